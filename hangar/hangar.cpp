@@ -1,0 +1,8 @@
+#include "hangar/hangar.h"
+
+namespace spaceduel {
+
+// Not built yet.
+void RunHangar() {}
+
+}  // namespace spaceduel

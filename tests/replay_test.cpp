@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "tools/key_script.h"
+
+namespace spaceduel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::variant<std::vector<ScriptedKey>, KeyScriptError> Parse(const std::string& text) {
+    std::istringstream in(text);
+    return ParseKeyScript(in);
+}
+
+std::vector<std::pair<int64_t, int>> Codes(const std::string& text) {
+    auto parsed = Parse(text);
+    EXPECT_TRUE(std::holds_alternative<std::vector<ScriptedKey>>(parsed)) << text;
+    std::vector<std::pair<int64_t, int>> out;
+    if (auto* keys = std::get_if<std::vector<ScriptedKey>>(&parsed))
+        for (const ScriptedKey& k : *keys) out.push_back({k.poll, k.code});
+    return out;
+}
+
+TEST(KeyScript, NamesCodesAndCharacters) {
+    using V = std::vector<std::pair<int64_t, int>>;
+    EXPECT_EQ(Codes("0 Up Down Left Right\n"), (V{{0, 0}, {0, 72}, {0, 0}, {0, 80}, {0, 0}, {0, 75}, {0, 0}, {0, 77}}));
+    EXPECT_EQ(Codes("1 Home End PgUp PgDn"), (V{{1, 0}, {1, 71}, {1, 0}, {1, 79}, {1, 0}, {1, 73}, {1, 0}, {1, 81}}));
+    EXPECT_EQ(Codes("2 Enter Esc Space Ctrl-Q"), (V{{2, 13}, {2, 27}, {2, 32}, {2, 17}}));
+    EXPECT_EQ(Codes("3 007 255 0 a K # ~"), (V{{3, 7}, {3, 255}, {3, 0}, {3, 97}, {3, 75}, {3, 35}, {3, 126}}));
+}
+
+TEST(KeyScript, CommentsBlankLinesAndEqualPolls) {
+    using V = std::vector<std::pair<int64_t, int>>;
+    EXPECT_EQ(Codes("# both confirm\n\n   \n  # indented comment\n0 Enter Space\r\n0 w\n5000 PgUp\n"),
+              (V{{0, 13}, {0, 32}, {0, 119}, {5000, 0}, {5000, 73}}));
+    EXPECT_EQ(Codes(""), V{});
+}
+
+TEST(KeyScript, FaultsNameTheirLine) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"x Enter", 1, "poll"},
+        {"-1 Esc", 1, "poll"},
+        {"0 Esc\n\n5 Enter\n3 Esc", 4, "below"},
+        {"0 Foo", 1, "unknown key 'Foo'"},
+        {"0 enter", 1, "unknown key 'enter'"},
+        {"0 256", 1, "above 255"},
+        {"# fine\n7", 2, "no key"},
+        {"0 Esc 12a", 1, "unknown key"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = Parse(c.script);
+        ASSERT_TRUE(std::holds_alternative<KeyScriptError>(parsed)) << c.script;
+        const auto& err = std::get<KeyScriptError>(parsed);
+        EXPECT_EQ(err.line, c.line) << c.script;
+        EXPECT_NE(err.message.find(c.says), std::string::npos) << c.script << ": " << err.message;
+    }
+}
+
+// ---- the spaceduel-replay program -----------------------------------------
+
+class ReplayTool : public ::testing::Test {
+protected:
+    ReplayTool() {
+        dir = fs::temp_directory_path() /
+              ("spaceduel-replay-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~ReplayTool() override { fs::remove_all(dir); }
+
+    fs::path Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return dir / name;
+    }
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // Runs the tool with the given arguments; returns its exit status.
+    int Run(const std::string& args) {
+        const std::string cmd = std::string(SPACEDUEL_REPLAY_PATH) + " " + args + " 2>" + (dir / "stderr").string() +
+                                " >" + (dir / "stdout").string();
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Outputs() const {
+        const fs::path d = dir;
+        return "--state " + (d / "state.json").string() + " --screen " + (d / "screen.png").string() + " --sound " +
+               (d / "sound.txt").string();
+    }
+    bool AnyOutputWritten() const {
+        return fs::exists(dir / "state.json") || fs::exists(dir / "screen.png") || fs::exists(dir / "sound.txt");
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ReplayTool, RefusesBadCommandLinesAndScriptsWithOneLine) {
+    Write("good", "0 Esc\n");
+    Write("bad", "# header\n0 Enter\n0 Jump\n");
+    const fs::path d = dir;
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"", "no key script"},
+        {(d / "good").string() + " --until-poll", "--until-poll"},
+        {(d / "good").string() + " --until-poll 12x", "--until-poll"},
+        {(d / "good").string() + " --frobnicate", "unknown option"},
+        {(d / "good").string() + " " + (d / "good").string(), "more than one"},
+        {(d / "missing").string(), "cannot read"},
+        {(d / "bad").string(), "line 3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.args + " " + Outputs()), 2) << c.args;
+        const std::string err = Read(dir / "stderr");
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_FALSE(AnyOutputWritten()) << c.args;
+    }
+}
+
+TEST_F(ReplayTool, WritesStateScreenAndSoundOfTheContract) {
+    const fs::path script = Write("empty", "# nothing pressed\n");
+    ASSERT_EQ(Run(script.string() + " " + Outputs()), 0) << Read(dir / "stderr");
+
+    const auto state = nlohmann::ordered_json::parse(Read(dir / "state.json"));
+    std::vector<std::string> keys;
+    for (auto& [k, v] : state.items()) keys.push_back(k);
+    const std::vector<std::string> wantKeys = {"phase",    "round",   "polls",  "randomSeed",
+                                               "quitFlag", "lastKey", "purses", "ships"};
+    EXPECT_EQ(keys, wantKeys);
+    EXPECT_EQ(state["round"], 1);
+    EXPECT_EQ(state["polls"], 0);
+    EXPECT_EQ(state["randomSeed"], 0);
+    EXPECT_EQ(state["quitFlag"], false);
+    ASSERT_EQ(state["purses"].size(), 2u);
+    EXPECT_EQ(state["purses"][0]["money"], 750);
+    EXPECT_EQ(state["purses"][1]["keptClass"], 0);
+
+    const std::vector<std::string> shipFields = {
+        "playerFlag",   "shipClass",    "firstColour",      "secondColour",      "weaponColour",
+        "hull",         "rightWeapon",  "leftWeapon",       "weaponRange",       "maxHull",
+        "engineSpeed",  "energy",       "maxEnergy",        "recharge",          "turningSpeed",
+        "acceleration", "breaksSpeed",  "x",                "y",                 "heading",
+        "exactX",       "exactY",       "speed",            "missileX",          "missileY",
+        "missileLife",  "futonX",       "futonY",           "futonLife",         "mode",
+        "savedFirstColour", "savedSecondColour", "savedWeaponColour", "modeTimer"};
+    ASSERT_EQ(state["ships"].size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::string> fields;
+        for (auto& [k, v] : state["ships"][i].items()) fields.push_back(k);
+        EXPECT_EQ(fields, shipFields);
+    }
+    EXPECT_EQ(state["ships"][0]["playerFlag"], 1);
+    EXPECT_EQ(state["ships"][1]["playerFlag"], 0);
+    EXPECT_EQ(state["ships"][0]["firstColour"], 4);
+
+    // An 8-bit RGB PNG of 640 x 480: signature, then the IHDR chunk.
+    const std::string png = Read(dir / "screen.png");
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    auto be32 = [&](size_t at) {
+        return (uint8_t(png[at]) << 24) | (uint8_t(png[at + 1]) << 16) | (uint8_t(png[at + 2]) << 8) |
+               uint8_t(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 640u);
+    EXPECT_EQ(be32(20), 480u);
+    EXPECT_EQ(png[24], 8);  // bit depth
+    EXPECT_EQ(png[25], 2);  // colour type RGB
+
+    EXPECT_TRUE(fs::exists(dir / "sound.txt"));
+}
+
+TEST_F(ReplayTool, ReadsTheScriptFromStandardInput) {
+    const fs::path script = Write("script", "# nothing\n");
+    ASSERT_EQ(Run("- --state " + (dir / "state.json").string() + " <" + script.string()), 0);
+    EXPECT_TRUE(fs::exists(dir / "state.json"));
+    EXPECT_FALSE(fs::exists(dir / "screen.png"));
+}
+
+}  // namespace
+}  // namespace spaceduel

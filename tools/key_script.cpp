@@ -1,0 +1,78 @@
+#include "tools/key_script.h"
+
+#include <cctype>
+#include <map>
+#include <sstream>
+
+namespace spaceduel {
+
+namespace {
+
+const std::map<std::string, std::vector<uint8_t>>& KeyNames() {
+    static const std::map<std::string, std::vector<uint8_t>> names = {
+        {"Up", {0, 72}},   {"Down", {0, 80}}, {"Left", {0, 75}},  {"Right", {0, 77}},
+        {"Home", {0, 71}}, {"End", {0, 79}},  {"PgUp", {0, 73}},  {"PgDn", {0, 81}},
+        {"Enter", {13}},   {"Esc", {27}},     {"Space", {32}},    {"Ctrl-Q", {17}},
+    };
+    return names;
+}
+
+bool AllDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// A run of digits as a number, or -1 when it is larger than `limit`.
+long long DigitsValue(const std::string& s, long long limit) {
+    long long v = 0;
+    for (char c : s) {
+        v = v * 10 + (c - '0');
+        if (v > limit) return -1;
+    }
+    return v;
+}
+
+}  // namespace
+
+std::variant<std::vector<ScriptedKey>, KeyScriptError> ParseKeyScript(std::istream& in) {
+    std::vector<ScriptedKey> keys;
+    std::string text;
+    int lineNo = 0;
+    long long lastPoll = 0;
+    while (std::getline(in, text)) {
+        ++lineNo;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        std::istringstream words(text);
+        std::string word;
+        if (!(words >> word) || word[0] == '#') continue;
+
+        if (!AllDigits(word)) return KeyScriptError{lineNo, "poll '" + word + "' is not a whole number >= 0"};
+        const long long poll = DigitsValue(word, 1'000'000'000'000'000LL);
+        if (poll < 0) return KeyScriptError{lineNo, "poll '" + word + "' is too large"};
+        if (poll < lastPoll)
+            return KeyScriptError{lineNo, "poll " + word + " is below the previous line's " + std::to_string(lastPoll)};
+        lastPoll = poll;
+
+        int keysOnLine = 0;
+        while (words >> word) {
+            ++keysOnLine;
+            if (AllDigits(word)) {
+                const long long code = DigitsValue(word, 255);
+                if (code < 0) return KeyScriptError{lineNo, "code '" + word + "' is above 255"};
+                keys.push_back({poll, static_cast<uint8_t>(code)});
+            } else if (auto it = KeyNames().find(word); it != KeyNames().end()) {
+                for (uint8_t code : it->second) keys.push_back({poll, code});
+            } else if (word.size() == 1 && std::isprint(static_cast<unsigned char>(word[0]))) {
+                keys.push_back({poll, static_cast<uint8_t>(word[0])});
+            } else {
+                return KeyScriptError{lineNo, "unknown key '" + word + "'"};
+            }
+        }
+        if (keysOnLine == 0) return KeyScriptError{lineNo, "poll " + std::to_string(poll) + " has no key"};
+    }
+    return keys;
+}
+
+}  // namespace spaceduel
