@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/game_data.h"
+
+namespace spaceduel {
+
+// Draws a ship in its class shape, colours and weapon mounts at its x, y and
+// heading. A cloaked ship, or one of no known class, draws nothing.
+void DrawShip(const Ship& ship);
+
+// Paints the 27 x 27 square round a ship black, which removes any drawing of
+// it. A cloaked ship is left alone.
+void EraseShip(const Ship& ship);
+
+inline constexpr int kShipReach = 13;  // no pixel of a ship lies further from its centre
+
+}  // namespace spaceduel

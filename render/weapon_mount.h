@@ -1,0 +1,9 @@
+#pragma once
+
+namespace spaceduel {
+
+// The glyph of what a mount holds, at mount point (x, y), turned with the
+// ship's heading, in the current drawing colour. Colour and pen stay as they are.
+void DrawWeaponMount(int x, int y, int kind, int heading);
+
+}  // namespace spaceduel
