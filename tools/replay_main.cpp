@@ -34,21 +34,20 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& opt) {
     bool haveKeys = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&](const char* name) -> std::optional<std::string> {
+        auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= argc) return std::nullopt;
-            (void)name;
             return std::string(argv[++i]);
         };
         if (arg == "--until-poll") {
             if (opt.untilPoll) return "--until-poll given twice; " + std::string(kUsage);
-            auto v = value("--until-poll");
+            auto v = value();
             if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos || v->size() > 18)
                 return "--until-poll needs a whole number >= 0";
             opt.untilPoll = std::stoll(*v);
         } else if (arg == "--state" || arg == "--screen" || arg == "--sound") {
             auto& slot = arg == "--state" ? opt.state : arg == "--screen" ? opt.screen : opt.sound;
             if (slot) return arg + " given twice; " + std::string(kUsage);
-            auto v = value(arg.c_str());
+            auto v = value();
             if (!v || v->empty()) return arg + " needs a file name";
             slot = *v;
         } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
