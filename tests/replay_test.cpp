@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "replay_fixture.h"
 #include "tools/key_script.h"
 
 namespace spaceduel {
@@ -69,44 +67,6 @@ TEST(KeyScript, FaultsNameTheirLine) {
 }
 
 // ---- the spaceduel-replay program -----------------------------------------
-
-class ReplayTool : public ::testing::Test {
-protected:
-    ReplayTool() {
-        dir = fs::temp_directory_path() /
-              ("spaceduel-replay-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~ReplayTool() override { fs::remove_all(dir); }
-
-    fs::path Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-        return dir / name;
-    }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    // Runs the tool with the given arguments; returns its exit status.
-    int Run(const std::string& args) {
-        const std::string cmd = std::string(SPACEDUEL_REPLAY_PATH) + " " + args + " 2>" + (dir / "stderr").string() +
-                                " >" + (dir / "stdout").string();
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Outputs() const {
-        const fs::path d = dir;
-        return "--state " + (d / "state.json").string() + " --screen " + (d / "screen.png").string() + " --sound " +
-               (d / "sound.txt").string();
-    }
-    bool AnyOutputWritten() const {
-        return fs::exists(dir / "state.json") || fs::exists(dir / "screen.png") || fs::exists(dir / "sound.txt");
-    }
-
-    fs::path dir;
-};
 
 TEST_F(ReplayTool, RefusesBadCommandLinesAndScriptsWithOneLine) {
     Write("good", "0 Esc\n");
