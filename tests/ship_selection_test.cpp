@@ -148,11 +148,13 @@ TEST_F(ShipSelection, TwoKeptShipsEndAtTheFirstAcceptedCodeOfEitherPlayer) {
         KeepShip(2, 4);
         Purses[1].money = 900;
         Purses[2].money = 20;  // below every cost: a kept ship is not paid for again
-        // Codes the screen does not accept, the 0 and scan code of Up among them.
-        pf.PushKeys({'z', 0, 72, code, 'q'});
+        // Codes the screen does not accept, the 0 and scan code of Up among
+        // them, then the code, then one more accepted code that stays unread.
+        pf.PushKeys({'z', 0, 72, code, 'd'});
         ASSERT_TRUE(Run());
         EXPECT_EQ(pf.KeysLeft(), 1u);
         EXPECT_EQ(lastKey, code);
+        pf.WaitKey();  // the next case starts from an empty script
 
         EXPECT_EQ(Purses[1].money, 900);
         EXPECT_EQ(Purses[2].money, 20);
