@@ -42,7 +42,7 @@ int16 ShownClass(int16 selection) { return static_cast<int16>(selection < 0 ? -s
 // colours; the player's own wait in the saved colours.
 bool WearsEffectColours(const Ship& ship) { return ship.mode == ModeShielded || IsDisguised(ship.mode); }
 
-// Step 1: a player without a ship gets an empty class-1 ship in the player's
+// A player without a ship gets an empty class-1 ship in the player's
 // own colours; a kept ship is only moved to the middle of its half.
 void PrepareShip(int p) {
     Ship& ship = Players[p];
