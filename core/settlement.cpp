@@ -1,8 +1,58 @@
 #include "core/settlement.h"
 
+#include <string>
+
+#include "core/game_data.h"
+#include "platform/platform.h"
+#include "text/stroke_font.h"
+#include "text/text_helpers.h"
+
 namespace spaceduel {
 
-// Not built yet: the settlement screen comes with the hangar.
-void ShowSettlement() {}
+namespace {
+
+// One player's row: a lost ship is only named lost; a survivor is paid its
+// winnings less the repair of its hull, and repaired.
+void SettlePlayer(int p, int y) {
+    Ship& ship = Players[p];
+    int16& money = Purses[p].money;
+    if (ship.hull <= 0) {
+        DrawText(200, y, "SHIP DESTROYED");
+        return;
+    }
+    scratchCounter = static_cast<int16>(250 + platform().Random(101));
+    const int16 winnings = scratchCounter;
+    const int16 repair = static_cast<int16>(ship.maxHull - ship.hull);
+    int16 total = money;
+    AddMoney(total, winnings - repair);
+    DrawText(200, y,
+             "MONEY:" + NumberText(money) + " +Winnings:" + NumberText(winnings) + " -Repair cost:" +
+                 NumberText(repair) + " =" + NumberText(total));
+    money = total;
+    ship.hull = ship.maxHull;
+}
+
+}  // namespace
+
+// Drawn over the duel's last picture, along the top of the arena.
+void ShowSettlement() {
+    Platform& pf = platform();
+    pf.SetDrawColour(15);
+    DrawText(0, 0, "STATUS:");
+    DrawText(0, 20, "Player 1:");
+    DrawText(0, 30, "Player 2:");
+
+    // The class each ship shows now, so a disguise is listed as worn.
+    pf.SetDrawColour(14);
+    DrawText(60, 20, ShipClasses[Players[1].shipClass].name);
+    DrawText(60, 30, ShipClasses[Players[2].shipClass].name);
+
+    // Player 1 draws the winnings first; a lost ship draws nothing.
+    pf.SetDrawColour(10);
+    SettlePlayer(1, 20);
+    SettlePlayer(2, 30);
+
+    DrawText(300, 40, "PRESS ESC TO CONTINUE...");
+}
 
 }  // namespace spaceduel

@@ -1,0 +1,176 @@
+#include "hangar/ship_selection.h"
+
+#include <cstdint>
+#include <string>
+
+#include "core/game_data.h"
+#include "platform/platform.h"
+#include "render/ship_drawing.h"
+#include "text/stroke_font.h"
+#include "text/text_helpers.h"
+
+namespace spaceduel {
+
+namespace {
+
+// Where each player's half of the screen lies and which keys are theirs.
+struct Side {
+    int16 showX;                // the ship is shown here, nose up
+    int textX;                  // left edge of the class texts
+    int blockX2;                // right edge of the class text block
+    int headX1, headX2;         // the head lines' box
+    uint8_t previous, next, confirm;
+    int16 startX, startY, startHeading;  // battle start
+};
+
+constexpr Side kSides[3] = {
+    {},
+    {450, 425, 600, 350, 575, 75, 77, 13, 500, 300, 90},    // player 1: arrows and Enter
+    {200, 175, 350, 100, 325, 97, 100, 32, 100, 100, 270},  // player 2: a, d and space
+};
+
+bool IsSelectionKey(uint8_t code) {
+    for (int p = 1; p <= 2; ++p)
+        if (code == kSides[p].previous || code == kSides[p].next || code == kSides[p].confirm) return true;
+    return false;
+}
+
+// The class a selection value shows, chosen or fixed.
+int16 ShownClass(int16 selection) { return static_cast<int16>(selection < 0 ? -selection : selection); }
+
+// A ship that ended its duel shielded or disguised wears the effect's
+// colours; the player's own wait in the saved colours.
+bool WearsEffectColours(const Ship& ship) { return ship.mode == ModeShielded || IsDisguised(ship.mode); }
+
+// A player without a ship gets an empty class-1 ship in the player's
+// own colours; a kept ship is only moved to the middle of its half.
+void PrepareShip(int p) {
+    Ship& ship = Players[p];
+    const int16 x = kSides[p].showX;
+    if (Purses[p].keptClass != 0) {
+        ship.x = x;
+        ship.y = 200;
+        ship.heading = 90;
+        return;
+    }
+    const bool effect = WearsEffectColours(ship);
+    const int16 first = effect ? ship.savedFirstColour : ship.firstColour;
+    const int16 second = effect ? ship.savedSecondColour : ship.secondColour;
+    const int16 weapon = effect ? ship.savedWeaponColour : ship.weaponColour;
+    InitShip(ship, first, second, weapon, 0, 0, WeaponLaser, WeaponNone, 0, 0, 0, 0, x, 200, 90, 0, 1, 0, 0, 0, 0);
+}
+
+void DrawHeadLines() {
+    if (Purses[1].keptClass == 0) {
+        DrawText(425, 20, "PLAYER 1   MONEY:" + NumberText(Purses[1].money));
+        DrawText(350, 40, "Use the arrows to select your ship,");
+        DrawText(350, 50, "And hit ENTER when you`re done.");
+    }
+    if (Purses[2].keptClass == 0) {
+        DrawText(175, 20, "PLAYER 2   MONEY:" + NumberText(Purses[2].money));
+        DrawText(100, 40, "Use the `a` and `d` keys to select");
+        DrawText(100, 50, "your ship and hit SPACE when done.");
+    }
+}
+
+// Both ships and both class text blocks, drawn again over themselves.
+void DrawChoices() {
+    Platform& pf = platform();
+    DrawShip(Players[2]);
+    DrawShip(Players[1]);
+
+    pf.SetDrawColour(14);
+    for (int p = 1; p <= 2; ++p) DrawText(kSides[p].textX, 100, ShipClasses[Players[p].shipClass].name);
+    pf.SetDrawColour(10);
+    for (int p = 1; p <= 2; ++p) {
+        const ShipClass& cls = ShipClasses[Players[p].shipClass];
+        DrawText(kSides[p].textX, 110, "Special 1:" + cls.special1Name);
+        DrawText(kSides[p].textX, 120, "Special 2:" + cls.special2Name);
+    }
+    pf.SetDrawColour(15);
+    for (int p = 1; p <= 2; ++p)
+        DrawText(kSides[p].textX, 130, "Cost:" + NumberText(ShipClasses[Players[p].shipClass].cost));
+}
+
+// Moves a choosing player's selection one class on (step +1) or back (-1),
+// round from 4 to 1 and from 1 to 4, clearing the old ship and texts first.
+void StepClass(int p, int16& selection, int step) {
+    EraseShip(Players[p]);
+    platform().FillBox(kSides[p].textX, 100, kSides[p].blockX2, 139);
+    selection = static_cast<int16>(selection + step);
+    if (selection < 1) selection = kClassCount;
+    if (selection > kClassCount) selection = 1;
+}
+
+// A negative selection is fixed; the player's keys act only while it is
+// positive.
+void ActOnKey(uint8_t code, int16 (&selection)[3]) {
+    for (int p = 1; p <= 2; ++p) {
+        const Side& side = kSides[p];
+        int16& sel = selection[p];
+        if (sel <= 0) continue;
+        if (code == side.previous) {
+            StepClass(p, sel, -1);
+        } else if (code == side.next) {
+            StepClass(p, sel, +1);
+        } else if (code == side.confirm && ShipClasses[sel].cost <= Purses[p].money) {
+            platform().FillBox(side.headX1, 20, side.headX2, 59);
+            sel = static_cast<int16>(-sel);
+        }
+    }
+}
+
+void PayAndSetUp(int p, int16 chosenClass) {
+    Ship& ship = Players[p];
+    Purse& purse = Purses[p];
+    const Side& side = kSides[p];
+    const ShipClass& cls = ShipClasses[chosenClass];
+    const bool newShip = purse.keptClass == 0;
+
+    if (newShip) AddMoney(purse.money, -cls.cost);
+    ship.shipClass = chosenClass;
+    ship.x = side.startX;
+    ship.y = side.startY;
+    ship.heading = side.startHeading;
+    ship.speed = 0;
+    ship.exactX = side.startX;
+    ship.exactY = side.startY;
+    if (newShip)
+        InitShip(ship, ship.firstColour, ship.secondColour, ship.weaponColour, cls.hull.base, cls.hull.base,
+                 WeaponLaser, WeaponNone, cls.engineSpeed.base, cls.turningSpeed.base, cls.acceleration.base,
+                 cls.breaksSpeed.base, side.startX, side.startY, side.startHeading, 0, chosenClass, cls.energy.base,
+                 cls.energy.base, cls.recharge.base, cls.weaponRange.base);
+}
+
+}  // namespace
+
+void RunShipSelection() {
+    Platform& pf = platform();
+    PrepareShip(1);
+    PrepareShip(2);
+
+    pf.ClearScreen();
+    pf.SetFillColour(0);
+    pf.SetDrawColour(15);
+    int16 selection[3] = {0, 0, 0};
+    for (int p = 1; p <= 2; ++p)
+        selection[p] = Purses[p].keptClass == 0 ? int16{1} : static_cast<int16>(-Purses[p].keptClass);
+    DrawHeadLines();
+
+    // The test follows the key, so even two kept ships wait for one
+    // accepted code.
+    do {
+        for (int p = 1; p <= 2; ++p) Players[p].shipClass = ShownClass(selection[p]);
+        DrawChoices();
+        do {
+            lastKey = pf.WaitKey();
+        } while (!IsSelectionKey(lastKey));
+        ActOnKey(lastKey, selection);
+    } while (selection[1] > 0 || selection[2] > 0);
+
+    PayAndSetUp(1, ShownClass(selection[1]));
+    PayAndSetUp(2, ShownClass(selection[2]));
+    for (int p = 1; p <= 2; ++p) Purses[p].keptClass = Players[p].shipClass;
+}
+
+}  // namespace spaceduel

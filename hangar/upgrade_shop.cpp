@@ -1,0 +1,214 @@
+#include "hangar/upgrade_shop.h"
+
+#include <cstdint>
+#include <string>
+
+#include "hangar/hangar_panels.h"
+#include "platform/platform.h"
+#include "render/ship_drawing.h"
+#include "text/stroke_font.h"
+#include "text/text_helpers.h"
+
+namespace spaceduel {
+
+namespace {
+
+struct ShopLine {
+    const char* text;
+    int colour;
+};
+
+// The menu, item 1 first. Each left-mount weapon costs 50 more than its
+// right twin, and every label names the price the shop charges.
+constexpr ShopLine kShopLines[kShopItems + 1] = {
+    {"", 0},
+    {"Change first color", 5},
+    {"Change second color", 5},
+    {"Change weapon color", 5},
+    {"Upgrade Max. Hull (100)", 15},
+    {"Upgrade Max. Energy (100)", 4},
+    {"Upgrade Recharge (200)", 4},
+    {"Upgrade Weapon Range (150)", 9},
+    {"Upgrade Engine Speed (200)", 11},
+    {"Upgrade Turning Speed (75)", 10},
+    {"Upgrade Acceleration (50)", 10},
+    {"Upgrade Breaks Speed (50)", 10},
+    {"Buy Right Laser (300)", 6},
+    {"Buy Left Laser (350)", 6},
+    {"Buy Right Launcher (300)", 6},
+    {"Buy Left Launcher (350)", 6},
+    {"Buy Right Futon (350)", 6},
+    {"Buy Left Futon (400)", 6},
+    {"Done", 14},
+};
+
+// Three filled blocks in the fill colour: white shows the cursor, black
+// takes it away again.
+constexpr char kCursorMark[] = {2, 4, ' ', 2, 0};
+
+constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
+constexpr uint8_t kUpP2 = 'w', kDownP2 = 'x', kBuyP2a = 'a', kBuyP2b = 'd';
+
+int LineY(int item) { return 270 + 10 * item; }
+
+void DrawMoneyLine(int16 playerFlag, int16 money) {
+    const std::string text = "Money: " + NumberText(money);
+    DrawTextCentred(playerFlag == 1 ? 425 : 175, 230, text);
+}
+
+void RedrawMoneyLine(const Ship& ship, int16 money) {
+    Platform& pf = platform();
+    pf.SetDrawColour(14);
+    pf.SetFillColour(0);
+    if (ship.playerFlag == 1)
+        pf.FillBox(325, 230, 525, 239);
+    else
+        pf.FillBox(75, 230, 275, 239);
+    DrawMoneyLine(ship.playerFlag, money);
+}
+
+void NextColour(Ship& ship, int16& colour) {
+    EraseShip(ship);
+    colour = static_cast<int16>(colour + 1);
+    if (colour == 16) colour = 1;  // colours run 1 to 15 and never reach black
+    DrawShip(ship);
+}
+
+// One upgrade step while the field is below its class maximum; at the cap
+// the price goes back to the player.
+bool Upgrade(int16& field, int16 max, int step) {
+    if (field >= max) return false;
+    field = static_cast<int16>(field + step);
+    return true;
+}
+
+void BuyWeapon(Ship& ship, int16& money, int16& mount, bool leftMount, WeaponKind kind) {
+    if (mount != WeaponNone) {
+        EraseShip(ship);
+        // The replaced weapon is traded in; an empty mount has nothing to give.
+        AddMoney(money, TradeInValue[mount] + (leftMount ? 50 : 0));
+    }
+    mount = kind;
+    DrawShip(ship);
+}
+
+void OpenShop() {
+    Platform& pf = platform();
+    pf.ClearScreen();
+    pf.SetDrawColour(14);
+    DrawText(425, 0, ShipClasses[Players[1].shipClass].name);
+    DrawText(175, 0, ShipClasses[Players[2].shipClass].name);
+
+    for (int p = 1; p <= 2; ++p) {
+        Players[p].x = p == 1 ? 425 : 175;
+        Players[p].y = 200;
+        Players[p].heading = 90;
+    }
+
+    DrawHullEnergyPanel(Players[1]);
+    DrawHullEnergyPanel(Players[2]);
+    DrawStatPanel(Players[1]);
+    DrawStatPanel(Players[2]);
+    DrawShip(Players[1]);
+    DrawShip(Players[2]);
+
+    pf.SetDrawColour(15);
+    DrawTextCentred(300, 250, "Choose with up and down keys,");
+    DrawTextCentred(300, 260, "Buy with the left/right key. (The number in brackets is the price you need to pay)");
+
+    int colour = -1;
+    for (int item = 1; item <= kShopItems; ++item) {
+        if (kShopLines[item].colour != colour) {
+            colour = kShopLines[item].colour;
+            pf.SetDrawColour(colour);
+        }
+        DrawTextCentred(300, LineY(item), kShopLines[item].text);
+    }
+
+    DrawMoneyLine(1, Purses[1].money);
+    DrawMoneyLine(2, Purses[2].money);
+}
+
+void MoveCursor(int& cursor, int x, int step) {
+    DrawText(x, LineY(cursor), kCursorMark);  // the fill is black: this removes the mark
+    cursor += step;
+    if (cursor < 1) cursor = kShopItems;
+    if (cursor > kShopItems) cursor = 1;
+}
+
+void TryBuy(int p, int cursor) {
+    int16& money = Purses[p].money;
+    if (ItemPrice[cursor] <= money) BuyItem(Players[p], money, static_cast<int16>(cursor));
+}
+
+}  // namespace
+
+void BuyItem(Ship& ship, int16& money, int16 item) {
+    const ShipClass& cls = ShipClasses[ship.shipClass];
+    AddMoney(money, -ItemPrice[item]);
+
+    bool raised = true;
+    switch (item) {
+        case ItemFirstColour: NextColour(ship, ship.firstColour); break;
+        case ItemSecondColour: NextColour(ship, ship.secondColour); break;
+        case ItemWeaponColour: NextColour(ship, ship.weaponColour); break;
+        case ItemMaxHull:
+            raised = Upgrade(ship.maxHull, cls.hull.max, 5);
+            if (raised) ship.hull = static_cast<int16>(ship.hull + 5);
+            break;
+        case ItemMaxEnergy: raised = Upgrade(ship.maxEnergy, cls.energy.max, 5); break;
+        case ItemRecharge: raised = Upgrade(ship.recharge, cls.recharge.max, 1); break;
+        case ItemWeaponRange: raised = Upgrade(ship.weaponRange, cls.weaponRange.max, 25); break;
+        case ItemEngineSpeed: raised = Upgrade(ship.engineSpeed, cls.engineSpeed.max, 1); break;
+        case ItemTurningSpeed: raised = Upgrade(ship.turningSpeed, cls.turningSpeed.max, 5); break;
+        case ItemAcceleration: raised = Upgrade(ship.acceleration, cls.acceleration.max, 1); break;
+        case ItemBreaksSpeed: raised = Upgrade(ship.breaksSpeed, cls.breaksSpeed.max, 1); break;
+        case ItemRightLaser: BuyWeapon(ship, money, ship.rightWeapon, false, WeaponLaser); break;
+        case ItemLeftLaser: BuyWeapon(ship, money, ship.leftWeapon, true, WeaponLaser); break;
+        case ItemRightLauncher: BuyWeapon(ship, money, ship.rightWeapon, false, WeaponLauncher); break;
+        case ItemLeftLauncher: BuyWeapon(ship, money, ship.leftWeapon, true, WeaponLauncher); break;
+        case ItemRightFuton: BuyWeapon(ship, money, ship.rightWeapon, false, WeaponFuton); break;
+        case ItemLeftFuton: BuyWeapon(ship, money, ship.leftWeapon, true, WeaponFuton); break;
+        default: break;  // "Done" buys nothing
+    }
+
+    if (item >= ItemMaxHull && item <= ItemBreaksSpeed) {
+        if (!raised)
+            AddMoney(money, ItemPrice[item]);
+        else if (item <= ItemMaxEnergy)
+            DrawHullEnergyPanel(ship);
+        else
+            DrawStatPanel(ship);
+    }
+    RedrawMoneyLine(ship, money);
+}
+
+void RunUpgradeShop() {
+    Platform& pf = platform();
+    OpenShop();
+    int cursor1 = 1;
+    int cursor2 = 1;
+
+    // The test follows every code: the shop closes the moment the second
+    // cursor arrives on "Done".
+    while (cursor1 != ItemDone || cursor2 != ItemDone) {
+        pf.SetFillColour(15);
+        DrawText(415, LineY(cursor1), kCursorMark);
+        DrawText(185, LineY(cursor2), kCursorMark);
+        lastKey = pf.WaitKey();
+        pf.SetFillColour(0);
+        switch (lastKey) {
+            case kUp: MoveCursor(cursor1, 415, -1); break;
+            case kDown: MoveCursor(cursor1, 415, +1); break;
+            case kLeft:
+            case kRight: TryBuy(1, cursor1); break;
+            case kUpP2: MoveCursor(cursor2, 185, -1); break;
+            case kDownP2: MoveCursor(cursor2, 185, +1); break;
+            case kBuyP2a:
+            case kBuyP2b: TryBuy(2, cursor2); break;
+            default: break;  // the 0 before an extended key, and every other code
+        }
+    }
+}
+
+}  // namespace spaceduel

@@ -1,0 +1,366 @@
+#include "hangar/upgrade_shop.h"
+
+#include <gtest/gtest.h>
+
+#include "game_test.h"
+#include "screen_compare.h"
+
+namespace spaceduel {
+namespace {
+
+constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
+
+class UpgradeShop : public GameTest {
+protected:
+    UpgradeShop() {
+        SetUpGameData();
+        NewShip(1, 1);
+        NewShip(2, 1);
+    }
+
+    // A ship as the selection hands it over, standing where the shop shows it.
+    static void NewShip(int p, int16 cls) {
+        const ShipClass& c = ShipClasses[cls];
+        Ship& s = Players[p];
+        InitShip(s, s.firstColour, s.secondColour, s.weaponColour, c.hull.base, c.hull.base, WeaponLaser, WeaponNone,
+                 c.engineSpeed.base, c.turningSpeed.base, c.acceleration.base, c.breaksSpeed.base, p == 1 ? 425 : 175,
+                 200, 90, 0, cls, c.energy.base, c.energy.base, c.recharge.base, c.weaponRange.base);
+        Purses[p].keptClass = cls;
+    }
+
+    bool Run() {
+        try {
+            RunUpgradeShop();
+            return true;
+        } catch (const RunStopped&) {
+            return false;
+        }
+    }
+
+    // The shop line that a player's cursor marks: three white blocks, 42
+    // pixels, left of the menu for player 2 and right of it for player 1.
+    // 0 when no line or more than one line shows it.
+    int CursorLine(int p) const {
+        const int x = p == 1 ? 415 : 185;
+        int found = 0;
+        for (int item = 1; item <= 18; ++item) {
+            const int y = 270 + 10 * item;
+            if (CountColour(x, y, x + 21, y + 4, 15) == 42) {
+                if (found) return 0;
+                found = item;
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(UpgradeShop, OpensWithTheMenuBothShipsPanelsAndMoney) {
+    NewShip(2, 3);
+    Purses[1].money = 250;
+    Purses[2].money = 150;
+    EXPECT_FALSE(Run());
+
+    EXPECT_EQ(TextDifferences(pf, 425, 0, "Star Fighter", 14), 0);
+    EXPECT_EQ(TextDifferences(pf, 175, 0, "Battler", 14), 0);
+    EXPECT_EQ(CentredTextDifferences(pf, 300, 250, "Choose with up and down keys,", 15), 0);
+    EXPECT_EQ(CentredTextDifferences(
+                  pf, 300, 260, "Buy with the left/right key. (The number in brackets is the price you need to pay)", 15),
+              0);
+    struct Line {
+        const char* text;
+        int colour;
+    };
+    // Every label names the price charged: the left launcher costs 350.
+    const Line menu[18] = {
+        {"Change first color", 5},          {"Change second color", 5},        {"Change weapon color", 5},
+        {"Upgrade Max. Hull (100)", 15},    {"Upgrade Max. Energy (100)", 4},  {"Upgrade Recharge (200)", 4},
+        {"Upgrade Weapon Range (150)", 9},  {"Upgrade Engine Speed (200)", 11}, {"Upgrade Turning Speed (75)", 10},
+        {"Upgrade Acceleration (50)", 10},  {"Upgrade Breaks Speed (50)", 10}, {"Buy Right Laser (300)", 6},
+        {"Buy Left Laser (350)", 6},        {"Buy Right Launcher (300)", 6},   {"Buy Left Launcher (350)", 6},
+        {"Buy Right Futon (350)", 6},       {"Buy Left Futon (400)", 6},       {"Done", 14},
+    };
+    for (int item = 1; item <= 18; ++item)
+        EXPECT_EQ(CentredTextDifferences(pf, 300, 270 + 10 * item, menu[item - 1].text, menu[item - 1].colour), 0)
+            << item;
+    EXPECT_EQ(CentredTextDifferences(pf, 425, 230, "Money: 250", 14), 0);
+    EXPECT_EQ(CentredTextDifferences(pf, 175, 230, "Money: 150", 14), 0);
+
+    EXPECT_EQ(TextDifferences(pf, 350, 35, "HULL", 15), 0);
+    EXPECT_EQ(TextDifferences(pf, 280, 35, "HULL", 15), 0);
+    EXPECT_EQ(TextDifferences(pf, 350, 120, "Recharge:", 4), 0);
+    EXPECT_EQ(TextDifferences(pf, 100, 170, "Breaks Speed:", 2), 0);
+    EXPECT_EQ(ShipDifferences(pf, Players[1]), 0);
+    EXPECT_EQ(ShipDifferences(pf, Players[2]), 0);
+    EXPECT_GT(CountLit(412, 187, 438, 213), 0);
+    EXPECT_EQ(CursorLine(1), 1);
+    EXPECT_EQ(CursorLine(2), 1);
+}
+
+TEST_F(UpgradeShop, PlacesKeptShipsInTheMiddleOfTheirHalvesNoseUp) {
+    Players[1].x = 500;
+    Players[1].y = 300;
+    Players[1].exactX = 500.0;
+    Players[2].heading = 270;
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Players[1].x, 425);
+    EXPECT_EQ(Players[1].y, 200);
+    EXPECT_EQ(Players[1].exactX, 500.0);  // the real position is the battle's business
+    EXPECT_EQ(Players[2].x, 175);
+    EXPECT_EQ(Players[2].heading, 90);
+}
+
+TEST_F(UpgradeShop, CursorsWrapRoundTheMenuBothWays) {
+    struct Case {
+        std::initializer_list<uint8_t> keys;
+        int line1, line2;
+    };
+    const Case cases[] = {
+        {{0, kUp}, 18, 1},        // Up on line 1 goes to "Done"
+        {{0, kUp, 0, kDown}, 1, 1},  // Down on "Done" goes to line 1
+        {{'w'}, 1, 18},
+        {{'w', 'x'}, 1, 1},
+        {{'x', 'x', 0, kDown}, 2, 3},
+        {{'H'}, 18, 1},           // a capital H is the Up arrow's code
+        {{0, kDown, 'P', 'q', 'e'}, 3, 1},
+    };
+    for (const Case& c : cases) {
+        ResetGameData();
+        SetUpGameData();
+        NewShip(1, 1);
+        NewShip(2, 1);
+        pf.PushKeys(c.keys);
+        EXPECT_FALSE(Run());
+        EXPECT_EQ(CursorLine(1), c.line1) << c.line1 << "," << c.line2;
+        EXPECT_EQ(CursorLine(2), c.line2) << c.line1 << "," << c.line2;
+    }
+}
+
+TEST_F(UpgradeShop, ClosesTheMomentTheSecondCursorReachesDone) {
+    std::vector<uint8_t> p1Down17, p2Down17;
+    for (int i = 0; i < 17; ++i) {
+        p1Down17.insert(p1Down17.end(), {0, kDown});
+        p2Down17.push_back('x');
+    }
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> keys;
+    };
+    const Case cases[] = {
+        {"player 2 waits, player 1 Up from 1", {'w', 0, kUp}},
+        {"player 1 waits, player 2 Up from 1", {0, kUp, 'w'}},
+        {"player 2 waits, player 1 Down from 17", [&] {
+             std::vector<uint8_t> k = {'w'};
+             k.insert(k.end(), p1Down17.begin(), p1Down17.end());
+             return k;
+         }()},
+        {"player 1 waits, player 2 Down from 17", [&] {
+             std::vector<uint8_t> k = {0, kUp};
+             k.insert(k.end(), p2Down17.begin(), p2Down17.end());
+             return k;
+         }()},
+        {"player 1 leaves Done and comes back", {0, kUp, 0, kDown, 'w', 0, kUp}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetGameData();
+        SetUpGameData();
+        NewShip(1, 1);
+        NewShip(2, 1);
+        HeadlessPlatform run;  // a script of its own: a closed shop leaves keys unread
+        PlatformInstall use(run);
+        for (uint8_t k : c.keys) run.PushKeys({k});
+        run.PushKeys({'x'});  // never read
+        EXPECT_TRUE(Run());
+        EXPECT_EQ(run.KeysLeft(), 1u);
+    }
+
+    // A cursor that leaves "Done" again keeps the shop open.
+    pf.PushKeys({0, kUp, 0, kDown, 'w'});
+    EXPECT_FALSE(Run());
+}
+
+TEST_F(UpgradeShop, ColoursRunFromOneToFifteen) {
+    struct Case {
+        int16 item;
+        int16 Ship::*colour;
+        int16 from, to;
+    };
+    const Case cases[] = {
+        {ItemFirstColour, &Ship::firstColour, 15, 1},  // never black
+        {ItemSecondColour, &Ship::secondColour, 4, 5},
+        {ItemWeaponColour, &Ship::weaponColour, 14, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Ship& s = Players[1];
+        s.*c.colour = c.from;
+        pf.ClearScreen();
+        DrawShip(s);
+        int16 money = 250;
+        BuyItem(s, money, c.item);
+        EXPECT_EQ(s.*c.colour, c.to);
+        EXPECT_EQ(money, 250);  // free
+        EXPECT_EQ(ShipDifferences(pf, s), 0);  // the old colours are gone
+
+        for (int i = 0; i < 14; ++i) BuyItem(s, money, c.item);
+        EXPECT_EQ(s.*c.colour, c.from);  // fifteen presses come round again
+    }
+}
+
+TEST_F(UpgradeShop, HullUpgradeRaisesTheHullEnergyUpgradeNotTheEnergy) {
+    Ship& s = Players[1];
+    s.hull = 60;
+    s.energy = 40;
+    int16 money = 250;
+    BuyItem(s, money, ItemMaxHull);
+    EXPECT_EQ(s.maxHull, 105);
+    EXPECT_EQ(s.hull, 65);
+    EXPECT_EQ(money, 150);
+    EXPECT_EQ(CountColour(381, 36, 480, 39, 7), 65 * 4);  // the gauge is redrawn
+
+    BuyItem(s, money, ItemMaxEnergy);
+    EXPECT_EQ(s.maxEnergy, 105);
+    EXPECT_EQ(s.energy, 40);
+    EXPECT_EQ(money, 50);
+    EXPECT_EQ(CountColour(451, 50, 639, 50, 4), 105);
+}
+
+TEST_F(UpgradeShop, UpgradesStopAtTheClassMaximumAndGiveThePriceBack) {
+    struct Case {
+        int16 cls;
+        int16 item;
+        int16 Ship::*field;
+        int rises;  // (max - base) / step in the class table
+    };
+    const Case cases[] = {
+        {4, ItemWeaponRange, &Ship::weaponRange, 1},  // Spider 150 to 175
+        {2, ItemWeaponRange, &Ship::weaponRange, 8},  // Space Voyager 50 to 250
+        {1, ItemTurningSpeed, &Ship::turningSpeed, 3},
+        {2, ItemTurningSpeed, &Ship::turningSpeed, 3},
+        {3, ItemTurningSpeed, &Ship::turningSpeed, 3},
+        {4, ItemTurningSpeed, &Ship::turningSpeed, 3},  // 15 to 30 everywhere
+        {3, ItemRecharge, &Ship::recharge, 6},          // Battler 1 to 7
+        {1, ItemEngineSpeed, &Ship::engineSpeed, 15},   // Star Fighter 3 to 18
+        {3, ItemAcceleration, &Ship::acceleration, 3},  // Battler 1 to 4
+        {4, ItemBreaksSpeed, &Ship::breaksSpeed, 3},    // Spider 1 to 4
+        {2, ItemMaxHull, &Ship::maxHull, 20},           // Space Voyager 150 to 250
+        {4, ItemMaxEnergy, &Ship::maxEnergy, 15},       // Spider 125 to 200
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "class " << c.cls << " item " << c.item);
+        NewShip(1, c.cls);
+        Ship& s = Players[1];
+        int16 money = 20000;
+        int rises = 0;
+        for (int i = 0; i < c.rises + 3; ++i) {
+            const int16 before = s.*c.field;
+            BuyItem(s, money, c.item);
+            rises += s.*c.field != before;
+        }
+        EXPECT_EQ(rises, c.rises);
+        EXPECT_EQ(money, 20000 - c.rises * ItemPrice[c.item]);
+    }
+}
+
+TEST_F(UpgradeShop, WeaponsAreTradedInForWhatTheMountHeld) {
+    struct Case {
+        const char* what;
+        int16 item;
+        int16 Ship::*mount;
+        int16 held, bought;
+        int16 money, after;
+    };
+    const Case cases[] = {
+        {"right laser for a right laser", ItemRightLaser, &Ship::rightWeapon, WeaponLaser, WeaponLaser, 300, 300},
+        {"right laser to right futon", ItemRightFuton, &Ship::rightWeapon, WeaponLaser, WeaponFuton, 400, 350},
+        {"right futon to right laser", ItemRightLaser, &Ship::rightWeapon, WeaponFuton, WeaponLaser, 300, 350},
+        {"right launcher to right launcher", ItemRightLauncher, &Ship::rightWeapon, WeaponLauncher, WeaponLauncher,
+         300, 300},
+        // The left mount's trade-in is worth 50 more.
+        {"left laser to left launcher", ItemLeftLauncher, &Ship::leftWeapon, WeaponLaser, WeaponLauncher, 350, 350},
+        {"left futon for a left futon", ItemLeftFuton, &Ship::leftWeapon, WeaponFuton, WeaponFuton, 400, 400},
+        {"left launcher to left laser", ItemLeftLaser, &Ship::leftWeapon, WeaponLauncher, WeaponLaser, 350, 350},
+        // An empty mount has nothing to trade in: the full price.
+        {"left laser on an empty mount", ItemLeftLaser, &Ship::leftWeapon, WeaponNone, WeaponLaser, 350, 0},
+        {"left launcher on an empty mount", ItemLeftLauncher, &Ship::leftWeapon, WeaponNone, WeaponLauncher, 400, 50},
+        {"left futon on an empty mount", ItemLeftFuton, &Ship::leftWeapon, WeaponNone, WeaponFuton, 400, 0},
+        // Money never wraps past 32767.
+        {"right futon to right laser when rich", ItemRightLaser, &Ship::rightWeapon, WeaponFuton, WeaponLaser, 32767,
+         32767},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ship& s = Players[2];
+        s.rightWeapon = WeaponLaser;
+        s.leftWeapon = WeaponNone;
+        s.*c.mount = c.held;
+        pf.ClearScreen();
+        DrawShip(s);
+        // A stray pixel in the ship's square shows whether the square was erased.
+        pf.SetPixel(s.x - 13, s.y - 13, 13);
+        int16 money = c.money;
+        BuyItem(s, money, c.item);
+        EXPECT_EQ(s.*c.mount, c.bought);
+        EXPECT_EQ(money, c.after);
+        EXPECT_EQ(pf.PixelAt(s.x - 13, s.y - 13), c.held == WeaponNone ? 13 : 0);
+        EXPECT_EQ(ShipDifferences(pf, s), c.held == WeaponNone ? 1 : 0);  // 1: the stray pixel
+        EXPECT_EQ(CentredTextDifferences(pf, 175, 230, "Money: " + NumberText(money), 14), 0);
+    }
+}
+
+TEST_F(UpgradeShop, DoneAndCappedUpgradesOnlyRedrawTheMoneyLine) {
+    Ship& s = Players[1];
+    s.recharge = 5;  // the Star Fighter's maximum
+    const Ship before = s;
+    int16 money = 777;
+    for (int16 item : {ItemDone, ItemRecharge}) {
+        pf.ClearScreen();
+        BuyItem(s, money, item);
+        EXPECT_EQ(money, 777);
+        EXPECT_EQ(s.recharge, before.recharge);
+        EXPECT_EQ(s.hull, before.hull);
+        EXPECT_EQ(s.rightWeapon, before.rightWeapon);
+        EXPECT_EQ(CentredTextDifferences(pf, 425, 230, "Money: 777", 14), 0);
+        EXPECT_EQ(CountLit(0, 0, 639, 229) + CountLit(0, 240, 639, 479), 0);  // and nothing else
+    }
+}
+
+TEST_F(UpgradeShop, BuyKeysBuyOnlyWhatThePlayerCanPay) {
+    // Left launcher, line 15: 349 is not enough, 350 is (no trade-in for the
+    // empty left mount).
+    Purses[1].money = 349;
+    Purses[2].money = 350;
+    for (int i = 0; i < 14; ++i) pf.PushKeys({0, kDown, 'x'});
+    pf.PushKeys({0, kRight, 0, kLeft, 'a'});
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Purses[1].money, 349);
+    EXPECT_EQ(Players[1].leftWeapon, WeaponNone);
+    EXPECT_EQ(Purses[2].money, 0);
+    EXPECT_EQ(Players[2].leftWeapon, WeaponLauncher);
+    EXPECT_EQ(CentredTextDifferences(pf, 175, 230, "Money: 0", 14), 0);
+    EXPECT_EQ(CentredTextDifferences(pf, 425, 230, "Money: 349", 14), 0);
+}
+
+TEST_F(UpgradeShop, StatPurchasesShowOnTheScreenAtOnce) {
+    // Player 1 buys turning speed (line 9) with the Right arrow, player 2 a
+    // hull upgrade (line 4) with "d".
+    for (int i = 0; i < 8; ++i) pf.PushKeys({0, kDown});
+    pf.PushKeys({0, kRight, 'x', 'x', 'x', 'd'});
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Players[1].turningSpeed, 20);
+    EXPECT_EQ(lastKey, 'd');
+    // The fourth small block of the turning row, at 350 + 90 + 6 * 3.
+    EXPECT_EQ(pf.PixelAt(350 + 90 + 18 + 2, 152), 10);
+    EXPECT_EQ(pf.PixelAt(350 + 90 + 24 + 2, 152), 0);
+    EXPECT_EQ(CentredTextDifferences(pf, 425, 230, "Money: 675", 14), 0);
+    // Player 2's gauge: 105 pixels of bar ending at 269.
+    EXPECT_EQ(Players[2].hull, 105);
+    EXPECT_EQ(CountColour(0, 36, 269, 39, 7), 105 * 4);
+    EXPECT_EQ(pf.PixelAt(269 - 105, 35), 15);  // the outline's new left edge
+    EXPECT_EQ(CentredTextDifferences(pf, 175, 230, "Money: 650", 14), 0);
+    EXPECT_EQ(CursorLine(1), 9);
+    EXPECT_EQ(CursorLine(2), 4);
+}
+
+}  // namespace
+}  // namespace spaceduel
