@@ -1,8 +1,203 @@
 #include "battle/battle_loop.h"
 
+#include "battle/battle_gauges.h"
+#include "battle/homing_projectiles.h"
+#include "battle/ship_motion.h"
+#include "battle/special_abilities.h"
+#include "battle/weapons_fire.h"
+#include "platform/platform.h"
+#include "render/ship_drawing.h"
+
 namespace spaceduel {
 
-// Not built yet.
-void RunBattle() {}
+int16 pollCounter = 0;
+int16 thousandCounter = 0;
+
+namespace {
+
+constexpr int16 kPollsPerThousand = 1000;
+constexpr int16 kThousandsPerTick = 3;
+
+// What a key does, and to which ship.
+enum class Action { Quit, TurnRight, TurnLeft, Thrust, Brake, FireRight, FireLeft, Special1, Special2 };
+
+struct KeyBinding {
+    uint8_t code;
+    int player;  // 0 for Ctrl-Q, which belongs to nobody
+    Action action;
+};
+
+// Scan codes and characters share the table, so the capitals G H I K M O P Q
+// act as player 1's keys and Alt+W's scan code quits like Ctrl-Q.
+constexpr KeyBinding kKeyTable[] = {
+    {17, 0, Action::Quit},
+    {77, 1, Action::TurnRight},  // Right arrow
+    {75, 1, Action::TurnLeft},   // Left arrow
+    {72, 1, Action::Thrust},     // Up arrow
+    {80, 1, Action::Brake},      // Down arrow
+    {73, 1, Action::FireRight},  // PgUp
+    {71, 1, Action::FireLeft},   // Home
+    {81, 1, Action::Special1},   // PgDn
+    {79, 1, Action::Special2},   // End
+    {'d', 2, Action::TurnRight},
+    {'a', 2, Action::TurnLeft},
+    {'w', 2, Action::Thrust},
+    {'x', 2, Action::Brake},
+    {'e', 2, Action::FireRight},
+    {'q', 2, Action::FireLeft},
+    {'c', 2, Action::Special1},
+    {'z', 2, Action::Special2},
+};
+
+// Steering and weapons are dead while stunned; specials still work.
+bool BlockedByStun(Action a) { return a != Action::Special1 && a != Action::Special2; }
+
+void Act(Ship& ship, Action action) {
+    switch (action) {
+        case Action::TurnRight:
+            ship.heading -= ship.turningSpeed;
+            if (ship.heading < 0) ship.heading += 360;
+            break;
+        case Action::TurnLeft:
+            ship.heading += ship.turningSpeed;
+            if (ship.heading > 360) ship.heading -= 360;  // 360 itself stays
+            break;
+        case Action::Thrust:
+            ship.speed += ship.acceleration;
+            if (ship.speed > ship.engineSpeed) ship.speed = ship.engineSpeed;
+            break;
+        case Action::Brake:
+            ship.speed -= ship.breaksSpeed;
+            if (ship.speed < 0) ship.speed = 0;
+            break;
+        case Action::FireRight: FireWeapon(ship, MountRight); break;
+        case Action::FireLeft: FireWeapon(ship, MountLeft); break;
+        case Action::Special1: UseSpecial(ship, 1); break;
+        case Action::Special2: UseSpecial(ship, 2); break;
+        case Action::Quit: break;
+    }
+}
+
+void RedrawBothShips() {
+    for (int p = 1; p <= 2; ++p) {
+        EraseShip(Players[p]);
+        DrawShip(Players[p]);
+    }
+}
+
+// A regenerating ship has a 1-in-10 chance of one hull point a tick.
+void Regenerate(Ship& ship) {
+    if (ship.mode != ModeRegenerating) return;
+    if (platform().Random(10) != 0) return;
+    ship.hull += 1;
+    if (ship.hull > ship.maxHull) {
+        ship.hull = ship.maxHull;
+    } else {
+        DrawHullBars();
+    }
+}
+
+void CountDownStun(Ship& ship) {
+    if (ship.mode != ModeStunned) return;
+    ship.modeTimer -= 1;
+    if (ship.modeTimer <= 0) ship.mode = ModeNormal;
+}
+
+void Recharge(Ship& ship) {
+    ship.energy += ship.recharge;
+    if (ship.energy > ship.maxEnergy) ship.energy = ship.maxEnergy;
+}
+
+// Now and then a light grey or white dot somewhere in the arena.
+void MaybeDrawStar() {
+    Platform& pf = platform();
+    if (pf.Random(10) != 0) return;
+    const int x = 20 + pf.Random(600);
+    const int y = 20 + pf.Random(400);
+    const int c = 7 + 8 * pf.Random(2);
+    pf.SetPixel(x, y, c);
+}
+
+bool DuelOver() { return quitFlag || Players[2].hull <= 0 || Players[1].hull <= 0; }
+
+}  // namespace
+
+void ActOnBattleKey(uint8_t code) {
+    for (const KeyBinding& k : kKeyTable) {
+        if (k.code != code) continue;
+        if (k.action == Action::Quit) {
+            quitFlag = true;
+            return;
+        }
+        Ship& ship = Players[k.player];
+        if (ship.mode == ModeStunned && BlockedByStun(k.action)) return;
+        Act(ship, k.action);
+        return;
+    }
+}
+
+void BattleTick() {
+    Ship& one = Players[1];
+    Ship& two = Players[2];
+
+    Regenerate(one);
+    Regenerate(two);
+
+    if (one.missileLife > -1) StepProjectile(one, ProjectileMissile);
+    if (two.missileLife > -1) StepProjectile(two, ProjectileMissile);
+    if (one.futonLife > 0) StepProjectile(one, ProjectileFuton);
+    if (two.futonLife > 0) StepProjectile(two, ProjectileFuton);
+
+    if (one.mode != ModeNormal) StepModeTimer(one);
+    if (two.mode != ModeNormal) StepModeTimer(two);
+
+    // A stun loses a second tick here, so the 100 of a futon lasts 50 ticks.
+    CountDownStun(one);
+    CountDownStun(two);
+
+    Recharge(one);
+    Recharge(two);
+    DrawEnergyLines();
+
+    thousandCounter = 0;
+
+    if (one.speed > 0) MoveShip(one);
+    if (two.speed > 0) MoveShip(two);
+
+    MaybeDrawStar();
+}
+
+void RunBattle() {
+    Platform& pf = platform();
+    pf.ClearScreen();
+    pollCounter = 0;
+    thousandCounter = 0;
+    DrawShip(Players[1]);
+    DrawShip(Players[2]);
+    DrawEnergyLines();
+    DrawHullBars();
+
+    // No clock: the duel runs at the pace of the polls.
+    for (;;) {
+        pollCounter += 1;
+        if (pollCounter >= kPollsPerThousand) {
+            pollCounter = 0;
+            thousandCounter += 1;
+            if (thousandCounter >= kThousandsPerTick) BattleTick();
+        }
+        if (!pf.KeyWaiting()) continue;
+
+        RedrawBothShips();
+        lastKey = pf.WaitKey();
+        ActOnBattleKey(lastKey);
+        RedrawBothShips();
+        // Only a handled key ends the duel: a ship destroyed in a tick flies on
+        // until somebody presses something.
+        if (DuelOver()) break;
+    }
+
+    for (int p = 1; p <= 2; ++p)
+        if (Players[p].hull <= 0) Purses[p].keptClass = 0;
+}
 
 }  // namespace spaceduel

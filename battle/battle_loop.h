@@ -1,8 +1,26 @@
 #pragma once
 
+#include <cstdint>
+
+#include "core/game_data.h"
+
 namespace spaceduel {
 
-// One duel. Returns when it is over, with quitFlag set if a player quit.
+// Polls since the last full thousand (0..999) and full thousands since the
+// last tick (0..2): one battle tick every 3000 polls.
+extern int16 pollCounter;
+extern int16 thousandCounter;
+
+// One duel. Returns when it is over, with quitFlag set if a player quit;
+// a destroyed ship's player then has keptClass 0.
 void RunBattle();
+
+// What passes between two keys: regeneration, projectiles, mode timers and
+// stuns, recharge, motion and now and then a star.
+void BattleTick();
+
+// Acts on one code read in the duel: both players' keys and Ctrl-Q. Codes
+// not in the table, the 0 of an extended key among them, do nothing.
+void ActOnBattleKey(uint8_t code);
 
 }  // namespace spaceduel

@@ -1,0 +1,101 @@
+#include "battle/homing_projectiles.h"
+
+#include <cmath>
+
+#include "battle/battle_gauges.h"
+#include "battle/special_abilities.h"
+#include "platform/platform.h"
+
+namespace spaceduel {
+
+namespace {
+
+constexpr double kHitRadiusSquared = 400.0;
+constexpr int16 kHitDamage = 30;
+constexpr int16 kFutonExtraDamage = 20;
+constexpr int16 kStunTicks = 100;  // counted down twice a tick
+
+struct Slot {
+    int16& x;
+    int16& y;
+    int16& life;
+};
+
+Slot SlotOf(Ship& owner, ProjectileKind kind) {
+    if (kind == ProjectileMissile) return {owner.missileX, owner.missileY, owner.missileLife};
+    return {owner.futonX, owner.futonY, owner.futonLife};
+}
+
+void Hit(Ship& target, ProjectileKind kind, Slot slot) {
+    Platform& pf = platform();
+    pf.ToneOn(100);
+    pf.WaitMs(10);
+    pf.SetBackdropColour(target.playerFlag == 1 ? 4 : 14);
+    pf.ToneOn(200);
+    pf.WaitMs(10);
+
+    target.hull -= kHitDamage;
+    DrawHullBars();
+    if (kind == ProjectileFuton) {
+        target.hull -= kFutonExtraDamage;
+        DrawHullBars();
+        // A running special ends before the stun starts: the cloak lifts, a
+        // disguise drops.
+        if (target.modeTimer > 0) {
+            target.modeTimer = 1;
+            StepModeTimer(target);
+        }
+        target.speed = 0;
+        target.mode = ModeStunned;
+        target.modeTimer = kStunTicks;
+    }
+
+    slot.life = -1;
+    pf.ToneOff();
+    pf.SetBackdropColour(0);
+}
+
+}  // namespace
+
+void StepProjectile(Ship& owner, ProjectileKind kind) {
+    Platform& pf = platform();
+    Ship& target = Opponent(owner);
+    Slot slot = SlotOf(owner, kind);
+    const int radius = kind;
+    const int16 step = kind == ProjectileMissile ? 5 : 10;
+
+    int16 px = slot.x;
+    int16 py = slot.y;
+    const double tx = target.exactX;
+    const double ty = target.exactY;
+    const bool shielded = target.mode == ModeShielded;
+
+    pf.SetDrawColour(0);
+    pf.DrawCircle(px, py, radius);
+    pf.SetDrawColour(owner.weaponColour);
+
+    // A staircase: close the larger gap; level gaps go along x.
+    if (std::fabs(py - ty) > std::fabs(px - tx)) {
+        py = py > ty ? py - step : py + step;
+    } else {
+        px = px > tx ? px - step : px + step;
+    }
+
+    slot.life -= 1;
+    slot.x = px;
+    slot.y = py;
+    if (slot.life <= 0) {  // spent: gone without a hit test
+        slot.life = -1;
+        return;
+    }
+
+    const double dy = py - ty;
+    const double dx = px - tx;
+    if (dy * dy + dx * dx > kHitRadiusSquared || shielded) {
+        pf.DrawCircle(px, py, radius);
+        return;
+    }
+    Hit(target, kind, slot);
+}
+
+}  // namespace spaceduel

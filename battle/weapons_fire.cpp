@@ -1,0 +1,145 @@
+#include "battle/weapons_fire.h"
+
+#include "battle/battle_gauges.h"
+#include "platform/platform.h"
+
+namespace spaceduel {
+
+namespace {
+
+constexpr int16 kLaserPrice = 10;
+constexpr int16 kLauncherPrice = 50;
+constexpr int16 kFutonPrice = 100;
+constexpr int kLaserSamples = 10;
+constexpr int kLaserReachStart = 31;  // no sample lands closer to the mount
+constexpr double kHitRadiusSquared = 400.0;
+constexpr int16 kLaserDamage = 5;
+constexpr int16 kProjectileLife = 100;
+constexpr int kLaunchDistance = 20;
+
+// The background flashes yellow when player 2 is hit and red for player 1.
+int HitFlashColour(const Ship& target) { return target.playerFlag == 1 ? 4 : 14; }
+
+void ShotSound(Platform& pf) {
+    switch (pf.Random(3)) {
+        case 0:
+            for (int n = 55; n >= 45; --n) {
+                pf.ToneOn(100 * n);
+                pf.WaitMs(5);
+                pf.ToneOff();
+            }
+            break;
+        case 1:
+            for (int n = 500; n >= 450; --n) {
+                pf.ToneOn(10 * n);
+                pf.WaitMs(1);
+                pf.ToneOff();
+            }
+            break;
+        default:
+            for (int n = 100; n <= 105; ++n) {
+                pf.ToneOn(10 * n + 500);
+                pf.WaitMs(4);
+                pf.ToneOff();
+            }
+            break;
+    }
+}
+
+void FireLaser(Ship& ship, WeaponMount mount) {
+    if (ship.energy < kLaserPrice) return;
+    Platform& pf = platform();
+    ship.energy -= kLaserPrice;
+    RedrawEnergyGauge();
+
+    const Pixel m = MountPoint(ship, mount);
+    const Pixel dashFrom = PolarPoint(m.x, m.y, ship.heading, 0, 5);
+    const Pixel dashTo = PolarPoint(m.x, m.y, ship.heading, 0, 15);
+    auto dash = [&](int colour) {
+        pf.SetDrawColour(colour);
+        pf.DrawLine(dashFrom.x, dashFrom.y, dashTo.x, dashTo.y);
+    };
+
+    dash(4);
+    ShotSound(pf);
+    dash(14);
+    pf.WaitMs(10);
+
+    // The beam itself is never drawn: it shows only where a sample hits.
+    Ship& target = Opponent(ship);
+    for (int i = 0; i < kLaserSamples; ++i) {
+        const int reach = kLaserReachStart + pf.Random(ship.weaponRange);
+        const Pixel p = PolarPoint(m.x, m.y, ship.heading, 0, reach);
+        const double dy = p.y - target.exactY;
+        const double dx = p.x - target.exactX;
+        if (dy * dy + dx * dx <= kHitRadiusSquared && target.mode != ModeShielded) {
+            target.hull -= kLaserDamage;
+            DrawHullBars();
+            pf.ToneOn(100);
+            pf.SetBackdropColour(HitFlashColour(target));
+            pf.WaitMs(10);
+            pf.SetBackdropColour(0);
+            pf.ToneOff();
+        }
+    }
+
+    dash(0);
+}
+
+void LaunchMissile(Ship& ship) {
+    if (ship.energy < kLauncherPrice || ship.missileLife != -1) return;
+    Platform& pf = platform();
+    ship.energy -= kLauncherPrice;
+    RedrawEnergyGauge();
+
+    for (int n = 10; n <= 100; ++n) {  // one gliding rise, no break between steps
+        pf.ToneOn(30 * n);
+        pf.WaitMs(1);
+    }
+    pf.ToneOff();
+
+    const Pixel start = PolarPoint(ship.exactX, ship.exactY, ship.heading, 0, kLaunchDistance);
+    ship.missileLife = kProjectileLife;
+    ship.missileX = static_cast<int16>(start.x);
+    ship.missileY = static_cast<int16>(start.y);
+}
+
+void LaunchFuton(Ship& ship) {
+    if (ship.energy < kFutonPrice || ship.futonLife != -1) return;
+    Platform& pf = platform();
+    ship.energy -= kFutonPrice;
+    RedrawEnergyGauge();
+
+    for (int n = 10; n <= 100; ++n) {
+        pf.ToneOn(10 * n);
+        pf.WaitMs(1);
+    }
+    for (int n = 100; n >= 10; --n) {
+        pf.ToneOn(20 * n);
+        pf.WaitMs(1);
+    }
+    pf.ToneOff();
+
+    const Pixel start = PolarPoint(ship.exactX, ship.exactY, ship.heading, 0, kLaunchDistance);
+    ship.futonLife = kProjectileLife;
+    ship.futonX = static_cast<int16>(start.x);
+    ship.futonY = static_cast<int16>(start.y);
+}
+
+}  // namespace
+
+Pixel MountPoint(const Ship& ship, WeaponMount mount) {
+    const int side = (ship.shipClass == 1 || ship.shipClass == 3) ? 120 : 90;
+    return PolarPoint(ship.x, ship.y, ship.heading, mount == MountRight ? -side : side, 10);
+}
+
+void FireWeapon(Ship& ship, WeaponMount mount) {
+    switch (mount == MountRight ? ship.rightWeapon : ship.leftWeapon) {
+        case WeaponLaser: FireLaser(ship, mount); break;
+        case WeaponLauncher: LaunchMissile(ship); break;
+        case WeaponFuton: LaunchFuton(ship); break;
+        default: break;  // an empty mount
+    }
+}
+
+}  // namespace spaceduel

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+
+#include "battle/battle_loop.h"
+#include "duel_fixture.h"
+#include "recording_platform.h"
+#include "tools/run_outputs.h"
+
+namespace spaceduel {
+namespace {
+
+class BattleLoop : public DuelTest {};
+
+TEST_F(BattleLoop, ReplayExampleDrawsStarThenLaser) {
+    // The battle half of the replay example: the 0 of PgUp is read at poll
+    // 5000, its 73 at poll 5001; the first tick came at poll 3000.
+    pf.PushKeys({0, 73}, 5000);
+    RunToEndOfScript();
+
+    // The same draws on a generator of our own: the tick's star test, and
+    // the three draws of a star if it came up, then the laser's sound and
+    // its ten samples over weaponRange 100.
+    HeadlessPlatform oracle;
+    if (oracle.Random(10) == 0) {
+        oracle.Random(600);
+        oracle.Random(400);
+        oracle.Random(2);
+    }
+    oracle.Random(3);
+    for (int i = 0; i < 10; ++i) oracle.Random(100);
+    EXPECT_EQ(pf.RandomSeed(), oracle.RandomSeed());
+    EXPECT_EQ(pf.RandomSeed(), 256513635u);  // the replay example's end state
+    EXPECT_EQ(pf.Polls(), 5001);
+    EXPECT_EQ(lastKey, 73);
+    EXPECT_EQ(one.energy, 90);  // the tick's recharge was capped at 100
+    EXPECT_EQ(two.hull, 100);   // far out of reach
+}
+
+
+TEST_F(BattleLoop, SetUpClearsAndDrawsTheArena) {
+    pf.SetFillColour(5);
+    pf.FillBox(0, 0, 639, 479);
+    RunToEndOfScript();  // no keys: the first poll ends the run
+    EXPECT_EQ(pf.Polls(), 0);
+    EXPECT_EQ(pollCounter, 1);
+    EXPECT_EQ(thousandCounter, 0);
+    EXPECT_EQ(CountColour(0, 0, 639, 479, 5), 0);
+    EXPECT_GT(CountLit(487, 287, 513, 313), 0);  // player 1's ship
+    EXPECT_GT(CountLit(87, 87, 113, 113), 0);    // player 2's ship
+    EXPECT_EQ(CountColour(351, 430, 450, 430, 4), 100);
+    EXPECT_EQ(CountColour(200, 430, 299, 430, 4), 100);
+    EXPECT_EQ(CountColour(351, 436, 450, 439, 7), 400);
+    EXPECT_EQ(CountColour(200, 436, 299, 439, 7), 400);
+}
+
+TEST_F(BattleLoop, TurnsWrapAtBothEnds) {
+    struct Case {
+        uint8_t code;
+        int player;
+        int16 from, to;
+    };
+    const Case cases[] = {
+        {75, 1, 345, 360},  // left: 360 itself stays
+        {75, 1, 350, 5},
+        {75, 1, 360, 15},
+        {77, 1, 10, 355},   // right
+        {77, 1, 15, 0},
+        {'a', 2, 350, 5},
+        {'d', 2, 10, 355},
+        {'K', 1, 90, 105},  // the capital letters share the scan codes
+        {'M', 1, 90, 75},
+    };
+    for (const Case& c : cases) {
+        Players[c.player].heading = c.from;
+        ActOnBattleKey(c.code);
+        EXPECT_EQ(Players[c.player].heading, c.to) << int(c.code) << " from " << c.from;
+    }
+}
+
+TEST_F(BattleLoop, ThrustAndBrakeStayWithinTheirLimits) {
+    for (Ship* s : {&one, &two}) {
+        s->engineSpeed = 3;
+        s->acceleration = 2;
+        s->breaksSpeed = 2;
+    }
+    const uint8_t thrust[] = {72, 'w'}, brake[] = {80, 'x'};
+    for (int p = 0; p < 2; ++p) {
+        Ship& s = Players[p + 1];
+        ActOnBattleKey(thrust[p]);
+        EXPECT_EQ(s.speed, 2);
+        ActOnBattleKey(thrust[p]);
+        EXPECT_EQ(s.speed, 3);  // not 4
+        ActOnBattleKey(brake[p]);
+        EXPECT_EQ(s.speed, 1);
+        ActOnBattleKey(brake[p]);
+        EXPECT_EQ(s.speed, 0);  // not -1
+    }
+}
+
+TEST_F(BattleLoop, KeysWithoutAnActionDoNothing) {
+    const std::string before = StateJson(pf);
+    const uint8_t codes[] = {0, 13, 27, 32, 'A', 'C', 'D', 'E', 'W', 'X', 'Z', 'b', 74, 76, 78, 82};
+    for (uint8_t code : codes) ActOnBattleKey(code);
+    EXPECT_EQ(StateJson(pf), before);  // ships, purses, globals and the generator alike
+    EXPECT_TRUE(pf.ToneLog().empty());
+}
+
+TEST_F(BattleLoop, StunnedShipKeepsOnlyItsSpecials) {
+    one.mode = ModeStunned;
+    one.modeTimer = 50;
+    one.leftWeapon = WeaponLauncher;
+    const uint8_t steeringAndFire[] = {77, 75, 72, 80, 73, 71, 'I', 'G'};
+    for (uint8_t code : steeringAndFire) ActOnBattleKey(code);
+    EXPECT_EQ(one.heading, 90);
+    EXPECT_EQ(one.speed, 0);
+    EXPECT_EQ(one.energy, 100);
+    EXPECT_EQ(one.missileLife, -1);
+    EXPECT_TRUE(pf.ToneLog().empty());
+
+    ActOnBattleKey('w');  // the other player is not held up
+    EXPECT_EQ(two.speed, 1);
+
+    ActOnBattleKey(81);  // PgDn: Circle Maneuver still works
+    EXPECT_EQ(one.energy, 95);
+    EXPECT_NE(one.heading, 90);
+    EXPECT_EQ(one.mode, ModeStunned);
+}
+
+TEST_F(BattleLoop, EachPlayerFiresAndUsesSpecialsOnOwnKeys) {
+    struct Case {
+        uint8_t code;
+        int player;
+        int16 energyAfter;
+    };
+    // Right mounts hold lasers (10), left mounts futons (100); special 1 of
+    // a Star Fighter costs 5, special 2 20.
+    const Case cases[] = {
+        {73, 1, 190}, {71, 1, 100}, {81, 1, 195}, {79, 1, 180},
+        {'e', 2, 190}, {'q', 2, 100}, {'c', 2, 195}, {'z', 2, 180},
+        {'I', 1, 190}, {'O', 1, 180},
+    };
+    for (const Case& c : cases) {
+        for (Ship* s : {&one, &two}) {
+            s->energy = s->maxEnergy = 200;
+            s->leftWeapon = WeaponFuton;
+            s->futonLife = -1;
+            s->mode = ModeNormal;
+        }
+        ActOnBattleKey(c.code);
+        EXPECT_EQ(Players[c.player].energy, c.energyAfter) << int(c.code);
+        EXPECT_EQ(Players[3 - c.player].energy, 200) << int(c.code);
+    }
+}
+
+TEST_F(BattleLoop, FirstTickAtTheThreeThousandthPoll) {
+    // The recharge of 1 shows each tick; Ctrl-Q ends the duel at a chosen
+    // poll. The tick of a poll runs before its key test.
+    const std::pair<int, int16> cases[] = {{2999, 50}, {3000, 51}, {5999, 51}, {6000, 52}, {9000, 53}};
+    for (auto [poll, energy] : cases) {
+        HeadlessPlatform p;
+        PlatformInstall use(p);
+        NewShip(1, 1);
+        one.energy = 50;
+        p.PushKeys({17}, poll);
+        RunBattle();
+        EXPECT_EQ(p.Polls(), poll);
+        EXPECT_EQ(one.energy, energy) << poll;
+    }
+}
+
+TEST_F(BattleLoop, CtrlQEndsTheDuelAndKeepsBothShips) {
+    pf.PushKeys({17}, 4321);
+    RunBattle();
+    EXPECT_TRUE(quitFlag);
+    EXPECT_EQ(pf.Polls(), 4321);
+    EXPECT_EQ(pollCounter, 321);
+    EXPECT_EQ(thousandCounter, 1);
+    EXPECT_EQ(Purses[1].keptClass, 1);
+    EXPECT_EQ(Purses[2].keptClass, 1);
+}
+
+TEST_F(BattleLoop, AltWQuitsThroughItsScanCode) {
+    pf.PushKeys({0, 17}, 10);
+    RunBattle();
+    EXPECT_TRUE(quitFlag);
+    EXPECT_EQ(pf.Polls(), 11);
+}
+
+TEST_F(BattleLoop, ExtendedKeyPrefixCostsAPollOfItsOwn) {
+    RecordingPlatform rec;
+    PlatformInstall use(rec);
+    rec.PushKeys({0, 72}, 10);
+    RunToEndOfScript();
+    EXPECT_EQ(rec.Polls(), 11);  // the 0 at poll 10, the 72 at poll 11
+    EXPECT_EQ(one.speed, 1);
+    // Both ships erased before and after each of the two codes.
+    EXPECT_EQ(rec.eraseBoxes, 2 * 2 * 2);
+}
+
+TEST_F(BattleLoop, ShipDestroyedInATickFliesOnUntilAKey) {
+    // Player 1's missile 20 px above player 2's centre: the first step brings
+    // it to 15 px, a hit of 30 on a hull of 30, at the tick of poll 3000.
+    one.missileX = 100;
+    one.missileY = 80;
+    one.missileLife = 100;
+    two.hull = 30;
+    one.energy = 50;
+    pf.PushKeys({'W'}, 7000);
+    RunBattle();  // ends at the key, not at the hit
+    EXPECT_EQ(pf.Polls(), 7000);
+    EXPECT_EQ(two.hull, 0);
+    EXPECT_EQ(one.energy, 52);  // ticks at 3000 and 6000
+    EXPECT_EQ(Purses[2].keptClass, 0);
+    EXPECT_EQ(Purses[1].keptClass, 1);
+    EXPECT_FALSE(quitFlag);
+}
+
+TEST_F(BattleLoop, BothDestroyedLoseBothClasses) {
+    one.hull = 0;
+    two.hull = -20;
+    pf.PushKeys({'W'}, 1);
+    RunBattle();
+    EXPECT_EQ(Purses[1].keptClass, 0);
+    EXPECT_EQ(Purses[2].keptClass, 0);
+}
+
+TEST_F(BattleLoop, LaserShotThatDestroysEndsTheDuel) {
+    // Player 2 sits where every sample of a weaponRange 1 laser lands, 31 px
+    // ahead of player 1's right mount (509, 305): ten hits of 5 on a hull of 50.
+    one.weaponRange = 1;
+    Place(two, 509, 274, 270);
+    two.hull = 50;
+    pf.PushKeys({0, 73}, 100);
+    pf.PushKeys({'W'}, 200);  // never reached
+    RunBattle();
+    EXPECT_EQ(two.hull, 0);
+    EXPECT_EQ(pf.Polls(), 101);
+    EXPECT_EQ(pf.KeysLeft(), 1u);
+    EXPECT_EQ(Purses[2].keptClass, 0);
+    EXPECT_EQ(Purses[1].keptClass, 1);
+}
+
+TEST_F(BattleLoop, TickDrawsForRegenerationOnlyWhileRegenerating) {
+    // Player 2 regenerates: its draw comes first, then the star's.
+    two.mode = ModeRegenerating;
+    two.modeTimer = 50;
+    two.hull = 0;  // destroyed, but a point back keeps it in the duel
+    for (;;) {
+        HeadlessPlatform probe = pf;
+        if (probe.Random(10) == 0) break;
+        pf.Random(2);
+    }
+    HeadlessPlatform oracle = pf;
+    oracle.Random(10);  // the 0 that mends a point
+    if (oracle.Random(10) == 0) {
+        const int x = 20 + oracle.Random(600);
+        const int y = 20 + oracle.Random(400);
+        const int c = 7 + 8 * oracle.Random(2);
+        BattleTick();
+        EXPECT_EQ(pf.PixelAt(x, y), c);
+    } else {
+        BattleTick();
+    }
+    EXPECT_EQ(pf.RandomSeed(), oracle.RandomSeed());
+    EXPECT_EQ(two.hull, 1);
+    EXPECT_EQ(pf.PixelAt(299, 437), 7);  // the hull bar was redrawn
+    EXPECT_EQ(two.modeTimer, 49);
+}
+
+TEST_F(BattleLoop, RegenerationStopsAtMaxHull) {
+    one.mode = ModeRegenerating;
+    one.modeTimer = 50;
+    one.hull = one.maxHull;
+    BattleTick();  // a fresh generator draws 0 first: a point, taken back at once
+    EXPECT_EQ(one.hull, 100);
+    EXPECT_EQ(CountLit(350, 435, 639, 440), 0);  // no hull bars drawn
+}
+
+TEST_F(BattleLoop, StarsAreGreyOrWhiteDotsInTheArena) {
+    // Many ticks, each with a 1-in-10 star; the generator copy says where.
+    HeadlessPlatform oracle = pf;
+    int stars = 0;
+    for (int tick = 0; tick < 300; ++tick) {
+        int x = -1, y = -1, c = -1;
+        if (oracle.Random(10) == 0) {
+            x = 20 + oracle.Random(600);
+            y = 20 + oracle.Random(400);
+            c = 7 + 8 * oracle.Random(2);
+            ++stars;
+        }
+        BattleTick();
+        if (c >= 0) {
+            EXPECT_EQ(pf.PixelAt(x, y), c);
+            EXPECT_TRUE(x >= 20 && x <= 619 && y >= 20 && y <= 419);
+        }
+    }
+    EXPECT_EQ(pf.RandomSeed(), oracle.RandomSeed());
+    EXPECT_GT(stars, 0);
+}
+
+TEST_F(BattleLoop, StunLastsFiftyTicksAndShieldTwenty) {
+    two.mode = ModeStunned;
+    two.modeTimer = 100;
+    one.mode = ModeShielded;
+    one.modeTimer = 20;
+    one.firstColour = 15;
+    two.firstColour = 3;
+    two.savedFirstColour = 9;  // stale: a stun must not bring it back
+    for (int tick = 1; tick <= 50; ++tick) {
+        BattleTick();
+        EXPECT_EQ(one.mode, tick < 20 ? ModeShielded : ModeNormal) << tick;
+        EXPECT_EQ(two.mode, tick < 50 ? ModeStunned : ModeNormal) << tick;
+    }
+    EXPECT_EQ(two.modeTimer, 0);
+    EXPECT_EQ(one.firstColour, 4);  // the shield gave back the saved colour
+    EXPECT_EQ(two.firstColour, 3);
+}
+
+TEST_F(BattleLoop, TickMovesOnlyShipsUnderWay) {
+    one.speed = 5;
+    two.speed = 0;
+    one.energy = 99;
+    two.energy = 95;
+    two.recharge = 7;
+    BattleTick();
+    EXPECT_EQ(one.y, 295);
+    EXPECT_EQ(two.y, 100);
+    EXPECT_EQ(one.energy, 100);
+    EXPECT_EQ(two.energy, 100);  // capped at maxEnergy
+    EXPECT_EQ(thousandCounter, 0);
+    EXPECT_EQ(CountColour(351, 430, 450, 430, 4), 100);
+}
+
+TEST_F(BattleLoop, ProjectilesStepInTheirOrder) {
+    // Both missiles and both futons in flight, far from their targets: each
+    // takes one step per tick.
+    one.missileX = 300, one.missileY = 200, one.missileLife = 100;
+    two.missileX = 300, two.missileY = 250, two.missileLife = 100;
+    one.futonX = 300, one.futonY = 300, one.futonLife = 100;
+    two.futonX = 300, two.futonY = 350, two.futonLife = 100;
+    BattleTick();
+    EXPECT_EQ(one.missileLife, 99);
+    EXPECT_EQ(two.missileLife, 99);
+    EXPECT_EQ(one.futonLife, 99);
+    EXPECT_EQ(two.futonLife, 99);
+    EXPECT_EQ(one.missileX, 295);  // towards player 2 at (100, 100): the larger gap is 200 in x
+    EXPECT_EQ(one.missileY, 200);
+    EXPECT_EQ(two.futonX, 310);    // towards player 1 at (500, 300)
+}
+
+}  // namespace
+}  // namespace spaceduel

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "game_test.h"
+#include "render/polar_point.h"
+#include "render/ship_drawing.h"
+#include "render/weapon_mount.h"
+
+namespace spaceduel {
+namespace {
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+// The non-black pixels of a square round (cx, cy).
+PixelSet LitAround(const HeadlessPlatform& p, int cx, int cy, int reach) {
+    PixelSet lit;
+    for (int y = cy - reach; y <= cy + reach; ++y)
+        for (int x = cx - reach; x <= cx + reach; ++x)
+            if (p.PixelAt(x, y) != 0) lit.insert({x, y});
+    return lit;
+}
+
+Ship ShipOf(int16 shipClass, int16 x, int16 y, int16 heading, int16 right = WeaponNone, int16 left = WeaponNone) {
+    Ship s;
+    s.shipClass = shipClass;
+    s.firstColour = 4;
+    s.secondColour = 10;
+    s.weaponColour = 14;
+    s.rightWeapon = right;
+    s.leftWeapon = left;
+    s.x = x;
+    s.y = y;
+    s.heading = heading;
+    return s;
+}
+
+TEST(PolarPoint, RoundsHalvesAwayFromZeroAndMirrorsWithNegativeRadius) {
+    EXPECT_EQ(PolarPoint(100, 100, 90, 0, 10), (Pixel{100, 90}));
+    EXPECT_EQ(PolarPoint(100, 100, 90, -120, 10), (Pixel{109, 105}));  // 100 + 8.66, 100 + 5
+    EXPECT_EQ(PolarPoint(100, 100, 0, 0, -2), (Pixel{98, 100}));
+    EXPECT_EQ(PolarPoint(100, 100, 350, 15, 10), (Pixel{110, 99}));     // 365 degrees: 9.96, -0.87
+    EXPECT_EQ(PolarPoint(0, 0, 180, 0, 2.5), (Pixel{-3, 0}));           // -2.5 goes away from zero
+}
+
+// ---- weapon mounts -----------------------------------------------------
+
+class WeaponMountGlyph : public GameTest {};
+
+TEST_F(WeaponMountGlyph, GlyphsAtHeadingsZeroAndNinety) {
+    // Each glyph against the strokes it is made of, at the coordinates the
+    // mount point (50, 50) gives them, drawn on a screen of our own.
+    struct Stroke {
+        bool circle;
+        int a, b, c, d;  // circle: x, y, r; line: x1, y1, x2, y2
+    };
+    struct Case {
+        int kind;
+        int heading;
+        std::vector<Stroke> strokes;
+    };
+    const Case cases[] = {
+        {WeaponLaser, 0, {{true, 50, 50, 1, 0}, {false, 50, 50, 53, 50}}},
+        {WeaponLaser, 90, {{true, 50, 50, 1, 0}, {false, 50, 50, 50, 47}}},
+        {WeaponLauncher, 0, {{true, 48, 50, 1, 0}, {true, 52, 50, 1, 0}}},
+        {WeaponLauncher, 90, {{true, 50, 52, 1, 0}, {true, 50, 48, 1, 0}}},
+        {WeaponFuton, 0, {{true, 50, 50, 2, 0}, {false, 53, 50, 47, 50}, {false, 50, 47, 50, 53}}},
+        {WeaponFuton, 90, {{true, 50, 50, 2, 0}, {false, 50, 47, 50, 53}, {false, 47, 50, 53, 50}}},
+        {WeaponNone, 0, {}},
+        {7, 90, {}},  // not a weapon kind at all
+    };
+    for (const Case& c : cases) {
+        HeadlessPlatform drawn;
+        PlatformInstall use(drawn);
+        drawn.SetDrawColour(14);
+        drawn.MovePen(3, 4);
+        DrawWeaponMount(50, 50, c.kind, c.heading);
+        EXPECT_EQ(drawn.DrawColour(), 14);
+        EXPECT_EQ(drawn.PenX(), 3);
+        EXPECT_EQ(drawn.PenY(), 4);
+
+        HeadlessPlatform wanted;
+        wanted.SetDrawColour(14);
+        for (const Stroke& s : c.strokes) {
+            if (s.circle) wanted.DrawCircle(s.a, s.b, s.c);
+            else wanted.DrawLine(s.a, s.b, s.c, s.d);
+        }
+        EXPECT_EQ(LitAround(drawn, 50, 50, 20), LitAround(wanted, 50, 50, 20))
+            << "kind " << c.kind << " heading " << c.heading;
+        // Every glyph stays within 3 pixels of its mount point.
+        EXPECT_EQ(LitAround(drawn, 50, 50, 20), LitAround(drawn, 50, 50, 3));
+    }
+}
+
+// ---- ship drawing --------------------------------------------------------
+
+class ShipDrawing : public GameTest {};
+
+TEST_F(ShipDrawing, StarFighterAtHeadingNinety) {
+    DrawShip(ShipOf(1, 100, 100, 90, WeaponLaser, WeaponNone));
+    EXPECT_EQ(pf.PixelAt(100, 90), 4);   // nose of the outline
+    EXPECT_EQ(pf.PixelAt(91, 105), 4);   // left rear corner, no glyph on it
+    EXPECT_EQ(pf.PixelAt(109, 105), 14); // right rear corner under the laser's ring
+    // The laser's barrel points up from the right mount at (109, 105).
+    for (int y = 102; y <= 104; ++y) EXPECT_EQ(pf.PixelAt(109, y), 14) << y;
+    EXPECT_EQ(pf.PixelAt(91, 102), 0);
+    EXPECT_EQ(pf.PixelAt(100, 96), 10);  // the ring of radius 4 round the centre
+    EXPECT_EQ(pf.PixelAt(100, 100), 10); // the stalk to the pod starts at the centre
+    EXPECT_EQ(pf.DrawColour(), 14);
+}
+
+TEST_F(ShipDrawing, WithoutWeaponsStillEndsInWeaponColour) {
+    DrawShip(ShipOf(2, 100, 100, 0));
+    EXPECT_EQ(CountColour(0, 0, 639, 479, 14), 0);
+    EXPECT_EQ(pf.DrawColour(), 14);
+}
+
+TEST_F(ShipDrawing, UnknownClassDrawsNothingAndKeepsTheColour) {
+    pf.SetDrawColour(3);
+    for (int16 c : {0, 5, -1}) DrawShip(ShipOf(c, 100, 100, 0, WeaponLaser, WeaponFuton));
+    EXPECT_EQ(CountLit(0, 0, 639, 479), 0);
+    EXPECT_EQ(pf.DrawColour(), 3);
+}
+
+TEST_F(ShipDrawing, CloakedShipIsNeitherDrawnNorErased) {
+    pf.SetFillColour(5);
+    pf.FillBox(80, 80, 120, 120);
+    pf.SetFillColour(9);
+    pf.SetDrawColour(6);
+    const std::vector<uint8_t> before = pf.Frame();
+    for (int16 c = 1; c <= 4; ++c) {
+        Ship s = ShipOf(c, 100, 100, 45, WeaponFuton, WeaponLaser);
+        s.mode = ModeCloaked;
+        DrawShip(s);
+        EraseShip(s);
+    }
+    EXPECT_EQ(pf.Frame(), before);
+    EXPECT_EQ(pf.FillColour(), 9);
+    EXPECT_EQ(pf.DrawColour(), 6);
+}
+
+TEST_F(ShipDrawing, EraseThenDrawGivesThePictureOnBlack) {
+    // Every class, many headings and all weapon kinds: the picture lies in
+    // the 27 x 27 square, and erasing first leaves exactly that picture there.
+    for (int16 c = 1; c <= 4; ++c) {
+        for (int16 h = 0; h <= 360; h += 15) {
+            const int16 right = static_cast<int16>(h / 15 % 4), left = static_cast<int16>((h / 15 + 1) % 4);
+            Ship s = ShipOf(c, 200, 200, h, right, left);
+            if (c == 4 && h % 30 == 0) s.mode = ModeRegenerating;  // the largest Spider centre
+
+            HeadlessPlatform clean;
+            {
+                PlatformInstall use(clean);
+                DrawShip(s);
+            }
+            ASSERT_EQ(LitAround(clean, 200, 200, 13), LitAround(clean, 200, 200, 40)) << c << " @" << h;
+
+            HeadlessPlatform busy;
+            PlatformInstall use(busy);
+            busy.SetFillColour(5);
+            busy.FillBox(150, 150, 250, 250);
+            EraseShip(s);
+            EXPECT_EQ(busy.FillColour(), 0);
+            DrawShip(s);
+            for (int y = 187; y <= 213; ++y)
+                for (int x = 187; x <= 213; ++x)
+                    ASSERT_EQ(busy.PixelAt(x, y), clean.PixelAt(x, y)) << c << " @" << h << " " << x << "," << y;
+            // Just outside the square nothing was touched.
+            for (int i = 186; i <= 214; ++i) {
+                EXPECT_EQ(busy.PixelAt(i, 186), 5);
+                EXPECT_EQ(busy.PixelAt(i, 214), 5);
+                EXPECT_EQ(busy.PixelAt(186, i), 5);
+                EXPECT_EQ(busy.PixelAt(214, i), 5);
+            }
+        }
+    }
+}
+
+TEST_F(ShipDrawing, SpiderCentreSwellsWhileRegenerating) {
+    // Heading 0: on the row of the centre, right of it, only the centre rings
+    // reach; the outline's front edge is 6 pixels ahead.
+    Ship s = ShipOf(4, 100, 100, 0);
+    DrawShip(s);
+    EXPECT_EQ(pf.PixelAt(103, 100), 10);
+    EXPECT_EQ(pf.PixelAt(102, 100), 10);
+    EXPECT_EQ(pf.PixelAt(109, 100), 0);
+    EXPECT_EQ(pf.PixelAt(91, 100), 4);  // the tail ring of radius 4 round (95, 100)
+
+    HeadlessPlatform swollen;
+    PlatformInstall use(swollen);
+    s.mode = ModeRegenerating;
+    DrawShip(s);
+    EXPECT_EQ(swollen.PixelAt(103, 100), 0);
+    EXPECT_EQ(swollen.PixelAt(107, 100), 10);
+    EXPECT_EQ(swollen.PixelAt(109, 100), 10);
+    EXPECT_EQ(swollen.PixelAt(91, 100), 10);  // the ring of radius 9 is drawn over the tail ring
+}
+
+TEST_F(ShipDrawing, ShipsNearTheEdgeAreClipped) {
+    Ship s = ShipOf(3, 5, 475, 180, WeaponFuton, WeaponFuton);
+    pf.SetFillColour(5);
+    pf.FillBox(620, 0, 639, 20);  // the far corner, where a wrapped picture would land
+    DrawShip(s);
+    EraseShip(s);
+    EXPECT_EQ(CountColour(620, 0, 639, 20, 5), 20 * 21);
+    EXPECT_EQ(CountLit(0, 462, 18, 479), 0);
+}
+
+// A small fingerprint of the 27 x 27 square (FNV-1a over its palette
+// indices), to notice any change of a picture.
+uint32_t SquareHash(const HeadlessPlatform& p, int cx, int cy) {
+    uint32_t h = 2166136261u;
+    for (int y = cy - 13; y <= cy + 13; ++y)
+        for (int x = cx - 13; x <= cx + 13; ++x) h = (h ^ p.PixelAt(x, y)) * 16777619u;
+    return h;
+}
+
+TEST_F(ShipDrawing, PicturesStayAsTheyWereJudged) {
+    // Pinned from pictures looked at by eye, enlarged: each class at three
+    // headings with a laser on the right and a futon on the left. Any change
+    // to a shape shows here; look at the picture again before re-pinning.
+    struct Case {
+        int16 shipClass;
+        int16 heading;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        {1, 0, 618792243u},  {1, 90, 3446642131u}, {1, 225, 3568988009u},
+        {2, 0, 2629065899u}, {2, 90, 1705535731u}, {2, 225, 852963835u},
+        {3, 0, 2248477737u}, {3, 90, 2472842185u}, {3, 225, 3964565679u},
+        {4, 0, 3374104251u}, {4, 90, 3472263547u}, {4, 225, 3327120879u},
+    };
+    for (const Case& c : cases) {
+        HeadlessPlatform p;
+        PlatformInstall use(p);
+        DrawShip(ShipOf(c.shipClass, 100, 100, c.heading, WeaponLaser, WeaponFuton));
+        EXPECT_EQ(SquareHash(p, 100, 100), c.hash) << c.shipClass << " @" << c.heading;
+    }
+}
+
+}  // namespace
+}  // namespace spaceduel
