@@ -86,6 +86,15 @@ void FireLaser(Ship& ship, WeaponMount mount) {
     dash(0);
 }
 
+// Both mounts launch from the same point ahead of the ship's centre, not
+// from the mount.
+void FillSlot(const Ship& ship, int16& x, int16& y, int16& life) {
+    const Pixel start = PolarPoint(ship.exactX, ship.exactY, ship.heading, 0, kLaunchDistance);
+    life = kProjectileLife;
+    x = static_cast<int16>(start.x);
+    y = static_cast<int16>(start.y);
+}
+
 void LaunchMissile(Ship& ship) {
     if (ship.energy < kLauncherPrice || ship.missileLife != -1) return;
     Platform& pf = platform();
@@ -98,10 +107,7 @@ void LaunchMissile(Ship& ship) {
     }
     pf.ToneOff();
 
-    const Pixel start = PolarPoint(ship.exactX, ship.exactY, ship.heading, 0, kLaunchDistance);
-    ship.missileLife = kProjectileLife;
-    ship.missileX = static_cast<int16>(start.x);
-    ship.missileY = static_cast<int16>(start.y);
+    FillSlot(ship, ship.missileX, ship.missileY, ship.missileLife);
 }
 
 void LaunchFuton(Ship& ship) {
@@ -120,10 +126,7 @@ void LaunchFuton(Ship& ship) {
     }
     pf.ToneOff();
 
-    const Pixel start = PolarPoint(ship.exactX, ship.exactY, ship.heading, 0, kLaunchDistance);
-    ship.futonLife = kProjectileLife;
-    ship.futonX = static_cast<int16>(start.x);
-    ship.futonY = static_cast<int16>(start.y);
+    FillSlot(ship, ship.futonX, ship.futonY, ship.futonLife);
 }
 
 }  // namespace
