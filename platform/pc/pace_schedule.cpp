@@ -13,11 +13,12 @@ void PaceSchedule::Restart(Nanos now) {
     polls_ = 0;
 }
 
-Nanos PaceSchedule::Poll(Nanos now) {
+Nanos PaceSchedule::Poll(Nanos now, int64_t polls) {
     if (!started_) Restart(now);
-    if (++polls_ == pollsPerSecond_) {  // a whole second on: keep the numbers small
+    polls_ += polls;
+    while (polls_ >= pollsPerSecond_) {  // whole seconds on: keep the numbers small
         start_ += kNanosPerSecond;
-        polls_ = 0;
+        polls_ -= pollsPerSecond_;
     }
     const Nanos ahead = DueTime() - now;
     if (ahead >= sleepBatch_) return ahead;

@@ -12,8 +12,8 @@ class PaceSchedule {
 public:
     PaceSchedule(int64_t pollsPerSecond, Nanos sleepBatch, Nanos restartBehind);
 
-    // One poll made at `now`: how long to sleep before going on (0: go on).
-    Nanos Poll(Nanos now);
+    // `polls` polls made by `now`: how long to sleep before going on (0: go on).
+    Nanos Poll(Nanos now, int64_t polls = 1);
     // Starts the schedule afresh: the next poll is due at `now`.
     void Restart(Nanos now);
 

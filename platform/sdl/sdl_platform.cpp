@@ -21,12 +21,15 @@ namespace {
 constexpr int64_t kDuelPollsPerSecond = 30 * 3000;
 // The poll loop sleeps once it is this far ahead: a sleep any shorter costs
 // more than it saves.
-constexpr Nanos kPaceSleepBatch = 1 * kNanosPerMs;
+constexpr Nanos kPaceSleepBatch = 2 * kNanosPerMs;
 // Behind the schedule by more than this, the loop was busy with an effect
 // (sounds, a flash): the duel goes on from now instead of racing to catch up.
 constexpr Nanos kPaceRestartBehind = 5 * kNanosPerMs;
+// The clock is read every so many polls (178 us of the duel), not at every
+// one: a poll is then little more than the buffer test it was on a PC.
+constexpr int64_t kPollsPerClockRead = 16;
 // How often the poll loop looks at the window's events.
-constexpr Nanos kPumpPeriod = 1 * kNanosPerMs;
+constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
 // The last stretch of a wait is spun, not slept: sleeps overshoot.
 constexpr Nanos kWaitSpin = kNanosPerMs / 2;
 
@@ -325,8 +328,10 @@ void SdlPlatform::Pause() {
 
 bool SdlPlatform::KeyWaiting() {
     RequireScreen();
+    if (++unclockedPolls_ < kPollsPerClockRead) return !typeAhead_.Empty();
+    unclockedPolls_ = 0;
     Nanos now = HostNow();
-    if (const Nanos ahead = pace_.Poll(now); ahead > 0) {
+    if (const Nanos ahead = pace_.Poll(now, kPollsPerClockRead); ahead > 0) {
         SleepFor(ahead);
         now = HostNow();
     }

@@ -76,6 +76,7 @@ private:
     Typematic typematic_;
     TypeAhead typeAhead_;
     PaceSchedule pace_;
+    int64_t unclockedPolls_ = 0;
     Nanos nextPump_ = 0;
     Nanos pausedTotal_ = 0;  // time spent frozen by the Pause key
 
