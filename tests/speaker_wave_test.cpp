@@ -120,6 +120,17 @@ TEST(ToneRenderer, AHighPipDoesNotFoldBackIntoLowTones) {
     }
 }
 
+TEST(ToneRenderer, EdgesOnWholeSamplesAreNoLouderThanAnyOther) {
+    // 3600 and 4800 Hz put edges exactly on samples (every 20 / 5 samples);
+    // the others fall between. A band-limited square rings above its height
+    // by the Gibbs overshoot only, well under a quarter.
+    for (int hz : {3600, 4800, 6000, 1000, 440, 5500}) {
+        const auto s = Render({{480, What::Tone, hz}}, 4800);
+        EXPECT_LT(PeakIn(s, 0, 4800), kPeak * 5 / 4) << hz << " Hz";
+        EXPECT_GT(PeakIn(s, 0, 4800), kPeak * 9 / 10) << hz << " Hz";
+    }
+}
+
 TEST(ToneRenderer, MuteSilencesAndUnmuteGoesOnWithTheSameTone) {
     const auto s = Render({{0, What::Tone, 1000}, {2400, What::Mute}, {4800, What::Unmute}, {7200, What::Off}}, 8000);
     EXPECT_GT(PeakIn(s, 1000, 2400), kPeak * 9 / 10);

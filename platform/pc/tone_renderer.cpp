@@ -79,15 +79,15 @@ void ToneRenderer::Apply(const SpeakerChange& c) {
     }
 }
 
-// A jump of the wave by `size` at the fractional sample time `at`: the plain
-// jump is already in the samples from the next whole one on; what is added
-// here turns it into the band-limited step.
+// A jump of the wave by `size` at the fractional sample time `at`, just
+// before synthTime_: the plain jump is in the samples from synthTime_ on;
+// what is added here turns it into the band-limited step.
 void ToneRenderer::AddEdge(double at, double size) {
     const auto first = static_cast<int64_t>(std::ceil(at - kHalfWidth));
     const auto last = static_cast<int64_t>(std::floor(at + kHalfWidth));
     for (int64_t m = std::max(first, rendered_); m <= last; ++m) {
         const double t = static_cast<double>(m) - at;
-        const double plain = t >= 0 ? 1.0 : 0.0;
+        const double plain = m >= synthTime_ ? 1.0 : 0.0;
         ring_[static_cast<size_t>(m) & (kRing - 1)] += size * (Steps().At(t) - plain);
     }
 }
@@ -114,7 +114,7 @@ void ToneRenderer::Step() {
         phase_ += inc;
         // Edges at half a period (down) and at the period's end (up).
         for (double edge = std::floor(before * 2) / 2 + 0.5; edge <= phase_; edge += 0.5) {
-            const double at = static_cast<double>(synthTime_ - 1) + (edge - before) / inc;
+            const double at = static_cast<double>(synthTime_ - 1) + std::clamp((edge - before) / inc, 0.0, 1.0);
             level_ = -level_;
             AddEdge(at, 2 * level_ * volume_);
         }
