@@ -2,6 +2,8 @@
 # Prints the SDL backend's figures on this machine: the duel's pace and its
 # CPU, the CPU of a blocked hangar read, the cost of a present and the
 # accuracy of waits. Runs in a virtual X display of 1280 x 1024 (a 2x window).
+#   tools/bench.sh [VAR=value ...]   e.g. SDL_RENDER_DRIVER=software
+# BENCH_ARGS=--duel-only stops after the first figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build >/dev/null
@@ -25,4 +27,4 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "bench: Xvfb did not start" >&2; exit 1; }
 
 DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-    "${BENCH_ENV[@]}" ./build/spaceduel-bench-pace $BENCH_ARGS
+    "${BENCH_ENV[@]}" ./build/spaceduel-bench-pace ${BENCH_ARGS:-}

@@ -86,12 +86,15 @@ void BlockedRead(SdlPlatform& pf, double seconds) {
     });
     const double wall0 = WallSeconds();
     const double cpu0 = CpuSeconds();
+    const double thread0 = ThreadCpuSeconds();
     const uint8_t code = pf.WaitKey();
     const double wall = WallSeconds() - wall0;
     const double cpu = CpuSeconds() - cpu0;
+    const double thread = ThreadCpuSeconds() - thread0;
     presser.join();
     std::printf("blocked in WaitKey for %.1f s (as in a hangar screen), read %d:\n", wall, code);
-    std::printf("  CPU per second        %.3f%% of one core (goal near 0)\n", 100 * cpu / wall);
+    std::printf("  CPU per second        %.3f%% of one core (goal near 0), of it the game thread %.3f%%\n",
+                100 * cpu / wall, 100 * thread / wall);
 }
 
 void PresentCost(SdlPlatform& pf, int count) {
