@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/indexed_frame.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
 
@@ -38,18 +39,18 @@ public:
 
     void OpenScreen() override;
     void CloseScreen() override;
-    void ClearScreen() override;
-    void SetDrawColour(int c) override { drawColour_ = c & 15; }
-    void SetFillColour(int c) override { fillColour_ = c & 15; }
-    void FillBox(int x1, int y1, int x2, int y2) override;
-    void DrawBox(int x1, int y1, int x2, int y2) override;
-    void DrawLine(int x1, int y1, int x2, int y2) override;
-    void MovePen(int x, int y) override;
-    void DrawPenLine(int x, int y) override;
-    int PenX() const override { return penX_; }
-    int PenY() const override { return penY_; }
-    void DrawCircle(int x, int y, int r) override;
-    void SetPixel(int x, int y, int c) override;
+    void ClearScreen() override { frame_.Clear(); }
+    void SetDrawColour(int c) override { frame_.SetDrawColour(c); }
+    void SetFillColour(int c) override { frame_.SetFillColour(c); }
+    void FillBox(int x1, int y1, int x2, int y2) override { frame_.FillBox(x1, y1, x2, y2); }
+    void DrawBox(int x1, int y1, int x2, int y2) override { frame_.DrawBox(x1, y1, x2, y2); }
+    void DrawLine(int x1, int y1, int x2, int y2) override { frame_.DrawLine(x1, y1, x2, y2); }
+    void MovePen(int x, int y) override { frame_.MovePen(x, y); }
+    void DrawPenLine(int x, int y) override { frame_.DrawPenLine(x, y); }
+    int PenX() const override { return frame_.PenX(); }
+    int PenY() const override { return frame_.PenY(); }
+    void DrawCircle(int x, int y, int r) override { frame_.DrawCircle(x, y, r); }
+    void SetPixel(int x, int y, int c) override { frame_.SetPixel(x, y, c); }
     void SetBackdropColour(int c) override { backdrop_ = c & 15; }
 
     bool KeyWaiting() override;
@@ -63,13 +64,13 @@ public:
     void PushKeys(std::initializer_list<uint8_t> codes, int64_t poll = 0);
 
     // What the frame holds, and what it shows with the backdrop applied.
-    uint8_t PixelAt(int x, int y) const;
+    uint8_t PixelAt(int x, int y) const { return frame_.PixelAt(x, y); }
     uint8_t ShownColour(int x, int y) const;
     std::vector<uint8_t> ShownRgb() const;  // 640 x 480 x 3 bytes
-    const std::vector<uint8_t>& Frame() const { return frame_; }
+    const std::vector<uint8_t>& Frame() const { return frame_.Pixels(); }
 
-    int DrawColour() const { return drawColour_; }
-    int FillColour() const { return fillColour_; }
+    int DrawColour() const { return frame_.DrawColour(); }
+    int FillColour() const { return frame_.FillColour(); }
     int Backdrop() const { return backdrop_; }
     bool ScreenOpen() const { return screenOpen_; }
     int64_t Polls() const { return polls_; }
@@ -79,14 +80,8 @@ public:
     size_t KeysLeft() const { return keys_.size() - nextKey_; }
 
 private:
-    void Plot(int x, int y, int c);
-
-    std::vector<uint8_t> frame_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0);
-    int drawColour_ = 15;
-    int fillColour_ = 15;
+    IndexedFrame frame_;
     int backdrop_ = 0;
-    int penX_ = 0;
-    int penY_ = 0;
     bool screenOpen_ = false;
 
     std::vector<ScriptedKey> keys_;

@@ -1,0 +1,97 @@
+#include "platform/indexed_frame.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace spaceduel {
+
+void IndexedFrame::Clear() {
+    if (std::any_of(pixels_.begin(), pixels_.end(), [](uint8_t c) { return c != 0; })) changed_ = true;
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    penX_ = 0;
+    penY_ = 0;
+}
+
+void IndexedFrame::Plot(int x, int y, int c) {
+    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
+    uint8_t& p = pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)];
+    if (p == c) return;
+    p = static_cast<uint8_t>(c);
+    changed_ = true;
+}
+
+void IndexedFrame::FillBox(int x1, int y1, int x2, int y2) {
+    const int left = std::max(std::min(x1, x2), 0);
+    const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
+    const int top = std::max(std::min(y1, y2), 0);
+    const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) Plot(x, y, fillColour_);
+}
+
+void IndexedFrame::DrawBox(int x1, int y1, int x2, int y2) {
+    DrawLine(x1, y1, x2, y1);
+    DrawLine(x2, y1, x2, y2);
+    DrawLine(x2, y2, x1, y2);
+    DrawLine(x1, y2, x1, y1);
+}
+
+// Bresenham, both end pixels included.
+void IndexedFrame::DrawLine(int x1, int y1, int x2, int y2) {
+    const int dx = std::abs(x2 - x1);
+    const int dy = -std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1;
+    const int sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    int x = x1;
+    int y = y1;
+    for (;;) {
+        Plot(x, y, drawColour_);
+        if (x == x2 && y == y2) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void IndexedFrame::MovePen(int x, int y) {
+    penX_ = x;
+    penY_ = y;
+}
+
+void IndexedFrame::DrawPenLine(int x, int y) {
+    DrawLine(penX_, penY_, x, y);
+    MovePen(x, y);
+}
+
+// Midpoint circle, eight-way symmetric.
+void IndexedFrame::DrawCircle(int cx, int cy, int r) {
+    if (r < 0) return;
+    int x = 0;
+    int y = r;
+    int d = 1 - r;
+    while (x <= y) {
+        const int pts[8][2] = {{x, y}, {y, x}, {-x, y}, {-y, x}, {x, -y}, {y, -x}, {-x, -y}, {-y, -x}};
+        for (const auto& p : pts) Plot(cx + p[0], cy + p[1], drawColour_);
+        if (d < 0) {
+            d += 2 * x + 3;
+        } else {
+            d += 2 * (x - y) + 5;
+            --y;
+        }
+        ++x;
+    }
+}
+
+uint8_t IndexedFrame::PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+    return pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)];
+}
+
+}  // namespace spaceduel

@@ -1,0 +1,49 @@
+#pragma once
+// The 640 x 480 picture as palette indices, with the drawing primitives every
+// backend shares, so the window and the headless frame hold the very same
+// pixels for the same calls.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/palette.h"
+
+namespace spaceduel {
+
+class IndexedFrame {
+public:
+    void Clear();  // every pixel 0, pen at (0, 0)
+    void SetDrawColour(int c) { drawColour_ = c & 15; }
+    void SetFillColour(int c) { fillColour_ = c & 15; }
+    void FillBox(int x1, int y1, int x2, int y2);
+    void DrawBox(int x1, int y1, int x2, int y2);
+    void DrawLine(int x1, int y1, int x2, int y2);
+    void MovePen(int x, int y);
+    void DrawPenLine(int x, int y);
+    void DrawCircle(int x, int y, int r);
+    void SetPixel(int x, int y, int c) { Plot(x, y, c & 15); }
+
+    int DrawColour() const { return drawColour_; }
+    int FillColour() const { return fillColour_; }
+    int PenX() const { return penX_; }
+    int PenY() const { return penY_; }
+    uint8_t PixelAt(int x, int y) const;
+    const std::vector<uint8_t>& Pixels() const { return pixels_; }
+
+    // Set whenever a pixel takes a new value; drawing a pixel over itself
+    // leaves it alone, so a redraw of the same picture asks for no repaint.
+    bool Changed() const { return changed_; }
+    void MarkSeen() { changed_ = false; }
+
+private:
+    void Plot(int x, int y, int c);
+
+    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0);
+    int drawColour_ = 15;
+    int fillColour_ = 15;
+    int penX_ = 0;
+    int penY_ = 0;
+    bool changed_ = false;
+};
+
+}  // namespace spaceduel

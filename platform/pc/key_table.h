@@ -1,0 +1,43 @@
+#pragma once
+// What a US PC keyboard hands the game for a physical key: the BIOS codes of
+// a key and the shift state, one or two 8-bit codes (an extended key is 0 and
+// then its scan code). Keys are named by their USB HID usage, the numbering
+// that window systems report physical keys in.
+
+#include <cstdint>
+#include <vector>
+
+namespace spaceduel {
+
+struct KeyModifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool capsLock = false;
+    bool numLock = false;
+};
+
+struct KeyCodes {
+    uint8_t count = 0;  // 0: the key gives the game nothing
+    uint8_t code[2] = {0, 0};
+
+    static KeyCodes Plain(uint8_t c) { return {1, {c, 0}}; }
+    static KeyCodes Extended(uint8_t scan) { return {2, {0, scan}}; }
+    std::vector<uint8_t> AsVector() const { return {code, code + count}; }
+};
+
+// USB HID usages the platform itself looks at.
+namespace usage {
+inline constexpr int kA = 4;
+inline constexpr int kZ = 29;
+inline constexpr int kEnter = 40;
+inline constexpr int kF11 = 68;
+inline constexpr int kPause = 72;
+inline constexpr int kKeypadEnter = 88;
+inline constexpr int kLeftCtrl = 224;  // 224..231 are the eight modifier keys
+inline constexpr int kRightGui = 231;
+}  // namespace usage
+
+KeyCodes TranslateKey(int hidUsage, KeyModifiers mods);
+
+}  // namespace spaceduel

@@ -1,0 +1,32 @@
+#include "platform/pc/pace_schedule.h"
+
+namespace spaceduel {
+
+PaceSchedule::PaceSchedule(int64_t pollsPerSecond, Nanos sleepBatch, Nanos restartBehind)
+    : pollsPerSecond_(pollsPerSecond), sleepBatch_(sleepBatch), restartBehind_(restartBehind) {}
+
+Nanos PaceSchedule::DueTime() const { return start_ + polls_ * kNanosPerSecond / pollsPerSecond_; }
+
+void PaceSchedule::Restart(Nanos now) {
+    started_ = true;
+    start_ = now;
+    polls_ = 0;
+}
+
+Nanos PaceSchedule::Poll(Nanos now, int64_t polls) {
+    if (!started_) Restart(now);
+    polls_ += polls;
+    while (polls_ >= pollsPerSecond_) {  // whole seconds on: keep the numbers small
+        start_ += kNanosPerSecond;
+        polls_ -= pollsPerSecond_;
+    }
+    const Nanos ahead = DueTime() - now;
+    if (ahead >= sleepBatch_) return ahead;
+    if (-ahead > restartBehind_) {
+        ++restarts_;
+        Restart(now);
+    }
+    return 0;
+}
+
+}  // namespace spaceduel

@@ -1,0 +1,34 @@
+#pragma once
+// The keyboard buffer between the keys and the game's reads: 15 keys, as the
+// PC's BIOS kept them. An extended key takes one place and is read as two
+// codes, 0 and then its scan code.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/pc/key_table.h"
+
+namespace spaceduel {
+
+class TypeAhead {
+public:
+    static constexpr int kCapacity = 15;
+
+    // Adds a key; false when the buffer is full and the key is dropped.
+    bool Push(KeyCodes key);
+    // Nothing left to read, the second half of an extended key included.
+    bool Empty() const { return size_ == 0 && !secondHalf_; }
+    // The next code; only when not Empty.
+    uint8_t Pop();
+    void Clear();
+    int Size() const { return size_; }
+
+private:
+    std::array<KeyCodes, kCapacity> keys_{};
+    int head_ = 0;
+    int size_ = 0;
+    std::optional<uint8_t> secondHalf_;  // the scan code after a read 0
+};
+
+}  // namespace spaceduel

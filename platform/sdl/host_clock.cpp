@@ -1,0 +1,21 @@
+#include "platform/sdl/host_clock.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+namespace spaceduel {
+
+Nanos HostNow() {
+    static const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 ticks = SDL_GetPerformanceCounter();
+    return static_cast<Nanos>(ticks / frequency) * kNanosPerSecond +
+           static_cast<Nanos>((ticks % frequency) * kNanosPerSecond / frequency);
+}
+
+void SleepFor(Nanos span) {
+    if (span > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(span));
+}
+
+}  // namespace spaceduel

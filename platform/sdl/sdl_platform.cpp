@@ -1,0 +1,397 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/pc/key_table.h"
+#include "platform/sdl/host_clock.h"
+
+namespace spaceduel {
+
+namespace {
+
+// The duel's pace: 30 ticks a second at 3000 polls a tick. At that pace a
+// ship at top speed (5 or 6 pixels a tick) crosses the 600-pixel arena in
+// about 3.5 seconds and a futon's stun (50 ticks) lasts 1.7 seconds: quick
+// enough for a fight, slow enough to steer, on every machine alike.
+constexpr int64_t kDuelPollsPerSecond = 30 * 3000;
+// The poll loop sleeps once it is this far ahead: a sleep any shorter costs
+// more than it saves.
+constexpr Nanos kPaceSleepBatch = 2 * kNanosPerMs;
+// Behind the schedule by more than this, the loop was busy with an effect
+// (sounds, a flash): the duel goes on from now instead of racing to catch up.
+constexpr Nanos kPaceRestartBehind = 5 * kNanosPerMs;
+// The clock is read every so many polls (178 us of the duel), not at every
+// one: a poll is then little more than the buffer test it was on a PC.
+constexpr int64_t kPollsPerClockRead = 16;
+// How often the poll loop looks at the window's events.
+constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
+// The last stretch of a wait is spun, not slept: sleeps overshoot.
+constexpr Nanos kWaitSpin = kNanosPerMs / 2;
+
+bool IsModifierKey(SDL_Scancode sc) { return sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI; }
+
+bool IsFullscreenKey(const SDL_Keysym& k) {
+    if (k.scancode == SDL_SCANCODE_F11) return true;
+    return (k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER) && (k.mod & KMOD_ALT) != 0;
+}
+
+// The window system numbers physical keys by their USB HID usage, as the
+// key table does.
+static_assert(SDL_SCANCODE_A == usage::kA && SDL_SCANCODE_Z == usage::kZ);
+static_assert(SDL_SCANCODE_RETURN == usage::kEnter && SDL_SCANCODE_F11 == usage::kF11);
+static_assert(SDL_SCANCODE_PAUSE == usage::kPause && SDL_SCANCODE_KP_ENTER == usage::kKeypadEnter);
+static_assert(SDL_SCANCODE_LCTRL == usage::kLeftCtrl && SDL_SCANCODE_RGUI == usage::kRightGui);
+static_assert(SDL_SCANCODE_PAGEUP == 75 && SDL_SCANCODE_KP_PERIOD == 99 && SDL_SCANCODE_SLASH == 56);
+
+// Runs `f` with standard error going to `captured` instead.
+template <typename F>
+bool WithStderrCaptured(F f, std::string& captured) {
+    std::fflush(stderr);
+    std::FILE* sink = std::tmpfile();
+    const int saved = sink != nullptr ? dup(STDERR_FILENO) : -1;
+    if (saved < 0) {
+        if (sink != nullptr) std::fclose(sink);
+        return f();
+    }
+    dup2(fileno(sink), STDERR_FILENO);
+    const bool result = f();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(sink);
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, sink)) > 0) captured.append(buf, n);
+    std::fclose(sink);
+    return result;
+}
+
+[[noreturn]] void EndRun() {
+    // The game keeps nothing, so there is nothing to save or tidy.
+    std::_Exit(0);
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform() : pace_(kDuelPollsPerSecond, kPaceSleepBatch, kPaceRestartBehind) {}
+
+SdlPlatform::~SdlPlatform() {
+    if (window_) CloseScreen();
+}
+
+// ---- screen -----------------------------------------------------------
+
+void SdlPlatform::OpenScreen() {
+    frame_.Clear();
+    backdrop_ = 0;
+    if (window_) return;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program ends on a signal at once
+    // The video drivers SDL tries on its way may complain on standard error;
+    // their words are passed on only if the graphics start after all, so a
+    // failure is the one line of RequireScreen.
+    std::string driverNotes;
+    const bool started = WithStderrCaptured([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }, driverNotes);
+    if (!started) {
+        startError_ = std::string("cannot start the graphics: ") + SDL_GetError();
+        return;
+    }
+    videoStarted_ = true;
+    // SDL falls back on drivers that draw into memory; a player would see
+    // nothing, so they count only when asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        startError_ = "cannot start the graphics: no display to open a window on";
+        return;
+    }
+    std::fputs(driverNotes.c_str(), stderr);
+    window_ = SdlWindow::Open(startError_);
+    if (!window_) return;
+    // Keys come from the physical keys alone.
+    SDL_StopTextInput();
+    SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
+    SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+    speaker_.Open();
+    frame_.MarkSeen();
+    committedBackdrop_ = 0;
+    holding_ = false;
+    nextFrameAt_ = HostNow();
+}
+
+void SdlPlatform::CloseScreen() {
+    speaker_.Close();
+    window_.reset();
+    if (videoStarted_) SDL_Quit();
+    videoStarted_ = false;
+    startError_ = "the screen is closed";
+}
+
+void SdlPlatform::RequireScreen() {
+    if (window_) return;
+    std::string line = startError_.empty() ? "the screen is not open" : startError_;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::fprintf(stderr, "spaceduel: %s\n", line.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void SdlPlatform::ClearScreen() {
+    RequireScreen();
+    frame_.Clear();
+}
+void SdlPlatform::SetDrawColour(int c) {
+    RequireScreen();
+    frame_.SetDrawColour(c);
+}
+void SdlPlatform::SetFillColour(int c) {
+    RequireScreen();
+    frame_.SetFillColour(c);
+}
+void SdlPlatform::FillBox(int x1, int y1, int x2, int y2) {
+    RequireScreen();
+    frame_.FillBox(x1, y1, x2, y2);
+}
+void SdlPlatform::DrawBox(int x1, int y1, int x2, int y2) {
+    RequireScreen();
+    frame_.DrawBox(x1, y1, x2, y2);
+}
+void SdlPlatform::DrawLine(int x1, int y1, int x2, int y2) {
+    RequireScreen();
+    frame_.DrawLine(x1, y1, x2, y2);
+}
+void SdlPlatform::MovePen(int x, int y) {
+    RequireScreen();
+    frame_.MovePen(x, y);
+}
+void SdlPlatform::DrawPenLine(int x, int y) {
+    RequireScreen();
+    frame_.DrawPenLine(x, y);
+}
+void SdlPlatform::DrawCircle(int x, int y, int r) {
+    RequireScreen();
+    frame_.DrawCircle(x, y, r);
+}
+void SdlPlatform::SetPixel(int x, int y, int c) {
+    RequireScreen();
+    frame_.SetPixel(x, y, c);
+}
+void SdlPlatform::SetBackdropColour(int c) {
+    RequireScreen();
+    backdrop_ = c & 15;  // palette entry 0 at the next present, whatever the picture
+}
+
+// ---- presenting -------------------------------------------------------
+
+void SdlPlatform::ShowLive(Nanos now) {
+    window_->Show(frame_.Pixels().data(), backdrop_);
+    frame_.MarkSeen();
+    committedBackdrop_ = backdrop_;
+    nextFrameAt_ = now + window_->FramePeriod();
+}
+
+void SdlPlatform::ShowFrameNow() {
+    RequireScreen();
+    ShowLive(HostNow());
+}
+
+// Shows what the display is owed, when it is ready for another frame.
+void SdlPlatform::ShowDueFrame(Nanos now) {
+    if (now < nextFrameAt_) return;
+    if (holding_) {
+        window_->Show(heldPixels_.data(), heldBackdrop_);
+        holding_ = false;
+        nextFrameAt_ = now + window_->FramePeriod();
+    } else if (FrameChanged()) {
+        ShowLive(now);
+    }
+}
+
+// The picture as it is now must reach the screen, even if the game changes
+// it again sooner than the display takes a frame: a 10 ms flash is seen.
+void SdlPlatform::HoldFrame(Nanos now) {
+    if (!FrameChanged()) return;
+    if (holding_) {
+        // The display still owes an older frame: wait its turn, at most one
+        // display frame.
+        SleepFor(nextFrameAt_ - now);
+        now = HostNow();
+        ShowDueFrame(now);
+    }
+    if (now >= nextFrameAt_) {
+        ShowLive(now);
+        return;
+    }
+    heldPixels_ = frame_.Pixels();
+    heldBackdrop_ = backdrop_;
+    holding_ = true;
+    frame_.MarkSeen();
+    committedBackdrop_ = backdrop_;
+}
+
+// ---- events -------------------------------------------------------------
+
+void SdlPlatform::Pump(Nanos now, bool force) {
+    if (!force && now < nextPump_) return;
+    nextPump_ = now + kPumpPeriod;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e, now);
+    now = HostNow();
+    for (int key : typematic_.Due(now)) PushKey(key, static_cast<Uint16>(SDL_GetModState()));
+    ShowDueFrame(now);
+}
+
+void SdlPlatform::HandleEvent(const SDL_Event& e, Nanos now) {
+    switch (e.type) {
+        case SDL_QUIT:
+            EndRun();
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    EndRun();
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    window_->Repaint();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    typematic_.ReleaseAll();  // their key-ups go elsewhere now
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat == 0) HandleKeyDown(e.key, now);  // the system's repeat is not ours
+            break;
+        case SDL_KEYUP:
+            typematic_.Release(e.key.keysym.scancode);
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlPlatform::HandleKeyDown(const SDL_KeyboardEvent& k, Nanos now) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    if (sc == SDL_SCANCODE_PAUSE) {
+        Pause();
+        return;
+    }
+    if (IsFullscreenKey(k.keysym)) {
+        window_->ToggleFullscreen();
+        return;
+    }
+    if (IsModifierKey(sc)) return;
+    typematic_.Press(sc, now);
+    PushKey(sc, k.keysym.mod);
+}
+
+void SdlPlatform::PushKey(int hidUsage, Uint16 sdlMods) {
+    KeyModifiers m;
+    m.shift = (sdlMods & KMOD_SHIFT) != 0;
+    m.ctrl = (sdlMods & KMOD_CTRL) != 0;
+    m.alt = (sdlMods & KMOD_ALT) != 0;
+    m.capsLock = (sdlMods & KMOD_CAPS) != 0;
+    m.numLock = (sdlMods & KMOD_NUM) != 0;
+    typeAhead_.Push(TranslateKey(hidUsage, m));  // a full buffer drops the key
+}
+
+// The Pause key stops the whole machine until the next key press, which is
+// swallowed. The game sees nothing of it: afterwards the tone, the waits and
+// the duel's pace go on from where they stood.
+void SdlPlatform::Pause() {
+    const Nanos start = HostNow();
+    speaker_.Change(start, SpeakerChange::What::Mute);
+    holding_ = false;
+    if (FrameChanged()) ShowLive(start);
+    for (;;) {
+        SDL_Event e;
+        if (SDL_WaitEvent(&e) == 0) continue;
+        if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+            if (!IsFullscreenKey(e.key.keysym)) break;
+            window_->ToggleFullscreen();
+        } else if (e.type != SDL_KEYDOWN) {
+            HandleEvent(e, start);
+        }
+    }
+    const Nanos now = HostNow();
+    pausedTotal_ += now - start;
+    typematic_.Delay(now - start);
+    pace_.Restart(now);
+    speaker_.Change(now, SpeakerChange::What::Unmute);
+}
+
+// ---- keyboard -----------------------------------------------------------
+
+bool SdlPlatform::KeyWaiting() {
+    RequireScreen();
+    if (++unclockedPolls_ < kPollsPerClockRead) return !typeAhead_.Empty();
+    unclockedPolls_ = 0;
+    Nanos now = HostNow();
+    if (const Nanos ahead = pace_.Poll(now, kPollsPerClockRead); ahead > 0) {
+        SleepFor(ahead);
+        now = HostNow();
+    }
+    Pump(now, false);
+    return !typeAhead_.Empty();
+}
+
+uint8_t SdlPlatform::WaitKey() {
+    RequireScreen();
+    Pump(HostNow(), true);
+    if (!typeAhead_.Empty()) return typeAhead_.Pop();
+    HoldFrame(HostNow());
+    for (;;) {
+        const Nanos now = HostNow();
+        Pump(now, true);
+        if (!typeAhead_.Empty()) return typeAhead_.Pop();
+        // Sleep in the window system until an event, a key's repeat or the
+        // display's next frame.
+        Nanos wake = typematic_.NextDue();
+        if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
+        int timeoutMs = 1000;
+        if (wake != Typematic::kNever)
+            timeoutMs = static_cast<int>(std::clamp<Nanos>((wake - now + kNanosPerMs - 1) / kNanosPerMs, 1, 1000));
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeoutMs)) HandleEvent(e, HostNow());
+    }
+}
+
+// ---- speaker and waits --------------------------------------------------
+
+void SdlPlatform::ToneOn(int hz) {
+    if (hz <= 18) return;
+    speaker_.Change(HostNow(), SpeakerChange::What::Tone, hz);
+}
+
+void SdlPlatform::ToneOff() { speaker_.Change(HostNow(), SpeakerChange::What::Off); }
+
+void SdlPlatform::WaitMs(int ms) {
+    const Nanos start = HostNow();
+    const Nanos length = std::max(ms, 0) * kNanosPerMs;
+    const Nanos pausedAtStart = pausedTotal_;
+    if (window_) {
+        HoldFrame(start);
+        Pump(start, true);
+    }
+    for (;;) {
+        Nanos now = HostNow();
+        if (window_) {
+            Pump(now, false);
+            now = HostNow();
+        }
+        // A pause stops the wait's clock too.
+        const Nanos left = start + length + (pausedTotal_ - pausedAtStart) - now;
+        if (left <= 0) return;
+        if (left > kWaitSpin) {
+            Nanos nap = left - kWaitSpin;
+            if (window_) nap = std::min(nap, std::max<Nanos>(nextPump_ - now, 0));
+            SleepFor(nap);
+        }
+    }
+}
+
+}  // namespace spaceduel

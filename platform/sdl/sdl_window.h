@@ -1,0 +1,44 @@
+#pragma once
+// The game's window: 640 x 480 logical pixels at a whole scale, letterboxed,
+// nearest-neighbour, with the 16 colours as an 8-bit palette whose entry 0 is
+// the backdrop colour.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/pc/device_clock.h"
+
+namespace spaceduel {
+
+class SdlWindow {
+public:
+    // The window, or nullptr with the reason in `error`.
+    static std::unique_ptr<SdlWindow> Open(std::string& error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Puts a frame of palette indices on the screen, colour 0 as `backdrop`.
+    void Show(const uint8_t* pixels, int backdrop);
+    // The last frame again, after the window was uncovered or resized.
+    void Repaint();
+    void ToggleFullscreen();
+    // The display's refresh period: no frame is shown more often.
+    Nanos FramePeriod() const { return framePeriod_; }
+    Uint32 Id() const { return SDL_GetWindowID(window_); }
+
+private:
+    SdlWindow() = default;
+    void ReadFramePeriod();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* indexed_ = nullptr;  // 8-bit, with the palette
+    Nanos framePeriod_ = kNanosPerSecond / 60;
+};
+
+}  // namespace spaceduel

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The game in a real window: an Xvfb display, SDL's disk audio driver, real
+# key presses from xdotool and a screenshot from ImageMagick.
+#   game_window_test.sh GAME TEXT_REFERENCE CLOSE_WINDOW
+# Checks now: no display ends the game with status 1 and one line on
+# standard error; SIGTERM, SIGINT and the window's close button end it with
+# status 0 at once; the window opens at 2x on a 1280 x 1024 screen; the
+# speaker writes its stream. Checks of a whole round (selection text, the
+# shot's sound, Ctrl-Q) run once the game shows the selection screen, and
+# are reported as skipped (77) until then.
+set -uo pipefail
+
+game=$1
+text_reference=$2
+close_window=$3
+skip_code=77
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
+    exit 1
+}
+
+# The game's own leak check is not what this test is about (X and GL
+# libraries keep their start-up allocations).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# Waits up to $2 tenths of a second for the game (process $1) to end and
+# sets status to its exit status, or to "timeout".
+wait_exit() {
+    local pid=$1 tenths=$2
+    for _ in $(seq "$tenths"); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        status=timeout
+        return
+    fi
+    wait "$pid"
+    status=$?
+    game_pid=
+}
+
+# ---- no display ---------------------------------------------------------
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 20 "$game" </dev/null >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+status=$?
+[ "$status" -eq 1 ] || fail "with no display the game ended with status $status, not 1"
+lines=$(wc -l <"$work/nodisplay.err")
+[ "$lines" -eq 1 ] || fail "with no display the game wrote $lines lines on standard error, not 1"
+echo "ok: no display: status 1, one line: $(cat "$work/nodisplay.err")"
+
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (./build.sh installs it)"
+done
+
+# ---- a display of our own -----------------------------------------------
+# Xvfb picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# Starts the game as run $1; sets game_pid and window.
+start_game() {
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" "$game" </dev/null >"$work/$1.out" 2>"$work/$1.err" &
+    game_pid=$!
+    window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
+    [ -n "$window" ] || fail "run $1: no window titled spaceduel appeared"
+}
+
+# Ends the current run with $2 (a signal name or "close"); status 0 in 3 s.
+end_game() {
+    local run=$1 how=$2
+    if [ "$how" = close ]; then
+        "$close_window" "$window" || fail "run $run: cannot send the close request"
+    else
+        kill -"$how" "$game_pid"
+    fi
+    wait_exit "$game_pid" 30
+    [ "$status" = 0 ] || fail "run $run: ended by $how with status $status, not 0 within 3 s"
+    echo "ok: $how ends the game at once with status 0"
+}
+
+for how in TERM INT close; do
+    start_game "$how"
+    sleep 0.5
+    end_game "$how" "$how"
+done
+
+# ---- a round ------------------------------------------------------------
+start_game round
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$window")"  # X Y WIDTH HEIGHT
+[ "$WIDTH" -eq 1280 ] && [ "$HEIGHT" -eq 960 ] || fail "window is ${WIDTH}x${HEIGHT}, not 2x (1280x960)"
+echo "ok: window 1280x960 at ($X, $Y)"
+sleep 1.5
+[ -s "$work/round.raw" ] || fail "the speaker wrote no audio stream"
+
+# Logical pixel (x, y) lies at scale s in the letterboxed window.
+scale=$(( WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480 ))
+left=$(( X + (WIDTH - 640 * scale) / 2 ))
+top=$(( Y + (HEIGHT - 480 * scale) / 2 ))
+
+# The text's box, 20 cells of 6 pixels by 6 rows, as white-or-not bytes.
+text="PLAYER 1   MONEY:750"
+box_w=$(( ${#text} * 6 ))
+box_h=6
+white_mask() {  # $1 image, $2 scale, $3 left, $4 top
+    convert "$1" -crop "$(( box_w * $2 ))x$(( box_h * $2 ))+$(( $3 + 425 * $2 ))+$(( $4 + 20 * $2 ))" +repage \
+        -sample "${box_w}x${box_h}!" -fill black +opaque white -colorspace gray -depth 8 gray:-
+}
+import -window root "$work/selection.png" || fail "cannot take a screenshot"
+"$text_reference" "$work/reference.png" 425 20 "$text" || fail "cannot draw the reference text"
+white_mask "$work/selection.png" "$scale" "$left" "$top" >"$work/shot.mask"
+white_mask "$work/reference.png" 1 0 0 >"$work/reference.mask"
+lit=$(convert "$work/selection.png" -crop "$(( box_w * scale ))x$(( box_h * scale ))+$(( left + 425 * scale ))+$(( top + 20 * scale ))" \
+      +repage -format '%[fx:maxima.r+maxima.g+maxima.b>0?1:0]' info:)
+
+if [ "$lit" = 0 ]; then
+    kill -TERM "$game_pid"
+    wait_exit "$game_pid" 30
+    echo "SKIP: the selection screen shows no text yet (no hangar on this build); round checks not run"
+    exit "$skip_code"
+fi
+cmp -s "$work/shot.mask" "$work/reference.mask" ||
+    fail "\"$text\" is not white at (425, 20) on the selection screen"
+echo "ok: \"$text\" white at (425, 20)"
+
+press() { xdotool key --delay 60 "$@"; sleep 0.4; }
+press Return space       # both players confirm their class
+press Up w               # both cursors wrap from 1 to 18, "Done": the shop closes
+press Escape             # the controls screen: on to the duel
+sleep 0.5
+before=$(stat -c %s "$work/round.raw")
+press Prior              # player 1 fires the right laser
+sleep 1
+loudest=$(tail -c +"$(( before + 1 ))" "$work/round.raw" | od -An -v -t d2 -w2 |
+          awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }')
+[ "$loudest" -gt 1000 ] || fail "no sound after the shot (loudest sample $loudest)"
+echo "ok: the shot sounds (loudest sample $loudest)"
+xdotool key ctrl+q
+wait_exit "$game_pid" 50
+[ "$status" = 0 ] || fail "Ctrl-Q in the duel: status $status, not 0 within 5 s"
+echo "ok: Ctrl-Q ends the run with status 0"

@@ -1,0 +1,144 @@
+// spaceduel-bench-pace: figures for the SDL backend on this machine. Drives
+// KeyWaiting the way the duel's loop does (a tick every 3000 polls) and
+// prints ticks a second, the CPU that costs, the CPU of a blocked hangar
+// read, the cost of one present and the accuracy of WaitMs.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+#include <string_view>
+#include <vector>
+
+#include "platform/sdl/host_clock.h"
+#include "platform/sdl/sdl_platform.h"
+
+using namespace spaceduel;
+
+namespace {
+
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() { return static_cast<double>(HostNow()) * 1e-9; }
+
+// One tick's drawing, as the duel does it: the gauges drawn over themselves
+// (no change, so no present) and now and then a star (a change).
+void TickDrawing(SdlPlatform& pf, int64_t tick, bool stars) {
+    pf.SetDrawColour(10);
+    for (int i = 0; i < 8; ++i) pf.DrawLine(20, 440 + i, 120, 440 + i);
+    if (stars && tick % 10 == 0) pf.SetPixel(20 + static_cast<int>(tick * 37 % 600), 20 + static_cast<int>(tick * 91 % 400), 15);
+}
+
+void PacedDuel(SdlPlatform& pf, double seconds, bool stars) {
+    const double wall0 = WallSeconds();
+    const double cpu0 = CpuSeconds();
+    const double thread0 = ThreadCpuSeconds();
+    const int64_t restarts0 = pf.PaceRestarts();
+    int pollCounter = 0;
+    int thousandCounter = 0;
+    int64_t ticks = 0;
+    for (bool running = true; running;) {
+        if (++pollCounter >= 1000) {
+            pollCounter = 0;
+            if (++thousandCounter >= 3) {
+                thousandCounter = 0;
+                TickDrawing(pf, ++ticks, stars);
+                running = WallSeconds() - wall0 < seconds;  // the clock only at ticks, as the duel reads none
+            }
+        }
+        if (pf.KeyWaiting()) pf.WaitKey();
+    }
+    const double wall = WallSeconds() - wall0;
+    const double cpu = CpuSeconds() - cpu0;
+    const double thread = ThreadCpuSeconds() - thread0;
+    std::printf("paced duel, %.1f s with no key pressed, %s:\n", wall,
+                stars ? "a star every 10th tick as in the duel" : "nothing on the screen changing (the pace alone)");
+    std::printf("  ticks per second      %.2f (goal 30)\n", static_cast<double>(ticks) / wall);
+    std::printf("  CPU per second        %.2f%% of one core (goal under 5%%), of it the game thread %.2f%%\n",
+                100 * cpu / wall, 100 * thread / wall);
+    if (stars) std::printf("  presents              %.1f a second\n", static_cast<double>(ticks / 10) / wall);
+    std::printf("  schedule restarts     %lld\n", static_cast<long long>(pf.PaceRestarts() - restarts0));
+}
+
+void BlockedRead(SdlPlatform& pf, double seconds) {
+    // A key arrives from another thread after `seconds`, as a player would press one.
+    std::thread presser([seconds] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        SDL_PushEvent(&e);
+    });
+    const double wall0 = WallSeconds();
+    const double cpu0 = CpuSeconds();
+    const double thread0 = ThreadCpuSeconds();
+    const uint8_t code = pf.WaitKey();
+    const double wall = WallSeconds() - wall0;
+    const double cpu = CpuSeconds() - cpu0;
+    const double thread = ThreadCpuSeconds() - thread0;
+    presser.join();
+    std::printf("blocked in WaitKey for %.1f s (as in a hangar screen), read %d:\n", wall, code);
+    std::printf("  CPU per second        %.3f%% of one core (goal near 0), of it the game thread %.3f%%\n",
+                100 * cpu / wall, 100 * thread / wall);
+}
+
+void PresentCost(SdlPlatform& pf, int count) {
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+        pf.SetPixel(i % 640, 470, 1 + i % 15);
+        const double t0 = WallSeconds();
+        pf.ShowFrameNow();
+        ms.push_back((WallSeconds() - t0) * 1000);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("one present (%d frames): median %.3f ms, 90th percentile %.3f ms, worst %.3f ms\n", count,
+                ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
+}
+
+void WaitAccuracy(SdlPlatform& pf) {
+    std::printf("WaitMs accuracy (20 waits each):\n");
+    for (int want : {1, 5, 10, 50}) {
+        double worst = 0;
+        double sum = 0;
+        for (int i = 0; i < 20; ++i) {
+            const double t0 = WallSeconds();
+            pf.WaitMs(want);
+            const double err = (WallSeconds() - t0) * 1000 - want;
+            sum += err;
+            worst = std::max(worst, std::abs(err));
+        }
+        std::printf("  WaitMs(%2d): mean error %+.3f ms, worst %.3f ms\n", want, sum / 20, worst);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SdlPlatform pf;
+    PlatformInstall install(pf);
+    pf.OpenScreen();
+    pf.ClearScreen();
+    PacedDuel(pf, 10.0, true);
+    if (argc > 1 && std::string_view(argv[1]) == "--duel-only") return 0;
+    PacedDuel(pf, 10.0, false);
+    BlockedRead(pf, 5.0);
+    PresentCost(pf, 200);
+    WaitAccuracy(pf);
+    pf.CloseScreen();
+    return 0;
+}
