@@ -97,17 +97,25 @@ void BlockedRead(SdlPlatform& pf, double seconds) {
                 100 * cpu / wall, 100 * thread / wall);
 }
 
-void PresentCost(SdlPlatform& pf, int count) {
+// A present sends what changed: one pixel, as a star, or the whole frame, as
+// the backdrop flash of a hit.
+void PresentCost(SdlPlatform& pf, int count, bool wholeFrame) {
     std::vector<double> ms;
     for (int i = 0; i < count; ++i) {
-        pf.SetPixel(i % 640, 470, 1 + i % 15);
+        if (wholeFrame) {
+            pf.SetBackdropColour(i % 2 == 0 ? 14 : 0);
+        } else {
+            pf.SetPixel(i % 640, 470, 1 + i % 15);
+        }
         const double t0 = WallSeconds();
         pf.ShowFrameNow();
         ms.push_back((WallSeconds() - t0) * 1000);
     }
+    if (wholeFrame) pf.SetBackdropColour(0);
     std::sort(ms.begin(), ms.end());
-    std::printf("one present (%d frames): median %.3f ms, 90th percentile %.3f ms, worst %.3f ms\n", count,
-                ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
+    std::printf("one present, %s (%d frames): median %.3f ms, 90th percentile %.3f ms, worst %.3f ms\n",
+                wholeFrame ? "whole frame" : "one pixel", count, ms[ms.size() / 2], ms[ms.size() * 9 / 10],
+                ms.back());
 }
 
 void WaitAccuracy(SdlPlatform& pf) {
@@ -137,7 +145,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--duel-only") return 0;
     PacedDuel(pf, 10.0, false);
     BlockedRead(pf, 5.0);
-    PresentCost(pf, 200);
+    PresentCost(pf, 200, false);
+    PresentCost(pf, 200, true);
     WaitAccuracy(pf);
     pf.CloseScreen();
     return 0;

@@ -25,7 +25,9 @@ int WindowScale() {
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error) {
     std::unique_ptr<SdlWindow> w(new SdlWindow);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // The window's own pixels, not a GL texture standing in for them: a
+    // 16-colour frame needs no GPU, and a software GL would cost far more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const int scale = WindowScale();
     w->window_ = SDL_CreateWindow("spaceduel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                                   kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
@@ -34,18 +36,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error) {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->window_, kScreenWidth, kScreenHeight);
-    // No vsync: the platform times its own frames, and a present must never
-    // hold the game up.
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
-    if (w->renderer_ == nullptr) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (w->renderer_ != nullptr) {
-        SDL_RenderSetLogicalSize(w->renderer_, kScreenWidth, kScreenHeight);
-        SDL_RenderSetIntegerScale(w->renderer_, SDL_TRUE);
-        w->texture_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        kScreenWidth, kScreenHeight);
-    }
     w->indexed_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 8, SDL_PIXELFORMAT_INDEX8);
-    if (w->renderer_ == nullptr || w->texture_ == nullptr || w->indexed_ == nullptr) {
+    SDL_Surface* surface = SDL_GetWindowSurface(w->window_);
+    if (w->indexed_ == nullptr || surface == nullptr) {
         error = std::string("cannot draw in the game window: ") + SDL_GetError();
         return nullptr;
     }
@@ -54,14 +47,13 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error) {
     SDL_SetPaletteColors(w->indexed_->format->palette, colours, 0, 16);
     std::memset(w->indexed_->pixels, 0, static_cast<size_t>(w->indexed_->pitch) * kScreenHeight);
     w->ReadFramePeriod();
-    w->Show(static_cast<const uint8_t*>(w->indexed_->pixels), 0);
+    w->Repaint();
     return w;
 }
 
 SdlWindow::~SdlWindow() {
     if (indexed_ != nullptr) SDL_FreeSurface(indexed_);
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (rgb_ != nullptr) SDL_FreeSurface(rgb_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
@@ -73,34 +65,63 @@ void SdlWindow::ReadFramePeriod() {
 }
 
 void SdlWindow::Show(const uint8_t* pixels, int backdrop) {
-    auto* dst = static_cast<uint8_t*>(indexed_->pixels);
-    if (pixels != dst)
-        for (int y = 0; y < kScreenHeight; ++y)
-            std::memcpy(dst + static_cast<size_t>(y) * static_cast<size_t>(indexed_->pitch),
-                        pixels + static_cast<size_t>(y) * kScreenWidth, kScreenWidth);
-    // The backdrop is palette entry 0: one entry changes, whatever the picture.
-    const SDL_Color back = PaletteColour(backdrop);
-    SDL_SetPaletteColors(indexed_->format->palette, &back, 0, 1);
-
-    void* texels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
-        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(texels, kScreenWidth, kScreenHeight, 32, pitch,
-                                                                 SDL_PIXELFORMAT_ARGB8888);
-        if (target != nullptr) {
-            SDL_BlitSurface(indexed_, nullptr, target, nullptr);
-            SDL_FreeSurface(target);
-        }
-        SDL_UnlockTexture(texture_);
+    // Only what differs from the picture on screen is sent to the window: a
+    // star or an energy line costs a few pixels, not the whole frame. A new
+    // backdrop recolours every colour-0 pixel, so it sends the whole frame.
+    auto* shown = static_cast<uint8_t*>(indexed_->pixels);
+    const auto pitch = static_cast<size_t>(indexed_->pitch);
+    int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const uint8_t* want = pixels + static_cast<size_t>(y) * kScreenWidth;
+        uint8_t* have = shown + static_cast<size_t>(y) * pitch;
+        if (std::memcmp(want, have, kScreenWidth) == 0) continue;
+        int x1 = 0, x2 = kScreenWidth - 1;
+        while (want[x1] == have[x1]) ++x1;
+        while (want[x2] == have[x2]) --x2;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, x1);
+        right = std::max(right, x2);
+        std::memcpy(have, want, kScreenWidth);
     }
-    Repaint();
+    if (backdrop != backdrop_) {
+        // The backdrop is palette entry 0: one entry changes, whatever the picture.
+        const SDL_Color back = PaletteColour(backdrop);
+        SDL_SetPaletteColors(indexed_->format->palette, &back, 0, 1);
+        backdrop_ = backdrop;
+        Repaint();
+    } else if (bottom >= 0) {
+        Send(SDL_Rect{left, top, right - left + 1, bottom - top + 1});
+    }
 }
 
-void SdlWindow::Repaint() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+void SdlWindow::Repaint() { Send(SDL_Rect{0, 0, kScreenWidth, kScreenHeight}); }
+
+void SdlWindow::Send(SDL_Rect area) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);  // renewed after a resize
+    if (surface == nullptr) return;
+    const bool whole = area.w == kScreenWidth && area.h == kScreenHeight;
+    if (rgb_ == nullptr || rgb_->format->format != surface->format->format) {
+        if (rgb_ != nullptr) SDL_FreeSurface(rgb_);
+        rgb_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, surface->format->format);
+        if (rgb_ == nullptr) return;
+    }
+    // Palette indices to the window's colours, then a whole-scale,
+    // nearest-neighbour stretch, centred with black bars.
+    SDL_Rect source = area;
+    SDL_BlitSurface(indexed_, &source, rgb_, &source);
+    const int scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
+    const int offsetX = (surface->w - kScreenWidth * scale) / 2;
+    const int offsetY = (surface->h - kScreenHeight * scale) / 2;
+    if (whole && (offsetX > 0 || offsetY > 0)) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_Rect target{offsetX + area.x * scale, offsetY + area.y * scale, area.w * scale, area.h * scale};
+    source = area;
+    SDL_BlitScaled(rgb_, &source, surface, &target);
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        SDL_UpdateWindowSurfaceRects(window_, &target, 1);
+    }
 }
 
 void SdlWindow::ToggleFullscreen() {

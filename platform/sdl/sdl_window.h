@@ -33,11 +33,13 @@ public:
 private:
     SdlWindow() = default;
     void ReadFramePeriod();
+    // Sends part of the picture, in logical pixels, to the window.
+    void Send(SDL_Rect area);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
     SDL_Surface* indexed_ = nullptr;  // 8-bit, with the palette
+    SDL_Surface* rgb_ = nullptr;      // the same in the window's pixel format
+    int backdrop_ = 0;
     Nanos framePeriod_ = kNanosPerSecond / 60;
 };
 
