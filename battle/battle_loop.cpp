@@ -3,7 +3,7 @@
 #include "battle/battle_gauges.h"
 #include "battle/homing_projectiles.h"
 #include "battle/ship_motion.h"
-#include "battle/special_abilities.h"
+#include "battle/ship_abilities.h"
 #include "battle/weapons_fire.h"
 #include "platform/platform.h"
 #include "render/ship_drawing.h"

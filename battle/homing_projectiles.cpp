@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "battle/battle_gauges.h"
-#include "battle/special_abilities.h"
+#include "battle/ship_abilities.h"
 #include "platform/platform.h"
 
 namespace spaceduel {

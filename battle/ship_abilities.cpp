@@ -1,4 +1,4 @@
-#include "battle/special_abilities.h"
+#include "battle/ship_abilities.h"
 
 #include "battle/battle_gauges.h"
 #include "battle/ship_motion.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "battle/special_abilities.h"
+#include "battle/ship_abilities.h"
 #include "duel_fixture.h"
 #include "render/ship_drawing.h"
 
