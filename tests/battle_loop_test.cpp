@@ -348,5 +348,23 @@ TEST_F(BattleLoop, ProjectilesStepInTheirOrder) {
     EXPECT_EQ(two.futonX, 310);    // towards player 1 at (500, 300)
 }
 
+
+TEST_F(BattleLoop, ProjectilesHitInTheirOrder) {
+    // Each projectile one step short of its target, so all four hit in this
+    // tick; the flash tells who was hit: yellow for player 2, red for player 1.
+    // The order is player 1's missile, player 2's missile, player 1's futon,
+    // player 2's futon.
+    RecordingPlatform rec;
+    PlatformInstall use(rec);
+    one.missileX = 100, one.missileY = 125, one.missileLife = 100;  // 5 up to (100, 120): 20 px from player 2
+    two.missileX = 500, two.missileY = 325, two.missileLife = 100;  // 5 up to (500, 320): 20 px from player 1
+    one.futonX = 100, one.futonY = 130, one.futonLife = 100;        // 10 up to (100, 120)
+    two.futonX = 500, two.futonY = 330, two.futonLife = 100;        // 10 up to (500, 320)
+    BattleTick();
+    EXPECT_EQ(rec.backdrops, (std::vector<int>{14, 0, 4, 0, 14, 0, 4, 0}));
+    EXPECT_EQ(one.hull, 100 - 30 - 50);
+    EXPECT_EQ(two.hull, 100 - 30 - 50);
+}
+
 }  // namespace
 }  // namespace spaceduel
