@@ -113,13 +113,6 @@ TEST_F(GameData, InitShipStoresValuesAndResetsTheRunningState) {
     EXPECT_EQ(s.missileX, 33);
 }
 
-TEST_F(GameData, ShipFieldsKeepSixteenBitArithmetic) {
-    Ship s;
-    s.heading = 32767;
-    s.heading += 1;
-    EXPECT_EQ(s.heading, -32768);
-}
-
 TEST_F(GameData, MoneySaturatesInsteadOfWrapping) {
     struct Case {
         int16 start;

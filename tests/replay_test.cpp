@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -32,6 +33,15 @@ TEST(KeyScript, NamesCodesAndCharacters) {
     EXPECT_EQ(Codes("1 Home End PgUp PgDn"), (V{{1, 0}, {1, 71}, {1, 0}, {1, 79}, {1, 0}, {1, 73}, {1, 0}, {1, 81}}));
     EXPECT_EQ(Codes("2 Enter Esc Space Ctrl-Q"), (V{{2, 13}, {2, 27}, {2, 32}, {2, 17}}));
     EXPECT_EQ(Codes("3 007 255 0 a K # ~"), (V{{3, 7}, {3, 255}, {3, 0}, {3, 97}, {3, 75}, {3, 35}, {3, 126}}));
+}
+
+TEST(KeyScript, PollsPastAnyRunStopAtTheLargestCount) {
+    using V = std::vector<std::pair<int64_t, int>>;
+    const int64_t most = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(Codes("9223372036854775807 a\n99999999999999999999999 b"), (V{{most, 97}, {most, 98}}));
+    EXPECT_EQ(PollCount("0000"), 0);
+    EXPECT_EQ(PollCount("9223372036854775806"), most - 1);
+    EXPECT_EQ(PollCount("9223372036854775808"), most);
 }
 
 TEST(KeyScript, CommentsBlankLinesAndEqualPolls) {
@@ -83,6 +93,7 @@ TEST_F(ReplayTool, RefusesBadCommandLinesAndScriptsWithOneLine) {
         {(d / "good").string() + " --frobnicate", "unknown option"},
         {(d / "good").string() + " " + (d / "good").string(), "more than one"},
         {(d / "missing").string(), "cannot read"},
+        {d.string(), "cannot read"},  // a folder is no key script
         {(d / "bad").string(), "line 3"},
     };
     for (const Case& c : cases) {
@@ -104,6 +115,7 @@ TEST_F(ReplayTool, WritesStateScreenAndSoundOfTheContract) {
     const std::vector<std::string> wantKeys = {"phase",    "round",   "polls",  "randomSeed",
                                                "quitFlag", "lastKey", "purses", "ships"};
     EXPECT_EQ(keys, wantKeys);
+    EXPECT_EQ(state["phase"], "selection");  // the first hangar waits for a key
     EXPECT_EQ(state["round"], 1);
     EXPECT_EQ(state["polls"], 0);
     EXPECT_EQ(state["randomSeed"], 0);

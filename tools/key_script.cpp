@@ -1,6 +1,7 @@
 #include "tools/key_script.h"
 
 #include <cctype>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -36,11 +37,22 @@ long long DigitsValue(const std::string& s, long long limit) {
 
 }  // namespace
 
+int64_t PollCount(const std::string& digits) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    int64_t v = 0;
+    for (char c : digits) {
+        const int d = c - '0';
+        if (v > (kMax - d) / 10) return kMax;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
 std::variant<std::vector<ScriptedKey>, KeyScriptError> ParseKeyScript(std::istream& in) {
     std::vector<ScriptedKey> keys;
     std::string text;
     int lineNo = 0;
-    long long lastPoll = 0;
+    int64_t lastPoll = 0;
     while (std::getline(in, text)) {
         ++lineNo;
         if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -49,8 +61,7 @@ std::variant<std::vector<ScriptedKey>, KeyScriptError> ParseKeyScript(std::istre
         if (!(words >> word) || word[0] == '#') continue;
 
         if (!AllDigits(word)) return KeyScriptError{lineNo, "poll '" + word + "' is not a whole number >= 0"};
-        const long long poll = DigitsValue(word, 1'000'000'000'000'000LL);
-        if (poll < 0) return KeyScriptError{lineNo, "poll '" + word + "' is too large"};
+        const int64_t poll = PollCount(word);
         if (poll < lastPoll)
             return KeyScriptError{lineNo, "poll " + word + " is below the previous line's " + std::to_string(lastPoll)};
         lastPoll = poll;

@@ -2,6 +2,7 @@
 // the run ended with.
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -21,7 +22,7 @@ constexpr const char* kUsage =
 
 struct Options {
     std::string keys;
-    std::optional<long long> untilPoll;
+    std::optional<int64_t> untilPoll;
     std::optional<std::string> state, screen, sound;
 };
 
@@ -41,9 +42,9 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& opt) {
         if (arg == "--until-poll") {
             if (opt.untilPoll) return "--until-poll given twice; " + std::string(kUsage);
             auto v = value();
-            if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos || v->size() > 18)
+            if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos)
                 return "--until-poll needs a whole number >= 0";
-            opt.untilPoll = std::stoll(*v);
+            opt.untilPoll = PollCount(*v);
         } else if (arg == "--state" || arg == "--screen" || arg == "--sound") {
             auto& slot = arg == "--state" ? opt.state : arg == "--screen" ? opt.screen : opt.sound;
             if (slot) return arg + " given twice; " + std::string(kUsage);
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
         parsed = ParseKeyScript(std::cin);
     } else {
         std::ifstream in(opt.keys);
-        if (!in) return Refuse("cannot read key script '" + opt.keys + "'");
+        if (!in || std::filesystem::is_directory(opt.keys)) return Refuse("cannot read key script '" + opt.keys + "'");
         parsed = ParseKeyScript(in);
     }
     if (auto* err = std::get_if<KeyScriptError>(&parsed))
