@@ -25,16 +25,6 @@ bool AllDigits(const std::string& s) {
     return true;
 }
 
-// A run of digits as a number, or -1 when it is larger than `limit`.
-long long DigitsValue(const std::string& s, long long limit) {
-    long long v = 0;
-    for (char c : s) {
-        v = v * 10 + (c - '0');
-        if (v > limit) return -1;
-    }
-    return v;
-}
-
 }  // namespace
 
 int64_t PollCount(const std::string& digits) {
@@ -70,8 +60,8 @@ std::variant<std::vector<ScriptedKey>, KeyScriptError> ParseKeyScript(std::istre
         while (words >> word) {
             ++keysOnLine;
             if (AllDigits(word)) {
-                const long long code = DigitsValue(word, 255);
-                if (code < 0) return KeyScriptError{lineNo, "code '" + word + "' is above 255"};
+                const int64_t code = PollCount(word);  // the same digits, read the same way
+                if (code > 255) return KeyScriptError{lineNo, "code '" + word + "' is above 255"};
                 keys.push_back({poll, static_cast<uint8_t>(code)});
             } else if (auto it = KeyNames().find(word); it != KeyNames().end()) {
                 for (uint8_t code : it->second) keys.push_back({poll, code});
