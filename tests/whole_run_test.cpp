@@ -7,17 +7,21 @@
 #include <sstream>
 #include <string>
 
+#include "platform/headless_platform.h"
 #include "replay_fixture.h"
 
 namespace spaceduel {
 namespace {
 
-// The run's random generator, followed step by step beside the game.
+// The run's random generator, followed step by step beside the game on a
+// platform of its own.
 struct Draws {
+    HeadlessPlatform generator;
     uint32_t seed = 0;
     int operator()(int n) {
-        seed = seed * 134775813u + 1u;
-        return static_cast<int>((static_cast<uint64_t>(seed) * static_cast<uint64_t>(n)) >> 32);
+        const int value = generator.Random(n);
+        seed = generator.RandomSeed();
+        return value;
     }
     // A tick with no regenerating ship draws only for its star: Random(10),
     // and on 0 the star's x, y and colour.
