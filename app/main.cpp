@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "core/match_loop.h"
+#include "match/match_loop.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {

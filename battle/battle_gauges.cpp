@@ -1,5 +1,7 @@
 #include "battle/battle_gauges.h"
 
+#include "platform/screen.h"
+#include "core/game_state.h"
 #include "core/game_data.h"
 #include "platform/platform.h"
 
@@ -12,32 +14,32 @@ constexpr int kHullBottom = 440;
 }  // namespace
 
 void DrawHullBars() {
-    Platform& pf = platform();
-    pf.SetFillColour(0);
-    pf.FillBox(0, kHullTop, 640, kHullBottom);
-    pf.SetFillColour(7);
-    pf.SetDrawColour(15);
+    IndexedFrame& screen = Screen();
+    screen.SetFillColour(0);
+    screen.FillBox(0, kHullTop, 640, kHullBottom);
+    screen.SetFillColour(7);
+    screen.SetDrawColour(15);
 
-    const Ship& one = Players[1];
-    pf.DrawBox(350, kHullTop, 351 + one.maxHull, kHullBottom);
-    if (one.hull > 0) pf.FillBox(351, kHullTop + 1, 350 + one.hull, kHullBottom - 1);
+    const Ship& one = game.Players[1];
+    screen.DrawBox(350, kHullTop, 351 + one.maxHull, kHullBottom);
+    if (one.hull > 0) screen.FillBox(351, kHullTop + 1, 350 + one.hull, kHullBottom - 1);
 
-    const Ship& two = Players[2];
-    pf.DrawBox(300, kHullTop, 299 - two.maxHull, kHullBottom);
-    if (two.hull > 0) pf.FillBox(299, kHullTop + 1, 300 - two.hull, kHullBottom - 1);
+    const Ship& two = game.Players[2];
+    screen.DrawBox(300, kHullTop, 299 - two.maxHull, kHullBottom);
+    if (two.hull > 0) screen.FillBox(299, kHullTop + 1, 300 - two.hull, kHullBottom - 1);
 }
 
 void DrawEnergyLines() {
-    Platform& pf = platform();
-    pf.SetDrawColour(4);
-    pf.DrawLine(351, kEnergyRow, 350 + Players[1].energy, kEnergyRow);
-    pf.DrawLine(299, kEnergyRow, 300 - Players[2].energy, kEnergyRow);
+    IndexedFrame& screen = Screen();
+    screen.SetDrawColour(4);
+    screen.DrawLine(351, kEnergyRow, 350 + game.Players[1].energy, kEnergyRow);
+    screen.DrawLine(299, kEnergyRow, 300 - game.Players[2].energy, kEnergyRow);
 }
 
 void RedrawEnergyGauge() {
-    Platform& pf = platform();
-    pf.SetDrawColour(0);
-    pf.DrawLine(0, kEnergyRow, 640, kEnergyRow);
+    IndexedFrame& screen = Screen();
+    screen.SetDrawColour(0);
+    screen.DrawLine(0, kEnergyRow, 640, kEnergyRow);
     DrawEnergyLines();
 }
 

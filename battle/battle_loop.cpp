@@ -5,18 +5,17 @@
 #include "battle/ship_motion.h"
 #include "battle/ship_abilities.h"
 #include "battle/weapons_fire.h"
+#include "core/duel_pace.h"
+#include "core/game_state.h"
+#include "core/key_codes.h"
+#include "core/random.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 #include "render/ship_drawing.h"
 
 namespace spaceduel {
 
-int16 pollCounter = 0;
-int16 thousandCounter = 0;
-
 namespace {
-
-constexpr int16 kPollsPerThousand = 1000;
-constexpr int16 kThousandsPerTick = 3;
 
 // What a key does, and to which ship.
 enum class Action { Quit, TurnRight, TurnLeft, Thrust, Brake, FireRight, FireLeft, Special1, Special2 };
@@ -30,15 +29,15 @@ struct KeyBinding {
 // Scan codes and characters share the table, so the capitals G H I K M O P Q
 // act as player 1's keys and Alt+W's scan code quits like Ctrl-Q.
 constexpr KeyBinding kKeyTable[] = {
-    {17, 0, Action::Quit},
-    {77, 1, Action::TurnRight},  // Right arrow
-    {75, 1, Action::TurnLeft},   // Left arrow
-    {72, 1, Action::Thrust},     // Up arrow
-    {80, 1, Action::Brake},      // Down arrow
-    {73, 1, Action::FireRight},  // PgUp
-    {71, 1, Action::FireLeft},   // Home
-    {81, 1, Action::Special1},   // PgDn
-    {79, 1, Action::Special2},   // End
+    {kCtrlQ, 0, Action::Quit},
+    {kScanRight, 1, Action::TurnRight},
+    {kScanLeft, 1, Action::TurnLeft},
+    {kScanUp, 1, Action::Thrust},
+    {kScanDown, 1, Action::Brake},
+    {kScanPgUp, 1, Action::FireRight},
+    {kScanHome, 1, Action::FireLeft},
+    {kScanPgDn, 1, Action::Special1},
+    {kScanEnd, 1, Action::Special2},
     {'d', 2, Action::TurnRight},
     {'a', 2, Action::TurnLeft},
     {'w', 2, Action::Thrust},
@@ -80,15 +79,15 @@ void Act(Ship& ship, Action action) {
 
 void RedrawBothShips() {
     for (int p = 1; p <= 2; ++p) {
-        EraseShip(Players[p]);
-        DrawShip(Players[p]);
+        EraseShip(game.Players[p]);
+        DrawShip(game.Players[p]);
     }
 }
 
 // A regenerating ship has a 1-in-10 chance of one hull point a tick.
 void Regenerate(Ship& ship) {
     if (ship.mode != ModeRegenerating) return;
-    if (platform().Random(10) != 0) return;
+    if (Random(10) != 0) return;
     ship.hull += 1;
     if (ship.hull > ship.maxHull) {
         ship.hull = ship.maxHull;
@@ -110,15 +109,14 @@ void Recharge(Ship& ship) {
 
 // Now and then a light grey or white dot somewhere in the arena.
 void MaybeDrawStar() {
-    Platform& pf = platform();
-    if (pf.Random(10) != 0) return;
-    const int x = 20 + pf.Random(600);
-    const int y = 20 + pf.Random(400);
-    const int c = 7 + 8 * pf.Random(2);
-    pf.SetPixel(x, y, c);
+    if (Random(10) != 0) return;
+    const int x = 20 + Random(600);
+    const int y = 20 + Random(400);
+    const int c = 7 + 8 * Random(2);
+    Screen().SetPixel(x, y, c);
 }
 
-bool DuelOver() { return quitFlag || Players[2].hull <= 0 || Players[1].hull <= 0; }
+bool DuelOver() { return game.quitFlag || game.Players[2].hull <= 0 || game.Players[1].hull <= 0; }
 
 }  // namespace
 
@@ -126,10 +124,10 @@ void ActOnBattleKey(uint8_t code) {
     for (const KeyBinding& k : kKeyTable) {
         if (k.code != code) continue;
         if (k.action == Action::Quit) {
-            quitFlag = true;
+            game.quitFlag = true;
             return;
         }
-        Ship& ship = Players[k.player];
+        Ship& ship = game.Players[k.player];
         if (ship.mode == ModeStunned && BlockedByStun(k.action)) return;
         Act(ship, k.action);
         return;
@@ -137,8 +135,8 @@ void ActOnBattleKey(uint8_t code) {
 }
 
 void BattleTick() {
-    Ship& one = Players[1];
-    Ship& two = Players[2];
+    Ship& one = game.Players[1];
+    Ship& two = game.Players[2];
 
     Regenerate(one);
     Regenerate(two);
@@ -159,7 +157,7 @@ void BattleTick() {
     Recharge(two);
     DrawEnergyLines();
 
-    thousandCounter = 0;
+    game.thousandCounter = 0;
 
     if (one.speed > 0) MoveShip(one);
     if (two.speed > 0) MoveShip(two);
@@ -169,27 +167,27 @@ void BattleTick() {
 
 void RunBattle() {
     Platform& pf = platform();
-    pf.ClearScreen();
-    pollCounter = 0;
-    thousandCounter = 0;
-    DrawShip(Players[1]);
-    DrawShip(Players[2]);
+    Screen().Clear();
+    game.pollCounter = 0;
+    game.thousandCounter = 0;
+    DrawShip(game.Players[1]);
+    DrawShip(game.Players[2]);
     DrawEnergyLines();
     DrawHullBars();
 
     // No clock: the duel runs at the pace of the polls.
     for (;;) {
-        pollCounter += 1;
-        if (pollCounter >= kPollsPerThousand) {
-            pollCounter = 0;
-            thousandCounter += 1;
-            if (thousandCounter >= kThousandsPerTick) BattleTick();
+        game.pollCounter += 1;
+        if (game.pollCounter >= kPollsPerThousand) {
+            game.pollCounter = 0;
+            game.thousandCounter += 1;
+            if (game.thousandCounter >= kThousandsPerTick) BattleTick();
         }
         if (!pf.KeyWaiting()) continue;
 
         RedrawBothShips();
-        lastKey = pf.WaitKey();
-        ActOnBattleKey(lastKey);
+        game.lastKey = pf.WaitKey();
+        ActOnBattleKey(game.lastKey);
         RedrawBothShips();
         // Only a handled key ends the duel: a ship destroyed in a tick flies on
         // until somebody presses something.
@@ -197,7 +195,7 @@ void RunBattle() {
     }
 
     for (int p = 1; p <= 2; ++p)
-        if (Players[p].hull <= 0) Purses[p].keptClass = 0;
+        if (game.Players[p].hull <= 0) game.Purses[p].keptClass = 0;
 }
 
 }  // namespace spaceduel

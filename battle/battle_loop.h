@@ -2,14 +2,7 @@
 
 #include <cstdint>
 
-#include "core/game_data.h"
-
 namespace spaceduel {
-
-// Polls since the last full thousand (0..999) and full thousands since the
-// last tick (0..2): one battle tick every 3000 polls.
-extern int16 pollCounter;
-extern int16 thousandCounter;
 
 // One duel. Returns when it is over, with quitFlag set if a player quit;
 // a destroyed ship's player then has keptClass 0.

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/screen.h"
 #include "battle/battle_gauges.h"
+#include "battle/hits.h"
 #include "battle/ship_abilities.h"
 #include "platform/platform.h"
 
@@ -10,7 +12,6 @@ namespace spaceduel {
 
 namespace {
 
-constexpr double kHitRadiusSquared = 400.0;
 constexpr int16 kHitDamage = 30;
 constexpr int16 kFutonExtraDamage = 20;
 constexpr int16 kStunTicks = 100;  // counted down twice a tick
@@ -30,7 +31,7 @@ void Hit(Ship& target, ProjectileKind kind, Slot slot) {
     Platform& pf = platform();
     pf.ToneOn(100);
     pf.WaitMs(10);
-    pf.SetBackdropColour(target.playerFlag == 1 ? 4 : 14);
+    pf.SetBackdropColour(HitFlashColour(target));
     pf.ToneOn(200);
     pf.WaitMs(10);
 
@@ -58,7 +59,7 @@ void Hit(Ship& target, ProjectileKind kind, Slot slot) {
 }  // namespace
 
 void StepProjectile(Ship& owner, ProjectileKind kind) {
-    Platform& pf = platform();
+    IndexedFrame& screen = Screen();
     Ship& target = Opponent(owner);
     Slot slot = SlotOf(owner, kind);
     const int radius = kind;
@@ -70,9 +71,9 @@ void StepProjectile(Ship& owner, ProjectileKind kind) {
     const double ty = target.exactY;
     const bool shielded = target.mode == ModeShielded;
 
-    pf.SetDrawColour(0);
-    pf.DrawCircle(px, py, radius);
-    pf.SetDrawColour(owner.weaponColour);
+    screen.SetDrawColour(0);
+    screen.DrawCircle(px, py, radius);
+    screen.SetDrawColour(owner.weaponColour);
 
     // A staircase: close the larger gap; level gaps go along x.
     if (std::fabs(py - ty) > std::fabs(px - tx)) {
@@ -91,8 +92,8 @@ void StepProjectile(Ship& owner, ProjectileKind kind) {
 
     const double dy = py - ty;
     const double dx = px - tx;
-    if (dy * dy + dx * dx > kHitRadiusSquared || shielded) {
-        pf.DrawCircle(px, py, radius);
+    if (!WithinHitRadius(dx, dy) || shielded) {
+        screen.DrawCircle(px, py, radius);
         return;
     }
     Hit(target, kind, slot);

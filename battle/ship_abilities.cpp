@@ -1,8 +1,11 @@
 #include "battle/ship_abilities.h"
 
+#include "core/random.h"
+#include "core/game_maths.h"
 #include "battle/battle_gauges.h"
 #include "battle/ship_motion.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 #include "render/ship_drawing.h"
 
 namespace spaceduel {
@@ -41,7 +44,7 @@ void CircleManeuver(Ship& ship) {
         if (ship.heading > 360) ship.heading -= 360;
         DrawShip(ship);
         pf.WaitMs(5);
-    } while (pf.Random(20) != 0);
+    } while (Random(20) != 0);
 }
 
 // Star Fighter 2.
@@ -57,15 +60,16 @@ void PlasmaShield(Ship& ship) {
 
 // Rings of radius 2 to 50 (or back down) flashing round a centre, 1 ms each.
 void JumpRings(Platform& pf, const Ship& ship, bool growing) {
-    const int cx = Platform::Round(ship.exactX);
-    const int cy = Platform::Round(ship.exactY);
+    IndexedFrame& screen = Screen();
+    const int cx = Round(ship.exactX);
+    const int cy = Round(ship.exactY);
     for (int i = 1; i <= 25; ++i) {
         const int n = growing ? i : 26 - i;
-        pf.SetDrawColour(1 + pf.Random(15));
-        pf.DrawCircle(cx, cy, 2 * n);
+        screen.SetDrawColour(1 + Random(15));
+        screen.DrawCircle(cx, cy, 2 * n);
         pf.WaitMs(1);
-        pf.SetDrawColour(0);
-        pf.DrawCircle(cx, cy, 2 * n);
+        screen.SetDrawColour(0);
+        screen.DrawCircle(cx, cy, 2 * n);
     }
 }
 
@@ -77,8 +81,8 @@ void HyperSpaceJump(Ship& ship) {
     Platform& pf = platform();
     JumpRings(pf, ship, true);
     EraseShip(ship);
-    ship.exactX = 10 + 10 * pf.Random(60);
-    ship.exactY = 10 + 10 * pf.Random(40);
+    ship.exactX = 10 + 10 * Random(60);
+    ship.exactY = 10 + 10 * Random(40);
     JumpRings(pf, ship, false);
     MoveShip(ship);  // also wraps a destination on the arena's edge
     ship.speed = 0;
@@ -91,7 +95,7 @@ void ChangeShape(Ship& ship) {
     if (ship.mode == ModeStunned || IsDisguised(ship.mode) || ship.energy < 20) return;
     Pay(ship, 20);
     static constexpr int16 kShapes[3] = {1, 3, 4};
-    ship.shipClass = kShapes[platform().Random(3)];
+    ship.shipClass = kShapes[Random(3)];
     ship.mode = static_cast<int16>(ModeDisguised + ship.shipClass);
     ship.modeTimer = 100;
     SaveColours(ship);
@@ -101,11 +105,10 @@ void ChangeShape(Ship& ship) {
 // Battler 1 and 2: motion steps, one energy each, until a 1-in-10 draw or an
 // empty tank stops them.
 void ManeuverBurst(Ship& ship) {
-    Platform& pf = platform();
     for (;;) {
         MoveShip(ship);
         ship.energy -= 1;
-        if (pf.Random(10) == 0) break;
+        if (Random(10) == 0) break;
         if (ship.energy <= 0) break;
     }
     RedrawEnergyGauge();

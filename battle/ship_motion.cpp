@@ -1,5 +1,6 @@
 #include "battle/ship_motion.h"
 
+#include "core/game_maths.h"
 #include "platform/platform.h"
 #include "render/ship_drawing.h"
 
@@ -8,9 +9,9 @@ namespace spaceduel {
 void MoveShip(Ship& ship) {
     EraseShip(ship);
 
-    const double a = Platform::DegreesToRadians(ship.heading);
-    ship.exactX = ship.exactX + ship.speed * Platform::Cos(a);
-    ship.exactY = ship.exactY - ship.speed * Platform::Sin(a);  // y grows downwards
+    const double a = DegreesToRadians(ship.heading);
+    ship.exactX = ship.exactX + ship.speed * Cos(a);
+    ship.exactY = ship.exactY - ship.speed * Sin(a);  // y grows downwards
 
     // One wrap per axis is enough for any speed below the arena's size.
     if (ship.exactY < kArenaTop) {
@@ -25,8 +26,8 @@ void MoveShip(Ship& ship) {
     }
 
     // The exact position carries the fractions; x and y are only for the screen.
-    ship.x = static_cast<int16>(Platform::Round(ship.exactX));
-    ship.y = static_cast<int16>(Platform::Round(ship.exactY));
+    ship.x = static_cast<int16>(Round(ship.exactX));
+    ship.y = static_cast<int16>(Round(ship.exactY));
 
     DrawShip(ship);
 }

@@ -1,6 +1,9 @@
 #include "battle/weapons_fire.h"
 
+#include "platform/screen.h"
+#include "core/random.h"
 #include "battle/battle_gauges.h"
+#include "battle/hits.h"
 #include "platform/platform.h"
 
 namespace spaceduel {
@@ -12,16 +15,12 @@ constexpr int16 kLauncherPrice = 50;
 constexpr int16 kFutonPrice = 100;
 constexpr int kLaserSamples = 10;
 constexpr int kLaserReachStart = 31;  // no sample lands closer to the mount
-constexpr double kHitRadiusSquared = 400.0;
 constexpr int16 kLaserDamage = 5;
 constexpr int16 kProjectileLife = 100;
 constexpr int kLaunchDistance = 20;
 
-// The background flashes yellow when player 2 is hit and red for player 1.
-int HitFlashColour(const Ship& target) { return target.playerFlag == 1 ? 4 : 14; }
-
 void ShotSound(Platform& pf) {
-    switch (pf.Random(3)) {
+    switch (Random(3)) {
         case 0:
             for (int n = 55; n >= 45; --n) {
                 pf.ToneOn(100 * n);
@@ -49,6 +48,7 @@ void ShotSound(Platform& pf) {
 void FireLaser(Ship& ship, WeaponMount mount) {
     if (ship.energy < kLaserPrice) return;
     Platform& pf = platform();
+    IndexedFrame& screen = Screen();
     ship.energy -= kLaserPrice;
     RedrawEnergyGauge();
 
@@ -56,8 +56,8 @@ void FireLaser(Ship& ship, WeaponMount mount) {
     const Pixel dashFrom = PolarPoint(m.x, m.y, ship.heading, 0, 5);
     const Pixel dashTo = PolarPoint(m.x, m.y, ship.heading, 0, 15);
     auto dash = [&](int colour) {
-        pf.SetDrawColour(colour);
-        pf.DrawLine(dashFrom.x, dashFrom.y, dashTo.x, dashTo.y);
+        screen.SetDrawColour(colour);
+        screen.DrawLine(dashFrom.x, dashFrom.y, dashTo.x, dashTo.y);
     };
 
     dash(4);
@@ -68,11 +68,11 @@ void FireLaser(Ship& ship, WeaponMount mount) {
     // The beam itself is never drawn: it shows only where a sample hits.
     Ship& target = Opponent(ship);
     for (int i = 0; i < kLaserSamples; ++i) {
-        const int reach = kLaserReachStart + pf.Random(ship.weaponRange);
+        const int reach = kLaserReachStart + Random(ship.weaponRange);
         const Pixel p = PolarPoint(m.x, m.y, ship.heading, 0, reach);
         const double dy = p.y - target.exactY;
         const double dx = p.x - target.exactX;
-        if (dy * dy + dx * dx <= kHitRadiusSquared && target.mode != ModeShielded) {
+        if (WithinHitRadius(dx, dy) && target.mode != ModeShielded) {
             target.hull -= kLaserDamage;
             DrawHullBars();
             pf.ToneOn(100);

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-#include "core/run_status.h"
+#include "core/game_state.h"
 
 namespace spaceduel {
-
-NumberedTable<ShipClass, kClassCount> ShipClasses;
-NumberedTable<Ship, 2> Players;
-NumberedTable<Purse, 2> Purses;
 
 const NumberedTable<int16, kShopItems> ItemPrice = {{
     0, 0, 0,                      // colours
@@ -20,84 +16,83 @@ const NumberedTable<int16, kShopItems> ItemPrice = {{
 
 const NumberedTable<int16, 3> TradeInValue = {{300, 300, 350}};
 
-int16 scratchCounter = 0;
-uint8_t lastKey = 0;
-bool quitFlag = false;
+Ship& Opponent(const Ship& ship) { return ship.playerFlag == 1 ? game.Players[2] : game.Players[1]; }
 
-Ship& Opponent(const Ship& ship) { return ship.playerFlag == 1 ? Players[2] : Players[1]; }
+Purse& PurseOf(const Ship& ship) { return ship.playerFlag == 1 ? game.Purses[1] : game.Purses[2]; }
 
-Purse& PurseOf(const Ship& ship) { return ship.playerFlag == 1 ? Purses[1] : Purses[2]; }
-
-void InitShip(Ship& ship, int16 firstColour, int16 secondColour, int16 weaponColour, int16 maxHull, int16 hull,
-              int16 rightWeapon, int16 leftWeapon, int16 engineSpeed, int16 turningSpeed, int16 acceleration,
-              int16 breaksSpeed, int16 x, int16 y, int16 heading, int16 speed, int16 shipClass, int16 maxEnergy,
-              int16 energy, int16 recharge, int16 weaponRange) {
-    ship.firstColour = firstColour;
-    ship.secondColour = secondColour;
-    ship.weaponColour = weaponColour;
-    ship.maxHull = maxHull;
-    ship.hull = hull;
-    ship.rightWeapon = rightWeapon;
-    ship.leftWeapon = leftWeapon;
-    ship.engineSpeed = engineSpeed;
-    ship.turningSpeed = turningSpeed;
-    ship.acceleration = acceleration;
-    ship.breaksSpeed = breaksSpeed;
-    ship.x = x;
-    ship.y = y;
-    ship.heading = heading;
-    ship.speed = speed;
-    ship.shipClass = shipClass;
-    ship.maxEnergy = maxEnergy;
-    ship.energy = energy;
-    ship.recharge = recharge;
-    ship.weaponRange = weaponRange;
-    ship.savedFirstColour = firstColour;
-    ship.savedSecondColour = secondColour;
-    ship.savedWeaponColour = weaponColour;
-    ship.exactX = x;
-    ship.exactY = y;
+void InitShip(Ship& ship, const ShipSetup& s) {
+    ship.firstColour = s.firstColour;
+    ship.secondColour = s.secondColour;
+    ship.weaponColour = s.weaponColour;
+    ship.maxHull = s.maxHull;
+    ship.hull = s.hull;
+    ship.rightWeapon = s.rightWeapon;
+    ship.leftWeapon = s.leftWeapon;
+    ship.engineSpeed = s.engineSpeed;
+    ship.turningSpeed = s.turningSpeed;
+    ship.acceleration = s.acceleration;
+    ship.breaksSpeed = s.breaksSpeed;
+    ship.x = s.x;
+    ship.y = s.y;
+    ship.heading = s.heading;
+    ship.speed = s.speed;
+    ship.shipClass = s.shipClass;
+    ship.maxEnergy = s.maxEnergy;
+    ship.energy = s.energy;
+    ship.recharge = s.recharge;
+    ship.weaponRange = s.weaponRange;
+    ship.savedFirstColour = s.firstColour;
+    ship.savedSecondColour = s.secondColour;
+    ship.savedWeaponColour = s.weaponColour;
+    ship.exactX = s.x;
+    ship.exactY = s.y;
     ship.mode = ModeNormal;
     ship.missileLife = -1;
     ship.futonLife = -1;
 }
 
 void FillShipClasses() {
-    //            cost name              special 1           special 2
-    //            hull        energy      recharge  engine   turning   accel   breaks  range
-    ShipClasses[1] = {500, "Star Fighter", "Circle Maneuver", "Plasma Shield",
-                      {100, 200}, {100, 150}, {1, 5}, {3, 18}, {15, 30}, {1, 3}, {1, 3}, {100, 200}};
-    ShipClasses[2] = {450, "Space Voyager", "Hyper Space Jump", "Change Shape",
-                      {150, 250}, {100, 150}, {1, 4}, {2, 14}, {15, 30}, {1, 3}, {1, 3}, {50, 250}};
-    ShipClasses[3] = {600, "Battler", "Attack Maneuver", "Escape Maneuver",
-                      {125, 250}, {100, 175}, {1, 7}, {4, 21}, {15, 30}, {1, 4}, {1, 4}, {100, 200}};
-    ShipClasses[4] = {550, "Spider", "Disappear", "Regeneration",
-                      {150, 200}, {125, 200}, {1, 4}, {6, 16}, {15, 30}, {1, 3}, {1, 4}, {150, 175}};
+    auto& classes = game.ShipClasses;
+    classes[1] = {.cost = 500, .name = "Star Fighter", .special1Name = "Circle Maneuver",
+                  .special2Name = "Plasma Shield", .hull = {100, 200}, .energy = {100, 150}, .recharge = {1, 5},
+                  .engineSpeed = {3, 18}, .turningSpeed = {15, 30}, .acceleration = {1, 3}, .breaksSpeed = {1, 3},
+                  .weaponRange = {100, 200}};
+    classes[2] = {.cost = 450, .name = "Space Voyager", .special1Name = "Hyper Space Jump",
+                  .special2Name = "Change Shape", .hull = {150, 250}, .energy = {100, 150}, .recharge = {1, 4},
+                  .engineSpeed = {2, 14}, .turningSpeed = {15, 30}, .acceleration = {1, 3}, .breaksSpeed = {1, 3},
+                  .weaponRange = {50, 250}};
+    classes[3] = {.cost = 600, .name = "Battler", .special1Name = "Attack Maneuver",
+                  .special2Name = "Escape Maneuver", .hull = {125, 250}, .energy = {100, 175}, .recharge = {1, 7},
+                  .engineSpeed = {4, 21}, .turningSpeed = {15, 30}, .acceleration = {1, 4}, .breaksSpeed = {1, 4},
+                  .weaponRange = {100, 200}};
+    classes[4] = {.cost = 550, .name = "Spider", .special1Name = "Disappear", .special2Name = "Regeneration",
+                  .hull = {150, 200}, .energy = {125, 200}, .recharge = {1, 4}, .engineSpeed = {6, 16},
+                  .turningSpeed = {15, 30}, .acceleration = {1, 3}, .breaksSpeed = {1, 4},
+                  .weaponRange = {150, 175}};
 }
 
 void SetUpGameData() {
-    quitFlag = false;
+    game.quitFlag = false;
     FillShipClasses();
     for (int p = 1; p <= 2; ++p) {
-        Purses[p].keptClass = 0;
-        Purses[p].money = kMoneyFloor;
+        game.Purses[p].keptClass = 0;
+        game.Purses[p].money = kMoneyFloor;
     }
-    Players[1].playerFlag = 1;
-    Players[2].playerFlag = 0;
+    game.Players[1].playerFlag = 1;
+    game.Players[2].playerFlag = 0;
     // Only the colours and playerFlag matter: the first hangar sets both
     // ships up again from the classes the players choose.
-    InitShip(Players[1], 4, 12, 7, 0, 0, WeaponLaser, WeaponNone, 5, 15, 1, 1, 450, 200, 90, 0, 1, 0, 0, 0, 0);
-    InitShip(Players[2], 2, 10, 7, 0, 0, WeaponLaser, WeaponNone, 5, 15, 1, 1, 200, 200, 90, 0, 1, 0, 0, 0, 0);
-}
-
-void ResetGameData() {
-    ShipClasses = {};
-    Players = {};
-    Purses = {};
-    scratchCounter = 0;
-    lastKey = 0;
-    quitFlag = false;
-    runStatus = {};
+    const ShipSetup startUp = {.firstColour = 4, .secondColour = 12, .weaponColour = 7, .maxHull = 0, .hull = 0,
+                               .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone, .engineSpeed = 5,
+                               .turningSpeed = 15, .acceleration = 1, .breaksSpeed = 1, .x = 450, .y = 200,
+                               .heading = 90, .speed = 0, .shipClass = 1, .maxEnergy = 0, .energy = 0,
+                               .recharge = 0, .weaponRange = 0};
+    InitShip(game.Players[1], startUp);
+    ShipSetup two = startUp;
+    two.firstColour = 2;
+    two.secondColour = 10;
+    two.x = 200;
+    InitShip(game.Players[2], two);
 }
 
 void AddMoney(int16& money, int amount) {

@@ -1,7 +1,7 @@
 #pragma once
-// The game's shared data: the ship-class table, both ships, both purses, the
-// shop's price tables and the small globals. Everything lives in fixed global
-// storage for the whole run; every subsystem reads and writes it in place.
+// The game's data types and fixed tables: ship classes, ships, purses, the
+// shop's prices, and the operations that set a ship up. The values the run
+// keeps live in the game state (core/game_state.h).
 
 #include <array>
 #include <cassert>
@@ -27,12 +27,12 @@ struct NumberedTable {
 };
 
 struct StatRange {
-    int16 base = 0;
-    int16 max = 0;
+    int16 base = 0;  // what a newly bought ship of the class starts with
+    int16 max = 0;   // the shop sells upgrades up to here
 };
 
 struct ShipClass {
-    int16 cost = 0;
+    int16 cost = 0;  // paid when a player chooses the class
     std::string name;
     std::string special1Name;
     std::string special2Name;
@@ -65,46 +65,48 @@ enum ShipMode : int16 {
 
 inline bool IsDisguised(int16 mode) { return mode == 11 || mode == 13 || mode == 14; }
 
+// One player's ship. Lengths are pixels, angles whole degrees (0 right, 90
+// up), colours palette indices 0..15.
 struct Ship {
-    int16 playerFlag = 0;  // 1 for player 1's ship, 0 for player 2's
-    int16 shipClass = 0;
-    int16 firstColour = 0;
+    int16 playerFlag = 0;    // 1 for player 1's ship, 0 for player 2's; never changes
+    int16 shipClass = 0;     // 1..4, the class the ship is or, disguised, shows
+    int16 firstColour = 0;   // the ship's two colours of its shape
     int16 secondColour = 0;
-    int16 weaponColour = 0;
-    int16 hull = 0;
-    int16 rightWeapon = 0;
+    int16 weaponColour = 0;  // mounts, missiles and futons
+    int16 hull = 0;          // hull points; 0 or less is a destroyed ship, nothing clamps it
+    int16 rightWeapon = 0;   // WeaponKind on each mount
     int16 leftWeapon = 0;
-    int16 weaponRange = 0;
-    int16 maxHull = 0;
-    int16 engineSpeed = 0;
-    int16 energy = 0;
-    int16 maxEnergy = 0;
-    int16 recharge = 0;
-    int16 turningSpeed = 0;
-    int16 acceleration = 0;
-    int16 breaksSpeed = 0;
-    int16 x = 0;
+    int16 weaponRange = 0;   // a laser sample lands 31 to 30 + weaponRange ahead of the mount
+    int16 maxHull = 0;       // hull ceiling, and the hull gauge's length
+    int16 engineSpeed = 0;   // top speed: thrust stops here
+    int16 energy = 0;        // 0..maxEnergy; weapons and specials pay with it
+    int16 maxEnergy = 0;     // energy ceiling, and the shop's energy line's length
+    int16 recharge = 0;      // energy regained per duel tick
+    int16 turningSpeed = 0;  // degrees per turn key press
+    int16 acceleration = 0;  // speed gained per thrust key press
+    int16 breaksSpeed = 0;   // speed lost per brake key press
+    int16 x = 0;             // the centre on the screen: exactX and exactY rounded
     int16 y = 0;
-    int16 heading = 0;
-    double exactX = 0.0;
-    double exactY = 0.0;
-    int16 speed = 0;
-    int16 missileX = 0;
+    int16 heading = 0;       // 0..360; both 0 and 360 occur
+    double exactX = 0.0;     // the real centre that motion works on: 20..620
+    double exactY = 0.0;     // 20..420
+    int16 speed = 0;         // pixels per motion step, 0..engineSpeed (negative inside an Escape Maneuver)
+    int16 missileX = 0;      // the missile in flight
     int16 missileY = 0;
-    int16 missileLife = 0;
-    int16 futonX = 0;
+    int16 missileLife = 0;   // steps left; -1 when no missile is in flight
+    int16 futonX = 0;        // the futon in flight
     int16 futonY = 0;
-    int16 futonLife = 0;
-    int16 mode = 0;
-    int16 savedFirstColour = 0;
-    int16 savedSecondColour = 0;
+    int16 futonLife = 0;     // steps left; -1 when no futon is in flight
+    int16 mode = 0;          // ShipMode
+    int16 savedFirstColour = 0;  // the player's own colours, put back when a
+    int16 savedSecondColour = 0; // shield or a disguise ends
     int16 savedWeaponColour = 0;
-    int16 modeTimer = 0;
+    int16 modeTimer = 0;     // duel ticks left in the running mode
 };
 
 struct Purse {
-    int16 money = 0;
-    int16 keptClass = 0;  // 0: must buy a ship in the next hangar
+    int16 money = 0;      // raised to 750 at every round's start if lower
+    int16 keptClass = 0;  // the class of the ship the player keeps; 0: must buy one in the next hangar
 };
 
 // Lines of the upgrade shop, 1 to 18.
@@ -134,36 +136,57 @@ inline constexpr int kClassCount = 4;
 inline constexpr int16 kMoneyFloor = 750;
 inline constexpr int16 kMoneyCeiling = 32767;
 
-// Global storage.
-extern NumberedTable<ShipClass, kClassCount> ShipClasses;
-extern NumberedTable<Ship, 2> Players;  // 1: player 1's ship, 2: player 2's
-extern NumberedTable<Purse, 2> Purses;  // in the order of Players
 extern const NumberedTable<int16, kShopItems> ItemPrice;
 extern const NumberedTable<int16, 3> TradeInValue;  // by WeaponKind 1..3
-extern int16 scratchCounter;
-extern uint8_t lastKey;
-extern bool quitFlag;
+
+// Where each ship waits when the duel starts, at rest.
+struct BattleStart {
+    int16 x;
+    int16 y;
+    int16 heading;
+};
+inline constexpr BattleStart kBattleStart[3] = {{}, {500, 300, 90}, {100, 100, 270}};  // by player
+
+// Everything InitShip sets, each named at the call.
+struct ShipSetup {
+    int16 firstColour;
+    int16 secondColour;
+    int16 weaponColour;
+    int16 maxHull;
+    int16 hull;
+    int16 rightWeapon;
+    int16 leftWeapon;
+    int16 engineSpeed;
+    int16 turningSpeed;
+    int16 acceleration;
+    int16 breaksSpeed;
+    int16 x;
+    int16 y;
+    int16 heading;
+    int16 speed;
+    int16 shipClass;
+    int16 maxEnergy;
+    int16 energy;
+    int16 recharge;
+    int16 weaponRange;
+};
+
+// Fills a ship from a setup: the colours are also saved, the exact position
+// is the pixel position, the mode normal and both projectile slots empty.
+// playerFlag, modeTimer and the projectiles' positions keep their values.
+void InitShip(Ship& ship, const ShipSetup& setup);
 
 // The opponent of a ship, picked by its playerFlag.
 Ship& Opponent(const Ship& ship);
 // The purse of the player who owns a ship.
 Purse& PurseOf(const Ship& ship);
 
-void InitShip(Ship& ship, int16 firstColour, int16 secondColour, int16 weaponColour, int16 maxHull, int16 hull,
-              int16 rightWeapon, int16 leftWeapon, int16 engineSpeed, int16 turningSpeed, int16 acceleration,
-              int16 breaksSpeed, int16 x, int16 y, int16 heading, int16 speed, int16 shipClass, int16 maxEnergy,
-              int16 energy, int16 recharge, int16 weaponRange);
-
-// Fills ShipClasses with the four classes.
+// Fills the game's class table with the four classes.
 void FillShipClasses();
 
 // Everything the program sets up after the graphics have started: classes,
 // purses, player flags and both ships with their start-up values.
 void SetUpGameData();
-
-// Back to the state at program start: every field and global 0, the class
-// table empty. A fresh run, or a fresh test, starts from here.
-void ResetGameData();
 
 // Adds to (or, with a negative amount, takes from) a player's money. Money
 // never wraps: a long winning streak stops at 32767 instead of turning into

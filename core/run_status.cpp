@@ -2,8 +2,6 @@
 
 namespace spaceduel {
 
-RunStatus runStatus;
-
 const char* PhaseName(Phase phase) {
     switch (phase) {
         case Phase::Startup: return "startup";

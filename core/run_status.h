@@ -8,11 +8,10 @@ enum class Phase { Startup, Selection, Shop, Controls, Battle, BetweenRounds, Ex
 
 struct RunStatus {
     Phase phase = Phase::Startup;
-    int round = 0;
+    int round = 0;  // hangars entered so far: 1 during the first round
 };
 
-extern RunStatus runStatus;
-
+// The phase as the replay tool's state names it ("between-rounds", ...).
 const char* PhaseName(Phase phase);
 
 }  // namespace spaceduel

@@ -1,6 +1,9 @@
 #include "hangar/controls_briefing.h"
 
+#include "platform/screen.h"
+#include "core/game_state.h"
 #include "core/game_data.h"
+#include "core/key_codes.h"
 #include "platform/platform.h"
 #include "render/ship_drawing.h"
 #include "text/stroke_font.h"
@@ -10,26 +13,25 @@ namespace spaceduel {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-
-void PlaceForBattle(Ship& ship, int16 x, int16 y, int16 heading) {
-    ship.x = x;
-    ship.y = y;
-    ship.heading = heading;
+void PlaceForBattle(Ship& ship, BattleStart start) {
+    ship.x = start.x;
+    ship.y = start.y;
+    ship.heading = start.heading;
     ship.speed = 0;
-    ship.exactX = x;
-    ship.exactY = y;
+    ship.exactX = start.x;
+    ship.exactY = start.y;
 }
 
 }  // namespace
 
 void RunControlsBriefing() {
     Platform& pf = platform();
-    pf.ClearScreen();
+    IndexedFrame& screen = Screen();
+    screen.Clear();
     // The ships still stand where the shop showed them, noses up.
-    DrawShip(Players[1]);
-    DrawShip(Players[2]);
-    pf.SetDrawColour(15);
+    DrawShip(game.Players[1]);
+    DrawShip(game.Players[2]);
+    screen.SetDrawColour(15);
 
     DrawTextCentred(425, 180, "UP");
     DrawTextCentred(425, 220, "DOWN");
@@ -52,12 +54,12 @@ void RunControlsBriefing() {
     DrawTextCentred(300, 400, "Press ESC when ready...");
 
     do {
-        lastKey = pf.WaitKey();
-    } while (lastKey != kEsc);
+        game.lastKey = pf.WaitKey();
+    } while (game.lastKey != kEsc);
 
-    pf.ClearScreen();
-    PlaceForBattle(Players[1], 500, 300, 90);
-    PlaceForBattle(Players[2], 100, 100, 270);
+    screen.Clear();
+    PlaceForBattle(game.Players[1], kBattleStart[1]);
+    PlaceForBattle(game.Players[2], kBattleStart[2]);
 }
 
 }  // namespace spaceduel

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/screen.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "text/stroke_font.h"
 
@@ -30,56 +32,56 @@ void DrawStatRow(int x0, int y, const char* label, char mark, int count) {
 }  // namespace
 
 void DrawHullEnergyPanel(const Ship& ship) {
-    Platform& pf = platform();
-    pf.SetFillColour(7);
-    pf.SetDrawColour(15);
+    IndexedFrame& screen = Screen();
+    screen.SetFillColour(7);
+    screen.SetDrawColour(15);
     if (ship.playerFlag == 1) {
         DrawText(350, 35, "HULL");
-        pf.DrawBox(380, 35, 381 + ship.maxHull, 40);
-        if (ship.hull > 0) pf.FillBox(381, 36, 380 + ship.hull, 39);
+        screen.DrawBox(380, 35, 381 + ship.maxHull, 40);
+        if (ship.hull > 0) screen.FillBox(381, 36, 380 + ship.hull, 39);
     } else {
         // Player 2's gauge is the mirror image and grows leftwards.
         DrawText(280, 35, "HULL");
-        pf.DrawBox(270, 35, 269 - ship.maxHull, 40);
-        if (ship.hull > 0) pf.FillBox(269, 36, 270 - ship.hull, 39);
+        screen.DrawBox(270, 35, 269 - ship.maxHull, 40);
+        if (ship.hull > 0) screen.FillBox(269, 36, 270 - ship.hull, 39);
     }
 
-    pf.SetDrawColour(4);
+    screen.SetDrawColour(4);
     if (ship.playerFlag == 1) {
         DrawText(380, 50, "MAX. ENERGY");
-        pf.DrawLine(451, 50, 450 + ship.maxEnergy, 50);
+        screen.DrawLine(451, 50, 450 + ship.maxEnergy, 50);
     } else {
         DrawText(210, 50, "MAX. ENERGY");
-        pf.DrawLine(199, 50, 200 - ship.maxEnergy, 50);
+        screen.DrawLine(199, 50, 200 - ship.maxEnergy, 50);
     }
 }
 
 void DrawStatPanel(const Ship& ship) {
-    Platform& pf = platform();
-    const ShipClass& cls = ShipClasses[ship.shipClass];
+    IndexedFrame& screen = Screen();
+    const ShipClass& cls = game.ShipClasses[ship.shipClass];
     const int x0 = 250 * ship.playerFlag + 100;
 
     // Each row twice over the same place: the class maximum in outline
     // cells, then the ship's value in filled cells inside them.
-    pf.SetDrawColour(4);
+    screen.SetDrawColour(4);
     DrawStatRow(x0, 120, "Recharge:      ", kWideBox, cls.recharge.max);
-    pf.SetFillColour(12);
+    screen.SetFillColour(12);
     DrawStatRow(x0, 120, "Recharge:      ", kWideBlock, ship.recharge);
 
-    pf.SetDrawColour(1);
+    screen.SetDrawColour(1);
     DrawStatRow(x0, 130, "Weapon Range:  ", kSmallBox, cls.weaponRange.max / 25);
-    pf.SetFillColour(9);
-    pf.SetDrawColour(9);
+    screen.SetFillColour(9);
+    screen.SetDrawColour(9);
     DrawStatRow(x0, 130, "Weapon Range:  ", kSmallBlock, ship.weaponRange / 25);
 
-    pf.SetDrawColour(11);
+    screen.SetDrawColour(11);
     DrawStatRow(x0, 140, "Engine Speed:  ", kSmallBox, cls.engineSpeed.max);
-    pf.SetFillColour(3);
+    screen.SetFillColour(3);
     DrawStatRow(x0, 140, "Engine Speed:  ", kSmallBlock, ship.engineSpeed);
 
-    pf.SetDrawColour(2);
+    screen.SetDrawColour(2);
     DrawStatRow(x0, 150, "Turning Speed: ", kSmallBox, cls.turningSpeed.max / 5);
-    pf.SetFillColour(10);
+    screen.SetFillColour(10);
     DrawStatRow(x0, 150, "Turning Speed: ", kSmallBlock, ship.turningSpeed / 5);
 
     DrawStatRow(x0, 160, "Acceleration:  ", kWideBox, cls.acceleration.max);

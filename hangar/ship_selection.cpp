@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/screen.h"
+#include "core/game_state.h"
 #include "core/game_data.h"
+#include "core/key_codes.h"
 #include "platform/platform.h"
 #include "render/ship_drawing.h"
 #include "text/stroke_font.h"
@@ -20,13 +23,12 @@ struct Side {
     int blockX2;                // right edge of the class text block
     int headX1, headX2;         // the head lines' box
     uint8_t previous, next, confirm;
-    int16 startX, startY, startHeading;  // battle start
 };
 
 constexpr Side kSides[3] = {
     {},
-    {450, 425, 600, 350, 575, 75, 77, 13, 500, 300, 90},    // player 1: arrows and Enter
-    {200, 175, 350, 100, 325, 97, 100, 32, 100, 100, 270},  // player 2: a, d and space
+    {450, 425, 600, 350, 575, kScanLeft, kScanRight, kEnter},  // player 1: arrows and Enter
+    {200, 175, 350, 100, 325, 'a', 'd', kSpace},               // player 2: a, d and space
 };
 
 bool IsSelectionKey(uint8_t code) {
@@ -45,9 +47,9 @@ bool WearsEffectColours(const Ship& ship) { return ship.mode == ModeShielded || 
 // A player without a ship gets an empty class-1 ship in the player's
 // own colours; a kept ship is only moved to the middle of its half.
 void PrepareShip(int p) {
-    Ship& ship = Players[p];
+    Ship& ship = game.Players[p];
     const int16 x = kSides[p].showX;
-    if (Purses[p].keptClass != 0) {
+    if (game.Purses[p].keptClass != 0) {
         ship.x = x;
         ship.y = 200;
         ship.heading = 90;
@@ -57,17 +59,20 @@ void PrepareShip(int p) {
     const int16 first = effect ? ship.savedFirstColour : ship.firstColour;
     const int16 second = effect ? ship.savedSecondColour : ship.secondColour;
     const int16 weapon = effect ? ship.savedWeaponColour : ship.weaponColour;
-    InitShip(ship, first, second, weapon, 0, 0, WeaponLaser, WeaponNone, 0, 0, 0, 0, x, 200, 90, 0, 1, 0, 0, 0, 0);
+    InitShip(ship, {.firstColour = first, .secondColour = second, .weaponColour = weapon, .maxHull = 0, .hull = 0,
+                    .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone, .engineSpeed = 0, .turningSpeed = 0,
+                    .acceleration = 0, .breaksSpeed = 0, .x = x, .y = 200, .heading = 90, .speed = 0,
+                    .shipClass = 1, .maxEnergy = 0, .energy = 0, .recharge = 0, .weaponRange = 0});
 }
 
 void DrawHeadLines() {
-    if (Purses[1].keptClass == 0) {
-        DrawText(425, 20, "PLAYER 1   MONEY:" + NumberText(Purses[1].money));
+    if (game.Purses[1].keptClass == 0) {
+        DrawText(425, 20, "PLAYER 1   MONEY:" + NumberText(game.Purses[1].money));
         DrawText(350, 40, "Use the arrows to select your ship,");
         DrawText(350, 50, "And hit ENTER when you`re done.");
     }
-    if (Purses[2].keptClass == 0) {
-        DrawText(175, 20, "PLAYER 2   MONEY:" + NumberText(Purses[2].money));
+    if (game.Purses[2].keptClass == 0) {
+        DrawText(175, 20, "PLAYER 2   MONEY:" + NumberText(game.Purses[2].money));
         DrawText(100, 40, "Use the `a` and `d` keys to select");
         DrawText(100, 50, "your ship and hit SPACE when done.");
     }
@@ -75,28 +80,28 @@ void DrawHeadLines() {
 
 // Both ships and both class text blocks, drawn again over themselves.
 void DrawChoices() {
-    Platform& pf = platform();
-    DrawShip(Players[2]);
-    DrawShip(Players[1]);
+    IndexedFrame& screen = Screen();
+    DrawShip(game.Players[2]);
+    DrawShip(game.Players[1]);
 
-    pf.SetDrawColour(14);
-    for (int p = 1; p <= 2; ++p) DrawText(kSides[p].textX, 100, ShipClasses[Players[p].shipClass].name);
-    pf.SetDrawColour(10);
+    screen.SetDrawColour(14);
+    for (int p = 1; p <= 2; ++p) DrawText(kSides[p].textX, 100, game.ShipClasses[game.Players[p].shipClass].name);
+    screen.SetDrawColour(10);
     for (int p = 1; p <= 2; ++p) {
-        const ShipClass& cls = ShipClasses[Players[p].shipClass];
+        const ShipClass& cls = game.ShipClasses[game.Players[p].shipClass];
         DrawText(kSides[p].textX, 110, "Special 1:" + cls.special1Name);
         DrawText(kSides[p].textX, 120, "Special 2:" + cls.special2Name);
     }
-    pf.SetDrawColour(15);
+    screen.SetDrawColour(15);
     for (int p = 1; p <= 2; ++p)
-        DrawText(kSides[p].textX, 130, "Cost:" + NumberText(ShipClasses[Players[p].shipClass].cost));
+        DrawText(kSides[p].textX, 130, "Cost:" + NumberText(game.ShipClasses[game.Players[p].shipClass].cost));
 }
 
 // Moves a choosing player's selection one class on (step +1) or back (-1),
 // round from 4 to 1 and from 1 to 4, clearing the old ship and texts first.
 void StepClass(int p, int16& selection, int step) {
-    EraseShip(Players[p]);
-    platform().FillBox(kSides[p].textX, 100, kSides[p].blockX2, 139);
+    EraseShip(game.Players[p]);
+    Screen().FillBox(kSides[p].textX, 100, kSides[p].blockX2, 139);
     selection = static_cast<int16>(selection + step);
     if (selection < 1) selection = kClassCount;
     if (selection > kClassCount) selection = 1;
@@ -113,64 +118,69 @@ void ActOnKey(uint8_t code, int16 (&selection)[3]) {
             StepClass(p, sel, -1);
         } else if (code == side.next) {
             StepClass(p, sel, +1);
-        } else if (code == side.confirm && ShipClasses[sel].cost <= Purses[p].money) {
-            platform().FillBox(side.headX1, 20, side.headX2, 59);
+        } else if (code == side.confirm && game.ShipClasses[sel].cost <= game.Purses[p].money) {
+            Screen().FillBox(side.headX1, 20, side.headX2, 59);
             sel = static_cast<int16>(-sel);
         }
     }
 }
 
 void PayAndSetUp(int p, int16 chosenClass) {
-    Ship& ship = Players[p];
-    Purse& purse = Purses[p];
-    const Side& side = kSides[p];
-    const ShipClass& cls = ShipClasses[chosenClass];
+    Ship& ship = game.Players[p];
+    Purse& purse = game.Purses[p];
+    const BattleStart start = kBattleStart[p];
+    const ShipClass& cls = game.ShipClasses[chosenClass];
     const bool newShip = purse.keptClass == 0;
 
     if (newShip) AddMoney(purse.money, -cls.cost);
     ship.shipClass = chosenClass;
-    ship.x = side.startX;
-    ship.y = side.startY;
-    ship.heading = side.startHeading;
+    ship.x = start.x;
+    ship.y = start.y;
+    ship.heading = start.heading;
     ship.speed = 0;
-    ship.exactX = side.startX;
-    ship.exactY = side.startY;
+    ship.exactX = start.x;
+    ship.exactY = start.y;
     if (newShip)
-        InitShip(ship, ship.firstColour, ship.secondColour, ship.weaponColour, cls.hull.base, cls.hull.base,
-                 WeaponLaser, WeaponNone, cls.engineSpeed.base, cls.turningSpeed.base, cls.acceleration.base,
-                 cls.breaksSpeed.base, side.startX, side.startY, side.startHeading, 0, chosenClass, cls.energy.base,
-                 cls.energy.base, cls.recharge.base, cls.weaponRange.base);
+        InitShip(ship, {.firstColour = ship.firstColour, .secondColour = ship.secondColour,
+                        .weaponColour = ship.weaponColour, .maxHull = cls.hull.base, .hull = cls.hull.base,
+                        .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone, .engineSpeed = cls.engineSpeed.base,
+                        .turningSpeed = cls.turningSpeed.base, .acceleration = cls.acceleration.base,
+                        .breaksSpeed = cls.breaksSpeed.base, .x = start.x, .y = start.y,
+                        .heading = start.heading, .speed = 0, .shipClass = chosenClass,
+                        .maxEnergy = cls.energy.base, .energy = cls.energy.base, .recharge = cls.recharge.base,
+                        .weaponRange = cls.weaponRange.base});
 }
 
 }  // namespace
 
 void RunShipSelection() {
     Platform& pf = platform();
+    IndexedFrame& screen = Screen();
     PrepareShip(1);
     PrepareShip(2);
 
-    pf.ClearScreen();
-    pf.SetFillColour(0);
-    pf.SetDrawColour(15);
+    screen.Clear();
+    screen.SetFillColour(0);
+    screen.SetDrawColour(15);
     int16 selection[3] = {0, 0, 0};
     for (int p = 1; p <= 2; ++p)
-        selection[p] = Purses[p].keptClass == 0 ? int16{1} : static_cast<int16>(-Purses[p].keptClass);
+        selection[p] = game.Purses[p].keptClass == 0 ? int16{1} : static_cast<int16>(-game.Purses[p].keptClass);
     DrawHeadLines();
 
     // The test follows the key, so even two kept ships wait for one
     // accepted code.
     do {
-        for (int p = 1; p <= 2; ++p) Players[p].shipClass = ShownClass(selection[p]);
+        for (int p = 1; p <= 2; ++p) game.Players[p].shipClass = ShownClass(selection[p]);
         DrawChoices();
         do {
-            lastKey = pf.WaitKey();
-        } while (!IsSelectionKey(lastKey));
-        ActOnKey(lastKey, selection);
+            game.lastKey = pf.WaitKey();
+        } while (!IsSelectionKey(game.lastKey));
+        ActOnKey(game.lastKey, selection);
     } while (selection[1] > 0 || selection[2] > 0);
 
     PayAndSetUp(1, ShownClass(selection[1]));
     PayAndSetUp(2, ShownClass(selection[2]));
-    for (int p = 1; p <= 2; ++p) Purses[p].keptClass = Players[p].shipClass;
+    for (int p = 1; p <= 2; ++p) game.Purses[p].keptClass = game.Players[p].shipClass;
 }
 
 }  // namespace spaceduel

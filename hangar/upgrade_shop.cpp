@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/screen.h"
+#include "core/game_state.h"
+#include "core/key_codes.h"
 #include "hangar/hangar_panels.h"
 #include "platform/platform.h"
 #include "render/ship_drawing.h"
@@ -46,7 +49,6 @@ constexpr ShopLine kShopLines[kShopItems + 1] = {
 // takes it away again.
 constexpr char kCursorMark[] = {2, 4, ' ', 2, 0};
 
-constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 constexpr uint8_t kUpP2 = 'w', kDownP2 = 'x', kBuyP2a = 'a', kBuyP2b = 'd';
 
 int LineY(int item) { return 270 + 10 * item; }
@@ -57,13 +59,13 @@ void DrawMoneyLine(int16 playerFlag, int16 money) {
 }
 
 void RedrawMoneyLine(const Ship& ship, int16 money) {
-    Platform& pf = platform();
-    pf.SetDrawColour(14);
-    pf.SetFillColour(0);
+    IndexedFrame& screen = Screen();
+    screen.SetDrawColour(14);
+    screen.SetFillColour(0);
     if (ship.playerFlag == 1)
-        pf.FillBox(325, 230, 525, 239);
+        screen.FillBox(325, 230, 525, 239);
     else
-        pf.FillBox(75, 230, 275, 239);
+        screen.FillBox(75, 230, 275, 239);
     DrawMoneyLine(ship.playerFlag, money);
 }
 
@@ -93,26 +95,26 @@ void BuyWeapon(Ship& ship, int16& money, int16& mount, bool leftMount, WeaponKin
 }
 
 void OpenShop() {
-    Platform& pf = platform();
-    pf.ClearScreen();
-    pf.SetDrawColour(14);
-    DrawText(425, 0, ShipClasses[Players[1].shipClass].name);
-    DrawText(175, 0, ShipClasses[Players[2].shipClass].name);
+    IndexedFrame& screen = Screen();
+    screen.Clear();
+    screen.SetDrawColour(14);
+    DrawText(425, 0, game.ShipClasses[game.Players[1].shipClass].name);
+    DrawText(175, 0, game.ShipClasses[game.Players[2].shipClass].name);
 
     for (int p = 1; p <= 2; ++p) {
-        Players[p].x = p == 1 ? 425 : 175;
-        Players[p].y = 200;
-        Players[p].heading = 90;
+        game.Players[p].x = p == 1 ? 425 : 175;
+        game.Players[p].y = 200;
+        game.Players[p].heading = 90;
     }
 
-    DrawHullEnergyPanel(Players[1]);
-    DrawHullEnergyPanel(Players[2]);
-    DrawStatPanel(Players[1]);
-    DrawStatPanel(Players[2]);
-    DrawShip(Players[1]);
-    DrawShip(Players[2]);
+    DrawHullEnergyPanel(game.Players[1]);
+    DrawHullEnergyPanel(game.Players[2]);
+    DrawStatPanel(game.Players[1]);
+    DrawStatPanel(game.Players[2]);
+    DrawShip(game.Players[1]);
+    DrawShip(game.Players[2]);
 
-    pf.SetDrawColour(15);
+    screen.SetDrawColour(15);
     DrawTextCentred(300, 250, "Choose with up and down keys,");
     DrawTextCentred(300, 260, "Buy with the left/right key. (The number in brackets is the price you need to pay)");
 
@@ -120,13 +122,13 @@ void OpenShop() {
     for (int item = 1; item <= kShopItems; ++item) {
         if (kShopLines[item].colour != colour) {
             colour = kShopLines[item].colour;
-            pf.SetDrawColour(colour);
+            screen.SetDrawColour(colour);
         }
         DrawTextCentred(300, LineY(item), kShopLines[item].text);
     }
 
-    DrawMoneyLine(1, Purses[1].money);
-    DrawMoneyLine(2, Purses[2].money);
+    DrawMoneyLine(1, game.Purses[1].money);
+    DrawMoneyLine(2, game.Purses[2].money);
 }
 
 void MoveCursor(int& cursor, int x, int step) {
@@ -137,14 +139,16 @@ void MoveCursor(int& cursor, int x, int step) {
 }
 
 void TryBuy(int p, int cursor) {
-    int16& money = Purses[p].money;
-    if (ItemPrice[cursor] <= money) BuyItem(Players[p], money, static_cast<int16>(cursor));
+    int16& money = game.Purses[p].money;
+    if (ItemPrice[cursor] <= money) BuyItem(game.Players[p], money, static_cast<int16>(cursor));
 }
 
 }  // namespace
 
+const char* ShopLineText(int item) { return kShopLines[item].text; }
+
 void BuyItem(Ship& ship, int16& money, int16 item) {
-    const ShipClass& cls = ShipClasses[ship.shipClass];
+    const ShipClass& cls = game.ShipClasses[ship.shipClass];
     AddMoney(money, -ItemPrice[item]);
 
     bool raised = true;
@@ -185,6 +189,7 @@ void BuyItem(Ship& ship, int16& money, int16 item) {
 
 void RunUpgradeShop() {
     Platform& pf = platform();
+    IndexedFrame& screen = Screen();
     OpenShop();
     int cursor1 = 1;
     int cursor2 = 1;
@@ -192,16 +197,16 @@ void RunUpgradeShop() {
     // The test follows every code: the shop closes the moment the second
     // cursor arrives on "Done".
     while (cursor1 != ItemDone || cursor2 != ItemDone) {
-        pf.SetFillColour(15);
+        screen.SetFillColour(15);
         DrawText(415, LineY(cursor1), kCursorMark);
         DrawText(185, LineY(cursor2), kCursorMark);
-        lastKey = pf.WaitKey();
-        pf.SetFillColour(0);
-        switch (lastKey) {
-            case kUp: MoveCursor(cursor1, 415, -1); break;
-            case kDown: MoveCursor(cursor1, 415, +1); break;
-            case kLeft:
-            case kRight: TryBuy(1, cursor1); break;
+        game.lastKey = pf.WaitKey();
+        screen.SetFillColour(0);
+        switch (game.lastKey) {
+            case kScanUp: MoveCursor(cursor1, 415, -1); break;
+            case kScanDown: MoveCursor(cursor1, 415, +1); break;
+            case kScanLeft:
+            case kScanRight: TryBuy(1, cursor1); break;
             case kUpP2: MoveCursor(cursor2, 185, -1); break;
             case kDownP2: MoveCursor(cursor2, 185, +1); break;
             case kBuyP2a:

@@ -1,12 +1,13 @@
 #include "render/polar_point.h"
 
+#include "core/game_maths.h"
 #include "platform/platform.h"
 
 namespace spaceduel {
 
 Pixel PolarPoint(double x, double y, int heading, int angle, double r) {
-    const double theta = Platform::DegreesToRadians(heading + angle);
-    return {Platform::Round(x + r * Platform::Cos(theta)), Platform::Round(y - r * Platform::Sin(theta))};
+    const double theta = DegreesToRadians(heading + angle);
+    return {Round(x + r * Cos(theta)), Round(y - r * Sin(theta))};
 }
 
 }  // namespace spaceduel

@@ -1,6 +1,6 @@
 #include "render/ship_drawing.h"
 
-#include "platform/platform.h"
+#include "platform/screen.h"
 #include "render/polar_point.h"
 #include "render/weapon_mount.h"
 
@@ -12,19 +12,19 @@ namespace {
 // later strokes cover earlier ones where they cross.
 class ShipPainter {
 public:
-    explicit ShipPainter(const Ship& s) : ship_(s), pf_(platform()) {}
+    explicit ShipPainter(const Ship& s) : ship_(s), screen_(Screen()) {}
 
     Pixel P(int angle, double r) const { return PolarPoint(ship_.x, ship_.y, ship_.heading, angle, r); }
     // The point at the same distance on the opposite side of the centre.
     Pixel Opposite(int angle, double r) const { return P(angle, -r); }
 
-    void Colour(int16 c) { pf_.SetDrawColour(c); }
-    void Circle(Pixel c, int r) { pf_.DrawCircle(c.x, c.y, r); }
-    void Line(Pixel a, Pixel b) { pf_.DrawLine(a.x, a.y, b.x, b.y); }
+    void Colour(int16 c) { screen_.SetDrawColour(c); }
+    void Circle(Pixel c, int r) { screen_.DrawCircle(c.x, c.y, r); }
+    void Line(Pixel a, Pixel b) { screen_.DrawLine(a.x, a.y, b.x, b.y); }
     template <size_t N>
     void Outline(const Pixel (&points)[N]) {
-        pf_.MovePen(points[0].x, points[0].y);
-        for (size_t i = 1; i < N; ++i) pf_.DrawPenLine(points[i].x, points[i].y);
+        screen_.MovePen(points[0].x, points[0].y);
+        for (size_t i = 1; i < N; ++i) screen_.DrawPenLine(points[i].x, points[i].y);
     }
     void Mounts(int sideAngle) {
         Colour(ship_.weaponColour);
@@ -61,13 +61,13 @@ public:
     void Battler() {
         Colour(ship_.secondColour);
         const Pixel nose = P(0, 5);
-        pf_.MovePen(nose.x, nose.y);
-        pf_.DrawCircle(pf_.PenX(), pf_.PenY(), 2);
+        screen_.MovePen(nose.x, nose.y);
+        screen_.DrawCircle(screen_.PenX(), screen_.PenY(), 2);
         Colour(ship_.firstColour);
-        pf_.DrawCircle(pf_.PenX(), pf_.PenY(), 5);
+        screen_.DrawCircle(screen_.PenX(), screen_.PenY(), 5);
         Colour(ship_.secondColour);
         const Pixel tail = Opposite(0, 2);
-        pf_.DrawPenLine(tail.x, tail.y);
+        screen_.DrawPenLine(tail.x, tail.y);
         Line(P(110, 7), P(-110, 7));
         Colour(ship_.firstColour);
         Line(P(45, 2), P(160, 10));
@@ -99,7 +99,7 @@ public:
 
 private:
     const Ship& ship_;
-    Platform& pf_;
+    IndexedFrame& screen_;
 };
 
 }  // namespace
@@ -118,9 +118,9 @@ void DrawShip(const Ship& ship) {
 
 void EraseShip(const Ship& ship) {
     if (ship.mode == ModeCloaked) return;
-    Platform& pf = platform();
-    pf.SetFillColour(0);
-    pf.FillBox(ship.x - kShipReach, ship.y - kShipReach, ship.x + kShipReach, ship.y + kShipReach);
+    IndexedFrame& screen = Screen();
+    screen.SetFillColour(0);
+    screen.FillBox(ship.x - kShipReach, ship.y - kShipReach, ship.x + kShipReach, ship.y + kShipReach);
 }
 
 }  // namespace spaceduel

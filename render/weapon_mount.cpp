@@ -1,5 +1,6 @@
 #include "render/weapon_mount.h"
 
+#include "platform/screen.h"
 #include "core/game_data.h"
 #include "platform/platform.h"
 #include "render/polar_point.h"
@@ -7,27 +8,27 @@
 namespace spaceduel {
 
 void DrawWeaponMount(int x, int y, int kind, int heading) {
-    Platform& pf = platform();
+    IndexedFrame& screen = Screen();
     auto q = [&](int angle, double r) { return PolarPoint(x, y, heading, angle, r); };
     switch (kind) {
         case WeaponLaser: {  // a dot-sized ring with a barrel along the heading
             const Pixel barrel = q(0, 3);
-            pf.DrawCircle(x, y, 1);
-            pf.DrawLine(x, y, barrel.x, barrel.y);
+            screen.DrawCircle(x, y, 1);
+            screen.DrawLine(x, y, barrel.x, barrel.y);
             break;
         }
         case WeaponLauncher: {  // two small rings, behind and ahead of the mount
             const Pixel back = q(0, -2);
             const Pixel front = q(0, 2);
-            pf.DrawCircle(back.x, back.y, 1);
-            pf.DrawCircle(front.x, front.y, 1);
+            screen.DrawCircle(back.x, back.y, 1);
+            screen.DrawCircle(front.x, front.y, 1);
             break;
         }
         case WeaponFuton: {  // a ring crossed along and across the heading
             const Pixel a = q(0, 3), b = q(0, -3), c = q(90, 3), d = q(90, -3);
-            pf.DrawCircle(x, y, 2);
-            pf.DrawLine(a.x, a.y, b.x, b.y);
-            pf.DrawLine(c.x, c.y, d.x, d.y);
+            screen.DrawCircle(x, y, 2);
+            screen.DrawLine(a.x, a.y, b.x, b.y);
+            screen.DrawLine(c.x, c.y, d.x, d.y);
             break;
         }
         default: break;  // an empty mount shows nothing

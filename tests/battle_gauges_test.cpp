@@ -13,20 +13,20 @@ TEST_F(BattleGauges, HullBarsMirrorAboutTheMiddle) {
         s->maxHull = 200;
         s->hull = 120;
     }
-    pf.SetFillColour(13);
-    pf.FillBox(0, 433, 639, 442);  // rubbish on the hull row and around it
+    Screen().SetFillColour(13);
+    Screen().FillBox(0, 433, 639, 442);  // rubbish on the hull row and around it
     DrawHullBars();
 
     // Player 1: frame 350..551, bar 351..470.
-    EXPECT_EQ(pf.PixelAt(350, 435), 15);
-    EXPECT_EQ(pf.PixelAt(551, 440), 15);
-    EXPECT_EQ(pf.PixelAt(350, 437), 15);
-    EXPECT_EQ(pf.PixelAt(551, 437), 15);
+    EXPECT_EQ(Screen().PixelAt(350, 435), 15);
+    EXPECT_EQ(Screen().PixelAt(551, 440), 15);
+    EXPECT_EQ(Screen().PixelAt(350, 437), 15);
+    EXPECT_EQ(Screen().PixelAt(551, 437), 15);
     EXPECT_EQ(CountColour(351, 436, 470, 439, 7), 120 * 4);
     EXPECT_EQ(CountColour(471, 436, 550, 439, 0), 80 * 4);
     // Player 2: frame 300..99, bar 299..180.
-    EXPECT_EQ(pf.PixelAt(300, 435), 15);
-    EXPECT_EQ(pf.PixelAt(99, 440), 15);
+    EXPECT_EQ(Screen().PixelAt(300, 435), 15);
+    EXPECT_EQ(Screen().PixelAt(99, 440), 15);
     EXPECT_EQ(CountColour(180, 436, 299, 439, 7), 120 * 4);
     EXPECT_EQ(CountColour(100, 436, 179, 439, 0), 80 * 4);
     // The whole row between the frames was blanked, the rows outside it not.
@@ -43,8 +43,8 @@ TEST_F(BattleGauges, DestroyedShipShowsAnEmptyFrame) {
         DrawHullBars();
         EXPECT_EQ(CountLit(351, 436, 450, 439), 0) << hull;
         EXPECT_EQ(CountLit(200, 436, 299, 439), 0) << hull;
-        EXPECT_EQ(pf.PixelAt(451, 437), 15);
-        EXPECT_EQ(pf.PixelAt(199, 437), 15);
+        EXPECT_EQ(Screen().PixelAt(451, 437), 15);
+        EXPECT_EQ(Screen().PixelAt(199, 437), 15);
     }
 }
 
@@ -74,11 +74,11 @@ TEST_F(BattleGauges, OnlyTheRedrawClearsTheEnergyRow) {
     one.energy = 20;
     two.energy = 10;
     DrawEnergyLines();  // drawn over: the longer lines still show
-    EXPECT_EQ(pf.PixelAt(450, 430), 4);
-    EXPECT_EQ(pf.PixelAt(250, 430), 4);
+    EXPECT_EQ(Screen().PixelAt(450, 430), 4);
+    EXPECT_EQ(Screen().PixelAt(250, 430), 4);
     RedrawEnergyGauge();
-    EXPECT_EQ(pf.PixelAt(450, 430), 0);
-    EXPECT_EQ(pf.PixelAt(250, 430), 0);
+    EXPECT_EQ(Screen().PixelAt(450, 430), 0);
+    EXPECT_EQ(Screen().PixelAt(250, 430), 0);
     EXPECT_EQ(CountColour(0, 430, 639, 430, 4), 30);
 }
 

@@ -28,22 +28,22 @@ TEST_F(BattleLoop, ReplayExampleDrawsStarThenLaser) {
     }
     oracle.Random(3);
     for (int i = 0; i < 10; ++i) oracle.Random(100);
-    EXPECT_EQ(pf.RandomSeed(), oracle.RandomSeed());
-    EXPECT_EQ(pf.RandomSeed(), 256513635u);  // the replay example's end state
+    EXPECT_EQ(game.random.seed, oracle.RandomSeed());
+    EXPECT_EQ(game.random.seed, 256513635u);  // the replay example's end state
     EXPECT_EQ(pf.Polls(), 5001);
-    EXPECT_EQ(lastKey, 73);
+    EXPECT_EQ(game.lastKey, 73);
     EXPECT_EQ(one.energy, 90);  // the tick's recharge was capped at 100
     EXPECT_EQ(two.hull, 100);   // far out of reach
 }
 
 
 TEST_F(BattleLoop, SetUpClearsAndDrawsTheArena) {
-    pf.SetFillColour(5);
-    pf.FillBox(0, 0, 639, 479);
+    Screen().SetFillColour(5);
+    Screen().FillBox(0, 0, 639, 479);
     RunToEndOfScript();  // no keys: the first poll ends the run
     EXPECT_EQ(pf.Polls(), 0);
-    EXPECT_EQ(pollCounter, 1);
-    EXPECT_EQ(thousandCounter, 0);
+    EXPECT_EQ(game.pollCounter, 1);
+    EXPECT_EQ(game.thousandCounter, 0);
     EXPECT_EQ(CountColour(0, 0, 639, 479, 5), 0);
     EXPECT_GT(CountLit(487, 287, 513, 313), 0);  // player 1's ship
     EXPECT_GT(CountLit(87, 87, 113, 113), 0);    // player 2's ship
@@ -71,9 +71,9 @@ TEST_F(BattleLoop, TurnsWrapAtBothEnds) {
         {'M', 1, 90, 75},
     };
     for (const Case& c : cases) {
-        Players[c.player].heading = c.from;
+        game.Players[c.player].heading = c.from;
         ActOnBattleKey(c.code);
-        EXPECT_EQ(Players[c.player].heading, c.to) << int(c.code) << " from " << c.from;
+        EXPECT_EQ(game.Players[c.player].heading, c.to) << int(c.code) << " from " << c.from;
     }
 }
 
@@ -85,7 +85,7 @@ TEST_F(BattleLoop, ThrustAndBrakeStayWithinTheirLimits) {
     }
     const uint8_t thrust[] = {72, 'w'}, brake[] = {80, 'x'};
     for (int p = 0; p < 2; ++p) {
-        Ship& s = Players[p + 1];
+        Ship& s = game.Players[p + 1];
         ActOnBattleKey(thrust[p]);
         EXPECT_EQ(s.speed, 2);
         ActOnBattleKey(thrust[p]);
@@ -147,8 +147,8 @@ TEST_F(BattleLoop, EachPlayerFiresAndUsesSpecialsOnOwnKeys) {
             s->mode = ModeNormal;
         }
         ActOnBattleKey(c.code);
-        EXPECT_EQ(Players[c.player].energy, c.energyAfter) << int(c.code);
-        EXPECT_EQ(Players[3 - c.player].energy, 200) << int(c.code);
+        EXPECT_EQ(game.Players[c.player].energy, c.energyAfter) << int(c.code);
+        EXPECT_EQ(game.Players[3 - c.player].energy, 200) << int(c.code);
     }
 }
 
@@ -171,18 +171,18 @@ TEST_F(BattleLoop, FirstTickAtTheThreeThousandthPoll) {
 TEST_F(BattleLoop, CtrlQEndsTheDuelAndKeepsBothShips) {
     pf.PushKeys({17}, 4321);
     RunBattle();
-    EXPECT_TRUE(quitFlag);
+    EXPECT_TRUE(game.quitFlag);
     EXPECT_EQ(pf.Polls(), 4321);
-    EXPECT_EQ(pollCounter, 321);
-    EXPECT_EQ(thousandCounter, 1);
-    EXPECT_EQ(Purses[1].keptClass, 1);
-    EXPECT_EQ(Purses[2].keptClass, 1);
+    EXPECT_EQ(game.pollCounter, 321);
+    EXPECT_EQ(game.thousandCounter, 1);
+    EXPECT_EQ(game.Purses[1].keptClass, 1);
+    EXPECT_EQ(game.Purses[2].keptClass, 1);
 }
 
 TEST_F(BattleLoop, AltWQuitsThroughItsScanCode) {
     pf.PushKeys({0, 17}, 10);
     RunBattle();
-    EXPECT_TRUE(quitFlag);
+    EXPECT_TRUE(game.quitFlag);
     EXPECT_EQ(pf.Polls(), 11);
 }
 
@@ -210,9 +210,9 @@ TEST_F(BattleLoop, ShipDestroyedInATickFliesOnUntilAKey) {
     EXPECT_EQ(pf.Polls(), 7000);
     EXPECT_EQ(two.hull, 0);
     EXPECT_EQ(one.energy, 52);  // ticks at 3000 and 6000
-    EXPECT_EQ(Purses[2].keptClass, 0);
-    EXPECT_EQ(Purses[1].keptClass, 1);
-    EXPECT_FALSE(quitFlag);
+    EXPECT_EQ(game.Purses[2].keptClass, 0);
+    EXPECT_EQ(game.Purses[1].keptClass, 1);
+    EXPECT_FALSE(game.quitFlag);
 }
 
 TEST_F(BattleLoop, BothDestroyedLoseBothClasses) {
@@ -220,8 +220,8 @@ TEST_F(BattleLoop, BothDestroyedLoseBothClasses) {
     two.hull = -20;
     pf.PushKeys({'W'}, 1);
     RunBattle();
-    EXPECT_EQ(Purses[1].keptClass, 0);
-    EXPECT_EQ(Purses[2].keptClass, 0);
+    EXPECT_EQ(game.Purses[1].keptClass, 0);
+    EXPECT_EQ(game.Purses[2].keptClass, 0);
 }
 
 TEST_F(BattleLoop, LaserShotThatDestroysEndsTheDuel) {
@@ -236,8 +236,8 @@ TEST_F(BattleLoop, LaserShotThatDestroysEndsTheDuel) {
     EXPECT_EQ(two.hull, 0);
     EXPECT_EQ(pf.Polls(), 101);
     EXPECT_EQ(pf.KeysLeft(), 1u);
-    EXPECT_EQ(Purses[2].keptClass, 0);
-    EXPECT_EQ(Purses[1].keptClass, 1);
+    EXPECT_EQ(game.Purses[2].keptClass, 0);
+    EXPECT_EQ(game.Purses[1].keptClass, 1);
 }
 
 TEST_F(BattleLoop, TickDrawsForRegenerationOnlyWhileRegenerating) {
@@ -257,13 +257,13 @@ TEST_F(BattleLoop, TickDrawsForRegenerationOnlyWhileRegenerating) {
         const int y = 20 + oracle.Random(400);
         const int c = 7 + 8 * oracle.Random(2);
         BattleTick();
-        EXPECT_EQ(pf.PixelAt(x, y), c);
+        EXPECT_EQ(Screen().PixelAt(x, y), c);
     } else {
         BattleTick();
     }
-    EXPECT_EQ(pf.RandomSeed(), oracle.RandomSeed());
+    EXPECT_EQ(game.random.seed, oracle.RandomSeed());
     EXPECT_EQ(two.hull, 1);
-    EXPECT_EQ(pf.PixelAt(299, 437), 7);  // the hull bar was redrawn
+    EXPECT_EQ(Screen().PixelAt(299, 437), 7);  // the hull bar was redrawn
     EXPECT_EQ(two.modeTimer, 49);
 }
 
@@ -290,11 +290,11 @@ TEST_F(BattleLoop, StarsAreGreyOrWhiteDotsInTheArena) {
         }
         BattleTick();
         if (c >= 0) {
-            EXPECT_EQ(pf.PixelAt(x, y), c);
+            EXPECT_EQ(Screen().PixelAt(x, y), c);
             EXPECT_TRUE(x >= 20 && x <= 619 && y >= 20 && y <= 419);
         }
     }
-    EXPECT_EQ(pf.RandomSeed(), oracle.RandomSeed());
+    EXPECT_EQ(game.random.seed, oracle.RandomSeed());
     EXPECT_GT(stars, 0);
 }
 
@@ -327,7 +327,7 @@ TEST_F(BattleLoop, TickMovesOnlyShipsUnderWay) {
     EXPECT_EQ(two.y, 100);
     EXPECT_EQ(one.energy, 100);
     EXPECT_EQ(two.energy, 100);  // capped at maxEnergy
-    EXPECT_EQ(thousandCounter, 0);
+    EXPECT_EQ(game.thousandCounter, 0);
     EXPECT_EQ(CountColour(351, 430, 450, 430, 4), 100);
 }
 

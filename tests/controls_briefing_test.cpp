@@ -14,7 +14,7 @@ protected:
         SetUpGameData();
         // Ships as the shop leaves them: mid-half, nose up, well used.
         for (int p = 1; p <= 2; ++p) {
-            Ship& s = Players[p];
+            Ship& s = game.Players[p];
             InitShip(s, s.firstColour, s.secondColour, s.weaponColour, 200, 130, WeaponFuton, WeaponLaser, 7, 20, 2, 2,
                      p == 1 ? 425 : 175, 200, 90, 4, p == 1 ? 3 : 2, 150, 90, 3, 150);
             s.exactX = 33.5;
@@ -37,8 +37,8 @@ protected:
 
 TEST_F(ControlsBriefing, ShowsBothShipsWithTheirKeys) {
     EXPECT_FALSE(Run());
-    EXPECT_EQ(ShipDifferences(pf, Players[1]), 0);
-    EXPECT_EQ(ShipDifferences(pf, Players[2]), 0);
+    EXPECT_EQ(ShipDifferences(game.Players[1]), 0);
+    EXPECT_EQ(ShipDifferences(game.Players[2]), 0);
     EXPECT_GT(CountLit(412, 187, 438, 213), 0);
     EXPECT_GT(CountLit(162, 187, 188, 213), 0);
 
@@ -51,7 +51,7 @@ TEST_F(ControlsBriefing, ShowsBothShipsWithTheirKeys) {
         {175, 180, "w"},  {175, 220, "x"},    {250, 200, "d"},     {100, 200, "a"},
         {300, 400, "Press ESC when ready..."},
     };
-    for (const Centred& w : words) EXPECT_EQ(CentredTextDifferences(pf, w.x, w.y, w.text, 15), 0) << w.text;
+    for (const Centred& w : words) EXPECT_EQ(CentredTextDifferences(w.x, w.y, w.text, 15), 0) << w.text;
 
     struct Line {
         int x, y;
@@ -67,25 +67,25 @@ TEST_F(ControlsBriefing, ShowsBothShipsWithTheirKeys) {
         {175, 270, "c   - Special 1"},
         {175, 280, "z    - Special 2"},
     };
-    for (const Line& l : lines) EXPECT_EQ(TextDifferences(pf, l.x, l.y, l.text, 15), 0) << l.text;
+    for (const Line& l : lines) EXPECT_EQ(TextDifferences(l.x, l.y, l.text, 15), 0) << l.text;
 }
 
 TEST_F(ControlsBriefing, OnlyEscEndsTheWaitAndNothingChangesMeanwhile) {
     EXPECT_FALSE(Run());
-    const std::vector<uint8_t> waiting = pf.Frame();
+    const std::vector<uint8_t> waiting = Screen().Pixels();
 
     // Every code but 27: the 0 and scan code of an arrow, Enter, space, letters.
     pf.PushKeys({0, 72, 13, 32, 'q', 17, 0, 80});
     EXPECT_FALSE(Run());
-    EXPECT_EQ(lastKey, 80);
-    EXPECT_TRUE(pf.Frame() == waiting);
+    EXPECT_EQ(game.lastKey, 80);
+    EXPECT_TRUE(Screen().Pixels() == waiting);
 }
 
 TEST_F(ControlsBriefing, EscClearsTheScreenAndPutsBothShipsAtTheBattleStart) {
     pf.PushKeys({0, 72, 'a', 27, 'x'});
     ASSERT_TRUE(Run());
     EXPECT_EQ(pf.KeysLeft(), 1u);
-    EXPECT_EQ(lastKey, 27);
+    EXPECT_EQ(game.lastKey, 27);
     EXPECT_EQ(CountLit(0, 0, 639, 479), 0);
 
     struct Start {
@@ -94,7 +94,7 @@ TEST_F(ControlsBriefing, EscClearsTheScreenAndPutsBothShipsAtTheBattleStart) {
     const Start start[3] = {{}, {500, 300, 90}, {100, 100, 270}};
     for (int p = 1; p <= 2; ++p) {
         SCOPED_TRACE(p);
-        const Ship& s = Players[p];
+        const Ship& s = game.Players[p];
         EXPECT_EQ(s.x, start[p].x);
         EXPECT_EQ(s.y, start[p].y);
         EXPECT_EQ(s.heading, start[p].heading);

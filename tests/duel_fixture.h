@@ -11,10 +11,10 @@ namespace spaceduel {
 class DuelTest : public GameTest {
 protected:
     DuelTest() {
-        pf.OpenScreen();
+        OpenScreen();
         FillShipClasses();
-        Players[1].playerFlag = 1;
-        Players[2].playerFlag = 0;
+        game.Players[1].playerFlag = 1;
+        game.Players[2].playerFlag = 0;
         NewShip(1, 1);
         NewShip(2, 1);
     }
@@ -22,13 +22,18 @@ protected:
     // A ship of a class with every stat at its class base, in the player's
     // start-up colours (red for player 1, green for player 2).
     static void NewShip(int player, int16 shipClass) {
-        const ShipClass& c = ShipClasses[shipClass];
+        const ShipClass& c = game.ShipClasses[shipClass];
         const bool one = player == 1;
-        InitShip(Players[player], one ? 4 : 2, one ? 12 : 10, 7, c.hull.base, c.hull.base, WeaponLaser, WeaponNone,
-                 c.engineSpeed.base, c.turningSpeed.base, c.acceleration.base, c.breaksSpeed.base, one ? 500 : 100,
-                 one ? 300 : 100, one ? 90 : 270, 0, shipClass, c.energy.base, c.energy.base, c.recharge.base,
-                 c.weaponRange.base);
-        Purses[player].keptClass = shipClass;
+        const BattleStart start = kBattleStart[player];
+        InitShip(game.Players[player],
+                 {.firstColour = int16(one ? 4 : 2), .secondColour = int16(one ? 12 : 10), .weaponColour = 7,
+                  .maxHull = c.hull.base, .hull = c.hull.base, .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone,
+                  .engineSpeed = c.engineSpeed.base, .turningSpeed = c.turningSpeed.base,
+                  .acceleration = c.acceleration.base, .breaksSpeed = c.breaksSpeed.base, .x = start.x,
+                  .y = start.y, .heading = start.heading, .speed = 0, .shipClass = shipClass,
+                  .maxEnergy = c.energy.base, .energy = c.energy.base, .recharge = c.recharge.base,
+                  .weaponRange = c.weaponRange.base});
+        game.Purses[player].keptClass = shipClass;
     }
 
     // Puts a ship's centre at a place, exact and pixel position alike.
@@ -43,8 +48,8 @@ protected:
     // Runs the duel until the key script is used up.
     void RunToEndOfScript() { EXPECT_THROW(RunBattle(), RunStopped); }
 
-    Ship& one = Players[1];
-    Ship& two = Players[2];
+    Ship& one = game.Players[1];
+    Ship& two = game.Players[2];
 };
 
 }  // namespace spaceduel

@@ -29,7 +29,7 @@ TEST_F(GameData, ClassTableHoldsTheFourClasses) {
     };
     auto same = [](StatRange a, StatRange b) { return a.base == b.base && a.max == b.max; };
     for (const Row& r : rows) {
-        const ShipClass& c = ShipClasses[r.cls];
+        const ShipClass& c = game.ShipClasses[r.cls];
         SCOPED_TRACE(r.name);
         EXPECT_EQ(c.cost, r.cost);
         EXPECT_EQ(c.name, r.name);
@@ -47,20 +47,20 @@ TEST_F(GameData, ClassTableHoldsTheFourClasses) {
 }
 
 TEST_F(GameData, StartUpGivesBothPlayersMoneyColoursAndFlags) {
-    Players[1].modeTimer = 7;  // InitShip leaves the timer alone
+    game.Players[1].modeTimer = 7;  // InitShip leaves the timer alone
     SetUpGameData();
-    EXPECT_FALSE(quitFlag);
+    EXPECT_FALSE(game.quitFlag);
     for (int p = 1; p <= 2; ++p) {
-        EXPECT_EQ(Purses[p].money, 750);
-        EXPECT_EQ(Purses[p].keptClass, 0);
+        EXPECT_EQ(game.Purses[p].money, 750);
+        EXPECT_EQ(game.Purses[p].keptClass, 0);
     }
-    const Ship& one = Players[1];
-    const Ship& two = Players[2];
+    const Ship& one = game.Players[1];
+    const Ship& two = game.Players[2];
     EXPECT_EQ(one.playerFlag, 1);
     EXPECT_EQ(two.playerFlag, 0);  // player 2's flag is 0, not 2
     EXPECT_EQ(&Opponent(one), &two);
     EXPECT_EQ(&Opponent(two), &one);
-    EXPECT_EQ(&PurseOf(two), &Purses[2]);
+    EXPECT_EQ(&PurseOf(two), &game.Purses[2]);
 
     EXPECT_EQ(one.firstColour, 4);
     EXPECT_EQ(one.secondColour, 12);
@@ -88,7 +88,7 @@ TEST_F(GameData, InitShipStoresValuesAndResetsTheRunningState) {
     s.playerFlag = 1;
     s.mode = ModeCloaked;
     s.missileX = 33;
-    const ShipClass& spider = ShipClasses[4];
+    const ShipClass& spider = game.ShipClasses[4];
     InitShip(s, 6, 13, 11, spider.hull.base, spider.hull.base, WeaponLaser, WeaponNone, spider.engineSpeed.base,
              spider.turningSpeed.base, spider.acceleration.base, spider.breaksSpeed.base, 500, 300, 90, 0, 4,
              spider.energy.base, spider.energy.base, spider.recharge.base, spider.weaponRange.base);

@@ -14,7 +14,7 @@ protected:
         SetUpGameData();
         // Fresh Star Fighters at the class base for both players.
         for (int p = 1; p <= 2; ++p)
-            InitShip(Players[p], 4, 12, 7, 100, 100, WeaponLaser, WeaponNone, 3, 15, 1, 1, 0, 0, 90, 0, 1, 100, 100, 1,
+            InitShip(game.Players[p], 4, 12, 7, 100, 100, WeaponLaser, WeaponNone, 3, 15, 1, 1, 0, 0, 90, 0, 1, 100, 100, 1,
                      100);
     }
 
@@ -30,8 +30,8 @@ protected:
         Cells c;
         for (int k = 1; k <= 40; ++k) {
             const int x = x0 + 90 + pitch * (k - 1);
-            c.boxes += pf.PixelAt(x, y) == outline && pf.PixelAt(x + right, y + 4) == outline;
-            c.blocks += pf.PixelAt(x + right / 2, y + 2) == fill;
+            c.boxes += Screen().PixelAt(x, y) == outline && Screen().PixelAt(x + right, y + 4) == outline;
+            c.blocks += Screen().PixelAt(x + right / 2, y + 2) == fill;
         }
         return c;
     }
@@ -61,20 +61,20 @@ TEST_F(HangarPanels, BaseStarFighterShowsItsClassMaximaAndValues) {
     const Cells want[6] = {{5, 1}, {8, 4}, {18, 3}, {6, 3}, {3, 1}, {3, 1}};
     for (int p = 1; p <= 2; ++p) {
         SCOPED_TRACE(p);
-        pf.ClearScreen();
-        DrawStatPanel(Players[p]);
+        Screen().Clear();
+        DrawStatPanel(game.Players[p]);
         for (int row = 0; row < 6; ++row) EXPECT_EQ(RowCells(p, row), want[row]) << "row " << row + 1;
         const int x0 = p == 1 ? 350 : 100;
-        EXPECT_EQ(TextDifferences(pf, x0, 120, "Recharge:", 4), 0);
+        EXPECT_EQ(TextDifferences(x0, 120, "Recharge:", 4), 0);
         // The weapon-range label ends in the filled pass's colour.
-        EXPECT_EQ(TextDifferences(pf, x0, 130, "Weapon Range:", 9), 0);
-        EXPECT_EQ(TextDifferences(pf, x0, 150, "Turning Speed:", 2), 0);
-        EXPECT_EQ(TextDifferences(pf, x0, 170, "Breaks Speed:", 2), 0);
+        EXPECT_EQ(TextDifferences(x0, 130, "Weapon Range:", 9), 0);
+        EXPECT_EQ(TextDifferences(x0, 150, "Turning Speed:", 2), 0);
+        EXPECT_EQ(TextDifferences(x0, 170, "Breaks Speed:", 2), 0);
     }
 }
 
 TEST_F(HangarPanels, RedrawnOverItselfAfterARiseShowsTheNewValue) {
-    Ship& s = Players[1];
+    Ship& s = game.Players[1];
     DrawStatPanel(s);
     s.turningSpeed = 20;  // one "Upgrade Turning Speed (75)"
     s.weaponRange = 110;  // not a multiple of 25: four whole 25s
@@ -86,7 +86,7 @@ TEST_F(HangarPanels, RedrawnOverItselfAfterARiseShowsTheNewValue) {
 }
 
 TEST_F(HangarPanels, AValueBelowOneUnitShowsNoCells) {
-    Ship& s = Players[2];
+    Ship& s = game.Players[2];
     s.weaponRange = 24;
     s.engineSpeed = 0;
     DrawStatPanel(s);
@@ -95,17 +95,17 @@ TEST_F(HangarPanels, AValueBelowOneUnitShowsNoCells) {
 }
 
 TEST_F(HangarPanels, HullGaugeAndEnergyLineOfPlayerOneGrowRightwards) {
-    Ship& s = Players[1];
+    Ship& s = game.Players[1];
     s.maxHull = 100;
     s.hull = 60;
     s.maxEnergy = 200;
     DrawHullEnergyPanel(s);
-    EXPECT_EQ(TextDifferences(pf, 350, 35, "HULL", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 380, 50, "MAX. ENERGY", 4), 0);
+    EXPECT_EQ(TextDifferences(350, 35, "HULL", 15), 0);
+    EXPECT_EQ(TextDifferences(380, 50, "MAX. ENERGY", 4), 0);
     // Outline from 380 to 381 + maxHull, a bar of hull pixels from 381.
-    EXPECT_EQ(pf.PixelAt(380, 37), 15);
-    EXPECT_EQ(pf.PixelAt(481, 37), 15);
-    EXPECT_EQ(pf.PixelAt(482, 37), 0);
+    EXPECT_EQ(Screen().PixelAt(380, 37), 15);
+    EXPECT_EQ(Screen().PixelAt(481, 37), 15);
+    EXPECT_EQ(Screen().PixelAt(482, 37), 0);
     EXPECT_EQ(CountColour(381, 36, 440, 39, 7), 60 * 4);
     EXPECT_EQ(CountColour(441, 36, 480, 39, 7), 0);
     // 200 pixels from 451 would reach 650: the screen ends at 639.
@@ -113,32 +113,32 @@ TEST_F(HangarPanels, HullGaugeAndEnergyLineOfPlayerOneGrowRightwards) {
 }
 
 TEST_F(HangarPanels, HullGaugeAndEnergyLineOfPlayerTwoGrowLeftwards) {
-    Ship& s = Players[2];
+    Ship& s = game.Players[2];
     s.maxHull = 250;
     s.hull = 100;
     s.maxEnergy = 150;
     DrawHullEnergyPanel(s);
-    EXPECT_EQ(TextDifferences(pf, 280, 35, "HULL", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 210, 50, "MAX. ENERGY", 4), 0);
-    EXPECT_EQ(pf.PixelAt(270, 37), 15);
-    EXPECT_EQ(pf.PixelAt(19, 37), 15);  // 269 - 250
-    EXPECT_EQ(pf.PixelAt(18, 37), 0);
+    EXPECT_EQ(TextDifferences(280, 35, "HULL", 15), 0);
+    EXPECT_EQ(TextDifferences(210, 50, "MAX. ENERGY", 4), 0);
+    EXPECT_EQ(Screen().PixelAt(270, 37), 15);
+    EXPECT_EQ(Screen().PixelAt(19, 37), 15);  // 269 - 250
+    EXPECT_EQ(Screen().PixelAt(18, 37), 0);
     EXPECT_EQ(CountColour(170, 36, 269, 39, 7), 100 * 4);  // the bar ends at 269
     EXPECT_EQ(CountColour(20, 36, 169, 39, 7), 0);
     EXPECT_EQ(CountColour(50, 50, 199, 50, 4), 150);  // from 199 down to 200 - 150
-    EXPECT_EQ(pf.PixelAt(49, 50), 0);
-    EXPECT_EQ(pf.PixelAt(200, 50), 0);
+    EXPECT_EQ(Screen().PixelAt(49, 50), 0);
+    EXPECT_EQ(Screen().PixelAt(200, 50), 0);
 }
 
 TEST_F(HangarPanels, ADestroyedHullShowsOnlyTheOutline) {
     for (int16 hull : {0, -5}) {
         for (int p = 1; p <= 2; ++p) {
             SCOPED_TRACE(p);
-            pf.ClearScreen();
-            Players[p].hull = hull;
-            DrawHullEnergyPanel(Players[p]);
+            Screen().Clear();
+            game.Players[p].hull = hull;
+            DrawHullEnergyPanel(game.Players[p]);
             EXPECT_EQ(CountColour(0, 36, 639, 39, 7), 0);
-            EXPECT_EQ(pf.PixelAt(p == 1 ? 380 : 270, 38), 15);
+            EXPECT_EQ(Screen().PixelAt(p == 1 ? 380 : 270, 38), 15);
         }
     }
 }

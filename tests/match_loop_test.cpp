@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/match_loop.h"
+#include "match/match_loop.h"
 #include "core/run_status.h"
 #include "game_test.h"
 #include "tools/scripted_run.h"
@@ -14,30 +14,30 @@ TEST_F(MatchLoop, RunOpensTheScreenAndSetsUpTheData) {
     HeadlessPlatform run;  // no keys: stops at the first read
     PlayScriptedRun(run);
     EXPECT_TRUE(run.ScreenOpen());
-    EXPECT_EQ(Purses[1].money, 750);
-    EXPECT_EQ(Purses[2].keptClass, 0);
-    EXPECT_EQ(Players[2].playerFlag, 0);
-    EXPECT_EQ(ShipClasses[3].name, "Battler");
-    EXPECT_EQ(runStatus.round, 1);
+    EXPECT_EQ(game.Purses[1].money, 750);
+    EXPECT_EQ(game.Purses[2].keptClass, 0);
+    EXPECT_EQ(game.Players[2].playerFlag, 0);
+    EXPECT_EQ(game.ShipClasses[3].name, "Battler");
+    EXPECT_EQ(game.runStatus.round, 1);
 }
 
 TEST_F(MatchLoop, MoneyFloorRaisesOnlyLowPurses) {
     const std::pair<int16, int16> cases[] = {{0, 750}, {749, 750}, {750, 750}, {1000, 1000}, {-20, 750}};
     for (auto [start, want] : cases) {
-        Purses[1].money = start;
-        Purses[2].money = 900;
+        game.Purses[1].money = start;
+        game.Purses[2].money = 900;
         ApplyMoneyFloor();
-        EXPECT_EQ(Purses[1].money, want) << start;
-        EXPECT_EQ(Purses[2].money, 900);
+        EXPECT_EQ(game.Purses[1].money, want) << start;
+        EXPECT_EQ(game.Purses[2].money, 900);
     }
 }
 
 TEST_F(MatchLoop, EscapeWaitReadsEverythingUpToEsc) {
     // Letters, Enter, Space and the 0 and scan code of an arrow are dropped.
     pf.PushKeys({'a', 0, 72, 13, 32, 17, 27, 'x'});
-    lastKey = ' ';
+    game.lastKey = ' ';
     WaitForEscape();
-    EXPECT_EQ(lastKey, 27);
+    EXPECT_EQ(game.lastKey, 27);
     EXPECT_EQ(pf.KeysLeft(), 1u);
 
     WaitForEscape();  // already Esc, as after a quit: nothing more is read

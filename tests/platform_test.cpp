@@ -22,11 +22,11 @@ TEST(Random, SequenceFromSeedZero) {
     };
     for (const Case& c : cases) {
         HeadlessPlatform pf;
-        EXPECT_EQ(pf.RandomSeed(), 0u);
+        EXPECT_EQ(game.random.seed, 0u);
         std::vector<int> got;
         for (size_t i = 0; i < c.values.size(); ++i) got.push_back(pf.Random(c.n));
         EXPECT_EQ(got, c.values) << "n = " << c.n;
-        EXPECT_EQ(pf.RandomSeed(), c.seedAfter) << "n = " << c.n;
+        EXPECT_EQ(game.random.seed, c.seedAfter) << "n = " << c.n;
     }
 }
 
@@ -44,14 +44,14 @@ TEST(Maths, RoundsHalvesAwayFromZero) {
     const std::pair<double, int> cases[] = {
         {0.5, 1}, {-0.5, -1}, {1.5, 2}, {2.5, 3}, {-2.5, -3}, {2.4999, 2}, {-2.4999, -2}, {-0.2, 0}, {109.5, 110},
     };
-    for (auto [v, want] : cases) EXPECT_EQ(Platform::Round(v), want) << v;
+    for (auto [v, want] : cases) EXPECT_EQ(Round(v), want) << v;
 }
 
 TEST(Maths, DegreesTurnIntoRadians) {
-    EXPECT_DOUBLE_EQ(Platform::DegreesToRadians(180), 3.141592653589793);
-    EXPECT_EQ(Platform::DegreesToRadians(90), 90.0 * 3.141592653589793 / 180.0);
-    EXPECT_NEAR(Platform::Sin(Platform::DegreesToRadians(90)), 1.0, 1e-15);
-    EXPECT_NEAR(Platform::Cos(Platform::DegreesToRadians(180)), -1.0, 1e-15);
+    EXPECT_DOUBLE_EQ(DegreesToRadians(180), 3.141592653589793);
+    EXPECT_EQ(DegreesToRadians(90), 90.0 * 3.141592653589793 / 180.0);
+    EXPECT_NEAR(Sin(DegreesToRadians(90)), 1.0, 1e-15);
+    EXPECT_NEAR(Cos(DegreesToRadians(180)), -1.0, 1e-15);
 }
 
 // ---- headless drawing ------------------------------------------------------
@@ -59,94 +59,94 @@ TEST(Maths, DegreesTurnIntoRadians) {
 class HeadlessDrawing : public GameTest {};
 
 TEST_F(HeadlessDrawing, LinesIncludeBothEndsAndStayConnected) {
-    pf.SetDrawColour(9);
-    pf.DrawLine(10, 10, 20, 14);
-    EXPECT_EQ(pf.PixelAt(10, 10), 9);
-    EXPECT_EQ(pf.PixelAt(20, 14), 9);
+    Screen().SetDrawColour(9);
+    Screen().DrawLine(10, 10, 20, 14);
+    EXPECT_EQ(Screen().PixelAt(10, 10), 9);
+    EXPECT_EQ(Screen().PixelAt(20, 14), 9);
     EXPECT_EQ(CountColour(0, 0, 639, 479, 9), 11);  // one pixel per column on a shallow line
-    pf.DrawLine(5, 30, 5, 30);
-    EXPECT_EQ(pf.PixelAt(5, 30), 9);
-    pf.DrawLine(50, 40, 50, 30);  // drawn upwards
+    Screen().DrawLine(5, 30, 5, 30);
+    EXPECT_EQ(Screen().PixelAt(5, 30), 9);
+    Screen().DrawLine(50, 40, 50, 30);  // drawn upwards
     EXPECT_EQ(CountColour(50, 30, 50, 40, 9), 11);
 }
 
 TEST_F(HeadlessDrawing, CircleIsEightWaySymmetricOutline) {
-    pf.SetDrawColour(3);
-    pf.DrawCircle(100, 100, 5);
+    Screen().SetDrawColour(3);
+    Screen().DrawCircle(100, 100, 5);
     for (auto [dx, dy] : {std::pair{0, 5}, {5, 0}, {0, -5}, {-5, 0}, {3, 4}, {4, 3}, {-3, 4}, {-4, -3}})
-        EXPECT_EQ(pf.PixelAt(100 + dx, 100 + dy), 3) << dx << "," << dy;
-    EXPECT_EQ(pf.PixelAt(100, 100), 0);  // an outline only
+        EXPECT_EQ(Screen().PixelAt(100 + dx, 100 + dy), 3) << dx << "," << dy;
+    EXPECT_EQ(Screen().PixelAt(100, 100), 0);  // an outline only
     for (int dy = -5; dy <= 5; ++dy)
         for (int dx = -5; dx <= 5; ++dx)
-            EXPECT_EQ(pf.PixelAt(100 + dx, 100 + dy), pf.PixelAt(100 - dx, 100 + dy)) << dx << "," << dy;
-    pf.DrawCircle(200, 200, 1);  // the smallest ring is four pixels round its centre
+            EXPECT_EQ(Screen().PixelAt(100 + dx, 100 + dy), Screen().PixelAt(100 - dx, 100 + dy)) << dx << "," << dy;
+    Screen().DrawCircle(200, 200, 1);  // the smallest ring is four pixels round its centre
     EXPECT_EQ(CountColour(199, 199, 201, 201, 3), 4);
-    EXPECT_EQ(pf.PixelAt(200, 200), 0);
+    EXPECT_EQ(Screen().PixelAt(200, 200), 0);
 }
 
 TEST_F(HeadlessDrawing, BoxesAndFilledBoxesInEitherCornerOrder) {
-    pf.SetDrawColour(15);
-    pf.DrawBox(10, 10, 14, 13);
+    Screen().SetDrawColour(15);
+    Screen().DrawBox(10, 10, 14, 13);
     EXPECT_EQ(CountColour(10, 10, 14, 13, 15), 14);  // the outline of a 5 x 4 box
-    EXPECT_EQ(pf.PixelAt(12, 11), 0);
+    EXPECT_EQ(Screen().PixelAt(12, 11), 0);
 
-    pf.SetFillColour(7);
-    pf.FillBox(299, 436, 180, 439);  // larger x first, as player 2's gauges pass it
+    Screen().SetFillColour(7);
+    Screen().FillBox(299, 436, 180, 439);  // larger x first, as player 2's gauges pass it
     EXPECT_EQ(CountColour(170, 430, 310, 445, 7), 120 * 4);
-    pf.FillBox(40, 45, 30, 41);
+    Screen().FillBox(40, 45, 30, 41);
     EXPECT_EQ(CountColour(30, 41, 40, 45, 7), 11 * 5);
-    EXPECT_EQ(pf.DrawColour(), 15);  // filling leaves the drawing colour alone
+    EXPECT_EQ(Screen().DrawColour(), 15);  // filling leaves the drawing colour alone
 }
 
 TEST_F(HeadlessDrawing, EverythingClipsAtAllFourEdges) {
-    pf.SetDrawColour(12);
-    pf.SetFillColour(12);
-    pf.DrawLine(-50, 5, 700, 5);      // across left and right
-    pf.DrawLine(5, -50, 5, 600);      // across top and bottom
-    pf.FillBox(630, 470, 700, 700);   // bottom right corner
-    pf.DrawCircle(0, 0, 3);           // top left corner
-    pf.SetPixel(-1, 10, 12);
-    pf.SetPixel(640, 10, 12);
-    pf.SetPixel(10, 480, 12);
+    Screen().SetDrawColour(12);
+    Screen().SetFillColour(12);
+    Screen().DrawLine(-50, 5, 700, 5);      // across left and right
+    Screen().DrawLine(5, -50, 5, 600);      // across top and bottom
+    Screen().FillBox(630, 470, 700, 700);   // bottom right corner
+    Screen().DrawCircle(0, 0, 3);           // top left corner
+    Screen().SetPixel(-1, 10, 12);
+    Screen().SetPixel(640, 10, 12);
+    Screen().SetPixel(10, 480, 12);
     EXPECT_EQ(CountColour(0, 5, 639, 5, 12), 640);
     EXPECT_EQ(CountColour(5, 0, 5, 479, 12), 480);
     EXPECT_EQ(CountColour(630, 470, 639, 479, 12), 100);
-    EXPECT_EQ(pf.PixelAt(3, 0), 12);
-    EXPECT_EQ(pf.PixelAt(0, 3), 12);
+    EXPECT_EQ(Screen().PixelAt(3, 0), 12);
+    EXPECT_EQ(Screen().PixelAt(0, 3), 12);
     // The crossing lines share one pixel; the corner box touches neither; of
     // the radius-3 ring round (0, 0) only its five pixels with x, y >= 0 show.
     EXPECT_EQ(CountColour(0, 0, 639, 479, 12), 640 + 480 - 1 + 100 + 5);
 }
 
 TEST_F(HeadlessDrawing, PenMovesWithPenLinesAndClearResetsIt) {
-    pf.SetDrawColour(2);
-    pf.MovePen(10, 10);
-    pf.DrawPenLine(20, 10);
-    pf.DrawPenLine(20, 20);
-    EXPECT_EQ(pf.PenX(), 20);
-    EXPECT_EQ(pf.PenY(), 20);
+    Screen().SetDrawColour(2);
+    Screen().MovePen(10, 10);
+    Screen().DrawPenLine(20, 10);
+    Screen().DrawPenLine(20, 20);
+    EXPECT_EQ(Screen().PenX(), 20);
+    EXPECT_EQ(Screen().PenY(), 20);
     EXPECT_EQ(CountColour(10, 10, 20, 20, 2), 21);
-    pf.DrawLine(0, 0, 5, 5);  // plain lines leave the pen where it is
-    EXPECT_EQ(pf.PenX(), 20);
-    pf.ClearScreen();
-    EXPECT_EQ(pf.PenX(), 0);
-    EXPECT_EQ(pf.PenY(), 0);
+    Screen().DrawLine(0, 0, 5, 5);  // plain lines leave the pen where it is
+    EXPECT_EQ(Screen().PenX(), 20);
+    Screen().Clear();
+    EXPECT_EQ(Screen().PenX(), 0);
+    EXPECT_EQ(Screen().PenY(), 0);
     EXPECT_EQ(CountLit(0, 0, 639, 479), 0);
 }
 
 TEST_F(HeadlessDrawing, SetPixelKeepsTheDrawColour) {
-    pf.SetDrawColour(5);
-    pf.SetPixel(3, 4, 14);
-    EXPECT_EQ(pf.PixelAt(3, 4), 14);
-    EXPECT_EQ(pf.DrawColour(), 5);
+    Screen().SetDrawColour(5);
+    Screen().SetPixel(3, 4, 14);
+    EXPECT_EQ(Screen().PixelAt(3, 4), 14);
+    EXPECT_EQ(Screen().DrawColour(), 5);
 }
 
 TEST_F(HeadlessDrawing, BackdropRecoloursBlackPixelsIncludingExistingOnes) {
-    pf.SetPixel(1, 1, 4);
+    Screen().SetPixel(1, 1, 4);
     pf.SetBackdropColour(14);
     EXPECT_EQ(pf.ShownColour(0, 0), 14);  // drawn before the call
     EXPECT_EQ(pf.ShownColour(1, 1), 4);
-    EXPECT_EQ(pf.PixelAt(0, 0), 0);  // the frame itself stays black
+    EXPECT_EQ(Screen().PixelAt(0, 0), 0);  // the frame itself stays black
     std::vector<uint8_t> rgb = pf.ShownRgb();
     EXPECT_EQ(rgb[0], 0xFF);
     EXPECT_EQ(rgb[1], 0xFF);

@@ -1,17 +1,15 @@
 #pragma once
-// A headless platform that also remembers the calls whose effect does not
-// last: backdrop flashes, and lines and erase boxes with their colours.
+// A headless platform that also remembers what does not last: the backdrop
+// flashes, and whatever a test wants to look at while time passes (a waiting
+// effect such as the laser's muzzle dash is on the screen only during its
+// waits).
 
+#include <functional>
 #include <vector>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 namespace spaceduel {
-
-struct LineCall {
-    int colour, x1, y1, x2, y2;
-    bool operator==(const LineCall&) const = default;
-};
 
 class RecordingPlatform : public HeadlessPlatform {
 public:
@@ -19,19 +17,13 @@ public:
         backdrops.push_back(c);
         HeadlessPlatform::SetBackdropColour(c);
     }
-    void DrawLine(int x1, int y1, int x2, int y2) override {
-        lines.push_back({DrawColour(), x1, y1, x2, y2});
-        HeadlessPlatform::DrawLine(x1, y1, x2, y2);
-    }
-    void FillBox(int x1, int y1, int x2, int y2) override {
-        // A ship's erase box is the only black 27 x 27 fill.
-        if (FillColour() == 0 && x2 - x1 == 26 && y2 - y1 == 26) ++eraseBoxes;
-        HeadlessPlatform::FillBox(x1, y1, x2, y2);
+    void WaitMs(int ms) override {
+        if (atEveryWait) atEveryWait();
+        HeadlessPlatform::WaitMs(ms);
     }
 
     std::vector<int> backdrops;
-    std::vector<LineCall> lines;
-    int eraseBoxes = 0;
+    std::function<void()> atEveryWait;
 };
 
 }  // namespace spaceduel

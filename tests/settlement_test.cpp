@@ -1,4 +1,4 @@
-#include "core/settlement.h"
+#include "match/settlement.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ protected:
     Settlement() {
         SetUpGameData();
         for (int p = 1; p <= 2; ++p) {
-            Ship& s = Players[p];
+            Ship& s = game.Players[p];
             InitShip(s, s.firstColour, s.secondColour, s.weaponColour, 100, 100, WeaponLaser, WeaponNone, 3, 15, 1, 1,
                      300, 200, 90, 2, 1, 100, 35, 1, 100);
         }
@@ -31,54 +31,54 @@ protected:
 
 TEST_F(Settlement, PaysWinningsLessTheRepairAndRepairsTheHull) {
     AdvanceToDraw(50);  // winnings 250 + 50
-    Players[1].hull = 60;  // 40 below maxHull
-    Purses[1].money = 750;
-    Players[2].hull = 0;
-    Purses[2].money = 400;
+    game.Players[1].hull = 60;  // 40 below maxHull
+    game.Purses[1].money = 750;
+    game.Players[2].hull = 0;
+    game.Purses[2].money = 400;
     ShowSettlement();
 
-    EXPECT_EQ(TextDifferences(pf, 200, 20, "MONEY:750 +Winnings:300 -Repair cost:40 =1010", 10), 0);
-    EXPECT_EQ(Purses[1].money, 1010);
-    EXPECT_EQ(Players[1].hull, 100);
-    EXPECT_EQ(scratchCounter, 300);
-    EXPECT_EQ(TextDifferences(pf, 200, 30, "SHIP DESTROYED", 10), 0);
-    EXPECT_EQ(Purses[2].money, 400);
-    EXPECT_EQ(Players[2].hull, 0);
+    EXPECT_EQ(TextDifferences(200, 20, "MONEY:750 +Winnings:300 -Repair cost:40 =1010", 10), 0);
+    EXPECT_EQ(game.Purses[1].money, 1010);
+    EXPECT_EQ(game.Players[1].hull, 100);
+    EXPECT_EQ(game.scratchCounter, 300);
+    EXPECT_EQ(TextDifferences(200, 30, "SHIP DESTROYED", 10), 0);
+    EXPECT_EQ(game.Purses[2].money, 400);
+    EXPECT_EQ(game.Players[2].hull, 0);
 
-    EXPECT_EQ(TextDifferences(pf, 0, 0, "STATUS:", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 0, 20, "Player 1:", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 0, 30, "Player 2:", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 60, 20, "Star Fighter", 14), 0);
-    EXPECT_EQ(TextDifferences(pf, 60, 30, "Star Fighter", 14), 0);
-    EXPECT_EQ(TextDifferences(pf, 300, 40, "PRESS ESC TO CONTINUE...", 10), 0);
+    EXPECT_EQ(TextDifferences(0, 0, "STATUS:", 15), 0);
+    EXPECT_EQ(TextDifferences(0, 20, "Player 1:", 15), 0);
+    EXPECT_EQ(TextDifferences(0, 30, "Player 2:", 15), 0);
+    EXPECT_EQ(TextDifferences(60, 20, "Star Fighter", 14), 0);
+    EXPECT_EQ(TextDifferences(60, 30, "Star Fighter", 14), 0);
+    EXPECT_EQ(TextDifferences(300, 40, "PRESS ESC TO CONTINUE...", 10), 0);
 }
 
 TEST_F(Settlement, TheSmallestGainIsOne) {
     AdvanceToDraw(0);  // winnings 250
-    Players[2].maxHull = 250;
-    Players[2].hull = 1;
-    Purses[2].money = 750;
-    Players[1].hull = -3;
+    game.Players[2].maxHull = 250;
+    game.Players[2].hull = 1;
+    game.Purses[2].money = 750;
+    game.Players[1].hull = -3;
     ShowSettlement();
-    EXPECT_EQ(TextDifferences(pf, 200, 30, "MONEY:750 +Winnings:250 -Repair cost:249 =751", 10), 0);
-    EXPECT_EQ(Purses[2].money, 751);
-    EXPECT_EQ(Players[2].hull, 250);
-    EXPECT_EQ(TextDifferences(pf, 200, 20, "SHIP DESTROYED", 10), 0);
+    EXPECT_EQ(TextDifferences(200, 30, "MONEY:750 +Winnings:250 -Repair cost:249 =751", 10), 0);
+    EXPECT_EQ(game.Purses[2].money, 751);
+    EXPECT_EQ(game.Players[2].hull, 250);
+    EXPECT_EQ(TextDifferences(200, 20, "SHIP DESTROYED", 10), 0);
 }
 
 TEST_F(Settlement, BothDestroyedDrawNothingAndKeepTheirMoney) {
-    Players[1].hull = 0;
-    Players[2].hull = -7;
-    Purses[1].money = 400;
-    Purses[2].money = 900;
+    game.Players[1].hull = 0;
+    game.Players[2].hull = -7;
+    game.Purses[1].money = 400;
+    game.Purses[2].money = 900;
     ShowSettlement();
-    EXPECT_EQ(TextDifferences(pf, 200, 20, "SHIP DESTROYED", 10), 0);
-    EXPECT_EQ(TextDifferences(pf, 200, 30, "SHIP DESTROYED", 10), 0);
-    EXPECT_EQ(Purses[1].money, 400);
-    EXPECT_EQ(Purses[2].money, 900);
-    EXPECT_EQ(Players[1].hull, 0);
-    EXPECT_EQ(Players[2].hull, -7);
-    EXPECT_EQ(pf.RandomSeed(), 0u);
+    EXPECT_EQ(TextDifferences(200, 20, "SHIP DESTROYED", 10), 0);
+    EXPECT_EQ(TextDifferences(200, 30, "SHIP DESTROYED", 10), 0);
+    EXPECT_EQ(game.Purses[1].money, 400);
+    EXPECT_EQ(game.Purses[2].money, 900);
+    EXPECT_EQ(game.Players[1].hull, 0);
+    EXPECT_EQ(game.Players[2].hull, -7);
+    EXPECT_EQ(game.random.seed, 0u);
 }
 
 TEST_F(Settlement, WinningsAreDrawnForSurvivorsOnlyPlayerOneFirst) {
@@ -96,20 +96,20 @@ TEST_F(Settlement, WinningsAreDrawnForSurvivorsOnlyPlayerOneFirst) {
         const int16 money[3] = {0, 1000, 2000};
         const int16 hull[3] = {0, c.alive1 ? int16{80} : int16{0}, c.alive2 ? int16{95} : int16{-2}};
         for (int p = 1; p <= 2; ++p) {
-            Players[p].maxHull = 120;
-            Players[p].hull = hull[p];
-            Players[p].shipClass = 1;
-            Purses[p].money = money[p];
+            game.Players[p].maxHull = 120;
+            game.Players[p].hull = hull[p];
+            game.Players[p].shipClass = 1;
+            game.Purses[p].money = money[p];
         }
         ShowSettlement();
         for (int p = 1; p <= 2; ++p) {
             if (hull[p] <= 0) {
-                EXPECT_EQ(Purses[p].money, money[p]);
+                EXPECT_EQ(game.Purses[p].money, money[p]);
                 continue;
             }
             const int winnings = 250 + expected.Random(101);
-            EXPECT_EQ(Purses[p].money, money[p] + winnings - (120 - hull[p])) << p;
-            EXPECT_EQ(Players[p].hull, 120);
+            EXPECT_EQ(game.Purses[p].money, money[p] + winnings - (120 - hull[p])) << p;
+            EXPECT_EQ(game.Players[p].hull, 120);
         }
         EXPECT_EQ(game.RandomSeed(), expected.RandomSeed());
     }
@@ -118,11 +118,11 @@ TEST_F(Settlement, WinningsAreDrawnForSurvivorsOnlyPlayerOneFirst) {
 TEST_F(Settlement, MoneyStopsAt32767) {
     HeadlessPlatform expected;
     const int winnings = 250 + expected.Random(101);
-    Purses[1].money = 32700;
-    Players[2].hull = 0;
+    game.Purses[1].money = 32700;
+    game.Players[2].hull = 0;
     ShowSettlement();
-    EXPECT_EQ(Purses[1].money, 32767);
-    EXPECT_EQ(TextDifferences(pf, 200, 20, "MONEY:32700 +Winnings:" + NumberText(int16(winnings)) + " -Repair cost:0 =32767",
+    EXPECT_EQ(game.Purses[1].money, 32767);
+    EXPECT_EQ(TextDifferences(200, 20, "MONEY:32700 +Winnings:" + NumberText(int16(winnings)) + " -Repair cost:0 =32767",
                               10),
               0);
 }
@@ -130,7 +130,7 @@ TEST_F(Settlement, MoneyStopsAt32767) {
 TEST_F(Settlement, RepairsOnlyTheHullOverTheDuelsLastPicture) {
     // Player 2's Space Voyager ends the duel disguised as a Spider, shielded
     // colours and a futon in flight included.
-    Ship& s = Players[2];
+    Ship& s = game.Players[2];
     s.shipClass = 4;
     s.mode = 14;
     s.modeTimer = 11;
@@ -138,10 +138,10 @@ TEST_F(Settlement, RepairsOnlyTheHullOverTheDuelsLastPicture) {
     s.savedFirstColour = 2;
     s.futonLife = 6;
     s.hull = 30;
-    pf.SetPixel(320, 300, 13);  // the arena stays as it was
-    pf.SetPixel(630, 34, 12);
+    Screen().SetPixel(320, 300, 13);  // the arena stays as it was
+    Screen().SetPixel(630, 34, 12);
     ShowSettlement();
-    EXPECT_EQ(TextDifferences(pf, 60, 30, "Spider", 14), 0);
+    EXPECT_EQ(TextDifferences(60, 30, "Spider", 14), 0);
     EXPECT_EQ(s.hull, 100);
     EXPECT_EQ(s.maxHull, 100);
     EXPECT_EQ(s.energy, 35);
@@ -151,8 +151,8 @@ TEST_F(Settlement, RepairsOnlyTheHullOverTheDuelsLastPicture) {
     EXPECT_EQ(s.futonLife, 6);
     EXPECT_EQ(s.speed, 2);
     EXPECT_EQ(s.x, 300);
-    EXPECT_EQ(pf.PixelAt(320, 300), 13);
-    EXPECT_EQ(pf.PixelAt(630, 34), 12);
+    EXPECT_EQ(Screen().PixelAt(320, 300), 13);
+    EXPECT_EQ(Screen().PixelAt(630, 34), 12);
 }
 
 }  // namespace

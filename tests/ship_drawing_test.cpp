@@ -99,45 +99,45 @@ class ShipDrawing : public GameTest {};
 
 TEST_F(ShipDrawing, StarFighterAtHeadingNinety) {
     DrawShip(ShipOf(1, 100, 100, 90, WeaponLaser, WeaponNone));
-    EXPECT_EQ(pf.PixelAt(100, 90), 4);   // nose of the outline
-    EXPECT_EQ(pf.PixelAt(91, 105), 4);   // left rear corner, no glyph on it
-    EXPECT_EQ(pf.PixelAt(109, 105), 14); // right rear corner under the laser's ring
+    EXPECT_EQ(Screen().PixelAt(100, 90), 4);   // nose of the outline
+    EXPECT_EQ(Screen().PixelAt(91, 105), 4);   // left rear corner, no glyph on it
+    EXPECT_EQ(Screen().PixelAt(109, 105), 14); // right rear corner under the laser's ring
     // The laser's barrel points up from the right mount at (109, 105).
-    for (int y = 102; y <= 104; ++y) EXPECT_EQ(pf.PixelAt(109, y), 14) << y;
-    EXPECT_EQ(pf.PixelAt(91, 102), 0);
-    EXPECT_EQ(pf.PixelAt(100, 96), 10);  // the ring of radius 4 round the centre
-    EXPECT_EQ(pf.PixelAt(100, 100), 10); // the stalk to the pod starts at the centre
-    EXPECT_EQ(pf.DrawColour(), 14);
+    for (int y = 102; y <= 104; ++y) EXPECT_EQ(Screen().PixelAt(109, y), 14) << y;
+    EXPECT_EQ(Screen().PixelAt(91, 102), 0);
+    EXPECT_EQ(Screen().PixelAt(100, 96), 10);  // the ring of radius 4 round the centre
+    EXPECT_EQ(Screen().PixelAt(100, 100), 10); // the stalk to the pod starts at the centre
+    EXPECT_EQ(Screen().DrawColour(), 14);
 }
 
 TEST_F(ShipDrawing, WithoutWeaponsStillEndsInWeaponColour) {
     DrawShip(ShipOf(2, 100, 100, 0));
     EXPECT_EQ(CountColour(0, 0, 639, 479, 14), 0);
-    EXPECT_EQ(pf.DrawColour(), 14);
+    EXPECT_EQ(Screen().DrawColour(), 14);
 }
 
 TEST_F(ShipDrawing, UnknownClassDrawsNothingAndKeepsTheColour) {
-    pf.SetDrawColour(3);
+    Screen().SetDrawColour(3);
     for (int16 c : {0, 5, -1}) DrawShip(ShipOf(c, 100, 100, 0, WeaponLaser, WeaponFuton));
     EXPECT_EQ(CountLit(0, 0, 639, 479), 0);
-    EXPECT_EQ(pf.DrawColour(), 3);
+    EXPECT_EQ(Screen().DrawColour(), 3);
 }
 
 TEST_F(ShipDrawing, CloakedShipIsNeitherDrawnNorErased) {
-    pf.SetFillColour(5);
-    pf.FillBox(80, 80, 120, 120);
-    pf.SetFillColour(9);
-    pf.SetDrawColour(6);
-    const std::vector<uint8_t> before = pf.Frame();
+    Screen().SetFillColour(5);
+    Screen().FillBox(80, 80, 120, 120);
+    Screen().SetFillColour(9);
+    Screen().SetDrawColour(6);
+    const std::vector<uint8_t> before = Screen().Pixels();
     for (int16 c = 1; c <= 4; ++c) {
         Ship s = ShipOf(c, 100, 100, 45, WeaponFuton, WeaponLaser);
         s.mode = ModeCloaked;
         DrawShip(s);
         EraseShip(s);
     }
-    EXPECT_EQ(pf.Frame(), before);
-    EXPECT_EQ(pf.FillColour(), 9);
-    EXPECT_EQ(pf.DrawColour(), 6);
+    EXPECT_EQ(Screen().Pixels(), before);
+    EXPECT_EQ(Screen().FillColour(), 9);
+    EXPECT_EQ(Screen().DrawColour(), 6);
 }
 
 TEST_F(ShipDrawing, EraseThenDrawGivesThePictureOnBlack) {
@@ -182,10 +182,10 @@ TEST_F(ShipDrawing, SpiderCentreSwellsWhileRegenerating) {
     // reach; the outline's front edge is 6 pixels ahead.
     Ship s = ShipOf(4, 100, 100, 0);
     DrawShip(s);
-    EXPECT_EQ(pf.PixelAt(103, 100), 10);
-    EXPECT_EQ(pf.PixelAt(102, 100), 10);
-    EXPECT_EQ(pf.PixelAt(109, 100), 0);
-    EXPECT_EQ(pf.PixelAt(91, 100), 4);  // the tail ring of radius 4 round (95, 100)
+    EXPECT_EQ(Screen().PixelAt(103, 100), 10);
+    EXPECT_EQ(Screen().PixelAt(102, 100), 10);
+    EXPECT_EQ(Screen().PixelAt(109, 100), 0);
+    EXPECT_EQ(Screen().PixelAt(91, 100), 4);  // the tail ring of radius 4 round (95, 100)
 
     HeadlessPlatform swollen;
     PlatformInstall use(swollen);
@@ -199,8 +199,8 @@ TEST_F(ShipDrawing, SpiderCentreSwellsWhileRegenerating) {
 
 TEST_F(ShipDrawing, ShipsNearTheEdgeAreClipped) {
     Ship s = ShipOf(3, 5, 475, 180, WeaponFuton, WeaponFuton);
-    pf.SetFillColour(5);
-    pf.FillBox(620, 0, 639, 20);  // the far corner, where a wrapped picture would land
+    Screen().SetFillColour(5);
+    Screen().FillBox(620, 0, 639, 20);  // the far corner, where a wrapped picture would land
     DrawShip(s);
     EraseShip(s);
     EXPECT_EQ(CountColour(620, 0, 639, 20, 5), 20 * 21);

@@ -27,8 +27,8 @@ protected:
 
     // A ship that came through a duel, far from new in every field.
     void KeepShip(int p, int16 cls) {
-        Purses[p].keptClass = cls;
-        Ship& s = Players[p];
+        game.Purses[p].keptClass = cls;
+        Ship& s = game.Players[p];
         InitShip(s, 9, 3, 14, 180, 77, WeaponFuton, WeaponLauncher, 9, 25, 2, 3, 321, 123, 45, 3, cls, 140, 61, 2, 175);
         s.missileLife = 12;
         s.mode = ModeRegenerating;
@@ -57,22 +57,22 @@ protected:
 TEST_F(ShipSelection, FirstRoundShowsBothHeadsAndAStarFighterEach) {
     EXPECT_FALSE(Run());
 
-    EXPECT_EQ(TextDifferences(pf, 425, 20, "PLAYER 1   MONEY:750", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 350, 40, "Use the arrows to select your ship,", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 350, 50, "And hit ENTER when you`re done.", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 175, 20, "PLAYER 2   MONEY:750", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 100, 40, "Use the `a` and `d` keys to select", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 100, 50, "your ship and hit SPACE when done.", 15), 0);
+    EXPECT_EQ(TextDifferences(425, 20, "PLAYER 1   MONEY:750", 15), 0);
+    EXPECT_EQ(TextDifferences(350, 40, "Use the arrows to select your ship,", 15), 0);
+    EXPECT_EQ(TextDifferences(350, 50, "And hit ENTER when you`re done.", 15), 0);
+    EXPECT_EQ(TextDifferences(175, 20, "PLAYER 2   MONEY:750", 15), 0);
+    EXPECT_EQ(TextDifferences(100, 40, "Use the `a` and `d` keys to select", 15), 0);
+    EXPECT_EQ(TextDifferences(100, 50, "your ship and hit SPACE when done.", 15), 0);
     for (int x : {425, 175}) {
-        EXPECT_EQ(TextDifferences(pf, x, 100, "Star Fighter", 14), 0) << x;
-        EXPECT_EQ(TextDifferences(pf, x, 110, "Special 1:Circle Maneuver", 10), 0) << x;
-        EXPECT_EQ(TextDifferences(pf, x, 120, "Special 2:Plasma Shield", 10), 0) << x;
-        EXPECT_EQ(TextDifferences(pf, x, 130, "Cost:500", 15), 0) << x;
+        EXPECT_EQ(TextDifferences(x, 100, "Star Fighter", 14), 0) << x;
+        EXPECT_EQ(TextDifferences(x, 110, "Special 1:Circle Maneuver", 10), 0) << x;
+        EXPECT_EQ(TextDifferences(x, 120, "Special 2:Plasma Shield", 10), 0) << x;
+        EXPECT_EQ(TextDifferences(x, 130, "Cost:500", 15), 0) << x;
     }
 
     // Both ships shown as Star Fighters, noses up, a right laser only.
     for (int p = 1; p <= 2; ++p) {
-        const Ship& s = Players[p];
+        const Ship& s = game.Players[p];
         EXPECT_EQ(s.shipClass, 1);
         EXPECT_EQ(s.x, p == 1 ? 450 : 200);
         EXPECT_EQ(s.y, 200);
@@ -80,7 +80,7 @@ TEST_F(ShipSelection, FirstRoundShowsBothHeadsAndAStarFighterEach) {
         EXPECT_EQ(s.rightWeapon, WeaponLaser);
         EXPECT_EQ(s.leftWeapon, WeaponNone);
         EXPECT_GT(CountLit(s.x - 13, 187, s.x + 13, 213), 0) << p;
-        EXPECT_EQ(ShipDifferences(pf, s), 0) << p;
+        EXPECT_EQ(ShipDifferences(s), 0) << p;
     }
 }
 
@@ -94,13 +94,13 @@ TEST_F(ShipSelection, NewShipsArePaidForAndBuiltFromTheirClassBase) {
         for (int i = 0; i < (5 - cls) % 4; ++i) pf.PushKeys({'a'});
         pf.PushKeys({kEnter, kSpace});
         ASSERT_TRUE(Run());
-        EXPECT_EQ(lastKey, kSpace);
+        EXPECT_EQ(game.lastKey, kSpace);
 
-        const ShipClass& c = ShipClasses[cls];
+        const ShipClass& c = game.ShipClasses[cls];
         for (int p = 1; p <= 2; ++p) {
-            const Ship& s = Players[p];
-            EXPECT_EQ(Purses[p].money, 750 - c.cost);
-            EXPECT_EQ(Purses[p].keptClass, cls);
+            const Ship& s = game.Players[p];
+            EXPECT_EQ(game.Purses[p].money, 750 - c.cost);
+            EXPECT_EQ(game.Purses[p].keptClass, cls);
             EXPECT_EQ(s.shipClass, cls);
             EXPECT_EQ(s.maxHull, c.hull.base);
             EXPECT_EQ(s.hull, c.hull.base);
@@ -119,20 +119,20 @@ TEST_F(ShipSelection, NewShipsArePaidForAndBuiltFromTheirClassBase) {
             EXPECT_EQ(s.speed, 0);
         }
         // The colours of start-up survive; the ships wait at their battle start.
-        EXPECT_EQ(Players[1].firstColour, 4);
-        EXPECT_EQ(Players[1].secondColour, 12);
-        EXPECT_EQ(Players[2].firstColour, 2);
-        EXPECT_EQ(Players[2].weaponColour, 7);
-        EXPECT_EQ(Players[1].x, 500);
-        EXPECT_EQ(Players[1].y, 300);
-        EXPECT_EQ(Players[1].heading, 90);
-        EXPECT_EQ(Players[1].exactX, 500.0);
-        EXPECT_EQ(Players[1].exactY, 300.0);
-        EXPECT_EQ(Players[2].x, 100);
-        EXPECT_EQ(Players[2].y, 100);
-        EXPECT_EQ(Players[2].heading, 270);
-        EXPECT_EQ(Players[2].exactX, 100.0);
-        EXPECT_EQ(Players[2].exactY, 100.0);
+        EXPECT_EQ(game.Players[1].firstColour, 4);
+        EXPECT_EQ(game.Players[1].secondColour, 12);
+        EXPECT_EQ(game.Players[2].firstColour, 2);
+        EXPECT_EQ(game.Players[2].weaponColour, 7);
+        EXPECT_EQ(game.Players[1].x, 500);
+        EXPECT_EQ(game.Players[1].y, 300);
+        EXPECT_EQ(game.Players[1].heading, 90);
+        EXPECT_EQ(game.Players[1].exactX, 500.0);
+        EXPECT_EQ(game.Players[1].exactY, 300.0);
+        EXPECT_EQ(game.Players[2].x, 100);
+        EXPECT_EQ(game.Players[2].y, 100);
+        EXPECT_EQ(game.Players[2].heading, 270);
+        EXPECT_EQ(game.Players[2].exactX, 100.0);
+        EXPECT_EQ(game.Players[2].exactY, 100.0);
         // Confirming took each player's head lines away.
         EXPECT_EQ(HeadLinePixels(1), 0);
         EXPECT_EQ(HeadLinePixels(2), 0);
@@ -146,52 +146,52 @@ TEST_F(ShipSelection, TwoKeptShipsEndAtTheFirstAcceptedCodeOfEitherPlayer) {
         SetUpGameData();
         KeepShip(1, 3);
         KeepShip(2, 4);
-        Purses[1].money = 900;
-        Purses[2].money = 20;  // below every cost: a kept ship is not paid for again
+        game.Purses[1].money = 900;
+        game.Purses[2].money = 20;  // below every cost: a kept ship is not paid for again
         // Codes the screen does not accept, the 0 and scan code of Up among
         // them, then the code, then one more accepted code that stays unread.
         pf.PushKeys({'z', 0, 72, code, 'd'});
         ASSERT_TRUE(Run());
         EXPECT_EQ(pf.KeysLeft(), 1u);
-        EXPECT_EQ(lastKey, code);
+        EXPECT_EQ(game.lastKey, code);
         pf.WaitKey();  // the next case starts from an empty script
 
-        EXPECT_EQ(Purses[1].money, 900);
-        EXPECT_EQ(Purses[2].money, 20);
-        EXPECT_EQ(Purses[1].keptClass, 3);
-        EXPECT_EQ(Purses[2].keptClass, 4);
-        ExpectStillAsKept(Players[1], 3);
-        ExpectStillAsKept(Players[2], 4);
-        EXPECT_EQ(Players[1].x, 500);
-        EXPECT_EQ(Players[1].exactY, 300.0);
-        EXPECT_EQ(Players[2].heading, 270);
-        EXPECT_EQ(Players[2].speed, 0);
+        EXPECT_EQ(game.Purses[1].money, 900);
+        EXPECT_EQ(game.Purses[2].money, 20);
+        EXPECT_EQ(game.Purses[1].keptClass, 3);
+        EXPECT_EQ(game.Purses[2].keptClass, 4);
+        ExpectStillAsKept(game.Players[1], 3);
+        ExpectStillAsKept(game.Players[2], 4);
+        EXPECT_EQ(game.Players[1].x, 500);
+        EXPECT_EQ(game.Players[1].exactY, 300.0);
+        EXPECT_EQ(game.Players[2].heading, 270);
+        EXPECT_EQ(game.Players[2].speed, 0);
         EXPECT_EQ(HeadLinePixels(1), 0);
         EXPECT_EQ(HeadLinePixels(2), 0);
         // The kept ships are shown with their class texts all the same.
-        EXPECT_EQ(TextDifferences(pf, 425, 100, "Battler", 14), 0);
-        EXPECT_EQ(TextDifferences(pf, 175, 100, "Spider", 14), 0);
+        EXPECT_EQ(TextDifferences(425, 100, "Battler", 14), 0);
+        EXPECT_EQ(TextDifferences(175, 100, "Spider", 14), 0);
     }
 }
 
 TEST_F(ShipSelection, KeepingPlayersKeysDoNothingWhileTheOtherChooses) {
     KeepShip(1, 4);
-    Purses[1].money = 800;
+    game.Purses[1].money = 800;
     pf.PushKeys({0, kLeft, kEnter, 0, kRight, 'K', 'M'});
     EXPECT_FALSE(Run());  // still waiting for player 2
-    EXPECT_EQ(Players[1].shipClass, 4);
-    EXPECT_EQ(TextDifferences(pf, 425, 100, "Spider", 14), 0);
+    EXPECT_EQ(game.Players[1].shipClass, 4);
+    EXPECT_EQ(TextDifferences(425, 100, "Spider", 14), 0);
     EXPECT_EQ(HeadLinePixels(1), 0);  // a keeping player gets no head lines
-    EXPECT_EQ(TextDifferences(pf, 175, 20, "PLAYER 2   MONEY:750", 15), 0);
+    EXPECT_EQ(TextDifferences(175, 20, "PLAYER 2   MONEY:750", 15), 0);
 
     pf.PushKeys({'a', kSpace});
     ASSERT_TRUE(Run());
-    EXPECT_EQ(Purses[1].money, 800);
-    ExpectStillAsKept(Players[1], 4);
-    EXPECT_EQ(Players[2].shipClass, 4);
-    EXPECT_EQ(Players[2].hull, 150);
-    EXPECT_EQ(Purses[2].money, 750 - 550);
-    EXPECT_EQ(Purses[2].keptClass, 4);
+    EXPECT_EQ(game.Purses[1].money, 800);
+    ExpectStillAsKept(game.Players[1], 4);
+    EXPECT_EQ(game.Players[2].shipClass, 4);
+    EXPECT_EQ(game.Players[2].hull, 150);
+    EXPECT_EQ(game.Purses[2].money, 750 - 550);
+    EXPECT_EQ(game.Purses[2].keptClass, 4);
 }
 
 TEST_F(ShipSelection, ClassesCycleBothWays) {
@@ -215,17 +215,17 @@ TEST_F(ShipSelection, ClassesCycleBothWays) {
         SCOPED_TRACE(c.name1);
         ResetGameData();
         SetUpGameData();
-        pf.ClearScreen();
+        Screen().Clear();
         pf.PushKeys(c.keys);
         EXPECT_FALSE(Run());
-        EXPECT_EQ(Players[1].shipClass, c.class1);
-        EXPECT_EQ(Players[2].shipClass, c.class2);
+        EXPECT_EQ(game.Players[1].shipClass, c.class1);
+        EXPECT_EQ(game.Players[2].shipClass, c.class2);
         // The old name and ship are gone, the new ones shown; the name row
         // is checked across the whole cleared block.
-        EXPECT_EQ(TextDifferences(pf, 425, 100, c.name1, 14, 29 - int(std::string_view(c.name1).size())), 0);
-        EXPECT_EQ(TextDifferences(pf, 425, 130, "Cost:" + NumberText(ShipClasses[c.class1].cost), 15), 0);
-        EXPECT_EQ(ShipDifferences(pf, Players[1]), 0);
-        EXPECT_EQ(ShipDifferences(pf, Players[2]), 0);
+        EXPECT_EQ(TextDifferences(425, 100, c.name1, 14, 29 - int(std::string_view(c.name1).size())), 0);
+        EXPECT_EQ(TextDifferences(425, 130, "Cost:" + NumberText(game.ShipClasses[c.class1].cost), 15), 0);
+        EXPECT_EQ(ShipDifferences(game.Players[1]), 0);
+        EXPECT_EQ(ShipDifferences(game.Players[2]), 0);
     }
 }
 
@@ -233,8 +233,8 @@ TEST_F(ShipSelection, AConfirmedPlayersKeysChangeNothing) {
     const std::initializer_list<uint8_t> player1 = {kEnter, 0, kRight, kEnter, 'K', 0, kLeft};
     pf.PushKeys(player1);
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Players[1].shipClass, 1);
-    EXPECT_EQ(TextDifferences(pf, 425, 100, "Star Fighter", 14), 0);
+    EXPECT_EQ(game.Players[1].shipClass, 1);
+    EXPECT_EQ(TextDifferences(425, 100, "Star Fighter", 14), 0);
 
     // The same again to the end: player 2 chooses and confirms.
     ResetGameData();
@@ -243,25 +243,25 @@ TEST_F(ShipSelection, AConfirmedPlayersKeysChangeNothing) {
     pf.PushKeys({'d', kSpace, kEnter});
     ASSERT_TRUE(Run());
     EXPECT_EQ(pf.KeysLeft(), 1u);  // the screen ended at player 2's confirm
-    EXPECT_EQ(Players[1].shipClass, 1);
-    EXPECT_EQ(Purses[1].money, 250);  // paid once
-    EXPECT_EQ(Players[2].shipClass, 2);
-    EXPECT_EQ(Purses[2].money, 300);
+    EXPECT_EQ(game.Players[1].shipClass, 1);
+    EXPECT_EQ(game.Purses[1].money, 250);  // paid once
+    EXPECT_EQ(game.Players[2].shipClass, 2);
+    EXPECT_EQ(game.Purses[2].money, 300);
 }
 
 TEST_F(ShipSelection, AClassAboveTheMoneyCannotBeConfirmed) {
-    Purses[1].money = 500;
+    game.Purses[1].money = 500;
     // Spider (550) and Battler (600) are refused, the Space Voyager (450) taken.
     pf.PushKeys({0, kLeft, kEnter, 0, kLeft, kEnter, 0, kLeft, kEnter, kSpace});
     ASSERT_TRUE(Run());
-    EXPECT_EQ(Players[1].shipClass, 2);
-    EXPECT_EQ(Purses[1].money, 50);
-    EXPECT_EQ(Purses[1].keptClass, 2);
+    EXPECT_EQ(game.Players[1].shipClass, 2);
+    EXPECT_EQ(game.Purses[1].money, 50);
+    EXPECT_EQ(game.Purses[1].keptClass, 2);
 }
 
 TEST_F(ShipSelection, AKeptDisguisedSpaceVoyagerComesBackAsItself) {
     KeepShip(1, 2);
-    Ship& s = Players[1];
+    Ship& s = game.Players[1];
     s.shipClass = 4;  // showing a Spider
     s.mode = 14;
     s.modeTimer = 30;
@@ -269,13 +269,13 @@ TEST_F(ShipSelection, AKeptDisguisedSpaceVoyagerComesBackAsItself) {
     s.savedFirstColour = 4;
     EXPECT_FALSE(Run());
     EXPECT_EQ(s.shipClass, 2);
-    EXPECT_EQ(TextDifferences(pf, 425, 100, "Space Voyager", 14), 0);
+    EXPECT_EQ(TextDifferences(425, 100, "Space Voyager", 14), 0);
 
     pf.PushKeys({kEnter});
     KeepShip(2, 1);
     ASSERT_TRUE(Run());
     EXPECT_EQ(s.shipClass, 2);
-    EXPECT_EQ(Purses[1].keptClass, 2);
+    EXPECT_EQ(game.Purses[1].keptClass, 2);
     // Everything else stays as the duel left it, the disguise's colours included.
     EXPECT_EQ(s.mode, 14);
     EXPECT_EQ(s.modeTimer, 30);
@@ -297,7 +297,7 @@ TEST_F(ShipSelection, ANewShipWearsThePlayersOwnColours) {
         ResetGameData();
         SetUpGameData();
         for (int p = 1; p <= 2; ++p) {
-            Ship& s = Players[p];
+            Ship& s = game.Players[p];
             s.mode = c.mode;
             s.firstColour = 15;
             s.secondColour = 1;
@@ -309,7 +309,7 @@ TEST_F(ShipSelection, ANewShipWearsThePlayersOwnColours) {
         pf.PushKeys({kEnter, kSpace});
         ASSERT_TRUE(Run());
         for (int p = 1; p <= 2; ++p) {
-            const Ship& s = Players[p];
+            const Ship& s = game.Players[p];
             EXPECT_EQ(s.firstColour, c.effectColours ? 6 : 15);
             EXPECT_EQ(s.secondColour, c.effectColours ? 13 : 1);
             EXPECT_EQ(s.weaponColour, c.effectColours ? 3 : 14);

@@ -11,7 +11,7 @@ namespace {
 
 class StrokeFont : public GameTest {
 protected:
-    std::vector<uint8_t> Snapshot() const { return pf.Frame(); }
+    std::vector<uint8_t> Snapshot() const { return Screen().Pixels(); }
 };
 
 TEST_F(StrokeFont, TableHasSixtyFourGlyphsAndUpperCaseFolds) {
@@ -26,17 +26,17 @@ TEST_F(StrokeFont, TableHasSixtyFourGlyphsAndUpperCaseFolds) {
 }
 
 TEST_F(StrokeFont, UpperAndLowerCaseGiveIdenticalPixels) {
-    pf.SetDrawColour(15);
+    Screen().SetDrawColour(15);
     DrawText(350, 35, "HULL");
     const auto upper = Snapshot();
-    pf.ClearScreen();
+    Screen().Clear();
     DrawText(350, 35, "hull");
     EXPECT_EQ(upper, Snapshot());
     EXPECT_GT(CountLit(350, 35, 372, 39), 0);
 }
 
 TEST_F(StrokeFont, CellsAdvanceSixWithTheGapColumnUntouched) {
-    pf.SetDrawColour(14);
+    Screen().SetDrawColour(14);
     const std::string text = "MONEY:750";
     DrawText(100, 50, text);
     const int n = static_cast<int>(text.size());
@@ -48,7 +48,7 @@ TEST_F(StrokeFont, CellsAdvanceSixWithTheGapColumnUntouched) {
 }
 
 TEST_F(StrokeFont, GlyphlessCodesDrawNothingButTakeTheirCell) {
-    pf.SetDrawColour(15);
+    Screen().SetDrawColour(15);
     DrawText(10, 10, " =");
     DrawText(10, 20, "   ");
     DrawText(10, 30, "");
@@ -56,32 +56,32 @@ TEST_F(StrokeFont, GlyphlessCodesDrawNothingButTakeTheirCell) {
     DrawText(10, 40, " =1");
     DrawText(22, 50, "1");
     for (int dy = 0; dy < 5; ++dy)
-        for (int x = 0; x < 40; ++x) EXPECT_EQ(pf.PixelAt(x, 40 + dy), pf.PixelAt(x, 50 + dy)) << x;
+        for (int x = 0; x < 40; ++x) EXPECT_EQ(Screen().PixelAt(x, 40 + dy), Screen().PixelAt(x, 50 + dy)) << x;
 }
 
 TEST_F(StrokeFont, QuLeavesABlackPixelAtItsCorner) {
-    pf.SetFillColour(1);
-    pf.FillBox(0, 0, 20, 20);
-    pf.SetDrawColour(15);
+    Screen().SetFillColour(1);
+    Screen().FillBox(0, 0, 20, 20);
+    Screen().SetDrawColour(15);
     DrawText(5, 5, "q");
-    EXPECT_EQ(pf.PixelAt(9, 9), 0);   // bottom-right of the cell
-    EXPECT_EQ(pf.PixelAt(8, 8), 15);  // the tail
-    EXPECT_EQ(pf.PixelAt(5, 9), 15);
-    EXPECT_EQ(pf.PixelAt(10, 10), 1);
+    EXPECT_EQ(Screen().PixelAt(9, 9), 0);   // bottom-right of the cell
+    EXPECT_EQ(Screen().PixelAt(8, 8), 15);  // the tail
+    EXPECT_EQ(Screen().PixelAt(5, 9), 15);
+    EXPECT_EQ(Screen().PixelAt(10, 10), 1);
 }
 
 TEST_F(StrokeFont, GaugeMarksPaintInTheFillColourAndCanBeRemoved) {
     const std::string marks = {'\x02', '\x04', ' ', '\x02'};
-    pf.SetDrawColour(12);
-    pf.SetFillColour(15);
+    Screen().SetDrawColour(12);
+    Screen().SetFillColour(15);
     DrawText(415, 280, marks);
     // Three filled blocks: 3 x 3, 8 x 3, 3 x 3, level with the text's middle.
     EXPECT_EQ(CountColour(400, 270, 450, 290, 15), 9 + 24 + 9);
     EXPECT_EQ(CountColour(400, 270, 450, 290, 12), 0);
     EXPECT_EQ(CountLit(400, 270, 450, 280), 0);
     EXPECT_EQ(CountLit(400, 284, 450, 290), 0);
-    EXPECT_EQ(pf.FillColour(), 15);
-    pf.SetFillColour(0);
+    EXPECT_EQ(Screen().FillColour(), 15);
+    Screen().SetFillColour(0);
     DrawText(415, 280, marks);
     EXPECT_EQ(CountLit(0, 0, 639, 479), 0);
 
@@ -92,44 +92,44 @@ TEST_F(StrokeFont, GaugeMarksPaintInTheFillColourAndCanBeRemoved) {
 }
 
 TEST_F(StrokeFont, WideCellFollowedByABlankSpansTwelve) {
-    pf.SetDrawColour(4);
+    Screen().SetDrawColour(4);
     DrawText(0, 0, std::string{'\x03', ' ', '\x03', ' ', '\x03'});
     // Each wide box covers columns 0-9 of its pair, leaving a 2-pixel gap.
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(pf.PixelAt(12 * k, 0), 4);
-        EXPECT_EQ(pf.PixelAt(12 * k + 9, 4), 4);
+        EXPECT_EQ(Screen().PixelAt(12 * k, 0), 4);
+        EXPECT_EQ(Screen().PixelAt(12 * k + 9, 4), 4);
         EXPECT_EQ(CountLit(12 * k + 10, 0, 12 * k + 11, 4), 0);
     }
 }
 
 TEST_F(StrokeFont, LamedReachesAboveAndFinalKafBelowTheCell) {
-    pf.SetDrawColour(10);
+    Screen().SetDrawColour(10);
     DrawText(20, 20, std::string{'\x8c'});  // lamed
-    EXPECT_EQ(pf.PixelAt(20, 19), 10);
+    EXPECT_EQ(Screen().PixelAt(20, 19), 10);
     DrawText(40, 20, std::string{'\x8a'});  // final kaf
-    EXPECT_EQ(pf.PixelAt(43, 25), 10);
+    EXPECT_EQ(Screen().PixelAt(43, 25), 10);
     EXPECT_EQ(CountLit(0, 0, 639, 18), 0);
     EXPECT_EQ(CountLit(0, 26, 639, 479), 0);
 }
 
 TEST_F(StrokeFont, DrawTextLeavesColoursAndPenAsFound) {
-    pf.SetDrawColour(9);
-    pf.SetFillColour(3);
-    pf.MovePen(77, 88);
+    Screen().SetDrawColour(9);
+    Screen().SetFillColour(3);
+    Screen().MovePen(77, 88);
     DrawText(0, 0, std::string("Aq") + '\x02' + '\x04');
-    EXPECT_EQ(pf.DrawColour(), 9);
-    EXPECT_EQ(pf.FillColour(), 3);
-    EXPECT_EQ(pf.PenX(), 77);
-    EXPECT_EQ(pf.PenY(), 88);
+    EXPECT_EQ(Screen().DrawColour(), 9);
+    EXPECT_EQ(Screen().FillColour(), 3);
+    EXPECT_EQ(Screen().PenX(), 77);
+    EXPECT_EQ(Screen().PenY(), 88);
 }
 
 TEST_F(StrokeFont, DigitGlyphsAsDrawn) {
     // 8 is two stacked boxes: every pixel of its outlines, nothing inside.
-    pf.SetDrawColour(15);
+    Screen().SetDrawColour(15);
     DrawText(0, 0, "8");
     EXPECT_EQ(CountLit(0, 0, 4, 4), 5 * 3 + 2 * 2);
-    EXPECT_EQ(pf.PixelAt(2, 1), 0);
-    EXPECT_EQ(pf.PixelAt(2, 3), 0);
+    EXPECT_EQ(Screen().PixelAt(2, 1), 0);
+    EXPECT_EQ(Screen().PixelAt(2, 3), 0);
 }
 
 // ---- text helpers -----------------------------------------------------------
@@ -138,8 +138,8 @@ class TextHelpers : public GameTest {
 protected:
     // Leftmost lit column of a text drawn with DrawTextCentred.
     int StartColumn(const std::string& text) {
-        pf.ClearScreen();
-        pf.SetDrawColour(15);
+        Screen().Clear();
+        Screen().SetDrawColour(15);
         DrawTextCentred(300, 100, text);
         for (int x = 0; x < 640; ++x)
             if (CountLit(x, 99, x, 105) > 0) return x;
@@ -154,7 +154,7 @@ TEST_F(TextHelpers, CentringShiftsFivePerWholePair) {
     EXPECT_EQ(StartColumn("ll"), 295);
     EXPECT_EQ(StartColumn("lll"), 295);
     EXPECT_EQ(StartColumn("llll"), 290);
-    pf.ClearScreen();
+    Screen().Clear();
     DrawTextCentred(300, 100, "");
     EXPECT_EQ(CountLit(0, 0, 639, 479), 0);
 }
@@ -163,7 +163,7 @@ TEST_F(TextHelpers, TheLongShopInstructionSpans95To585) {
     const std::string line =
         "Buy with the left/right key. (The number in brackets is the price you need to pay)";
     ASSERT_EQ(line.size(), 82u);
-    pf.SetDrawColour(15);
+    Screen().SetDrawColour(15);
     DrawTextCentred(300, 260, line);
     EXPECT_GT(CountLit(95, 260, 99, 264), 0);  // 'B' starts the text at 95
     EXPECT_EQ(CountLit(0, 255, 94, 270), 0);

@@ -20,12 +20,12 @@ protected:
 
     // A ship as the selection hands it over, standing where the shop shows it.
     static void NewShip(int p, int16 cls) {
-        const ShipClass& c = ShipClasses[cls];
-        Ship& s = Players[p];
+        const ShipClass& c = game.ShipClasses[cls];
+        Ship& s = game.Players[p];
         InitShip(s, s.firstColour, s.secondColour, s.weaponColour, c.hull.base, c.hull.base, WeaponLaser, WeaponNone,
                  c.engineSpeed.base, c.turningSpeed.base, c.acceleration.base, c.breaksSpeed.base, p == 1 ? 425 : 175,
                  200, 90, 0, cls, c.energy.base, c.energy.base, c.recharge.base, c.weaponRange.base);
-        Purses[p].keptClass = cls;
+        game.Purses[p].keptClass = cls;
     }
 
     bool Run() {
@@ -56,13 +56,13 @@ protected:
 
 TEST_F(UpgradeShop, OpensWithTheMenuBothShipsPanelsAndMoney) {
     NewShip(2, 3);
-    Purses[1].money = 250;
-    Purses[2].money = 150;
+    game.Purses[1].money = 250;
+    game.Purses[2].money = 150;
     EXPECT_FALSE(Run());
 
-    EXPECT_EQ(TextDifferences(pf, 425, 0, "Star Fighter", 14), 0);
-    EXPECT_EQ(TextDifferences(pf, 175, 0, "Battler", 14), 0);
-    EXPECT_EQ(CentredTextDifferences(pf, 300, 250, "Choose with up and down keys,", 15), 0);
+    EXPECT_EQ(TextDifferences(425, 0, "Star Fighter", 14), 0);
+    EXPECT_EQ(TextDifferences(175, 0, "Battler", 14), 0);
+    EXPECT_EQ(CentredTextDifferences(300, 250, "Choose with up and down keys,", 15), 0);
     EXPECT_EQ(CentredTextDifferences(
                   pf, 300, 260, "Buy with the left/right key. (The number in brackets is the price you need to pay)", 15),
               0);
@@ -80,33 +80,33 @@ TEST_F(UpgradeShop, OpensWithTheMenuBothShipsPanelsAndMoney) {
         {"Buy Right Futon (350)", 6},       {"Buy Left Futon (400)", 6},       {"Done", 14},
     };
     for (int item = 1; item <= 18; ++item)
-        EXPECT_EQ(CentredTextDifferences(pf, 300, 270 + 10 * item, menu[item - 1].text, menu[item - 1].colour), 0)
+        EXPECT_EQ(CentredTextDifferences(300, 270 + 10 * item, menu[item - 1].text, menu[item - 1].colour), 0)
             << item;
-    EXPECT_EQ(CentredTextDifferences(pf, 425, 230, "Money: 250", 14), 0);
-    EXPECT_EQ(CentredTextDifferences(pf, 175, 230, "Money: 150", 14), 0);
+    EXPECT_EQ(CentredTextDifferences(425, 230, "Money: 250", 14), 0);
+    EXPECT_EQ(CentredTextDifferences(175, 230, "Money: 150", 14), 0);
 
-    EXPECT_EQ(TextDifferences(pf, 350, 35, "HULL", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 280, 35, "HULL", 15), 0);
-    EXPECT_EQ(TextDifferences(pf, 350, 120, "Recharge:", 4), 0);
-    EXPECT_EQ(TextDifferences(pf, 100, 170, "Breaks Speed:", 2), 0);
-    EXPECT_EQ(ShipDifferences(pf, Players[1]), 0);
-    EXPECT_EQ(ShipDifferences(pf, Players[2]), 0);
+    EXPECT_EQ(TextDifferences(350, 35, "HULL", 15), 0);
+    EXPECT_EQ(TextDifferences(280, 35, "HULL", 15), 0);
+    EXPECT_EQ(TextDifferences(350, 120, "Recharge:", 4), 0);
+    EXPECT_EQ(TextDifferences(100, 170, "Breaks Speed:", 2), 0);
+    EXPECT_EQ(ShipDifferences(game.Players[1]), 0);
+    EXPECT_EQ(ShipDifferences(game.Players[2]), 0);
     EXPECT_GT(CountLit(412, 187, 438, 213), 0);
     EXPECT_EQ(CursorLine(1), 1);
     EXPECT_EQ(CursorLine(2), 1);
 }
 
 TEST_F(UpgradeShop, PlacesKeptShipsInTheMiddleOfTheirHalvesNoseUp) {
-    Players[1].x = 500;
-    Players[1].y = 300;
-    Players[1].exactX = 500.0;
-    Players[2].heading = 270;
+    game.Players[1].x = 500;
+    game.Players[1].y = 300;
+    game.Players[1].exactX = 500.0;
+    game.Players[2].heading = 270;
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Players[1].x, 425);
-    EXPECT_EQ(Players[1].y, 200);
-    EXPECT_EQ(Players[1].exactX, 500.0);  // the real position is the battle's business
-    EXPECT_EQ(Players[2].x, 175);
-    EXPECT_EQ(Players[2].heading, 90);
+    EXPECT_EQ(game.Players[1].x, 425);
+    EXPECT_EQ(game.Players[1].y, 200);
+    EXPECT_EQ(game.Players[1].exactX, 500.0);  // the real position is the battle's business
+    EXPECT_EQ(game.Players[2].x, 175);
+    EXPECT_EQ(game.Players[2].heading, 90);
 }
 
 TEST_F(UpgradeShop, CursorsWrapRoundTheMenuBothWays) {
@@ -192,15 +192,15 @@ TEST_F(UpgradeShop, ColoursRunFromOneToFifteen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        Ship& s = Players[1];
+        Ship& s = game.Players[1];
         s.*c.colour = c.from;
-        pf.ClearScreen();
+        Screen().Clear();
         DrawShip(s);
         int16 money = 250;
         BuyItem(s, money, c.item);
         EXPECT_EQ(s.*c.colour, c.to);
         EXPECT_EQ(money, 250);  // free
-        EXPECT_EQ(ShipDifferences(pf, s), 0);  // the old colours are gone
+        EXPECT_EQ(ShipDifferences(s), 0);  // the old colours are gone
 
         for (int i = 0; i < 14; ++i) BuyItem(s, money, c.item);
         EXPECT_EQ(s.*c.colour, c.from);  // fifteen presses come round again
@@ -208,7 +208,7 @@ TEST_F(UpgradeShop, ColoursRunFromOneToFifteen) {
 }
 
 TEST_F(UpgradeShop, HullUpgradeRaisesTheHullEnergyUpgradeNotTheEnergy) {
-    Ship& s = Players[1];
+    Ship& s = game.Players[1];
     s.hull = 60;
     s.energy = 40;
     int16 money = 250;
@@ -249,7 +249,7 @@ TEST_F(UpgradeShop, UpgradesStopAtTheClassMaximumAndGiveThePriceBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "class " << c.cls << " item " << c.item);
         NewShip(1, c.cls);
-        Ship& s = Players[1];
+        Ship& s = game.Players[1];
         int16 money = 20000;
         int rises = 0;
         for (int i = 0; i < c.rises + 3; ++i) {
@@ -290,37 +290,37 @@ TEST_F(UpgradeShop, WeaponsAreTradedInForWhatTheMountHeld) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Ship& s = Players[2];
+        Ship& s = game.Players[2];
         s.rightWeapon = WeaponLaser;
         s.leftWeapon = WeaponNone;
         s.*c.mount = c.held;
-        pf.ClearScreen();
+        Screen().Clear();
         DrawShip(s);
         // A stray pixel in the ship's square shows whether the square was erased.
-        pf.SetPixel(s.x - 13, s.y - 13, 13);
+        Screen().SetPixel(s.x - 13, s.y - 13, 13);
         int16 money = c.money;
         BuyItem(s, money, c.item);
         EXPECT_EQ(s.*c.mount, c.bought);
         EXPECT_EQ(money, c.after);
-        EXPECT_EQ(pf.PixelAt(s.x - 13, s.y - 13), c.held == WeaponNone ? 13 : 0);
-        EXPECT_EQ(ShipDifferences(pf, s), c.held == WeaponNone ? 1 : 0);  // 1: the stray pixel
-        EXPECT_EQ(CentredTextDifferences(pf, 175, 230, "Money: " + NumberText(money), 14), 0);
+        EXPECT_EQ(Screen().PixelAt(s.x - 13, s.y - 13), c.held == WeaponNone ? 13 : 0);
+        EXPECT_EQ(ShipDifferences(s), c.held == WeaponNone ? 1 : 0);  // 1: the stray pixel
+        EXPECT_EQ(CentredTextDifferences(175, 230, "Money: " + NumberText(money), 14), 0);
     }
 }
 
 TEST_F(UpgradeShop, DoneAndCappedUpgradesOnlyRedrawTheMoneyLine) {
-    Ship& s = Players[1];
+    Ship& s = game.Players[1];
     s.recharge = 5;  // the Star Fighter's maximum
     const Ship before = s;
     int16 money = 777;
     for (int16 item : {ItemDone, ItemRecharge}) {
-        pf.ClearScreen();
+        Screen().Clear();
         BuyItem(s, money, item);
         EXPECT_EQ(money, 777);
         EXPECT_EQ(s.recharge, before.recharge);
         EXPECT_EQ(s.hull, before.hull);
         EXPECT_EQ(s.rightWeapon, before.rightWeapon);
-        EXPECT_EQ(CentredTextDifferences(pf, 425, 230, "Money: 777", 14), 0);
+        EXPECT_EQ(CentredTextDifferences(425, 230, "Money: 777", 14), 0);
         EXPECT_EQ(CountLit(0, 0, 639, 229) + CountLit(0, 240, 639, 479), 0);  // and nothing else
     }
 }
@@ -328,17 +328,17 @@ TEST_F(UpgradeShop, DoneAndCappedUpgradesOnlyRedrawTheMoneyLine) {
 TEST_F(UpgradeShop, BuyKeysBuyOnlyWhatThePlayerCanPay) {
     // Left launcher, line 15: 349 is not enough, 350 is (no trade-in for the
     // empty left mount).
-    Purses[1].money = 349;
-    Purses[2].money = 350;
+    game.Purses[1].money = 349;
+    game.Purses[2].money = 350;
     for (int i = 0; i < 14; ++i) pf.PushKeys({0, kDown, 'x'});
     pf.PushKeys({0, kRight, 0, kLeft, 'a'});
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Purses[1].money, 349);
-    EXPECT_EQ(Players[1].leftWeapon, WeaponNone);
-    EXPECT_EQ(Purses[2].money, 0);
-    EXPECT_EQ(Players[2].leftWeapon, WeaponLauncher);
-    EXPECT_EQ(CentredTextDifferences(pf, 175, 230, "Money: 0", 14), 0);
-    EXPECT_EQ(CentredTextDifferences(pf, 425, 230, "Money: 349", 14), 0);
+    EXPECT_EQ(game.Purses[1].money, 349);
+    EXPECT_EQ(game.Players[1].leftWeapon, WeaponNone);
+    EXPECT_EQ(game.Purses[2].money, 0);
+    EXPECT_EQ(game.Players[2].leftWeapon, WeaponLauncher);
+    EXPECT_EQ(CentredTextDifferences(175, 230, "Money: 0", 14), 0);
+    EXPECT_EQ(CentredTextDifferences(425, 230, "Money: 349", 14), 0);
 }
 
 TEST_F(UpgradeShop, StatPurchasesShowOnTheScreenAtOnce) {
@@ -347,17 +347,17 @@ TEST_F(UpgradeShop, StatPurchasesShowOnTheScreenAtOnce) {
     for (int i = 0; i < 8; ++i) pf.PushKeys({0, kDown});
     pf.PushKeys({0, kRight, 'x', 'x', 'x', 'd'});
     EXPECT_FALSE(Run());
-    EXPECT_EQ(Players[1].turningSpeed, 20);
-    EXPECT_EQ(lastKey, 'd');
+    EXPECT_EQ(game.Players[1].turningSpeed, 20);
+    EXPECT_EQ(game.lastKey, 'd');
     // The fourth small block of the turning row, at 350 + 90 + 6 * 3.
-    EXPECT_EQ(pf.PixelAt(350 + 90 + 18 + 2, 152), 10);
-    EXPECT_EQ(pf.PixelAt(350 + 90 + 24 + 2, 152), 0);
-    EXPECT_EQ(CentredTextDifferences(pf, 425, 230, "Money: 675", 14), 0);
+    EXPECT_EQ(Screen().PixelAt(350 + 90 + 18 + 2, 152), 10);
+    EXPECT_EQ(Screen().PixelAt(350 + 90 + 24 + 2, 152), 0);
+    EXPECT_EQ(CentredTextDifferences(425, 230, "Money: 675", 14), 0);
     // Player 2's gauge: 105 pixels of bar ending at 269.
-    EXPECT_EQ(Players[2].hull, 105);
+    EXPECT_EQ(game.Players[2].hull, 105);
     EXPECT_EQ(CountColour(0, 36, 269, 39, 7), 105 * 4);
-    EXPECT_EQ(pf.PixelAt(269 - 105, 35), 15);  // the outline's new left edge
-    EXPECT_EQ(CentredTextDifferences(pf, 175, 230, "Money: 650", 14), 0);
+    EXPECT_EQ(Screen().PixelAt(269 - 105, 35), 15);  // the outline's new left edge
+    EXPECT_EQ(CentredTextDifferences(175, 230, "Money: 650", 14), 0);
     EXPECT_EQ(CursorLine(1), 9);
     EXPECT_EQ(CursorLine(2), 4);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/screen.h"
 #include "platform/platform.h"
 
 namespace spaceduel {
@@ -103,17 +104,17 @@ const Glyph* FindGlyph(uint8_t code) {
 }
 
 void DrawText(int x, int y, std::string_view text) {
-    Platform& pf = platform();
+    IndexedFrame& screen = Screen();
     if (text.size() > kMaxTextLength) text = text.substr(0, kMaxTextLength);
     for (char ch : text) {
         if (const Glyph* glyph = FindGlyph(static_cast<uint8_t>(ch))) {
             for (int i = 0; i < glyph->strokeCount; ++i) {
                 const Stroke& s = glyph->strokes[i];
                 switch (s.kind) {
-                    case StrokeKind::Line: pf.DrawLine(x + s.a, y + s.b, x + s.c, y + s.d); break;
-                    case StrokeKind::Box: pf.DrawBox(x + s.a, y + s.b, x + s.c, y + s.d); break;
-                    case StrokeKind::Bar: pf.FillBox(x + s.a, y + s.b, x + s.c, y + s.d); break;
-                    case StrokeKind::Black: pf.SetPixel(x + s.a, y + s.b, 0); break;
+                    case StrokeKind::Line: screen.DrawLine(x + s.a, y + s.b, x + s.c, y + s.d); break;
+                    case StrokeKind::Box: screen.DrawBox(x + s.a, y + s.b, x + s.c, y + s.d); break;
+                    case StrokeKind::Bar: screen.FillBox(x + s.a, y + s.b, x + s.c, y + s.d); break;
+                    case StrokeKind::Black: screen.SetPixel(x + s.a, y + s.b, 0); break;
                 }
             }
         }

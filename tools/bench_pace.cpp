@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/sdl/host_clock.h"
+#include "core/duel_pace.h"
+#include "platform/screen.h"
 #include "platform/sdl/sdl_platform.h"
 
 using namespace spaceduel;
@@ -36,10 +38,11 @@ double WallSeconds() { return static_cast<double>(HostNow()) * 1e-9; }
 
 // One tick's drawing, as the duel does it: the gauges drawn over themselves
 // (no change, so no present) and now and then a star (a change).
-void TickDrawing(SdlPlatform& pf, int64_t tick, bool stars) {
-    pf.SetDrawColour(10);
-    for (int i = 0; i < 8; ++i) pf.DrawLine(20, 440 + i, 120, 440 + i);
-    if (stars && tick % 10 == 0) pf.SetPixel(20 + static_cast<int>(tick * 37 % 600), 20 + static_cast<int>(tick * 91 % 400), 15);
+void TickDrawing(int64_t tick, bool stars) {
+    IndexedFrame& screen = Screen();
+    screen.SetDrawColour(10);
+    for (int i = 0; i < 8; ++i) screen.DrawLine(20, 440 + i, 120, 440 + i);
+    if (stars && tick % 10 == 0) screen.SetPixel(20 + static_cast<int>(tick * 37 % 600), 20 + static_cast<int>(tick * 91 % 400), 15);
 }
 
 void PacedDuel(SdlPlatform& pf, double seconds, bool stars) {
@@ -51,11 +54,11 @@ void PacedDuel(SdlPlatform& pf, double seconds, bool stars) {
     int thousandCounter = 0;
     int64_t ticks = 0;
     for (bool running = true; running;) {
-        if (++pollCounter >= 1000) {
+        if (++pollCounter >= kPollsPerThousand) {
             pollCounter = 0;
-            if (++thousandCounter >= 3) {
+            if (++thousandCounter >= kThousandsPerTick) {
                 thousandCounter = 0;
-                TickDrawing(pf, ++ticks, stars);
+                TickDrawing(++ticks, stars);
                 running = WallSeconds() - wall0 < seconds;  // the clock only at ticks, as the duel reads none
             }
         }
@@ -105,7 +108,7 @@ void PresentCost(SdlPlatform& pf, int count, bool wholeFrame) {
         if (wholeFrame) {
             pf.SetBackdropColour(i % 2 == 0 ? 14 : 0);
         } else {
-            pf.SetPixel(i % 640, 470, 1 + i % 15);
+            Screen().SetPixel(i % 640, 470, 1 + i % 15);
         }
         const double t0 = WallSeconds();
         pf.ShowFrameNow();
@@ -139,8 +142,7 @@ void WaitAccuracy(SdlPlatform& pf) {
 int main(int argc, char** argv) {
     SdlPlatform pf;
     PlatformInstall install(pf);
-    pf.OpenScreen();
-    pf.ClearScreen();
+    OpenScreen();
     PacedDuel(pf, 10.0, true);
     if (argc > 1 && std::string_view(argv[1]) == "--duel-only") return 0;
     PacedDuel(pf, 10.0, false);

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 namespace spaceduel {
 

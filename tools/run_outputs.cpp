@@ -6,8 +6,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "core/game_data.h"
+#include "core/game_state.h"
 #include "core/run_status.h"
+#include "platform/palette.h"
 
 namespace spaceduel {
 
@@ -56,17 +57,17 @@ nlohmann::ordered_json ShipJson(const Ship& s) {
 
 std::string StateJson(const HeadlessPlatform& pf) {
     nlohmann::ordered_json j;
-    j["phase"] = PhaseName(runStatus.phase);
-    j["round"] = runStatus.round;
+    j["phase"] = PhaseName(game.runStatus.phase);
+    j["round"] = game.runStatus.round;
     j["polls"] = pf.Polls();
-    j["randomSeed"] = pf.RandomSeed();
-    j["quitFlag"] = quitFlag;
-    j["lastKey"] = lastKey;
+    j["randomSeed"] = game.random.seed;
+    j["quitFlag"] = game.quitFlag;
+    j["lastKey"] = game.lastKey;
     j["purses"] = nlohmann::ordered_json::array();
     j["ships"] = nlohmann::ordered_json::array();
     for (int p = 1; p <= 2; ++p) {
-        j["purses"].push_back({{"money", Purses[p].money}, {"keptClass", Purses[p].keptClass}});
-        j["ships"].push_back(ShipJson(Players[p]));
+        j["purses"].push_back({{"money", game.Purses[p].money}, {"keptClass", game.Purses[p].keptClass}});
+        j["ships"].push_back(ShipJson(game.Players[p]));
     }
     // nlohmann writes doubles with 17 significant digits, enough to read
     // back the very same value.

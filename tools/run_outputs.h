@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 namespace spaceduel {
 

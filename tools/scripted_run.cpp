@@ -1,7 +1,7 @@
 #include "tools/scripted_run.h"
 
-#include "core/game_data.h"
-#include "core/match_loop.h"
+#include "core/game_state.h"
+#include "match/match_loop.h"
 
 namespace spaceduel {
 

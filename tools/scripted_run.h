@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 namespace spaceduel {
 

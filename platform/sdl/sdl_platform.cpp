@@ -7,18 +7,15 @@
 
 #include <unistd.h>
 
+#include "core/duel_pace.h"
 #include "platform/pc/key_table.h"
+#include "platform/screen.h"
 #include "platform/sdl/host_clock.h"
 
 namespace spaceduel {
 
 namespace {
 
-// The duel's pace: 30 ticks a second at 3000 polls a tick. At that pace a
-// ship at top speed (5 or 6 pixels a tick) crosses the 600-pixel arena in
-// about 3.5 seconds and a futon's stun (50 ticks) lasts 1.7 seconds: quick
-// enough for a fight, slow enough to steer, on every machine alike.
-constexpr int64_t kDuelPollsPerSecond = 30 * 3000;
 // The poll loop sleeps once it is this far ahead: a sleep any shorter costs
 // more than it saves.
 constexpr Nanos kPaceSleepBatch = 2 * kNanosPerMs;
@@ -86,10 +83,15 @@ SdlPlatform::~SdlPlatform() {
 
 // ---- screen -----------------------------------------------------------
 
+// A screen that cannot start ends the program here, before the game has
+// drawn anything or read a key.
 void SdlPlatform::OpenScreen() {
-    frame_.Clear();
     backdrop_ = 0;
-    if (window_) return;
+    if (!window_) StartScreen();
+    RequireScreen();
+}
+
+void SdlPlatform::StartScreen() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program ends on a signal at once
     // The video drivers SDL tries on its way may complain on standard error;
     // their words are passed on only if the graphics start after all, so a
@@ -116,7 +118,7 @@ void SdlPlatform::OpenScreen() {
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
     SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
     speaker_.Open();
-    frame_.MarkSeen();
+    Screen().MarkSeen();
     committedBackdrop_ = 0;
     holding_ = false;
     nextFrameAt_ = HostNow();
@@ -139,46 +141,6 @@ void SdlPlatform::RequireScreen() {
     std::_Exit(1);
 }
 
-void SdlPlatform::ClearScreen() {
-    RequireScreen();
-    frame_.Clear();
-}
-void SdlPlatform::SetDrawColour(int c) {
-    RequireScreen();
-    frame_.SetDrawColour(c);
-}
-void SdlPlatform::SetFillColour(int c) {
-    RequireScreen();
-    frame_.SetFillColour(c);
-}
-void SdlPlatform::FillBox(int x1, int y1, int x2, int y2) {
-    RequireScreen();
-    frame_.FillBox(x1, y1, x2, y2);
-}
-void SdlPlatform::DrawBox(int x1, int y1, int x2, int y2) {
-    RequireScreen();
-    frame_.DrawBox(x1, y1, x2, y2);
-}
-void SdlPlatform::DrawLine(int x1, int y1, int x2, int y2) {
-    RequireScreen();
-    frame_.DrawLine(x1, y1, x2, y2);
-}
-void SdlPlatform::MovePen(int x, int y) {
-    RequireScreen();
-    frame_.MovePen(x, y);
-}
-void SdlPlatform::DrawPenLine(int x, int y) {
-    RequireScreen();
-    frame_.DrawPenLine(x, y);
-}
-void SdlPlatform::DrawCircle(int x, int y, int r) {
-    RequireScreen();
-    frame_.DrawCircle(x, y, r);
-}
-void SdlPlatform::SetPixel(int x, int y, int c) {
-    RequireScreen();
-    frame_.SetPixel(x, y, c);
-}
 void SdlPlatform::SetBackdropColour(int c) {
     RequireScreen();
     backdrop_ = c & 15;  // palette entry 0 at the next present, whatever the picture
@@ -186,9 +148,11 @@ void SdlPlatform::SetBackdropColour(int c) {
 
 // ---- presenting -------------------------------------------------------
 
+bool SdlPlatform::FrameChanged() const { return Screen().Changed() || backdrop_ != committedBackdrop_; }
+
 void SdlPlatform::ShowLive(Nanos now) {
-    window_->Show(frame_.Pixels().data(), backdrop_);
-    frame_.MarkSeen();
+    window_->Show(Screen().Pixels().data(), backdrop_);
+    Screen().MarkSeen();
     committedBackdrop_ = backdrop_;
     nextFrameAt_ = now + window_->FramePeriod();
 }
@@ -225,10 +189,10 @@ void SdlPlatform::HoldFrame(Nanos now) {
         ShowLive(now);
         return;
     }
-    heldPixels_ = frame_.Pixels();
+    heldPixels_ = Screen().Pixels();
     heldBackdrop_ = backdrop_;
     holding_ = true;
-    frame_.MarkSeen();
+    Screen().MarkSeen();
     committedBackdrop_ = backdrop_;
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/indexed_frame.h"
 #include "platform/pc/pace_schedule.h"
 #include "platform/pc/type_ahead.h"
 #include "platform/pc/typematic.h"
@@ -26,18 +25,6 @@ public:
 
     void OpenScreen() override;
     void CloseScreen() override;
-    void ClearScreen() override;
-    void SetDrawColour(int c) override;
-    void SetFillColour(int c) override;
-    void FillBox(int x1, int y1, int x2, int y2) override;
-    void DrawBox(int x1, int y1, int x2, int y2) override;
-    void DrawLine(int x1, int y1, int x2, int y2) override;
-    void MovePen(int x, int y) override;
-    void DrawPenLine(int x, int y) override;
-    int PenX() const override { return frame_.PenX(); }
-    int PenY() const override { return frame_.PenY(); }
-    void DrawCircle(int x, int y, int r) override;
-    void SetPixel(int x, int y, int c) override;
     void SetBackdropColour(int c) override;
 
     bool KeyWaiting() override;
@@ -53,8 +40,9 @@ public:
     void ShowFrameNow();
 
 private:
+    void StartScreen();
     void RequireScreen();  // a screen that could not start ends the program here
-    bool FrameChanged() const { return frame_.Changed() || backdrop_ != committedBackdrop_; }
+    bool FrameChanged() const;
     void Pump(Nanos now, bool force);
     void HandleEvent(const SDL_Event& e, Nanos now);
     void HandleKeyDown(const SDL_KeyboardEvent& k, Nanos now);
@@ -64,7 +52,6 @@ private:
     void HoldFrame(Nanos now);
     void ShowLive(Nanos now);
 
-    IndexedFrame frame_;
     int backdrop_ = 0;
     int committedBackdrop_ = 0;  // the backdrop of the frame last shown or held
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "text/stroke_font.h"
 #include "tools/run_outputs.h"
 
@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     }
     spaceduel::HeadlessPlatform pf;
     spaceduel::PlatformInstall install(pf);
-    pf.OpenScreen();
-    pf.SetDrawColour(15);
+    OpenScreen();
+    Screen().SetDrawColour(15);
     spaceduel::DrawText(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     return spaceduel::WriteScreenPng(pf, argv[1]) ? 0 : 1;
 }

@@ -73,24 +73,24 @@ TEST_F(ShipMotion, ErasedAtTheOldPlaceAndDrawnAtTheNew) {
         PlatformInstall use(alone);
         DrawShip(one);
     }
-    pf.SetFillColour(5);
-    pf.FillBox(330, 190, 350, 210);
+    Screen().SetFillColour(5);
+    Screen().FillBox(330, 190, 350, 210);
     one.speed = 0;
     MoveShip(one);
     for (int y = 187; y <= 213; ++y)
-        for (int x = 327; x <= 353; ++x) ASSERT_EQ(pf.PixelAt(x, y), alone.PixelAt(x, y)) << x << "," << y;
+        for (int x = 327; x <= 353; ++x) ASSERT_EQ(Screen().PixelAt(x, y), alone.PixelAt(x, y)) << x << "," << y;
 }
 
 TEST_F(ShipMotion, CloakedShipMovesUnseen) {
     Place(one, 300, 200, 90);
     one.speed = 10;
     one.mode = ModeCloaked;
-    pf.SetFillColour(5);
-    pf.FillBox(280, 170, 320, 220);
-    const std::vector<uint8_t> before = pf.Frame();
+    Screen().SetFillColour(5);
+    Screen().FillBox(280, 170, 320, 220);
+    const std::vector<uint8_t> before = Screen().Pixels();
     MoveShip(one);
     EXPECT_EQ(one.y, 190);
-    EXPECT_EQ(pf.Frame(), before);
+    EXPECT_EQ(Screen().Pixels(), before);
 }
 
 }  // namespace

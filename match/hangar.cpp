@@ -1,5 +1,6 @@
-#include "hangar/hangar.h"
+#include "match/hangar.h"
 
+#include "core/game_state.h"
 #include "core/run_status.h"
 #include "hangar/controls_briefing.h"
 #include "hangar/ship_selection.h"
@@ -10,9 +11,9 @@ namespace spaceduel {
 void RunHangar() {
     // The match loop has already marked the selection and counted the round.
     RunShipSelection();
-    runStatus.phase = Phase::Shop;
+    game.runStatus.phase = Phase::Shop;
     RunUpgradeShop();
-    runStatus.phase = Phase::Controls;
+    game.runStatus.phase = Phase::Controls;
     RunControlsBriefing();
 }
 

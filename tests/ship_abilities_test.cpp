@@ -261,7 +261,7 @@ TEST_F(SpecialAbilities, RegenerationRisesAndSwells) {
     EXPECT_EQ(pf.ToneLog(), want);
     EXPECT_EQ(one.mode, ModeRegenerating);
     EXPECT_EQ(one.modeTimer, 100);
-    EXPECT_EQ(pf.PixelAt(509, 300), 12);  // the ring of radius 9 in the second colour
+    EXPECT_EQ(Screen().PixelAt(509, 300), 12);  // the ring of radius 9 in the second colour
 }
 
 TEST_F(SpecialAbilities, ModeTimerCountsDownThenEndsTheMode) {

@@ -1,6 +1,9 @@
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 #include <utility>
+
+#include "platform/palette.h"
+#include "platform/screen.h"
 
 namespace spaceduel {
 
@@ -9,7 +12,6 @@ HeadlessPlatform::HeadlessPlatform(std::vector<ScriptedKey> keys, std::optional<
 
 void HeadlessPlatform::OpenScreen() {
     screenOpen_ = true;
-    frame_.Clear();
     backdrop_ = 0;
 }
 
@@ -50,14 +52,15 @@ void HeadlessPlatform::WaitMs(int ms) {
 }
 
 uint8_t HeadlessPlatform::ShownColour(int x, int y) const {
-    const uint8_t c = PixelAt(x, y);
+    const uint8_t c = Screen().PixelAt(x, y);
     return c == 0 ? static_cast<uint8_t>(backdrop_) : c;
 }
 
 std::vector<uint8_t> HeadlessPlatform::ShownRgb() const {
     std::vector<uint8_t> rgb;
-    rgb.reserve(frame_.Pixels().size() * 3);
-    for (uint8_t c : frame_.Pixels()) {
+    const std::vector<uint8_t>& pixels = Screen().Pixels();
+    rgb.reserve(pixels.size() * 3);
+    for (uint8_t c : pixels) {
         const uint32_t v = kPalette[c == 0 ? backdrop_ : c];
         rgb.push_back(static_cast<uint8_t>(v >> 16));
         rgb.push_back(static_cast<uint8_t>(v >> 8));

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "replay_fixture.h"
 
 namespace spaceduel {

@@ -1,7 +1,10 @@
-#include "core/settlement.h"
+#include "match/settlement.h"
 
 #include <string>
 
+#include "platform/screen.h"
+#include "core/game_state.h"
+#include "core/random.h"
 #include "core/game_data.h"
 #include "platform/platform.h"
 #include "text/stroke_font.h"
@@ -14,14 +17,14 @@ namespace {
 // One player's row: a lost ship is only named lost; a survivor is paid its
 // winnings less the repair of its hull, and repaired.
 void SettlePlayer(int p, int y) {
-    Ship& ship = Players[p];
-    int16& money = Purses[p].money;
+    Ship& ship = game.Players[p];
+    int16& money = game.Purses[p].money;
     if (ship.hull <= 0) {
         DrawText(200, y, "SHIP DESTROYED");
         return;
     }
-    scratchCounter = static_cast<int16>(250 + platform().Random(101));
-    const int16 winnings = scratchCounter;
+    game.scratchCounter = static_cast<int16>(250 + Random(101));
+    const int16 winnings = game.scratchCounter;
     const int16 repair = static_cast<int16>(ship.maxHull - ship.hull);
     int16 total = money;
     AddMoney(total, winnings - repair);
@@ -36,19 +39,19 @@ void SettlePlayer(int p, int y) {
 
 // Drawn over the duel's last picture, along the top of the arena.
 void ShowSettlement() {
-    Platform& pf = platform();
-    pf.SetDrawColour(15);
+    IndexedFrame& screen = Screen();
+    screen.SetDrawColour(15);
     DrawText(0, 0, "STATUS:");
     DrawText(0, 20, "Player 1:");
     DrawText(0, 30, "Player 2:");
 
     // The class each ship shows now, so a disguise is listed as worn.
-    pf.SetDrawColour(14);
-    DrawText(60, 20, ShipClasses[Players[1].shipClass].name);
-    DrawText(60, 30, ShipClasses[Players[2].shipClass].name);
+    screen.SetDrawColour(14);
+    DrawText(60, 20, game.ShipClasses[game.Players[1].shipClass].name);
+    DrawText(60, 30, game.ShipClasses[game.Players[2].shipClass].name);
 
     // Player 1 draws the winnings first; a lost ship draws nothing.
-    pf.SetDrawColour(10);
+    screen.SetDrawColour(10);
     SettlePlayer(1, 20);
     SettlePlayer(2, 30);
 

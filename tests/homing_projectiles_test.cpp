@@ -51,13 +51,13 @@ TEST_F(HomingProjectiles, StaircaseClosesTheLargerGap) {
 TEST_F(HomingProjectiles, StepErasesTheOldCircleAndDrawsTheNew) {
     one.weaponColour = 11;
     Launch(ProjectileFuton, 300, 300);
-    pf.SetDrawColour(5);
-    pf.DrawCircle(300, 300, 2);  // as if drawn by the step before
+    Screen().SetDrawColour(5);
+    Screen().DrawCircle(300, 300, 2);  // as if drawn by the step before
     two.exactX = 500;
     StepProjectile(one, ProjectileFuton);
     EXPECT_EQ(CountLit(295, 295, 305, 305), 0);
     EXPECT_EQ(CountColour(305, 295, 315, 305, 11), 12);  // the ring of radius 2 round (310, 300)
-    EXPECT_EQ(pf.PixelAt(310, 300), 0);
+    EXPECT_EQ(Screen().PixelAt(310, 300), 0);
 }
 
 TEST_F(HomingProjectiles, HundredthStepExpiresWithoutAHitTest) {
@@ -87,7 +87,7 @@ TEST_F(HomingProjectiles, MissileHitTakesThirtyWithTonesAndFlash) {
     const std::vector<ToneEvent> tones = {{0, 100}, {10, 200}, {20, 0}};
     EXPECT_EQ(rec.ToneLog(), tones);
     EXPECT_EQ(rec.backdrops, (std::vector<int>{14, 0}));  // player 2 is hit: yellow
-    EXPECT_EQ(rec.PixelAt(301, 300), 0);  // not drawn again
+    EXPECT_EQ(Screen().PixelAt(301, 300), 0);  // not drawn again
 }
 
 TEST_F(HomingProjectiles, HitOnPlayerOneFlashesRed) {

@@ -45,12 +45,12 @@ TEST_F(WeaponsFire, MountPointsFollowTheShownClass) {
 
 TEST_F(WeaponsFire, LaserNeedsTenEnergy) {
     one.energy = 9;
-    const std::vector<uint8_t> before = pf.Frame();
+    const std::vector<uint8_t> before = Screen().Pixels();
     FireWeapon(one, MountRight);
     EXPECT_EQ(one.energy, 9);
     EXPECT_TRUE(pf.ToneLog().empty());
-    EXPECT_EQ(pf.RandomSeed(), 0u);  // not even the sound was chosen
-    EXPECT_EQ(pf.Frame(), before);
+    EXPECT_EQ(game.random.seed, 0u);  // not even the sound was chosen
+    EXPECT_EQ(Screen().Pixels(), before);
 
     one.energy = 10;
     FireWeapon(one, MountRight);
@@ -64,7 +64,7 @@ TEST_F(WeaponsFire, EmptyMountDoesNothing) {
     FireWeapon(one, MountLeft);
     EXPECT_EQ(one.energy, 100);
     EXPECT_TRUE(pf.ToneLog().empty());
-    EXPECT_EQ(pf.RandomSeed(), 0u);
+    EXPECT_EQ(game.random.seed, 0u);
 }
 
 TEST_F(WeaponsFire, DashShowsRedThenYellowAndIsErased) {
@@ -87,8 +87,8 @@ TEST_F(WeaponsFire, ThreeShotSounds) {
         HeadlessPlatform p;
         PlatformInstall use(p);
         LineUpShotSound(p, r);
-        Players[1].energy = 100;
-        FireWeapon(Players[1], MountRight);
+        game.Players[1].energy = 100;
+        FireWeapon(game.Players[1], MountRight);
 
         std::vector<ToneEvent> want;
         int64_t t = 0;
@@ -156,8 +156,8 @@ TEST_F(WeaponsFire, HitOnPlayerOneFlashesRed) {
     EXPECT_EQ(one.hull, 50);
     EXPECT_EQ(rec.backdrops.front(), 4);
     // The hull bar was redrawn: 50 of 100 left.
-    EXPECT_EQ(rec.PixelAt(400, 437), 7);
-    EXPECT_EQ(rec.PixelAt(401, 437), 0);
+    EXPECT_EQ(Screen().PixelAt(400, 437), 7);
+    EXPECT_EQ(Screen().PixelAt(401, 437), 0);
 }
 
 TEST_F(WeaponsFire, NoHitPointBlankOrOutOfReach) {

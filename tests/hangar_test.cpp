@@ -1,4 +1,4 @@
-#include "hangar/hangar.h"
+#include "match/hangar.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +26,20 @@ TEST_F(HangarRun, TellsWhichScreenItIsOn) {
     for (const Case& c : cases) {
         ResetGameData();
         SetUpGameData();
-        runStatus.phase = Phase::Selection;
-        runStatus.round = 1;
+        game.runStatus.phase = Phase::Selection;
+        game.runStatus.round = 1;
         pf.PushKeys(c.keys);
         EXPECT_THROW(RunHangar(), RunStopped);
-        EXPECT_EQ(runStatus.phase, c.phase);
-        EXPECT_EQ(runStatus.round, 1);
+        EXPECT_EQ(game.runStatus.phase, c.phase);
+        EXPECT_EQ(game.runStatus.round, 1);
     }
 
     pf.PushKeys({13, 32, 0, 72, 'w', 27});
     RunHangar();
-    EXPECT_EQ(runStatus.phase, Phase::Controls);
+    EXPECT_EQ(game.runStatus.phase, Phase::Controls);
     EXPECT_EQ(CountLit(0, 0, 639, 479), 0);  // the screen is clear for the duel
-    EXPECT_EQ(Players[1].x, 500);
-    EXPECT_EQ(Players[2].heading, 270);
+    EXPECT_EQ(game.Players[1].x, 500);
+    EXPECT_EQ(game.Players[2].heading, 270);
 }
 
 TEST_F(HangarRun, AScriptedFirstHangarFromSelectionToTheControls) {
@@ -59,20 +59,20 @@ TEST_F(HangarRun, AScriptedFirstHangarFromSelectionToTheControls) {
     HeadlessPlatform run(keys);
     PlayScriptedRun(run);
 
-    EXPECT_EQ(runStatus.phase, Phase::Controls);
-    EXPECT_EQ(runStatus.round, 1);
+    EXPECT_EQ(game.runStatus.phase, Phase::Controls);
+    EXPECT_EQ(game.runStatus.round, 1);
     EXPECT_EQ(run.KeysLeft(), 0u);
-    EXPECT_EQ(Purses[1].money, 750 - 600 - 75);
-    EXPECT_EQ(Purses[2].money, 750 - 450 - 300);
-    EXPECT_EQ(Purses[1].keptClass, 3);
-    EXPECT_EQ(Purses[2].keptClass, 2);
-    EXPECT_EQ(Players[1].turningSpeed, 20);
-    EXPECT_EQ(Players[2].weaponRange, 50 + 2 * 25);
-    EXPECT_EQ(Players[1].hull, 125);
-    EXPECT_EQ(Players[2].maxEnergy, 100);
+    EXPECT_EQ(game.Purses[1].money, 750 - 600 - 75);
+    EXPECT_EQ(game.Purses[2].money, 750 - 450 - 300);
+    EXPECT_EQ(game.Purses[1].keptClass, 3);
+    EXPECT_EQ(game.Purses[2].keptClass, 2);
+    EXPECT_EQ(game.Players[1].turningSpeed, 20);
+    EXPECT_EQ(game.Players[2].weaponRange, 50 + 2 * 25);
+    EXPECT_EQ(game.Players[1].hull, 125);
+    EXPECT_EQ(game.Players[2].maxEnergy, 100);
     // The controls screen shows the ships where the shop put them.
-    EXPECT_EQ(Players[1].x, 425);
-    EXPECT_EQ(Players[2].x, 175);
+    EXPECT_EQ(game.Players[1].x, 425);
+    EXPECT_EQ(game.Players[2].x, 175);
     EXPECT_EQ(CentredTextDifferences(run, 300, 400, "Press ESC when ready...", 15), 0);
 }
 

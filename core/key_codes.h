@@ -1,0 +1,26 @@
+#pragma once
+// The 8-bit codes the keyboard hands the game. An extended key (the arrows
+// and the rest of the cursor block) arrives as 0 and then its scan code, and
+// the game compares scan codes with the same tables as characters.
+
+#include <cstdint>
+
+namespace spaceduel {
+
+inline constexpr uint8_t kExtendedPrefix = 0;
+inline constexpr uint8_t kCtrlQ = 17;
+inline constexpr uint8_t kEnter = 13;
+inline constexpr uint8_t kEsc = 27;
+inline constexpr uint8_t kSpace = 32;
+
+// Scan codes of the extended keys, the second code of each.
+inline constexpr uint8_t kScanHome = 71;
+inline constexpr uint8_t kScanUp = 72;
+inline constexpr uint8_t kScanPgUp = 73;
+inline constexpr uint8_t kScanLeft = 75;
+inline constexpr uint8_t kScanRight = 77;
+inline constexpr uint8_t kScanEnd = 79;
+inline constexpr uint8_t kScanDown = 80;
+inline constexpr uint8_t kScanPgDn = 81;
+
+}  // namespace spaceduel
