@@ -8,12 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make pkg-config libgtest-dev nlohmann-json3-dev libpng-dev libsdl2-dev
-          xvfb xdotool imagemagick)
+# What the game needs to build and run, and what only the tests need on top.
+game_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev)
+test_packages=(libgtest-dev libx11-dev xvfb xdotool imagemagick)
 
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return
@@ -32,18 +33,18 @@ configure_and_build() {
 
 case "${1:-}" in
     play)
-        install_missing
-        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        install_missing "${game_packages[@]}"
+        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
         exec ./build/spaceduel
         ;;
     test)
-        install_missing
-        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        install_missing "${game_packages[@]}" "${test_packages[@]}"
+        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
         ctest --test-dir build --output-on-failure -j "$(nproc)"
         ;;
     sanitize)
-        install_missing
-        configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSPACEDUEL_SANITIZE=ON
+        install_missing "${game_packages[@]}" "${test_packages[@]}"
+        configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSPACEDUEL_SANITIZE=ON -DBUILD_TESTING=ON
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
         ;;

@@ -1,9 +1,8 @@
 #include "battle/battle_gauges.h"
 
-#include "platform/screen.h"
-#include "core/game_state.h"
 #include "core/game_data.h"
-#include "platform/platform.h"
+#include "core/game_state.h"
+#include "platform/screen.h"
 
 namespace spaceduel {
 

@@ -2,8 +2,8 @@
 
 #include "battle/battle_gauges.h"
 #include "battle/homing_projectiles.h"
-#include "battle/ship_motion.h"
 #include "battle/ship_abilities.h"
+#include "battle/ship_motion.h"
 #include "battle/weapons_fire.h"
 #include "core/duel_pace.h"
 #include "core/game_state.h"

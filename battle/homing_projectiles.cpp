@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/screen.h"
 #include "battle/battle_gauges.h"
 #include "battle/hits.h"
 #include "battle/ship_abilities.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace spaceduel {
 

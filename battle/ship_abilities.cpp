@@ -1,9 +1,9 @@
 #include "battle/ship_abilities.h"
 
-#include "core/random.h"
-#include "core/game_maths.h"
 #include "battle/battle_gauges.h"
 #include "battle/ship_motion.h"
+#include "core/game_maths.h"
+#include "core/random.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "render/ship_drawing.h"

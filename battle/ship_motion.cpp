@@ -1,7 +1,6 @@
 #include "battle/ship_motion.h"
 
 #include "core/game_maths.h"
-#include "platform/platform.h"
 #include "render/ship_drawing.h"
 
 namespace spaceduel {

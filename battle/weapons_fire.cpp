@@ -1,10 +1,10 @@
 #include "battle/weapons_fire.h"
 
-#include "platform/screen.h"
-#include "core/random.h"
 #include "battle/battle_gauges.h"
 #include "battle/hits.h"
+#include "core/random.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace spaceduel {
 

@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "platform/screen.h"
 #include "core/game_state.h"
-#include "platform/platform.h"
+#include "platform/screen.h"
 #include "text/stroke_font.h"
 
 namespace spaceduel {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/screen.h"
 #include "core/game_state.h"
 #include "core/key_codes.h"
 #include "hangar/hangar_panels.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 #include "render/ship_drawing.h"
 #include "text/stroke_font.h"
 #include "text/text_helpers.h"

@@ -1,14 +1,14 @@
 #include "match/match_loop.h"
 
-#include "platform/screen.h"
-#include "core/game_state.h"
 #include "battle/battle_loop.h"
-#include "core/key_codes.h"
 #include "core/game_data.h"
+#include "core/game_state.h"
+#include "core/key_codes.h"
 #include "core/run_status.h"
-#include "match/settlement.h"
 #include "match/hangar.h"
+#include "match/settlement.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace spaceduel {
 

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "platform/screen.h"
+#include "core/game_data.h"
 #include "core/game_state.h"
 #include "core/random.h"
-#include "core/game_data.h"
-#include "platform/platform.h"
+#include "platform/screen.h"
 #include "text/stroke_font.h"
 #include "text/text_helpers.h"
 

@@ -1,7 +1,6 @@
 #include "render/polar_point.h"
 
 #include "core/game_maths.h"
-#include "platform/platform.h"
 
 namespace spaceduel {
 

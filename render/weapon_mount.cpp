@@ -1,8 +1,7 @@
 #include "render/weapon_mount.h"
 
-#include "platform/screen.h"
 #include "core/game_data.h"
-#include "platform/platform.h"
+#include "platform/screen.h"
 #include "render/polar_point.h"
 
 namespace spaceduel {

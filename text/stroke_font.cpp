@@ -3,7 +3,6 @@
 #include <array>
 
 #include "platform/screen.h"
-#include "platform/platform.h"
 
 namespace spaceduel {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sdl/host_clock.h"
 #include "core/duel_pace.h"
 #include "platform/screen.h"
+#include "platform/sdl/host_clock.h"
 #include "platform/sdl/sdl_platform.h"
 
 using namespace spaceduel;

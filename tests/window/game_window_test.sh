@@ -2,18 +2,16 @@
 # The game in a real window: an Xvfb display, SDL's disk audio driver, real
 # key presses from xdotool and a screenshot from ImageMagick.
 #   game_window_test.sh GAME TEXT_REFERENCE CLOSE_WINDOW
-# Checks now: no display ends the game with status 1 and one line on
-# standard error; SIGTERM, SIGINT and the window's close button end it with
-# status 0 at once; the window opens at 2x on a 1280 x 1024 screen; the
-# speaker writes its stream. Checks of a whole round (selection text, the
-# shot's sound, Ctrl-Q) run once the game shows the selection screen, and
-# are reported as skipped (77) until then.
+# Checks: no display ends the game with status 1 and one line on standard
+# error; SIGTERM, SIGINT and the window's close button end it with status 0
+# at once; the window opens at 2x on a 1280 x 1024 screen; the speaker writes
+# its stream; a round: the selection text in white where the game draws it,
+# the shot's sound, and Ctrl-Q.
 set -uo pipefail
 
 game=$1
 text_reference=$2
 close_window=$3
-skip_code=77
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -125,15 +123,6 @@ import -window root "$work/selection.png" || fail "cannot take a screenshot"
 "$text_reference" "$work/reference.png" 425 20 "$text" || fail "cannot draw the reference text"
 white_mask "$work/selection.png" "$scale" "$left" "$top" >"$work/shot.mask"
 white_mask "$work/reference.png" 1 0 0 >"$work/reference.mask"
-lit=$(convert "$work/selection.png" -crop "$(( box_w * scale ))x$(( box_h * scale ))+$(( left + 425 * scale ))+$(( top + 20 * scale ))" \
-      +repage -format '%[fx:maxima.r+maxima.g+maxima.b>0?1:0]' info:)
-
-if [ "$lit" = 0 ]; then
-    kill -TERM "$game_pid"
-    wait_exit "$game_pid" 30
-    echo "SKIP: the selection screen shows no text yet (no hangar on this build); round checks not run"
-    exit "$skip_code"
-fi
 cmp -s "$work/shot.mask" "$work/reference.mask" ||
     fail "\"$text\" is not white at (425, 20) on the selection screen"
 echo "ok: \"$text\" white at (425, 20)"

@@ -1,0 +1,23 @@
+# Builds every layer probe: a refused one must fail for want of its header,
+# an accepted one must build.
+set(failures 0)
+foreach(probe ${PROBES})
+  string(REPLACE ":" ";" parts ${probe})
+  list(GET parts 0 kind)
+  list(GET parts 1 target)
+  list(GET parts 2 header)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(FIND "${out}${err}" "${header}: No such file or directory" missing)
+  if(kind STREQUAL "refused")
+    if(status EQUAL 0 OR missing EQUAL -1)
+      message(SEND_ERROR "${target}: '${header}' should be out of sight but was not refused for it:\n${out}${err}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  elseif(NOT status EQUAL 0)
+    message(SEND_ERROR "${target}: '${header}' should be in sight but does not build:\n${out}${err}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+list(LENGTH PROBES count)
+message(STATUS "${count} layer probes, ${failures} wrong")
