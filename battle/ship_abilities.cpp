@@ -16,6 +16,16 @@ namespace {
 constexpr int16 kDisguisedAsFighter = ModeDisguised + 1;
 constexpr int16 kDisguisedAsSpider = ModeDisguised + 4;
 
+// What each special costs in energy. The Battler's manoeuvres pay one unit
+// per motion step instead; the Spider's two need more than they cost.
+constexpr int16 kCircleManeuverCost = 5;
+constexpr int16 kPlasmaShieldCost = 20;
+constexpr int16 kHyperSpaceJumpCost = 30;
+constexpr int16 kChangeShapeCost = 20;
+constexpr int16 kManeuverStepCost = 1;
+constexpr int16 kDisappearCost = 40;
+constexpr int16 kRegenerationCost = 60;
+
 void Pay(Ship& ship, int16 price) {
     ship.energy -= price;
     RedrawEnergyGauge();
@@ -35,8 +45,8 @@ void SetColours(Ship& ship, int16 first, int16 second, int16 weapon) {
 
 // Star Fighter 1: spins on the spot until a 1-in-20 draw stops it.
 void CircleManeuver(Ship& ship) {
-    if (ship.energy < 5) return;
-    Pay(ship, 5);
+    if (ship.energy < kCircleManeuverCost) return;
+    Pay(ship, kCircleManeuverCost);
     Platform& pf = platform();
     do {
         EraseShip(ship);
@@ -49,9 +59,10 @@ void CircleManeuver(Ship& ship) {
 
 // Star Fighter 2.
 void PlasmaShield(Ship& ship) {
-    if (ship.mode == ModeStunned || ship.mode == ModeShielded || ship.mode == kDisguisedAsFighter || ship.energy < 20)
+    if (ship.mode == ModeStunned || ship.mode == ModeShielded || ship.mode == kDisguisedAsFighter ||
+        ship.energy < kPlasmaShieldCost)
         return;
-    Pay(ship, 20);
+    Pay(ship, kPlasmaShieldCost);
     ship.mode = ModeShielded;
     ship.modeTimer = 20;
     SaveColours(ship);
@@ -76,8 +87,8 @@ void JumpRings(Platform& pf, const Ship& ship, bool growing) {
 // Space Voyager 1: vanishes in rings and comes out of rings somewhere else,
 // at rest.
 void HyperSpaceJump(Ship& ship) {
-    if (ship.energy < 30) return;
-    Pay(ship, 30);
+    if (ship.energy < kHyperSpaceJumpCost) return;
+    Pay(ship, kHyperSpaceJumpCost);
     Platform& pf = platform();
     JumpRings(pf, ship, true);
     EraseShip(ship);
@@ -92,8 +103,8 @@ void HyperSpaceJump(Ship& ship) {
 // in disguise cannot take on a second one: the grey would be saved as its
 // own colours.
 void ChangeShape(Ship& ship) {
-    if (ship.mode == ModeStunned || IsDisguised(ship.mode) || ship.energy < 20) return;
-    Pay(ship, 20);
+    if (ship.mode == ModeStunned || IsDisguised(ship.mode) || ship.energy < kChangeShapeCost) return;
+    Pay(ship, kChangeShapeCost);
     static constexpr int16 kShapes[3] = {1, 3, 4};
     ship.shipClass = kShapes[Random(3)];
     ship.mode = static_cast<int16>(ModeDisguised + ship.shipClass);
@@ -107,7 +118,7 @@ void ChangeShape(Ship& ship) {
 void ManeuverBurst(Ship& ship) {
     for (;;) {
         MoveShip(ship);
-        ship.energy -= 1;
+        ship.energy -= kManeuverStepCost;
         if (Random(10) == 0) break;
         if (ship.energy <= 0) break;
     }
@@ -115,12 +126,12 @@ void ManeuverBurst(Ship& ship) {
 }
 
 void AttackManeuver(Ship& ship) {
-    if (ship.energy < 1) return;
+    if (ship.energy < kManeuverStepCost) return;
     ManeuverBurst(ship);
 }
 
 void EscapeManeuver(Ship& ship) {
-    if (ship.energy < 1) return;
+    if (ship.energy < kManeuverStepCost) return;
     ship.speed = static_cast<int16>(-ship.speed);  // backwards, and the old speed after
     ManeuverBurst(ship);
     ship.speed = static_cast<int16>(-ship.speed);
@@ -128,8 +139,8 @@ void EscapeManeuver(Ship& ship) {
 
 // Spider 1: a falling tone, then invisible. Needs more energy than it costs.
 void Disappear(Ship& ship) {
-    if (ship.mode == ModeRegenerating || ship.mode == kDisguisedAsSpider || ship.energy <= 40) return;
-    Pay(ship, 40);
+    if (ship.mode == ModeRegenerating || ship.mode == kDisguisedAsSpider || ship.energy <= kDisappearCost) return;
+    Pay(ship, kDisappearCost);
     Platform& pf = platform();
     for (int n = 100; n >= 5; --n) {
         pf.ToneOn(10 * n);
@@ -144,8 +155,8 @@ void Disappear(Ship& ship) {
 // Spider 2: a rising tone, then the swollen centre; the battle tick mends the
 // hull now and then. Needs more energy than it costs.
 void Regeneration(Ship& ship) {
-    if (ship.mode == ModeCloaked || ship.mode == kDisguisedAsSpider || ship.energy <= 60) return;
-    Pay(ship, 60);
+    if (ship.mode == ModeCloaked || ship.mode == kDisguisedAsSpider || ship.energy <= kRegenerationCost) return;
+    Pay(ship, kRegenerationCost);
     Platform& pf = platform();
     for (int n = 5; n <= 100; ++n) {
         pf.ToneOn(10 * n);
