@@ -69,8 +69,10 @@ constexpr Key kCtrlQ{"Ctrl-Q", 17, false};
 constexpr Key Char(char c) { return Key{nullptr, static_cast<uint8_t>(c), false}; }
 
 // Codes no screen acts on: not a selection, shop, duel or quit key, not Esc.
-constexpr const char* kStrays[] = {"0", "b", "f", "g", "j", "n", "y", "!", "#", "?", "~", "A",
-                                   "J", "L", "N", "Z", "1", "9", "200", "255", "065", "0", "t"};
+// A digit is a code, the rest are characters.
+constexpr const char* kStrays[] = {"0", "b", "f", "g", "j", "n", "y", "!", "#", "?", "~",
+                                   "A", "J", "L", "N", "Z", "t", "1", "9", "0", "5", "8"};
+constexpr const char* kStrayCodes[] = {"200", "255", "065", "009", "126"};
 
 class Writer {
 public:
@@ -104,7 +106,12 @@ public:
         for (auto& t : Spell(k)) into.push_back(std::move(t));
     }
 
-    void AddStray(Tokens& into) { into.emplace_back(dice_.Pick(kStrays)); }
+    void AddStray(Tokens& into) {
+        if (dice_.Percent(20))
+            into.emplace_back(dice_.Pick(kStrayCodes));
+        else
+            into.emplace_back(dice_.Pick(kStrays));
+    }
 
     // Writes keys meant for the blocking screens, a few to a line. Their poll
     // does not matter to those screens, so it is now and then raised a little
@@ -164,17 +171,25 @@ private:
 // known here, so both players always walk and confirm: a kept ship's keys are
 // dropped by the selection, and whatever follows the last needed confirm
 // reaches the shop, where a selection key moves no cursor.
-void Selection(Dice& dice, Writer& w, Tokens& out) {
+// `walked` gets the class each player's walk ends on, from class 1.
+void Selection(Dice& dice, Writer& w, Tokens& out, int (&walked)[2]) {
     Tokens p1, p2;
     struct Seat {
         Tokens* into;
         Key previous, next, confirm;
     };
     const Seat seats[2] = {{&p1, kLeft, kRight, kEnter}, {&p2, Char('a'), Char('d'), kSpace}};
-    for (const Seat& s : seats) {
+    for (int p = 0; p < 2; ++p) {
+        const Seat& s = seats[p];
         // A walk to some class, both ways, sometimes round the ends.
         const int steps = dice.Percent(25) ? 0 : dice.Between(1, 6);
-        for (int i = 0; i < steps; ++i) w.Add(*s.into, dice.Percent(55) ? s.next : s.previous);
+        int cls = 1;
+        for (int i = 0; i < steps; ++i) {
+            const bool next = dice.Percent(55);
+            w.Add(*s.into, next ? s.next : s.previous);
+            cls = (cls - 1 + (next ? 1 : 3)) % 4 + 1;
+        }
+        walked[p] = cls;
         w.Add(*s.into, s.confirm);
         // A second confirm: dropped now the choice is made, or bought nothing
         // in the shop.
@@ -201,7 +216,10 @@ public:
     static constexpr int kLines = 18;
     static constexpr int kDone = 18;
 
-    Shop(Dice& dice, Writer& w, Tokens& out) : dice_(dice), w_(w), out_(out) {}
+    // A steady shop buys nothing on the handling lines (engine speed to
+    // brakes); `tuned` notes each player who may have bought handling.
+    Shop(Dice& dice, Writer& w, Tokens& out, bool steady, bool (&tuned)[2])
+        : dice_(dice), w_(w), out_(out), steady_(steady), tuned_(tuned) {}
 
     void Walk() {
         const int actions = dice_.Percent(15) ? 0 : dice_.Between(1, 30);
@@ -249,7 +267,7 @@ private:
         static constexpr int kWanted[] = {14, 14, 15, 15, 16, 17, 12, 13, 4, 4, 5, 6, 7, 8, 9, 10, 11, 1, 2, 3};
         do {
             s.target = dice_.Pick(kWanted);
-        } while (s.target == s.cursor);
+        } while (s.target == s.cursor || (steady_ && IsHandling(s.target)));
         s.step = ShortWay(s.cursor, s.target);
         if (dice_.Percent(15)) s.step = -s.step;  // the long way round
         s.buys = dice_.Between(0, 3);
@@ -268,7 +286,13 @@ private:
             w_.Add(out_, Char(step < 0 ? 'w' : 'x'));
     }
 
+    static bool IsHandling(int line) { return line >= 8 && line <= 11; }
+
     void Buy(int p) {
+        if (IsHandling(seats_[p].cursor)) {
+            if (steady_) return;
+            tuned_[p] = true;
+        }
         if (p == 0)
             w_.Add(out_, dice_.Percent(50) ? kLeft : kRight);
         else
@@ -296,6 +320,8 @@ private:
     Dice& dice_;
     Writer& w_;
     Tokens& out_;
+    bool steady_;
+    bool (&tuned_)[2];
     Seat seats_[2];
 };
 
@@ -307,11 +333,15 @@ void Controls(Dice& dice, Writer& w, Tokens& out) {
     if (dice.Percent(10)) w.Add(out, kEsc);
 }
 
-// How a duel is played this round.
-enum class Style { Mixed, Firefight, Cruise };
+// How a duel is played this round. A joust is one player flying to point
+// blank range of the other, who stays where the duel put it, and shooting:
+// it only works with the handling the attacker's class starts with, so only
+// a player who never bought handling jousts.
+enum class Style { Mixed, Firefight, Cruise, Joust };
 
 // One player's duel keys, in the order turn right, turn left, thrust, brake,
 // fire right, fire left, special 1, special 2.
+enum Action { TurnRight, TurnLeft, Thrust, Brake, FireRight, FireLeft, Special1, Special2 };
 struct DuelKeys {
     Key keys[8];
 };
@@ -320,12 +350,12 @@ const DuelKeys kDuelKeys[2] = {
     {{Char('d'), Char('a'), Char('w'), Char('x'), Char('e'), Char('q'), Char('c'), Char('z')}},
 };
 
-const Key& DuelKey(Dice& dice, Style style, int p) {
-    // Weights of the eight actions above.
-    static constexpr int kWeights[3][8] = {
+Action DuelAction(Dice& dice, Style style) {
+    static constexpr int kWeights[4][8] = {
         {16, 14, 18, 6, 16, 12, 9, 9},  // mixed
         {8, 8, 8, 2, 34, 28, 6, 6},     // firefight
         {22, 22, 30, 10, 5, 3, 4, 4},   // cruise
+        {25, 25, 0, 0, 30, 20, 0, 0},   // the joust's target: it turns and shoots, but stays put
     };
     const int* wts = kWeights[static_cast<int>(style)];
     int total = 0;
@@ -333,7 +363,7 @@ const Key& DuelKey(Dice& dice, Style style, int p) {
     int r = static_cast<int>(dice.Below(static_cast<uint64_t>(total)));
     int a = 0;
     while (r >= wts[a]) r -= wts[a++];
-    return kDuelKeys[p].keys[a];
+    return static_cast<Action>(a);
 }
 
 // A gap between duel keys, in polls (a tick every 3000): mostly short, now and
@@ -346,69 +376,135 @@ uint64_t DuelGap(Dice& dice) {
     return 30000 + dice.Below(70000);
 }
 
-// The duel's keys from the writer's poll on, for about `length` polls. With
-// `quitAt` set, Ctrl-Q comes at that share of the way (percent) and the
-// duel's keys stop there or a little later.
-void Duel(Dice& dice, Writer& w, uint64_t length, Style style, int quitAt) {
-    const uint64_t start = w.Poll() + dice.Below(20000);
-    const uint64_t end = start + length;
-    const uint64_t quitPoll = quitAt >= 0 ? start + length * static_cast<uint64_t>(quitAt) / 100 : UINT64_MAX;
-    bool quitted = false;
-    uint64_t t = start;
-    while (t < end) {
-        if (!quitted && t >= quitPoll) {
-            Tokens q;
-            w.Add(q, kCtrlQ);
-            w.Line(t, q);
-            quitted = true;
-            // Keys after the quit are never read; a few of them say so.
-            if (dice.Percent(50)) return;
-        }
-        const uint64_t kind = dice.Below(100);
-        if (kind < 55) {
-            // One player holds a key: it repeats about once a tick.
-            const int p = static_cast<int>(dice.Below(2));
-            const Key& k = DuelKey(dice, style, p);
-            const int repeats = dice.Percent(60) ? 1 : dice.Between(2, 10);
-            for (int i = 0; i < repeats; ++i) {
-                Tokens one;
-                w.Add(one, k);
-                w.Line(t, one);
-                t += 2500 + dice.Below(1000);
-            }
-        } else if (kind < 85) {
-            // Both players at once: a burst on one poll.
-            Tokens burst;
-            const int n = dice.Between(2, 8);
-            for (int i = 0; i < n; ++i) w.Add(burst, DuelKey(dice, style, static_cast<int>(dice.Below(2))));
-            w.Line(t, burst);
-        } else if (kind < 92) {
-            // Several lines on the same poll.
-            const int n = dice.Between(2, 4);
-            for (int i = 0; i < n; ++i) {
-                Tokens one;
-                w.Add(one, DuelKey(dice, style, static_cast<int>(dice.Below(2))));
-                w.Line(t, one);
-            }
-        } else if (kind < 97) {
-            // A volley: every weapon of one player, then both specials.
-            const int p = static_cast<int>(dice.Below(2));
-            Tokens v;
-            for (int a = 4; a < 8; ++a) w.Add(v, kDuelKeys[p].keys[a]);
-            w.Line(t, v);
-        } else {
-            Tokens s;
-            w.AddStray(s);
-            w.Line(t, s);
-        }
-        t += DuelGap(dice);
+constexpr uint64_t kPollsPerTick = 3000;
+
+// The duel's keys, gathered by poll before they are written, so the two
+// players' keys can be planned one after the other.
+class Duel {
+public:
+    Duel(Dice& dice, Writer& w) : dice_(dice), w_(w), start_(w.Poll() + dice.Below(20000)) {}
+
+    void Press(uint64_t poll, int p, Action a, int times = 1) {
+        Tokens t;
+        for (int i = 0; i < times; ++i) w_.Add(t, kDuelKeys[p].keys[a]);
+        events_.push_back({poll, std::move(t)});
     }
-    if (quitAt >= 0 && !quitted) {
+
+    // Keys of `players` (1, 2 or both: 3) in the given style from `from` for
+    // about `length` polls.
+    void Random(uint64_t from, uint64_t length, Style style, int players) {
+        const uint64_t end = from + length;
+        auto who = [&] { return players == 3 ? static_cast<int>(dice_.Below(2)) : players - 1; };
+        uint64_t t = from;
+        while (t < end) {
+            const uint64_t kind = dice_.Below(100);
+            if (kind < 55) {
+                // One player holds a key: it repeats about once a tick.
+                const int p = who();
+                const Action a = DuelAction(dice_, style);
+                const int repeats = dice_.Percent(60) ? 1 : dice_.Between(2, 10);
+                for (int i = 0; i < repeats; ++i) {
+                    Press(t, p, a);
+                    t += 2500 + dice_.Below(1000);
+                }
+            } else if (kind < 85) {
+                // Keys of both at once: a burst on one poll.
+                Tokens burst;
+                const int n = dice_.Between(2, 8);
+                for (int i = 0; i < n; ++i) {
+                    const int p = who();
+                    w_.Add(burst, kDuelKeys[p].keys[DuelAction(dice_, style)]);
+                }
+                events_.push_back({t, std::move(burst)});
+            } else if (kind < 92) {
+                // Several lines on the same poll.
+                const int n = dice_.Between(2, 4);
+                for (int i = 0; i < n; ++i) {
+                    const int p = who();  // apart: the order of a call's arguments is the compiler's
+                    Press(t, p, DuelAction(dice_, style));
+                }
+            } else if (kind < 97 && style != Style::Joust) {
+                // A volley: both weapons of one player, then both specials.
+                const int p = who();
+                Tokens v;
+                for (int a = FireRight; a <= Special2; ++a) w_.Add(v, kDuelKeys[p].keys[a]);
+                events_.push_back({t, std::move(v)});
+            } else {
+                Tokens s;
+                w_.AddStray(s);
+                events_.push_back({t, std::move(s)});
+            }
+            t += DuelGap(dice_);
+        }
+    }
+
+    // The duel starts each ship in its own corner, player 1 at (500, 300)
+    // nose up, player 2 at (100, 100) nose down. Four turns to the left
+    // point the attacker nearly at the other's corner; 400 pixels on, the
+    // other ship sits straight to its left (player 1) or right (player 2),
+    // about 54 pixels off: two more turns to the left, and the laser's
+    // samples land on it.
+    void Joust(int attacker, int engineSpeed) {
+        const int victim = 1 - attacker;
+        uint64_t t = start_;
+        for (int i = 0; i < 4; ++i) {
+            Press(t, attacker, TurnLeft);
+            t += dice_.Below(4000);
+        }
+        // Every press adds one to the speed, up to the engine's speed.
+        const uint64_t thrustAt = t + dice_.Below(5000);
+        Press(thrustAt, attacker, Thrust, engineSpeed);
+        const uint64_t ticks = (400 + static_cast<uint64_t>(engineSpeed) / 2) / static_cast<uint64_t>(engineSpeed);
+        const uint64_t arrive = thrustAt + ticks * kPollsPerTick;
+        Press(arrive, attacker, Brake, engineSpeed);
+        Press(arrive + dice_.Below(2000), attacker, TurnLeft, 2);
+        // The whole store of energy at once, then a shot now and then as it
+        // comes back; a destroyed ship's duel ends at the next key.
+        uint64_t fire = arrive + 2000 + dice_.Below(3000);
+        Press(fire, attacker, FireRight, dice_.Between(6, 10));
+        const int more = dice_.Between(4, 12);
+        for (int i = 0; i < more; ++i) {
+            fire += 25000 + dice_.Below(20000);
+            Press(fire, attacker, dice_.Percent(80) ? FireRight : FireLeft);
+        }
+        if (dice_.Percent(70)) Random(start_, fire - start_, Style::Joust, victim + 1);
+    }
+
+    // Ctrl-Q at `poll`; the keys after it are never read and now and then
+    // left out.
+    void Quit(uint64_t poll) {
+        if (dice_.Percent(50))
+            events_.erase(std::remove_if(events_.begin(), events_.end(), [&](const Event& e) { return e.poll > poll; }),
+                          events_.end());
         Tokens q;
-        w.Add(q, kCtrlQ);
-        w.Line(end, q);
+        w_.Add(q, kCtrlQ);
+        events_.push_back({poll, std::move(q)});
     }
-}
+
+    uint64_t Start() const { return start_; }
+    uint64_t Last() const {
+        uint64_t last = start_;
+        for (const auto& e : events_) last = std::max(last, e.poll);
+        return last;
+    }
+
+    void Write() {
+        std::stable_sort(events_.begin(), events_.end(),
+                         [](const Event& a, const Event& b) { return a.poll < b.poll; });
+        for (const auto& e : events_) w_.Line(e.poll, e.keys);
+    }
+
+private:
+    struct Event {
+        uint64_t poll;
+        Tokens keys;
+    };
+
+    Dice& dice_;
+    Writer& w_;
+    uint64_t start_;
+    std::vector<Event> events_;
+};
 
 // After the duel: the settlement waits for Esc. The duel may still be on when
 // these arrive (a ship is destroyed only by hits), so they come a while later
@@ -425,14 +521,21 @@ void AfterDuel(Dice& dice, Writer& w) {
 uint64_t DuelLength(Dice& dice) {
     const uint64_t r = dice.Below(100);
     if (r < 15) return 20000 + dice.Below(80000);
-    if (r < 80) return 100000 + dice.Below(250000);
-    return 350000 + dice.Below(350000);  // a long fight, so a ship may go down
+    if (r < 85) return 100000 + dice.Below(250000);
+    return 350000 + dice.Below(250000);  // a long fight
 }
+
+// The engine speed each class starts with, for the joust's timing.
+constexpr int kEngineSpeed[5] = {0, 3, 2, 4, 6};
 
 std::string MakeScript(uint64_t seed, int rounds) {
     Dice dice(seed);
     Writer w(dice);
     if (rounds == 0) rounds = dice.Between(1, 4);
+    // Some scripts never buy handling, so their ships can joust in every
+    // round; in the others a player jousts only until buying some.
+    const bool steady = dice.Percent(40);
+    bool tuned[2] = {false, false};
     // How the last round ends: out of keys in the hangar, in the duel, after
     // it, or with Ctrl-Q in the duel or at its end.
     enum { EndInHangar, EndInDuel, EndAfterDuel, EndQuitMidDuel, EndQuitAfterDuel };
@@ -443,13 +546,25 @@ std::string MakeScript(uint64_t seed, int rounds) {
                        : r < 75 ? EndQuitMidDuel
                                 : EndQuitAfterDuel;
 
+    // Each ship's class as far as the script can tell (0: not known), and
+    // which player should keep a ship after the last duel (-1: not known).
+    int known[2] = {0, 0};
+    int keeper = -1;
+
     for (int round = 1; round <= rounds; ++round) {
         const bool last = round == rounds;
         w.Comment("round " + std::to_string(round) + ": choose a ship");
         Tokens hangar;
-        Selection(dice, w, hangar);
+        int walked[2];
+        Selection(dice, w, hangar, walked);
+        for (int p = 0; p < 2; ++p) {
+            if (round == 1 || keeper == 1 - p)
+                known[p] = walked[p];
+            else if (keeper == -1 && known[p] != walked[p])
+                known[p] = 0;  // kept or chosen anew, who knows
+        }
         const size_t shopFrom = hangar.size();
-        Shop(dice, w, hangar).Walk();
+        Shop(dice, w, hangar, steady, tuned).Walk();
         Controls(dice, w, hangar);
         if (last && ending == EndInHangar) {
             // Cut somewhere from the selection to the controls screen.
@@ -463,15 +578,25 @@ std::string MakeScript(uint64_t seed, int rounds) {
         w.Comment("shop, then the controls");
         w.Flush(rest);
 
-        w.Comment("duel");
-        static constexpr Style kStyles[] = {Style::Mixed, Style::Mixed, Style::Firefight, Style::Firefight,
-                                            Style::Cruise};
-        const Style style = dice.Pick(kStyles);
-        const int quitAt = !last                         ? -1
-                           : ending == EndQuitMidDuel    ? dice.Between(0, 99)
-                           : ending == EndQuitAfterDuel ? 100
-                                                         : -1;
-        Duel(dice, w, DuelLength(dice), style, quitAt);
+        Duel duel(dice, w);
+        keeper = -1;
+        const int attacker = static_cast<int>(dice.Below(2));
+        if (!tuned[attacker] && dice.Percent(65)) {
+            w.Comment("duel: player " + std::to_string(attacker + 1) + " flies in close and shoots");
+            duel.Joust(attacker, known[attacker] != 0 ? kEngineSpeed[known[attacker]] : 2);
+            keeper = attacker;
+        } else {
+            static constexpr Style kStyles[] = {Style::Mixed, Style::Mixed, Style::Firefight, Style::Firefight,
+                                                Style::Cruise};
+            w.Comment("duel");
+            const Style style = dice.Pick(kStyles);
+            duel.Random(duel.Start(), DuelLength(dice), style, 3);
+        }
+        if (last && ending == EndQuitMidDuel)
+            duel.Quit(duel.Start() + dice.Below(duel.Last() - duel.Start() + 1));
+        else if (last && ending == EndQuitAfterDuel)
+            duel.Quit(duel.Last() + dice.Below(20000));
+        duel.Write();
         if (last && ending != EndAfterDuel) break;
         w.Comment("settlement");
         AfterDuel(dice, w);
@@ -502,13 +627,15 @@ int Refuse(const std::string& message) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help") {
-            std::printf("%s\nWrites a random key script for spaceduel-replay, the same for the same seed.\n"
-                        "Without ROUNDS the seed picks 1 to 4 rounds.\n",
-                        kUsage);
+            std::printf(
+                "%s\nWrites a random key script for spaceduel-replay, the same for the same seed.\n"
+                "Without ROUNDS the seed picks 1 to 4 rounds.\n",
+                kUsage);
             return 0;
         }
     }
-    if (argc < 2 || argc > 3) return Refuse(std::string(argc < 2 ? "no SEED given; " : "too many arguments; ") + kUsage);
+    if (argc < 2 || argc > 3)
+        return Refuse(std::string(argc < 2 ? "no SEED given; " : "too many arguments; ") + kUsage);
     uint64_t seed = 0;
     if (!ParseWhole(argv[1], UINT64_MAX, seed))
         return Refuse("SEED '" + std::string(argv[1]) + "' is not a whole number 0..18446744073709551615");

@@ -15,7 +15,7 @@ refuse() {
     exit 2
 }
 
-[ $# -ge 3 ] && [ $# -le 5 ] || refuse "needs 3 to 5 arguments; $usage"
+if [ $# -lt 3 ] || [ $# -gt 5 ]; then refuse "needs 3 to 5 arguments; $usage"; fi
 count=${4:-300}
 first=${5:-0}
 [[ $count =~ ^[0-9]{1,9}$ ]] || refuse "COUNT '$count' is not a whole number below 10^9"
@@ -27,7 +27,7 @@ first=$((10#$first))
 tool() {
     local path
     path=$(command -v -- "$1" 2>/dev/null) || refuse "$2 '$1' is not a program"
-    [ -f "$path" ] && [ -x "$path" ] || refuse "$2 '$1' is not a program"
+    if [ ! -f "$path" ] || [ ! -x "$path" ]; then refuse "$2 '$1' is not a program"; fi
     realpath -- "$path"
 }
 old=$(tool "$1" OLD_REPLAY)
@@ -90,7 +90,8 @@ for ((seed = first; seed < first + count; seed++)); do
     for f in "${outputs[@]}"; do
         if [ -e "$work/old/$f" ] && [ -e "$work/new/$f" ]; then
             if ! cmp -s "$work/old/$f" "$work/new/$f"; then
-                say "$f differs: $(cmp "$work/old/$f" "$work/new/$f" 2>&1 | head -n1 | sed 's|.*/new/||; s|.*/old/||')"
+                where=$(cmp "$work/old/$f" "$work/new/$f" 2>&1 | head -n1 | sed "s|^.* differ: ||; s|^cmp: EOF on $work/|EOF on |") || true
+                say "$f differs: $where"
             fi
         elif [ -e "$work/old/$f" ]; then
             say "$f written only by the old tool"
