@@ -12,16 +12,30 @@
 //   CloseScreen       done showing
 //   SetBackdropColour every colour-0 pixel shows palette colour c from now on
 //                     (the duel's hit flashes); 0 is black again
-//   KeyWaiting        whether WaitKey would answer at once; the duel's one
-//                     look at the keyboard per poll, so it must be cheap
-//   WaitKey           the next 8-bit code, blocking; an extended key is 0
+//   KeyWaitingAt      whether the next key would come at once, at the run's
+//                     poll `poll`; the duel's one look at the keyboard per
+//                     poll, so it must be cheap
+//   NextKey           the next 8-bit code, blocking; an extended key is 0
 //                     and then its scan code
 //   ToneOn, ToneOff   the speaker; a tone of 18 Hz or less changes nothing
 //   WaitMs            time passes; what was drawn shows meanwhile
+//
+// The game reads keys only through KeyWaiting and WaitKey, which every
+// platform shares: whatever the keys' source (keyboard, script, recording),
+// they are the one key stream of the run, counted and stamped here.
 
 #include <cstdint>
 
 namespace spaceduel {
+
+// Told of every code the game reads, with the poll at which it read it: the
+// run's poll count as it stood, which in the duel is the poll that found
+// the key. The two codes of an extended key are two reads.
+class KeyListener {
+public:
+    virtual ~KeyListener() = default;
+    virtual void KeyRead(int64_t poll, uint8_t code) = 0;
+};
 
 class Platform {
 public:
@@ -31,12 +45,35 @@ public:
     virtual void CloseScreen() = 0;
     virtual void SetBackdropColour(int c) = 0;
 
-    virtual bool KeyWaiting() = 0;
-    virtual uint8_t WaitKey() = 0;
+    // One poll of the keyboard: true when WaitKey would answer at once. The
+    // polls of a run are counted from 0 and never reset; a poll that does
+    // not answer (the run is stopped in it) is not counted.
+    bool KeyWaiting() {
+        const int64_t poll = polls_ + 1;
+        const bool waiting = KeyWaitingAt(poll);
+        polls_ = poll;
+        return waiting;
+    }
+    // The next code, blocking; blocking reads count no polls.
+    uint8_t WaitKey() {
+        const uint8_t code = NextKey();
+        if (listener_ != nullptr) listener_->KeyRead(polls_, code);
+        return code;
+    }
+    int64_t Polls() const { return polls_; }
+    void ListenToKeys(KeyListener* listener) { listener_ = listener; }
 
     virtual void ToneOn(int hz) = 0;
     virtual void ToneOff() = 0;
     virtual void WaitMs(int ms) = 0;
+
+protected:
+    virtual bool KeyWaitingAt(int64_t poll) = 0;
+    virtual uint8_t NextKey() = 0;
+
+private:
+    int64_t polls_ = 0;
+    KeyListener* listener_ = nullptr;
 };
 
 // The platform the game is running on. Exactly one is installed at a time;

@@ -17,17 +17,16 @@ void HeadlessPlatform::OpenScreen() {
 
 void HeadlessPlatform::CloseScreen() { screenOpen_ = false; }
 
-bool HeadlessPlatform::KeyWaiting() {
+bool HeadlessPlatform::KeyWaitingAt(int64_t poll) {
     if (untilPoll_) {
-        if (polls_ >= *untilPoll_) throw RunStopped{RunStopped::Reason::PollLimit};
+        if (poll > *untilPoll_) throw RunStopped{RunStopped::Reason::PollLimit};
     } else if (nextKey_ >= keys_.size()) {
         throw RunStopped{RunStopped::Reason::KeysUsedUp};
     }
-    ++polls_;
-    return nextKey_ < keys_.size() && keys_[nextKey_].poll <= polls_;
+    return nextKey_ < keys_.size() && keys_[nextKey_].poll <= poll;
 }
 
-uint8_t HeadlessPlatform::WaitKey() {
+uint8_t HeadlessPlatform::NextKey() {
     if (nextKey_ >= keys_.size()) throw RunStopped{RunStopped::Reason::KeysUsedUp};
     return keys_[nextKey_++].code;
 }

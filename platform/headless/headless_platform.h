@@ -39,9 +39,6 @@ public:
     void CloseScreen() override;
     void SetBackdropColour(int c) override { backdrop_ = c & 15; }
 
-    bool KeyWaiting() override;
-    uint8_t WaitKey() override;
-
     void ToneOn(int hz) override;
     void ToneOff() override;
     void WaitMs(int ms) override;
@@ -55,11 +52,14 @@ public:
 
     int Backdrop() const { return backdrop_; }
     bool ScreenOpen() const { return screenOpen_; }
-    int64_t Polls() const { return polls_; }
     int64_t NowMs() const { return nowMs_; }
     int ToneHz() const { return toneHz_; }
     const std::vector<ToneEvent>& ToneLog() const { return toneLog_; }
     size_t KeysLeft() const { return keys_.size() - nextKey_; }
+
+protected:
+    bool KeyWaitingAt(int64_t poll) override;
+    uint8_t NextKey() override;
 
 private:
     int backdrop_ = 0;
@@ -68,7 +68,6 @@ private:
     std::vector<ScriptedKey> keys_;
     size_t nextKey_ = 0;
     std::optional<int64_t> untilPoll_;
-    int64_t polls_ = 0;
 
     int64_t nowMs_ = 0;
     int toneHz_ = 0;

@@ -290,7 +290,7 @@ void SdlPlatform::Pause() {
 
 // ---- keyboard -----------------------------------------------------------
 
-bool SdlPlatform::KeyWaiting() {
+bool SdlPlatform::KeyWaitingAt(int64_t) {
     RequireScreen();
     if (++unclockedPolls_ < kPollsPerClockRead) return !typeAhead_.Empty();
     unclockedPolls_ = 0;
@@ -303,7 +303,7 @@ bool SdlPlatform::KeyWaiting() {
     return !typeAhead_.Empty();
 }
 
-uint8_t SdlPlatform::WaitKey() {
+uint8_t SdlPlatform::NextKey() {
     RequireScreen();
     Pump(HostNow(), true);
     if (!typeAhead_.Empty()) return typeAhead_.Pop();

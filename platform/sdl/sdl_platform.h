@@ -27,9 +27,6 @@ public:
     void CloseScreen() override;
     void SetBackdropColour(int c) override;
 
-    bool KeyWaiting() override;
-    uint8_t WaitKey() override;
-
     void ToneOn(int hz) override;
     void ToneOff() override;
     void WaitMs(int ms) override;
@@ -38,6 +35,10 @@ public:
     // and a frame put on the screen at once.
     int64_t PaceRestarts() const { return pace_.Restarts(); }
     void ShowFrameNow();
+
+protected:
+    bool KeyWaitingAt(int64_t poll) override;
+    uint8_t NextKey() override;
 
 private:
     void StartScreen();
