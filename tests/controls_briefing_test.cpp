@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/key_codes.h"
 #include "game_test.h"
 #include "screen_compare.h"
 
@@ -15,8 +16,12 @@ protected:
         // Ships as the shop leaves them: mid-half, nose up, well used.
         for (int p = 1; p <= 2; ++p) {
             Ship& s = game.Players[p];
-            InitShip(s, s.firstColour, s.secondColour, s.weaponColour, 200, 130, WeaponFuton, WeaponLaser, 7, 20, 2, 2,
-                     p == 1 ? 425 : 175, 200, 90, 4, p == 1 ? 3 : 2, 150, 90, 3, 150);
+            InitShip(s, {.firstColour = s.firstColour, .secondColour = s.secondColour, .weaponColour = s.weaponColour,
+                         .maxHull = 200, .hull = 130, .rightWeapon = WeaponFuton, .leftWeapon = WeaponLaser,
+                         .engineSpeed = 7, .turningSpeed = 20, .acceleration = 2, .breaksSpeed = 2,
+                         .x = static_cast<int16>(p == 1 ? 425 : 175), .y = 200, .heading = 90, .speed = 4,
+                         .shipClass = static_cast<int16>(p == 1 ? 3 : 2), .maxEnergy = 150, .energy = 90,
+                         .recharge = 3, .weaponRange = 150});
             s.exactX = 33.5;
             s.exactY = 402.25;
             s.mode = ModeShielded;
@@ -74,18 +79,19 @@ TEST_F(ControlsBriefing, OnlyEscEndsTheWaitAndNothingChangesMeanwhile) {
     EXPECT_FALSE(Run());
     const std::vector<uint8_t> waiting = Screen().Pixels();
 
-    // Every code but 27: the 0 and scan code of an arrow, Enter, space, letters.
-    pf.PushKeys({0, 72, 13, 32, 'q', 17, 0, 80});
+    // Every code but Esc: the 0 and scan code of an arrow, Enter, space,
+    // letters, Ctrl-Q.
+    pf.PushKeys({kExtendedPrefix, kScanUp, kEnter, kSpace, 'q', kCtrlQ, kExtendedPrefix, kScanDown});
     EXPECT_FALSE(Run());
-    EXPECT_EQ(game.lastKey, 80);
+    EXPECT_EQ(game.lastKey, kScanDown);
     EXPECT_TRUE(Screen().Pixels() == waiting);
 }
 
 TEST_F(ControlsBriefing, EscClearsTheScreenAndPutsBothShipsAtTheBattleStart) {
-    pf.PushKeys({0, 72, 'a', 27, 'x'});
+    pf.PushKeys({kExtendedPrefix, kScanUp, 'a', kEsc, 'x'});
     ASSERT_TRUE(Run());
     EXPECT_EQ(pf.KeysLeft(), 1u);
-    EXPECT_EQ(game.lastKey, 27);
+    EXPECT_EQ(game.lastKey, kEsc);
     EXPECT_EQ(CountLit(0, 0, 639, 479), 0);
 
     struct Start {

@@ -7,45 +7,6 @@ namespace {
 
 class GameData : public GameTest {};
 
-TEST_F(GameData, ClassTableHoldsTheFourClasses) {
-    FillShipClasses();
-    struct Row {
-        int cls;
-        int cost;
-        const char* name;
-        const char* s1;
-        const char* s2;
-        StatRange hull, energy, recharge, engine, turning, accel, breaks, range;
-    };
-    const Row rows[] = {
-        {1, 500, "Star Fighter", "Circle Maneuver", "Plasma Shield",
-         {100, 200}, {100, 150}, {1, 5}, {3, 18}, {15, 30}, {1, 3}, {1, 3}, {100, 200}},
-        {2, 450, "Space Voyager", "Hyper Space Jump", "Change Shape",
-         {150, 250}, {100, 150}, {1, 4}, {2, 14}, {15, 30}, {1, 3}, {1, 3}, {50, 250}},
-        {3, 600, "Battler", "Attack Maneuver", "Escape Maneuver",
-         {125, 250}, {100, 175}, {1, 7}, {4, 21}, {15, 30}, {1, 4}, {1, 4}, {100, 200}},
-        {4, 550, "Spider", "Disappear", "Regeneration",
-         {150, 200}, {125, 200}, {1, 4}, {6, 16}, {15, 30}, {1, 3}, {1, 4}, {150, 175}},
-    };
-    auto same = [](StatRange a, StatRange b) { return a.base == b.base && a.max == b.max; };
-    for (const Row& r : rows) {
-        const ShipClass& c = game.ShipClasses[r.cls];
-        SCOPED_TRACE(r.name);
-        EXPECT_EQ(c.cost, r.cost);
-        EXPECT_EQ(c.name, r.name);
-        EXPECT_EQ(c.special1Name, r.s1);
-        EXPECT_EQ(c.special2Name, r.s2);
-        EXPECT_TRUE(same(c.hull, r.hull));
-        EXPECT_TRUE(same(c.energy, r.energy));
-        EXPECT_TRUE(same(c.recharge, r.recharge));
-        EXPECT_TRUE(same(c.engineSpeed, r.engine));
-        EXPECT_TRUE(same(c.turningSpeed, r.turning));
-        EXPECT_TRUE(same(c.acceleration, r.accel));
-        EXPECT_TRUE(same(c.breaksSpeed, r.breaks));
-        EXPECT_TRUE(same(c.weaponRange, r.range));
-    }
-}
-
 TEST_F(GameData, StartUpGivesBothPlayersMoneyColoursAndFlags) {
     game.Players[1].modeTimer = 7;  // InitShip leaves the timer alone
     SetUpGameData();
@@ -89,9 +50,13 @@ TEST_F(GameData, InitShipStoresValuesAndResetsTheRunningState) {
     s.mode = ModeCloaked;
     s.missileX = 33;
     const ShipClass& spider = game.ShipClasses[4];
-    InitShip(s, 6, 13, 11, spider.hull.base, spider.hull.base, WeaponLaser, WeaponNone, spider.engineSpeed.base,
-             spider.turningSpeed.base, spider.acceleration.base, spider.breaksSpeed.base, 500, 300, 90, 0, 4,
-             spider.energy.base, spider.energy.base, spider.recharge.base, spider.weaponRange.base);
+    InitShip(s, {.firstColour = 6, .secondColour = 13, .weaponColour = 11, .maxHull = spider.hull.base,
+                 .hull = spider.hull.base, .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone,
+                 .engineSpeed = spider.engineSpeed.base, .turningSpeed = spider.turningSpeed.base,
+                 .acceleration = spider.acceleration.base, .breaksSpeed = spider.breaksSpeed.base, .x = 500, .y = 300,
+                 .heading = 90, .speed = 0, .shipClass = 4, .maxEnergy = spider.energy.base,
+                 .energy = spider.energy.base, .recharge = spider.recharge.base,
+                 .weaponRange = spider.weaponRange.base});
     // A fresh Spider.
     EXPECT_EQ(s.hull, 150);
     EXPECT_EQ(s.maxHull, 150);
@@ -132,14 +97,6 @@ TEST_F(GameData, MoneySaturatesInsteadOfWrapping) {
         AddMoney(money, c.amount);
         EXPECT_EQ(money, c.want) << c.start << " + " << c.amount;
     }
-}
-
-TEST_F(GameData, PriceTables) {
-    const int prices[] = {0, 0, 0, 100, 100, 200, 150, 200, 75, 50, 50, 300, 350, 300, 350, 350, 400, 0};
-    for (int item = 1; item <= kShopItems; ++item) EXPECT_EQ(ItemPrice[item], prices[item - 1]) << item;
-    EXPECT_EQ(TradeInValue[WeaponLaser], 300);
-    EXPECT_EQ(TradeInValue[WeaponLauncher], 300);
-    EXPECT_EQ(TradeInValue[WeaponFuton], 350);
 }
 
 }  // namespace

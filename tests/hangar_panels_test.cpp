@@ -14,8 +14,11 @@ protected:
         SetUpGameData();
         // Fresh Star Fighters at the class base for both players.
         for (int p = 1; p <= 2; ++p)
-            InitShip(game.Players[p], 4, 12, 7, 100, 100, WeaponLaser, WeaponNone, 3, 15, 1, 1, 0, 0, 90, 0, 1, 100, 100, 1,
-                     100);
+            InitShip(game.Players[p], {.firstColour = 4, .secondColour = 12, .weaponColour = 7, .maxHull = 100,
+                                       .hull = 100, .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone,
+                                       .engineSpeed = 3, .turningSpeed = 15, .acceleration = 1, .breaksSpeed = 1,
+                                       .x = 0, .y = 0, .heading = 90, .speed = 0, .shipClass = 1, .maxEnergy = 100,
+                                       .energy = 100, .recharge = 1, .weaponRange = 100});
     }
 
     struct Cells {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/key_codes.h"
 #include "core/run_status.h"
 #include "game_test.h"
 #include "screen_compare.h"
@@ -10,18 +11,18 @@
 namespace spaceduel {
 namespace {
 
-class HangarRun : public GameTest {};
+class Hangar : public GameTest {};
 
-TEST_F(HangarRun, TellsWhichScreenItIsOn) {
+TEST_F(Hangar, TellsWhichScreenItIsOn) {
     struct Case {
         std::initializer_list<uint8_t> keys;
         Phase phase;
     };
     // Both confirm; both cursors go Up to "Done"; Esc.
     const Case cases[] = {
-        {{13}, Phase::Selection},
-        {{13, 32}, Phase::Shop},
-        {{13, 32, 0, 72, 'w'}, Phase::Controls},
+        {{kEnter}, Phase::Selection},
+        {{kEnter, kSpace}, Phase::Shop},
+        {{kEnter, kSpace, 0, kScanUp, 'w'}, Phase::Controls},
     };
     for (const Case& c : cases) {
         ResetGameData();
@@ -34,7 +35,7 @@ TEST_F(HangarRun, TellsWhichScreenItIsOn) {
         EXPECT_EQ(game.runStatus.round, 1);
     }
 
-    pf.PushKeys({13, 32, 0, 72, 'w', 27});
+    pf.PushKeys({kEnter, kSpace, 0, kScanUp, 'w', kEsc});
     RunHangar();
     EXPECT_EQ(game.runStatus.phase, Phase::Controls);
     EXPECT_EQ(CountLit(0, 0, 639, 479), 0);  // the screen is clear for the duel
@@ -42,19 +43,19 @@ TEST_F(HangarRun, TellsWhichScreenItIsOn) {
     EXPECT_EQ(game.Players[2].heading, 270);
 }
 
-TEST_F(HangarRun, AScriptedFirstHangarFromSelectionToTheControls) {
+TEST_F(Hangar, AScriptedFirstHangarFromSelectionToTheControls) {
     std::vector<ScriptedKey> keys;
     auto press = [&](std::initializer_list<uint8_t> codes) {
         for (uint8_t c : codes) keys.push_back({0, c});
     };
-    press({0, 77, 0, 77, 13});        // player 1: Battler (600)
-    press({'d', 32});                  // player 2: Space Voyager (450)
-    for (int i = 0; i < 8; ++i) press({0, 80});
-    press({0, 77});                    // player 1: turning speed on line 9 (75)
+    press({0, kScanRight, 0, kScanRight, kEnter});  // player 1: Battler (600)
+    press({'d', kSpace});                           // player 2: Space Voyager (450)
+    for (int i = 0; i < 8; ++i) press({0, kScanDown});
+    press({0, kScanRight});  // player 1: turning speed on line 9 (75)
     for (int i = 0; i < 6; ++i) press({'x'});
-    press({'a', 'd', 'a'});            // player 2: weapon range on line 7 (150) twice, then too poor
-    for (int i = 0; i < 9; ++i) press({0, 80});  // player 1 to "Done"
-    for (int i = 0; i < 7; ++i) press({'w'});    // player 2 up past line 1 to "Done"
+    press({'a', 'd', 'a'});  // player 2: weapon range on line 7 (150) twice, then too poor
+    for (int i = 0; i < 9; ++i) press({0, kScanDown});  // player 1 to "Done"
+    for (int i = 0; i < 7; ++i) press({'w'});           // player 2 up past line 1 to "Done"
 
     HeadlessPlatform run(keys);
     PlayScriptedRun(run);
@@ -73,7 +74,7 @@ TEST_F(HangarRun, AScriptedFirstHangarFromSelectionToTheControls) {
     // The controls screen shows the ships where the shop put them.
     EXPECT_EQ(game.Players[1].x, 425);
     EXPECT_EQ(game.Players[2].x, 175);
-    EXPECT_EQ(CentredTextDifferences(run, 300, 400, "Press ESC when ready...", 15), 0);
+    EXPECT_EQ(CentredTextDifferences(300, 400, "Press ESC when ready...", 15), 0);
 }
 
 }  // namespace

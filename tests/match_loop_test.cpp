@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "match/match_loop.h"
+#include "core/key_codes.h"
 #include "core/run_status.h"
 #include "game_test.h"
+#include "match/match_loop.h"
 #include "tools/scripted_run.h"
 
 namespace spaceduel {
@@ -33,11 +34,12 @@ TEST_F(MatchLoop, MoneyFloorRaisesOnlyLowPurses) {
 }
 
 TEST_F(MatchLoop, EscapeWaitReadsEverythingUpToEsc) {
-    // Letters, Enter, Space and the 0 and scan code of an arrow are dropped.
-    pf.PushKeys({'a', 0, 72, 13, 32, 17, 27, 'x'});
+    // Letters, the 0 and scan code of an arrow, Enter, Space and Ctrl-Q are
+    // dropped.
+    pf.PushKeys({'a', kExtendedPrefix, kScanUp, kEnter, kSpace, kCtrlQ, kEsc, 'x'});
     game.lastKey = ' ';
     WaitForEscape();
-    EXPECT_EQ(game.lastKey, 27);
+    EXPECT_EQ(game.lastKey, kEsc);
     EXPECT_EQ(pf.KeysLeft(), 1u);
 
     WaitForEscape();  // already Esc, as after a quit: nothing more is read

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/random.h"
 #include "game_test.h"
 #include "screen_compare.h"
 
@@ -14,18 +15,21 @@ protected:
         SetUpGameData();
         for (int p = 1; p <= 2; ++p) {
             Ship& s = game.Players[p];
-            InitShip(s, s.firstColour, s.secondColour, s.weaponColour, 100, 100, WeaponLaser, WeaponNone, 3, 15, 1, 1,
-                     300, 200, 90, 2, 1, 100, 35, 1, 100);
+            InitShip(s, {.firstColour = s.firstColour, .secondColour = s.secondColour, .weaponColour = s.weaponColour,
+                         .maxHull = 100, .hull = 100, .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone,
+                         .engineSpeed = 3, .turningSpeed = 15, .acceleration = 1, .breaksSpeed = 1, .x = 300, .y = 200,
+                         .heading = 90, .speed = 2, .shipClass = 1, .maxEnergy = 100, .energy = 35, .recharge = 1,
+                         .weaponRange = 100});
         }
     }
 
     // Moves the game's generator on until its next Random(101) gives `draw`;
-    // the position is found on a generator of its own.
-    void AdvanceToDraw(int draw) {
-        HeadlessPlatform counter;
+    // the position is found on a copy of it.
+    static void AdvanceToDraw(int draw) {
+        RandomGenerator probe = game.random;
         int steps = 0;
-        while (counter.Random(101) != draw) ++steps;
-        for (int i = 0; i < steps; ++i) pf.Random(101);
+        while (probe.Next(101) != draw) ++steps;
+        for (int i = 0; i < steps; ++i) game.random.Next(101);
     }
 };
 
@@ -89,10 +93,8 @@ TEST_F(Settlement, WinningsAreDrawnForSurvivorsOnlyPlayerOneFirst) {
         SCOPED_TRACE(testing::Message() << c.alive1 << c.alive2);
         ResetGameData();
         SetUpGameData();
-        HeadlessPlatform game;
-        PlatformInstall use(game);
-        game.Random(7);  // not the generator's first number
-        HeadlessPlatform expected = game;
+        game.random.Next(7);  // not the generator's first number
+        RandomGenerator expected = game.random;
         const int16 money[3] = {0, 1000, 2000};
         const int16 hull[3] = {0, c.alive1 ? int16{80} : int16{0}, c.alive2 ? int16{95} : int16{-2}};
         for (int p = 1; p <= 2; ++p) {
@@ -107,17 +109,17 @@ TEST_F(Settlement, WinningsAreDrawnForSurvivorsOnlyPlayerOneFirst) {
                 EXPECT_EQ(game.Purses[p].money, money[p]);
                 continue;
             }
-            const int winnings = 250 + expected.Random(101);
+            const int winnings = 250 + expected.Next(101);
             EXPECT_EQ(game.Purses[p].money, money[p] + winnings - (120 - hull[p])) << p;
             EXPECT_EQ(game.Players[p].hull, 120);
         }
-        EXPECT_EQ(game.RandomSeed(), expected.RandomSeed());
+        EXPECT_EQ(game.random.seed, expected.seed);
     }
 }
 
 TEST_F(Settlement, MoneyStopsAt32767) {
-    HeadlessPlatform expected;
-    const int winnings = 250 + expected.Random(101);
+    RandomGenerator expected = game.random;
+    const int winnings = 250 + expected.Next(101);
     game.Purses[1].money = 32700;
     game.Players[2].hull = 0;
     ShowSettlement();

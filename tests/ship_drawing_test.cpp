@@ -7,6 +7,7 @@
 #include "render/polar_point.h"
 #include "render/ship_drawing.h"
 #include "render/weapon_mount.h"
+#include "screen_compare.h"
 
 namespace spaceduel {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using PixelSet = std::set<std::pair<int, int>>;
 
 // The non-black pixels of a square round (cx, cy).
-PixelSet LitAround(const HeadlessPlatform& p, int cx, int cy, int reach) {
+PixelSet LitAround(const IndexedFrame& p, int cx, int cy, int reach) {
     PixelSet lit;
     for (int y = cy - reach; y <= cy + reach; ++y)
         for (int x = cx - reach; x <= cx + reach; ++x)
@@ -71,8 +72,8 @@ TEST_F(WeaponMountGlyph, GlyphsAtHeadingsZeroAndNinety) {
         {7, 90, {}},  // not a weapon kind at all
     };
     for (const Case& c : cases) {
-        HeadlessPlatform drawn;
-        PlatformInstall use(drawn);
+        IndexedFrame& drawn = Screen();
+        drawn = IndexedFrame{};
         drawn.SetDrawColour(14);
         drawn.MovePen(3, 4);
         DrawWeaponMount(50, 50, c.kind, c.heading);
@@ -80,7 +81,7 @@ TEST_F(WeaponMountGlyph, GlyphsAtHeadingsZeroAndNinety) {
         EXPECT_EQ(drawn.PenX(), 3);
         EXPECT_EQ(drawn.PenY(), 4);
 
-        HeadlessPlatform wanted;
+        IndexedFrame wanted;
         wanted.SetDrawColour(14);
         for (const Stroke& s : c.strokes) {
             if (s.circle) wanted.DrawCircle(s.a, s.b, s.c);
@@ -149,15 +150,11 @@ TEST_F(ShipDrawing, EraseThenDrawGivesThePictureOnBlack) {
             Ship s = ShipOf(c, 200, 200, h, right, left);
             if (c == 4 && h % 30 == 0) s.mode = ModeRegenerating;  // the largest Spider centre
 
-            HeadlessPlatform clean;
-            {
-                PlatformInstall use(clean);
-                DrawShip(s);
-            }
+            const IndexedFrame clean = Picture([&] { DrawShip(s); });
             ASSERT_EQ(LitAround(clean, 200, 200, 13), LitAround(clean, 200, 200, 40)) << c << " @" << h;
 
-            HeadlessPlatform busy;
-            PlatformInstall use(busy);
+            IndexedFrame& busy = Screen();
+            busy = IndexedFrame{};
             busy.SetFillColour(5);
             busy.FillBox(150, 150, 250, 250);
             EraseShip(s);
@@ -187,10 +184,8 @@ TEST_F(ShipDrawing, SpiderCentreSwellsWhileRegenerating) {
     EXPECT_EQ(Screen().PixelAt(109, 100), 0);
     EXPECT_EQ(Screen().PixelAt(91, 100), 4);  // the tail ring of radius 4 round (95, 100)
 
-    HeadlessPlatform swollen;
-    PlatformInstall use(swollen);
     s.mode = ModeRegenerating;
-    DrawShip(s);
+    const IndexedFrame swollen = Picture([&] { DrawShip(s); });
     EXPECT_EQ(swollen.PixelAt(103, 100), 0);
     EXPECT_EQ(swollen.PixelAt(107, 100), 10);
     EXPECT_EQ(swollen.PixelAt(109, 100), 10);
@@ -209,7 +204,7 @@ TEST_F(ShipDrawing, ShipsNearTheEdgeAreClipped) {
 
 // A small fingerprint of the 27 x 27 square (FNV-1a over its palette
 // indices), to notice any change of a picture.
-uint32_t SquareHash(const HeadlessPlatform& p, int cx, int cy) {
+uint32_t SquareHash(const IndexedFrame& p, int cx, int cy) {
     uint32_t h = 2166136261u;
     for (int y = cy - 13; y <= cy + 13; ++y)
         for (int x = cx - 13; x <= cx + 13; ++x) h = (h ^ p.PixelAt(x, y)) * 16777619u;
@@ -232,9 +227,8 @@ TEST_F(ShipDrawing, PicturesStayAsTheyWereJudged) {
         {4, 0, 3374104251u}, {4, 90, 3472263547u}, {4, 225, 3327120879u},
     };
     for (const Case& c : cases) {
-        HeadlessPlatform p;
-        PlatformInstall use(p);
-        DrawShip(ShipOf(c.shipClass, 100, 100, c.heading, WeaponLaser, WeaponFuton));
+        const Ship s = ShipOf(c.shipClass, 100, 100, c.heading, WeaponLaser, WeaponFuton);
+        const IndexedFrame p = Picture([&] { DrawShip(s); });
         EXPECT_EQ(SquareHash(p, 100, 100), c.hash) << c.shipClass << " @" << c.heading;
     }
 }

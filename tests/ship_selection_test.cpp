@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/key_codes.h"
 #include "game_test.h"
 #include "screen_compare.h"
 
 namespace spaceduel {
 namespace {
-
-constexpr uint8_t kLeft = 75, kRight = 77, kEnter = 13, kSpace = 32;
 
 class ShipSelection : public GameTest {
 protected:
@@ -29,7 +30,10 @@ protected:
     void KeepShip(int p, int16 cls) {
         game.Purses[p].keptClass = cls;
         Ship& s = game.Players[p];
-        InitShip(s, 9, 3, 14, 180, 77, WeaponFuton, WeaponLauncher, 9, 25, 2, 3, 321, 123, 45, 3, cls, 140, 61, 2, 175);
+        InitShip(s, {.firstColour = 9, .secondColour = 3, .weaponColour = 14, .maxHull = 180, .hull = 77,
+                     .rightWeapon = WeaponFuton, .leftWeapon = WeaponLauncher, .engineSpeed = 9, .turningSpeed = 25,
+                     .acceleration = 2, .breaksSpeed = 3, .x = 321, .y = 123, .heading = 45, .speed = 3,
+                     .shipClass = cls, .maxEnergy = 140, .energy = 61, .recharge = 2, .weaponRange = 175});
         s.missileLife = 12;
         s.mode = ModeRegenerating;
         s.modeTimer = 9;
@@ -90,7 +94,7 @@ TEST_F(ShipSelection, NewShipsArePaidForAndBuiltFromTheirClassBase) {
         ResetGameData();
         SetUpGameData();
         // Player 1 walks right from class 1, player 2 left ("a") from class 1.
-        for (int i = 1; i < cls; ++i) pf.PushKeys({0, kRight});
+        for (int i = 1; i < cls; ++i) pf.PushKeys({0, kScanRight});
         for (int i = 0; i < (5 - cls) % 4; ++i) pf.PushKeys({'a'});
         pf.PushKeys({kEnter, kSpace});
         ASSERT_TRUE(Run());
@@ -140,7 +144,7 @@ TEST_F(ShipSelection, NewShipsArePaidForAndBuiltFromTheirClassBase) {
 }
 
 TEST_F(ShipSelection, TwoKeptShipsEndAtTheFirstAcceptedCodeOfEitherPlayer) {
-    for (uint8_t code : {kLeft, kRight, kEnter, uint8_t{'a'}, uint8_t{'d'}, kSpace}) {
+    for (uint8_t code : {kScanLeft, kScanRight, kEnter, uint8_t{'a'}, uint8_t{'d'}, kSpace}) {
         SCOPED_TRACE(int(code));
         ResetGameData();
         SetUpGameData();
@@ -150,7 +154,7 @@ TEST_F(ShipSelection, TwoKeptShipsEndAtTheFirstAcceptedCodeOfEitherPlayer) {
         game.Purses[2].money = 20;  // below every cost: a kept ship is not paid for again
         // Codes the screen does not accept, the 0 and scan code of Up among
         // them, then the code, then one more accepted code that stays unread.
-        pf.PushKeys({'z', 0, 72, code, 'd'});
+        pf.PushKeys({'z', kExtendedPrefix, kScanUp, code, 'd'});
         ASSERT_TRUE(Run());
         EXPECT_EQ(pf.KeysLeft(), 1u);
         EXPECT_EQ(game.lastKey, code);
@@ -177,7 +181,7 @@ TEST_F(ShipSelection, TwoKeptShipsEndAtTheFirstAcceptedCodeOfEitherPlayer) {
 TEST_F(ShipSelection, KeepingPlayersKeysDoNothingWhileTheOtherChooses) {
     KeepShip(1, 4);
     game.Purses[1].money = 800;
-    pf.PushKeys({0, kLeft, kEnter, 0, kRight, 'K', 'M'});
+    pf.PushKeys({0, kScanLeft, kEnter, 0, kScanRight, 'K', 'M'});
     EXPECT_FALSE(Run());  // still waiting for player 2
     EXPECT_EQ(game.Players[1].shipClass, 4);
     EXPECT_EQ(TextDifferences(425, 100, "Spider", 14), 0);
@@ -201,15 +205,15 @@ TEST_F(ShipSelection, ClassesCycleBothWays) {
         const char* name1;
     };
     const Case cases[] = {
-        {{0, kLeft}, 4, 1, "Spider"},  // Left on class 1 shows class 4
-        {{0, kRight}, 2, 1, "Space Voyager"},
-        {{0, kRight, 0, kRight, 0, kRight, 0, kRight}, 1, 1, "Star Fighter"},  // Right on 4 shows 1
-        {{0, kRight, 0, kRight, 0, kLeft}, 2, 1, "Space Voyager"},
+        {{0, kScanLeft}, 4, 1, "Spider"},  // Left on class 1 shows class 4
+        {{0, kScanRight}, 2, 1, "Space Voyager"},
+        {{0, kScanRight, 0, kScanRight, 0, kScanRight, 0, kScanRight}, 1, 1, "Star Fighter"},  // Right on 4 shows 1
+        {{0, kScanRight, 0, kScanRight, 0, kScanLeft}, 2, 1, "Space Voyager"},
         {{'K'}, 4, 1, "Spider"},  // a capital K is the Left arrow's code
         {{'M', 'M'}, 3, 1, "Battler"},
         {{'a'}, 1, 4, "Star Fighter"},
         {{'d', 'd', 'd', 'd'}, 1, 1, "Star Fighter"},
-        {{'d', 0, kLeft, 'd'}, 4, 3, "Spider"},
+        {{'d', 0, kScanLeft, 'd'}, 4, 3, "Spider"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name1);
@@ -230,7 +234,7 @@ TEST_F(ShipSelection, ClassesCycleBothWays) {
 }
 
 TEST_F(ShipSelection, AConfirmedPlayersKeysChangeNothing) {
-    const std::initializer_list<uint8_t> player1 = {kEnter, 0, kRight, kEnter, 'K', 0, kLeft};
+    const std::initializer_list<uint8_t> player1 = {kEnter, 0, kScanRight, kEnter, 'K', 0, kScanLeft};
     pf.PushKeys(player1);
     EXPECT_FALSE(Run());
     EXPECT_EQ(game.Players[1].shipClass, 1);
@@ -252,11 +256,79 @@ TEST_F(ShipSelection, AConfirmedPlayersKeysChangeNothing) {
 TEST_F(ShipSelection, AClassAboveTheMoneyCannotBeConfirmed) {
     game.Purses[1].money = 500;
     // Spider (550) and Battler (600) are refused, the Space Voyager (450) taken.
-    pf.PushKeys({0, kLeft, kEnter, 0, kLeft, kEnter, 0, kLeft, kEnter, kSpace});
+    pf.PushKeys({0, kScanLeft, kEnter, 0, kScanLeft, kEnter, 0, kScanLeft, kEnter, kSpace});
     ASSERT_TRUE(Run());
     EXPECT_EQ(game.Players[1].shipClass, 2);
     EXPECT_EQ(game.Purses[1].money, 50);
     EXPECT_EQ(game.Purses[1].keptClass, 2);
+}
+
+// The four classes as the screen offers them: the texts a player reads and
+// the price confirming takes.
+struct Offer {
+    int16 cls;
+    const char* name;
+    const char* special1;
+    const char* special2;
+    int16 cost;
+};
+constexpr Offer kOffers[] = {
+    {1, "Star Fighter", "Circle Maneuver", "Plasma Shield", 500},
+    {2, "Space Voyager", "Hyper Space Jump", "Change Shape", 450},
+    {3, "Battler", "Attack Maneuver", "Escape Maneuver", 600},
+    {4, "Spider", "Disappear", "Regeneration", 550},
+};
+
+TEST_F(ShipSelection, EveryClassIsOfferedWithItsNameSpecialsAndCost) {
+    for (const Offer& o : kOffers) {
+        SCOPED_TRACE(o.name);
+        ResetGameData();
+        SetUpGameData();
+        for (int i = 1; i < o.cls; ++i) pf.PushKeys({0, kScanRight, 'd'});
+        EXPECT_FALSE(Run());
+        for (int x : {425, 175}) {
+            EXPECT_EQ(TextDifferences(x, 100, o.name, 14), 0) << x;
+            EXPECT_EQ(TextDifferences(x, 110, std::string("Special 1:") + o.special1, 10), 0) << x;
+            EXPECT_EQ(TextDifferences(x, 120, std::string("Special 2:") + o.special2, 10), 0) << x;
+            EXPECT_EQ(TextDifferences(x, 130, "Cost:" + NumberText(o.cost), 15), 0) << x;
+        }
+    }
+}
+
+TEST_F(ShipSelection, ExactlyTheCostIsEnoughAndOneLessIsNot) {
+    for (const Offer& o : kOffers) {
+        for (int p = 1; p <= 2; ++p) {
+            for (int16 shortBy : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << o.name << ", player " << p << ", " << shortBy << " short");
+                ResetGameData();
+                SetUpGameData();
+                KeepShip(3 - p, 1);  // the other player keeps a ship: this player's confirm ends the screen
+                const int16 money = static_cast<int16>(o.cost - shortBy);
+                game.Purses[p].money = money;
+                for (int i = 1; i < o.cls; ++i) {
+                    if (p == 1)
+                        pf.PushKeys({0, kScanRight});
+                    else
+                        pf.PushKeys({'d'});
+                }
+                pf.PushKeys({p == 1 ? kEnter : kSpace});
+
+                const bool accepted = shortBy == 0;
+                EXPECT_EQ(Run(), accepted);
+                EXPECT_EQ(game.Players[p].shipClass, o.cls);
+                EXPECT_EQ(game.Purses[p].money, accepted ? 0 : money);
+                EXPECT_EQ(game.Purses[p].keptClass, accepted ? o.cls : 0);
+                if (accepted) {
+                    EXPECT_EQ(HeadLinePixels(p), 0);
+                } else {
+                    // A refused confirm leaves the player's head lines standing.
+                    EXPECT_EQ(TextDifferences(p == 1 ? 425 : 175, 20,
+                                              "PLAYER " + std::to_string(p) + "   MONEY:" + NumberText(money), 15),
+                              0);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ShipSelection, AKeptDisguisedSpaceVoyagerComesBackAsItself) {

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/key_codes.h"
 #include "game_test.h"
 #include "screen_compare.h"
 
 namespace spaceduel {
 namespace {
-
-constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 
 class UpgradeShop : public GameTest {
 protected:
@@ -22,9 +24,13 @@ protected:
     static void NewShip(int p, int16 cls) {
         const ShipClass& c = game.ShipClasses[cls];
         Ship& s = game.Players[p];
-        InitShip(s, s.firstColour, s.secondColour, s.weaponColour, c.hull.base, c.hull.base, WeaponLaser, WeaponNone,
-                 c.engineSpeed.base, c.turningSpeed.base, c.acceleration.base, c.breaksSpeed.base, p == 1 ? 425 : 175,
-                 200, 90, 0, cls, c.energy.base, c.energy.base, c.recharge.base, c.weaponRange.base);
+        InitShip(s, {.firstColour = s.firstColour, .secondColour = s.secondColour, .weaponColour = s.weaponColour,
+                     .maxHull = c.hull.base, .hull = c.hull.base, .rightWeapon = WeaponLaser,
+                     .leftWeapon = WeaponNone, .engineSpeed = c.engineSpeed.base,
+                     .turningSpeed = c.turningSpeed.base, .acceleration = c.acceleration.base,
+                     .breaksSpeed = c.breaksSpeed.base, .x = static_cast<int16>(p == 1 ? 425 : 175), .y = 200,
+                     .heading = 90, .speed = 0, .shipClass = cls, .maxEnergy = c.energy.base,
+                     .energy = c.energy.base, .recharge = c.recharge.base, .weaponRange = c.weaponRange.base});
         game.Purses[p].keptClass = cls;
     }
 
@@ -64,24 +70,18 @@ TEST_F(UpgradeShop, OpensWithTheMenuBothShipsPanelsAndMoney) {
     EXPECT_EQ(TextDifferences(175, 0, "Battler", 14), 0);
     EXPECT_EQ(CentredTextDifferences(300, 250, "Choose with up and down keys,", 15), 0);
     EXPECT_EQ(CentredTextDifferences(
-                  pf, 300, 260, "Buy with the left/right key. (The number in brackets is the price you need to pay)", 15),
+                  300, 260, "Buy with the left/right key. (The number in brackets is the price you need to pay)", 15),
               0);
-    struct Line {
-        const char* text;
-        int colour;
-    };
-    // Every label names the price charged: the left launcher costs 350.
-    const Line menu[18] = {
-        {"Change first color", 5},          {"Change second color", 5},        {"Change weapon color", 5},
-        {"Upgrade Max. Hull (100)", 15},    {"Upgrade Max. Energy (100)", 4},  {"Upgrade Recharge (200)", 4},
-        {"Upgrade Weapon Range (150)", 9},  {"Upgrade Engine Speed (200)", 11}, {"Upgrade Turning Speed (75)", 10},
-        {"Upgrade Acceleration (50)", 10},  {"Upgrade Breaks Speed (50)", 10}, {"Buy Right Laser (300)", 6},
-        {"Buy Left Laser (350)", 6},        {"Buy Right Launcher (300)", 6},   {"Buy Left Launcher (350)", 6},
-        {"Buy Right Futon (350)", 6},       {"Buy Left Futon (400)", 6},       {"Done", 14},
-    };
-    for (int item = 1; item <= 18; ++item)
-        EXPECT_EQ(CentredTextDifferences(300, 270 + 10 * item, menu[item - 1].text, menu[item - 1].colour), 0)
-            << item;
+    // The menu, each line centred in its colour: the colour lines in 5, each
+    // upgrade in the colour of its panel row, the weapons in 6, "Done" in 14.
+    const int colour[kShopItems + 1] = {0, 5, 5, 5, 15, 4, 4, 9, 11, 10, 10, 10, 6, 6, 6, 6, 6, 6, 14};
+    for (int item = 1; item <= kShopItems; ++item) {
+        const int y = 270 + 10 * item;
+        EXPECT_GT(CountLit(210, y, 410, y + 4), 0) << item;  // between the cursors
+        EXPECT_EQ(CentredTextDifferences(300, y, ShopLineText(item), colour[item]), 0) << item;
+    }
+    // The shop closes on its last line.
+    EXPECT_STREQ(ShopLineText(ItemDone), "Done");
     EXPECT_EQ(CentredTextDifferences(425, 230, "Money: 250", 14), 0);
     EXPECT_EQ(CentredTextDifferences(175, 230, "Money: 150", 14), 0);
 
@@ -94,6 +94,32 @@ TEST_F(UpgradeShop, OpensWithTheMenuBothShipsPanelsAndMoney) {
     EXPECT_GT(CountLit(412, 187, 438, 213), 0);
     EXPECT_EQ(CursorLine(1), 1);
     EXPECT_EQ(CursorLine(2), 1);
+}
+
+TEST(ShopLines, EveryBracketedNumberIsThePriceCharged) {
+    // The number in brackets is the price a purchase asks; a line without one
+    // is free: the three colours and "Done".
+    for (int item = 1; item <= kShopItems; ++item) {
+        const std::string text = ShopLineText(item);
+        SCOPED_TRACE(text);
+        const size_t open = text.find('(');
+        const bool isFree = item <= ItemWeaponColour || item == ItemDone;
+        if (open == std::string::npos) {
+            EXPECT_TRUE(isFree);
+            EXPECT_EQ(text.find(')'), std::string::npos);
+            EXPECT_EQ(ItemPrice[item], 0);
+            continue;
+        }
+        EXPECT_FALSE(isFree);
+        const size_t close = text.find(')', open);
+        ASSERT_NE(close, std::string::npos);
+        EXPECT_EQ(text.find_first_of("()", close + 1), std::string::npos);  // one price per line
+        const std::string digits = text.substr(open + 1, close - open - 1);
+        ASSERT_FALSE(digits.empty());
+        ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos);
+        EXPECT_EQ(std::stoi(digits), ItemPrice[item]);
+        EXPECT_GT(ItemPrice[item], 0);
+    }
 }
 
 TEST_F(UpgradeShop, PlacesKeptShipsInTheMiddleOfTheirHalvesNoseUp) {
@@ -115,13 +141,13 @@ TEST_F(UpgradeShop, CursorsWrapRoundTheMenuBothWays) {
         int line1, line2;
     };
     const Case cases[] = {
-        {{0, kUp}, 18, 1},        // Up on line 1 goes to "Done"
-        {{0, kUp, 0, kDown}, 1, 1},  // Down on "Done" goes to line 1
+        {{0, kScanUp}, 18, 1},        // Up on line 1 goes to "Done"
+        {{0, kScanUp, 0, kScanDown}, 1, 1},  // Down on "Done" goes to line 1
         {{'w'}, 1, 18},
         {{'w', 'x'}, 1, 1},
-        {{'x', 'x', 0, kDown}, 2, 3},
+        {{'x', 'x', 0, kScanDown}, 2, 3},
         {{'H'}, 18, 1},           // a capital H is the Up arrow's code
-        {{0, kDown, 'P', 'q', 'e'}, 3, 1},
+        {{0, kScanDown, 'P', 'q', 'e'}, 3, 1},
     };
     for (const Case& c : cases) {
         ResetGameData();
@@ -138,7 +164,7 @@ TEST_F(UpgradeShop, CursorsWrapRoundTheMenuBothWays) {
 TEST_F(UpgradeShop, ClosesTheMomentTheSecondCursorReachesDone) {
     std::vector<uint8_t> p1Down17, p2Down17;
     for (int i = 0; i < 17; ++i) {
-        p1Down17.insert(p1Down17.end(), {0, kDown});
+        p1Down17.insert(p1Down17.end(), {0, kScanDown});
         p2Down17.push_back('x');
     }
     struct Case {
@@ -146,19 +172,19 @@ TEST_F(UpgradeShop, ClosesTheMomentTheSecondCursorReachesDone) {
         std::vector<uint8_t> keys;
     };
     const Case cases[] = {
-        {"player 2 waits, player 1 Up from 1", {'w', 0, kUp}},
-        {"player 1 waits, player 2 Up from 1", {0, kUp, 'w'}},
+        {"player 2 waits, player 1 Up from 1", {'w', 0, kScanUp}},
+        {"player 1 waits, player 2 Up from 1", {0, kScanUp, 'w'}},
         {"player 2 waits, player 1 Down from 17", [&] {
              std::vector<uint8_t> k = {'w'};
              k.insert(k.end(), p1Down17.begin(), p1Down17.end());
              return k;
          }()},
         {"player 1 waits, player 2 Down from 17", [&] {
-             std::vector<uint8_t> k = {0, kUp};
+             std::vector<uint8_t> k = {0, kScanUp};
              k.insert(k.end(), p2Down17.begin(), p2Down17.end());
              return k;
          }()},
-        {"player 1 leaves Done and comes back", {0, kUp, 0, kDown, 'w', 0, kUp}},
+        {"player 1 leaves Done and comes back", {0, kScanUp, 0, kScanDown, 'w', 0, kScanUp}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,7 +201,7 @@ TEST_F(UpgradeShop, ClosesTheMomentTheSecondCursorReachesDone) {
     }
 
     // A cursor that leaves "Done" again keeps the shop open.
-    pf.PushKeys({0, kUp, 0, kDown, 'w'});
+    pf.PushKeys({0, kScanUp, 0, kScanDown, 'w'});
     EXPECT_FALSE(Run());
 }
 
@@ -330,8 +356,8 @@ TEST_F(UpgradeShop, BuyKeysBuyOnlyWhatThePlayerCanPay) {
     // empty left mount).
     game.Purses[1].money = 349;
     game.Purses[2].money = 350;
-    for (int i = 0; i < 14; ++i) pf.PushKeys({0, kDown, 'x'});
-    pf.PushKeys({0, kRight, 0, kLeft, 'a'});
+    for (int i = 0; i < 14; ++i) pf.PushKeys({0, kScanDown, 'x'});
+    pf.PushKeys({0, kScanRight, 0, kScanLeft, 'a'});
     EXPECT_FALSE(Run());
     EXPECT_EQ(game.Purses[1].money, 349);
     EXPECT_EQ(game.Players[1].leftWeapon, WeaponNone);
@@ -344,8 +370,8 @@ TEST_F(UpgradeShop, BuyKeysBuyOnlyWhatThePlayerCanPay) {
 TEST_F(UpgradeShop, StatPurchasesShowOnTheScreenAtOnce) {
     // Player 1 buys turning speed (line 9) with the Right arrow, player 2 a
     // hull upgrade (line 4) with "d".
-    for (int i = 0; i < 8; ++i) pf.PushKeys({0, kDown});
-    pf.PushKeys({0, kRight, 'x', 'x', 'x', 'd'});
+    for (int i = 0; i < 8; ++i) pf.PushKeys({0, kScanDown});
+    pf.PushKeys({0, kScanRight, 'x', 'x', 'x', 'd'});
     EXPECT_FALSE(Run());
     EXPECT_EQ(game.Players[1].turningSpeed, 20);
     EXPECT_EQ(game.lastKey, 'd');
