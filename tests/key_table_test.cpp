@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_codes.h"
 #include "platform/pc/key_table.h"
 
 namespace spaceduel {
@@ -10,6 +11,7 @@ namespace {
 
 // USB HID usages of the keys below, as a PC keyboard's window system
 // reports them.
+namespace hid {
 enum : int {
     kA = 4, kC = 6, kD = 7, kE = 8, kQ = 20, kW = 26, kX = 27, kZ = 29,
     k1 = 30, k2 = 31, k0 = 39,
@@ -19,6 +21,7 @@ enum : int {
     kPad1 = 89, kPad2 = 90, kPad3 = 91, kPad4 = 92, kPad5 = 93, kPad6 = 94, kPad7 = 95, kPad8 = 96, kPad9 = 97,
     kPadEnter = 88, kLeftShift = 225, kRightAlt = 230,
 };
+}  // namespace hid
 
 KeyModifiers Mods(const std::string& m) {
     KeyModifiers k;
@@ -40,84 +43,84 @@ struct Case {
 TEST(KeyTable, EveryKeyTheGameReads) {
     const Case cases[] = {
         // Player 1's cursor block: 0 and the scan code the duel compares.
-        {"Up", kUp, "", {0, 72}},
-        {"Down", kDown, "", {0, 80}},
-        {"Left", kLeft, "", {0, 75}},
-        {"Right", kRight, "", {0, 77}},
-        {"Home", kHome, "", {0, 71}},
-        {"End", kEnd, "", {0, 79}},
-        {"PgUp", kPgUp, "", {0, 73}},
-        {"PgDn", kPgDn, "", {0, 81}},
-        {"Up with Shift", kUp, "S", {0, 72}},
+        {"Up", hid::kUp, "", {kExtendedPrefix, kScanUp}},
+        {"Down", hid::kDown, "", {kExtendedPrefix, kScanDown}},
+        {"Left", hid::kLeft, "", {kExtendedPrefix, kScanLeft}},
+        {"Right", hid::kRight, "", {kExtendedPrefix, kScanRight}},
+        {"Home", hid::kHome, "", {kExtendedPrefix, kScanHome}},
+        {"End", hid::kEnd, "", {kExtendedPrefix, kScanEnd}},
+        {"PgUp", hid::kPgUp, "", {kExtendedPrefix, kScanPgUp}},
+        {"PgDn", hid::kPgDn, "", {kExtendedPrefix, kScanPgDn}},
+        {"Up with Shift", hid::kUp, "S", {kExtendedPrefix, kScanUp}},
         // The same keys on the keypad with Num Lock off.
-        {"pad 8", kPad8, "", {0, 72}},
-        {"pad 2", kPad2, "", {0, 80}},
-        {"pad 4", kPad4, "", {0, 75}},
-        {"pad 6", kPad6, "", {0, 77}},
-        {"pad 7", kPad7, "", {0, 71}},
-        {"pad 1", kPad1, "", {0, 79}},
-        {"pad 9", kPad9, "", {0, 73}},
-        {"pad 3", kPad3, "", {0, 81}},
-        {"pad 5", kPad5, "", {}},
+        {"pad 8", hid::kPad8, "", {kExtendedPrefix, kScanUp}},
+        {"pad 2", hid::kPad2, "", {kExtendedPrefix, kScanDown}},
+        {"pad 4", hid::kPad4, "", {kExtendedPrefix, kScanLeft}},
+        {"pad 6", hid::kPad6, "", {kExtendedPrefix, kScanRight}},
+        {"pad 7", hid::kPad7, "", {kExtendedPrefix, kScanHome}},
+        {"pad 1", hid::kPad1, "", {kExtendedPrefix, kScanEnd}},
+        {"pad 9", hid::kPad9, "", {kExtendedPrefix, kScanPgUp}},
+        {"pad 3", hid::kPad3, "", {kExtendedPrefix, kScanPgDn}},
+        {"pad 5", hid::kPad5, "", {}},
         // Player 2's letters.
-        {"w", kW, "", {'w'}},
-        {"a", kA, "", {'a'}},
-        {"d", kD, "", {'d'}},
-        {"x", kX, "", {'x'}},
-        {"e", kE, "", {'e'}},
-        {"q", kQ, "", {'q'}},
-        {"c", kC, "", {'c'}},
-        {"z", kZ, "", {'z'}},
-        {"Enter", kEnter, "", {13}},
-        {"keypad Enter", kPadEnter, "", {13}},
-        {"Esc", kEsc, "", {27}},
-        {"Space", kSpace, "", {32}},
-        {"Backspace", kBackspace, "", {8}},
-        {"Tab", kTab, "", {9}},
-        {"Ctrl-Q", kQ, "C", {17}},
+        {"w", hid::kW, "", {'w'}},
+        {"a", hid::kA, "", {'a'}},
+        {"d", hid::kD, "", {'d'}},
+        {"x", hid::kX, "", {'x'}},
+        {"e", hid::kE, "", {'e'}},
+        {"q", hid::kQ, "", {'q'}},
+        {"c", hid::kC, "", {'c'}},
+        {"z", hid::kZ, "", {'z'}},
+        {"Enter", hid::kEnter, "", {kEnter}},
+        {"keypad Enter", hid::kPadEnter, "", {kEnter}},
+        {"Esc", hid::kEsc, "", {kEsc}},
+        {"Space", hid::kSpace, "", {kSpace}},
+        {"Backspace", hid::kBackspace, "", {8}},
+        {"Tab", hid::kTab, "", {9}},
+        {"Ctrl-Q", hid::kQ, "C", {kCtrlQ}},
     };
     for (const Case& c : cases) EXPECT_EQ(TranslateKey(c.key, Mods(c.mods)).AsVector(), c.codes) << c.what;
 }
 
 TEST(KeyTable, CapitalsControlAndAltLetters) {
     const Case cases[] = {
-        {"Shift", kW, "S", {'W'}},
-        {"Caps Lock", kW, "L", {'W'}},
-        {"Shift with Caps Lock gives small again", kW, "SL", {'w'}},
-        {"capital Q is the code of PgDn's scan code", kQ, "S", {81}},
+        {"Shift", hid::kW, "S", {'W'}},
+        {"Caps Lock", hid::kW, "L", {'W'}},
+        {"Shift with Caps Lock gives small again", hid::kW, "SL", {'w'}},
+        {"capital Q is the code of PgDn's scan code", hid::kQ, "S", {kScanPgDn}},
         // Ctrl+letter is the letter's place in the alphabet.
-        {"Ctrl-A", kA, "C", {1}},
-        {"Ctrl-Z", kZ, "C", {26}},
-        {"Ctrl-Shift-Q", kQ, "CS", {17}},
+        {"Ctrl-A", hid::kA, "C", {1}},
+        {"Ctrl-Z", hid::kZ, "C", {26}},
+        {"Ctrl-Shift-Q", hid::kQ, "CS", {kCtrlQ}},
         // Alt+letter is 0 and the letter's scan code.
-        {"Alt-W", kW, "A", {0, 17}},
-        {"Alt-Q", kQ, "A", {0, 16}},
-        {"Alt-A", kA, "A", {0, 30}},
-        {"Alt-Z", kZ, "A", {0, 44}},
-        {"Alt before Ctrl", kW, "CA", {0, 17}},
+        {"Alt-W", hid::kW, "A", {kExtendedPrefix, 17}},
+        {"Alt-Q", hid::kQ, "A", {kExtendedPrefix, 16}},
+        {"Alt-A", hid::kA, "A", {kExtendedPrefix, 30}},
+        {"Alt-Z", hid::kZ, "A", {kExtendedPrefix, 44}},
+        {"Alt before Ctrl", hid::kW, "CA", {kExtendedPrefix, 17}},
     };
     for (const Case& c : cases) EXPECT_EQ(TranslateKey(c.key, Mods(c.mods)).AsVector(), c.codes) << c.what;
 }
 
 TEST(KeyTable, DigitsPunctuationAndTheRest) {
     const Case cases[] = {
-        {"1", k1, "", {'1'}},
-        {"0", k0, "", {'0'}},
-        {"Shift-1", k1, "S", {'!'}},
-        {"Shift-2", k2, "S", {'@'}},
-        {"Caps Lock leaves digits alone", k1, "L", {'1'}},
-        {"minus", kMinus, "", {'-'}},
-        {"underscore", kMinus, "S", {'_'}},
-        {"slash", kSlash, "", {'/'}},
-        {"question mark", kSlash, "S", {'?'}},
-        {"pad digit with Num Lock", kPad8, "N", {'8'}},
-        {"Shift turns Num Lock round", kPad8, "NS", {0, 72}},
-        {"F1", kF1, "", {0, 59}},
-        {"Shift-Tab", kTab, "S", {0, 15}},
-        {"F11 belongs to the window", kF11, "", {}},
-        {"Shift alone", kLeftShift, "S", {}},
-        {"Alt alone", kRightAlt, "A", {}},
-        {"Caps Lock alone", kCapsLock, "", {}},
+        {"1", hid::k1, "", {'1'}},
+        {"0", hid::k0, "", {'0'}},
+        {"Shift-1", hid::k1, "S", {'!'}},
+        {"Shift-2", hid::k2, "S", {'@'}},
+        {"Caps Lock leaves digits alone", hid::k1, "L", {'1'}},
+        {"minus", hid::kMinus, "", {'-'}},
+        {"underscore", hid::kMinus, "S", {'_'}},
+        {"slash", hid::kSlash, "", {'/'}},
+        {"question mark", hid::kSlash, "S", {'?'}},
+        {"pad digit with Num Lock", hid::kPad8, "N", {'8'}},
+        {"Shift turns Num Lock round", hid::kPad8, "NS", {kExtendedPrefix, kScanUp}},
+        {"F1", hid::kF1, "", {kExtendedPrefix, 59}},
+        {"Shift-Tab", hid::kTab, "S", {kExtendedPrefix, 15}},
+        {"F11 belongs to the window", hid::kF11, "", {}},
+        {"Shift alone", hid::kLeftShift, "S", {}},
+        {"Alt alone", hid::kRightAlt, "A", {}},
+        {"Caps Lock alone", hid::kCapsLock, "", {}},
         {"unknown key", 0, "", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(TranslateKey(c.key, Mods(c.mods)).AsVector(), c.codes) << c.what;

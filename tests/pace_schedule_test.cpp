@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/duel_pace.h"
 #include "platform/pc/pace_schedule.h"
 
 namespace spaceduel {
 namespace {
 
-// 30 ticks a second at 3000 polls a tick; sleep when 1 ms ahead; start
-// afresh when more than 5 ms behind.
-constexpr int64_t kRate = 90000;
+// The duel's pace (30 ticks a second at 3000 polls a tick); sleep when 1 ms
+// ahead; start afresh when more than 5 ms behind.
+constexpr int64_t kRate = kDuelPollsPerSecond;
 constexpr Nanos kBatch = kNanosPerMs;
 constexpr Nanos kRestart = 5 * kNanosPerMs;
 constexpr Nanos kPollCost = 100;  // a fast machine: 100 ns a poll
@@ -26,9 +27,11 @@ int64_t RunFor(PaceSchedule& p, Nanos& now, Nanos span) {
 
 TEST(PaceSchedule, SleepsOnlyOnceAWholeBatchAhead) {
     PaceSchedule p(kRate, kBatch, kRestart);
-    // With no time passing, poll k is due k * 11.1 us after the start: the
-    // 90th poll is the first a whole millisecond ahead.
-    for (int k = 1; k < 90; ++k) EXPECT_EQ(p.Poll(0), 0) << k;
+    // With no time passing, poll k is due k / kRate seconds after the start
+    // (11.1 us apart at 90000 a second): the first poll a whole millisecond
+    // ahead is the first to sleep.
+    const int64_t pollsPerMs = kRate / 1000;
+    for (int64_t k = 1; k < pollsPerMs; ++k) EXPECT_EQ(p.Poll(0), 0) << k;
     EXPECT_EQ(p.Poll(0), kNanosPerMs);
 }
 
@@ -36,7 +39,7 @@ TEST(PaceSchedule, HoldsThirtyTicksASecondOnAFastMachine) {
     PaceSchedule p(kRate, kBatch, kRestart);
     Nanos now = 0;
     const int64_t polls = RunFor(p, now, 10 * kNanosPerSecond);
-    EXPECT_NEAR(static_cast<double>(polls) / 3000, 300, 1);  // ticks in 10 s
+    EXPECT_NEAR(static_cast<double>(polls) / kPollsPerTick, 10 * kTicksPerSecond, 1);  // ticks in 10 s
     EXPECT_EQ(p.Restarts(), 0);
 }
 

@@ -6,23 +6,19 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "platform/headless/headless_platform.h"
+#include "core/key_codes.h"
+#include "core/random.h"
 #include "replay_fixture.h"
 
 namespace spaceduel {
 namespace {
 
-// The run's random generator, followed step by step beside the game on a
-// platform of its own.
-struct Draws {
-    HeadlessPlatform generator;
-    uint32_t seed = 0;
-    int operator()(int n) {
-        const int value = generator.Random(n);
-        seed = generator.RandomSeed();
-        return value;
-    }
+// The run's random generator, followed step by step beside the game: a
+// generator of its own from the same seed 0, drawing as the game draws.
+struct Draws : RandomGenerator {
+    int operator()(int n) { return Next(n); }
     // A tick with no regenerating ship draws only for its star: Random(10),
     // and on 0 the star's x, y and colour.
     void StarTicks(int ticks) {
@@ -59,7 +55,7 @@ TEST_F(WholeRun, ContractExampleStopsRightAfterTheShot) {
     EXPECT_EQ(state["phase"], "battle");
     EXPECT_EQ(state["round"], 1);
     EXPECT_EQ(state["polls"], 5001);
-    EXPECT_EQ(state["lastKey"], 73);  // the 0 of PgUp at poll 5000, its 73 at 5001
+    EXPECT_EQ(state["lastKey"], kScanPgUp);  // the 0 of PgUp at poll 5000, its scan code at 5001
     EXPECT_EQ(state["quitFlag"], false);
     for (int p = 0; p < 2; ++p) {
         EXPECT_EQ(state["purses"][p]["money"], 250);  // 750 less a Star Fighter's 500
@@ -93,7 +89,7 @@ TEST_F(WholeRun, CtrlQEndsTheRunWithoutASettlement) {
     EXPECT_EQ(state["round"], 1);
     EXPECT_EQ(state["polls"], 90000);
     EXPECT_EQ(state["quitFlag"], true);
-    EXPECT_EQ(state["lastKey"], 27);  // set by the match loop so no Esc is awaited
+    EXPECT_EQ(state["lastKey"], kEsc);  // set by the match loop so no Esc is awaited
     // Both survive a quit with their classes; nobody is paid.
     for (int p = 0; p < 2; ++p) {
         EXPECT_EQ(state["purses"][p]["money"], 250);

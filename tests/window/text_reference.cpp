@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/headless/headless_platform.h"
+#include "platform/screen.h"
 #include "text/stroke_font.h"
 #include "tools/run_outputs.h"
 
@@ -15,8 +16,8 @@ int main(int argc, char** argv) {
     }
     spaceduel::HeadlessPlatform pf;
     spaceduel::PlatformInstall install(pf);
-    OpenScreen();
-    Screen().SetDrawColour(15);
+    spaceduel::OpenScreen();
+    spaceduel::Screen().SetDrawColour(15);
     spaceduel::DrawText(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     return spaceduel::WriteScreenPng(pf, argv[1]) ? 0 : 1;
 }

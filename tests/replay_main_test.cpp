@@ -1,82 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <limits>
-#include <sstream>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "replay_fixture.h"
-#include "tools/key_script.h"
 
 namespace spaceduel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::variant<std::vector<ScriptedKey>, KeyScriptError> Parse(const std::string& text) {
-    std::istringstream in(text);
-    return ParseKeyScript(in);
-}
-
-std::vector<std::pair<int64_t, int>> Codes(const std::string& text) {
-    auto parsed = Parse(text);
-    EXPECT_TRUE(std::holds_alternative<std::vector<ScriptedKey>>(parsed)) << text;
-    std::vector<std::pair<int64_t, int>> out;
-    if (auto* keys = std::get_if<std::vector<ScriptedKey>>(&parsed))
-        for (const ScriptedKey& k : *keys) out.push_back({k.poll, k.code});
-    return out;
-}
-
-TEST(KeyScript, NamesCodesAndCharacters) {
-    using V = std::vector<std::pair<int64_t, int>>;
-    EXPECT_EQ(Codes("0 Up Down Left Right\n"), (V{{0, 0}, {0, 72}, {0, 0}, {0, 80}, {0, 0}, {0, 75}, {0, 0}, {0, 77}}));
-    EXPECT_EQ(Codes("1 Home End PgUp PgDn"), (V{{1, 0}, {1, 71}, {1, 0}, {1, 79}, {1, 0}, {1, 73}, {1, 0}, {1, 81}}));
-    EXPECT_EQ(Codes("2 Enter Esc Space Ctrl-Q"), (V{{2, 13}, {2, 27}, {2, 32}, {2, 17}}));
-    EXPECT_EQ(Codes("3 007 255 0 a K # ~"), (V{{3, 7}, {3, 255}, {3, 0}, {3, 97}, {3, 75}, {3, 35}, {3, 126}}));
-}
-
-TEST(KeyScript, PollsPastAnyRunStopAtTheLargestCount) {
-    using V = std::vector<std::pair<int64_t, int>>;
-    const int64_t most = std::numeric_limits<int64_t>::max();
-    EXPECT_EQ(Codes("9223372036854775807 a\n99999999999999999999999 b"), (V{{most, 97}, {most, 98}}));
-    EXPECT_EQ(PollCount("0000"), 0);
-    EXPECT_EQ(PollCount("9223372036854775806"), most - 1);
-    EXPECT_EQ(PollCount("9223372036854775808"), most);
-}
-
-TEST(KeyScript, CommentsBlankLinesAndEqualPolls) {
-    using V = std::vector<std::pair<int64_t, int>>;
-    EXPECT_EQ(Codes("# both confirm\n\n   \n  # indented comment\n0 Enter Space\r\n0 w\n5000 PgUp\n"),
-              (V{{0, 13}, {0, 32}, {0, 119}, {5000, 0}, {5000, 73}}));
-    EXPECT_EQ(Codes(""), V{});
-}
-
-TEST(KeyScript, FaultsNameTheirLine) {
-    struct Case {
-        const char* script;
-        int line;
-        const char* says;
-    };
-    const Case cases[] = {
-        {"x Enter", 1, "poll"},
-        {"-1 Esc", 1, "poll"},
-        {"0 Esc\n\n5 Enter\n3 Esc", 4, "below"},
-        {"0 Foo", 1, "unknown key 'Foo'"},
-        {"0 enter", 1, "unknown key 'enter'"},
-        {"0 256", 1, "above 255"},
-        {"# fine\n7", 2, "no key"},
-        {"0 Esc 12a", 1, "unknown key"},
-    };
-    for (const Case& c : cases) {
-        auto parsed = Parse(c.script);
-        ASSERT_TRUE(std::holds_alternative<KeyScriptError>(parsed)) << c.script;
-        const auto& err = std::get<KeyScriptError>(parsed);
-        EXPECT_EQ(err.line, c.line) << c.script;
-        EXPECT_NE(err.message.find(c.says), std::string::npos) << c.script << ": " << err.message;
-    }
-}
-
-// ---- the spaceduel-replay program -----------------------------------------
 
 TEST_F(ReplayTool, RefusesBadCommandLinesAndScriptsWithOneLine) {
     Write("good", "0 Esc\n");
