@@ -23,4 +23,17 @@ inline constexpr uint8_t kScanEnd = 79;
 inline constexpr uint8_t kScanDown = 80;
 inline constexpr uint8_t kScanPgDn = 81;
 
+// The names a key script gives keys: an extended key (0 and then its scan
+// code) by its scan code, and four single codes.
+struct KeyName {
+    const char* name;
+    uint8_t code;
+    bool extended;
+};
+inline constexpr KeyName kKeyNames[] = {
+    {"Up", kScanUp, true},     {"Down", kScanDown, true}, {"Left", kScanLeft, true},  {"Right", kScanRight, true},
+    {"Home", kScanHome, true}, {"End", kScanEnd, true},   {"PgUp", kScanPgUp, true},  {"PgDn", kScanPgDn, true},
+    {"Enter", kEnter, false},  {"Esc", kEsc, false},      {"Space", kSpace, false},   {"Ctrl-Q", kCtrlQ, false},
+};
+
 }  // namespace spaceduel

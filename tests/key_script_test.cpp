@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/key_codes.h"
-#include "tools/key_script.h"
+#include "platform/key_script.h"
 
 namespace spaceduel {
 namespace {

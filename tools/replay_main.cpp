@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/key_script.h"
+#include "platform/key_script.h"
 #include "tools/run_outputs.h"
 #include "tools/scripted_run.h"
 

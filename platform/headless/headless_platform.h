@@ -8,14 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/key_script.h"
 #include "platform/platform.h"
 
 namespace spaceduel {
-
-struct ScriptedKey {
-    int64_t poll;  // available once the run's poll count has reached this
-    uint8_t code;
-};
 
 struct ToneEvent {
     int64_t ms;  // virtual time of the call

@@ -1,28 +1,45 @@
-#include "tools/key_script.h"
+#include "platform/key_script.h"
 
 #include <cctype>
 #include <limits>
-#include <map>
 #include <sstream>
+
+#include "core/key_codes.h"
 
 namespace spaceduel {
 
 namespace {
-
-const std::map<std::string, std::vector<uint8_t>>& KeyNames() {
-    static const std::map<std::string, std::vector<uint8_t>> names = {
-        {"Up", {0, 72}},   {"Down", {0, 80}}, {"Left", {0, 75}},  {"Right", {0, 77}},
-        {"Home", {0, 71}}, {"End", {0, 79}},  {"PgUp", {0, 73}},  {"PgDn", {0, 81}},
-        {"Enter", {13}},   {"Esc", {27}},     {"Space", {32}},    {"Ctrl-Q", {17}},
-    };
-    return names;
-}
 
 bool AllDigits(const std::string& s) {
     if (s.empty()) return false;
     for (char c : s)
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
     return true;
+}
+
+// The codes a name gives: an extended key is 0 and then its scan code.
+bool NamedCodes(const std::string& word, std::vector<uint8_t>& codes) {
+    for (const KeyName& k : kKeyNames) {
+        if (word != k.name) continue;
+        if (k.extended) codes.push_back(kExtendedPrefix);
+        codes.push_back(k.code);
+        return true;
+    }
+    return false;
+}
+
+// "# ms N" and "# end polls N" of a recording; anything else is a comment.
+void ReadTimeComment(const std::string& text, int64_t& pendingMs, KeyScriptTimes& times) {
+    std::istringstream words(text);
+    std::string hash, what, value, extra;
+    words >> hash >> what >> value;
+    if (hash != "#") return;
+    if (what == "end" && value == "polls") {
+        words >> extra;
+        if (AllDigits(extra)) times.endPolls = PollCount(extra);
+    } else if (what == "ms" && AllDigits(value)) {
+        pendingMs = PollCount(value);
+    }
 }
 
 }  // namespace
@@ -38,17 +55,22 @@ int64_t PollCount(const std::string& digits) {
     return v;
 }
 
-std::variant<std::vector<ScriptedKey>, KeyScriptError> ParseKeyScript(std::istream& in) {
+std::variant<std::vector<ScriptedKey>, KeyScriptError> ParseKeyScript(std::istream& in, KeyScriptTimes* times) {
     std::vector<ScriptedKey> keys;
+    int64_t pendingMs = -1;  // the time of the next line's keys
     std::string text;
-    int lineNo = 0;
+    int64_t lineNo = 0;
     int64_t lastPoll = 0;
     while (std::getline(in, text)) {
         ++lineNo;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         std::istringstream words(text);
         std::string word;
-        if (!(words >> word) || word[0] == '#') continue;
+        if (!(words >> word)) continue;
+        if (word[0] == '#') {
+            if (times != nullptr) ReadTimeComment(text, pendingMs, *times);
+            continue;
+        }
 
         if (!AllDigits(word)) return KeyScriptError{lineNo, "poll '" + word + "' is not a whole number >= 0"};
         const int64_t poll = PollCount(word);
@@ -63,8 +85,8 @@ std::variant<std::vector<ScriptedKey>, KeyScriptError> ParseKeyScript(std::istre
                 const int64_t code = PollCount(word);  // the same digits, read the same way
                 if (code > 255) return KeyScriptError{lineNo, "code '" + word + "' is above 255"};
                 keys.push_back({poll, static_cast<uint8_t>(code)});
-            } else if (auto it = KeyNames().find(word); it != KeyNames().end()) {
-                for (uint8_t code : it->second) keys.push_back({poll, code});
+            } else if (std::vector<uint8_t> codes; NamedCodes(word, codes)) {
+                for (uint8_t code : codes) keys.push_back({poll, code});
             } else if (word.size() == 1 && std::isprint(static_cast<unsigned char>(word[0]))) {
                 keys.push_back({poll, static_cast<uint8_t>(word[0])});
             } else {
@@ -72,6 +94,10 @@ std::variant<std::vector<ScriptedKey>, KeyScriptError> ParseKeyScript(std::istre
             }
         }
         if (keysOnLine == 0) return KeyScriptError{lineNo, "poll " + std::to_string(poll) + " has no key"};
+        if (times != nullptr) {
+            times->ms.resize(keys.size(), pendingMs);
+            pendingMs = -1;
+        }
     }
     return keys;
 }
