@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ constexpr int64_t kPollsPerClockRead = 16;
 constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
 // The last stretch of a wait is spun, not slept: sleeps overshoot.
 constexpr Nanos kWaitSpin = kNanosPerMs / 2;
+// Tab held while watching a recording runs it this many times as fast.
+constexpr int kWatchSpeedUp = 8;
+static_assert(kPollsPerClockRead % kWatchSpeedUp == 0);
+// The last picture of a watched recording stays this long before the end.
+constexpr Nanos kWatchLastPicture = 1500 * kNanosPerMs;
 
 bool IsModifierKey(SDL_Scancode sc) { return sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI; }
 
@@ -68,14 +74,17 @@ bool WithStderrCaptured(F f, std::string& captured) {
     return result;
 }
 
-[[noreturn]] void EndRun() {
-    // The game keeps nothing, so there is nothing to save or tidy.
-    std::_Exit(0);
-}
-
 }  // namespace
 
-SdlPlatform::SdlPlatform() : pace_(kDuelPollsPerSecond, kPaceSleepBatch, kPaceRestartBehind) {}
+SdlPlatform::SdlPlatform(SdlOptions options)
+    : options_(std::move(options)), pace_(kDuelPollsPerSecond, kPaceSleepBatch, kPaceRestartBehind) {}
+
+// The window closed or the watching is over: whoever keeps the run's
+// recording finishes it, then the program ends at once.
+void SdlPlatform::EndRun() {
+    if (options_.beforeExit) options_.beforeExit();
+    std::_Exit(0);
+}
 
 SdlPlatform::~SdlPlatform() {
     if (window_) CloseScreen();
@@ -111,7 +120,7 @@ void SdlPlatform::StartScreen() {
         return;
     }
     std::fputs(driverNotes.c_str(), stderr);
-    window_ = SdlWindow::Open(startError_);
+    window_ = SdlWindow::Open(options_.scale, options_.fullscreen, startError_);
     if (!window_) return;
     // Keys come from the physical keys alone.
     SDL_StopTextInput();
@@ -231,6 +240,7 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Nanos now) {
             if (e.key.repeat == 0) HandleKeyDown(e.key, now);  // the system's repeat is not ours
             break;
         case SDL_KEYUP:
+            if (e.key.keysym.scancode == SDL_SCANCODE_TAB) fast_ = false;
             typematic_.Release(e.key.keysym.scancode);
             break;
         default:
@@ -246,6 +256,21 @@ void SdlPlatform::HandleKeyDown(const SDL_KeyboardEvent& k, Nanos now) {
     }
     if (IsFullscreenKey(k.keysym)) {
         window_->ToggleFullscreen();
+        if (options_.fullscreenChanged) options_.fullscreenChanged(window_->Fullscreen());
+        return;
+    }
+    if (sc == SDL_SCANCODE_F12) {
+        SaveScreenshot();
+        return;
+    }
+    if (watching_) {
+        // The keyboard only steers the watching; the game's keys come from
+        // the recording.
+        if (sc == SDL_SCANCODE_ESCAPE) EndRun();
+        if (sc == SDL_SCANCODE_TAB) {
+            WatchClock(now);
+            fast_ = true;
+        }
         return;
     }
     if (IsModifierKey(sc)) return;
@@ -268,6 +293,7 @@ void SdlPlatform::PushKey(int hidUsage, Uint16 sdlMods) {
 // the duel's pace go on from where they stood.
 void SdlPlatform::Pause() {
     const Nanos start = HostNow();
+    WatchClock(start);
     speaker_.Change(start, SpeakerChange::What::Mute);
     holding_ = false;
     if (FrameChanged()) ShowLive(start);
@@ -285,26 +311,99 @@ void SdlPlatform::Pause() {
     pausedTotal_ += now - start;
     typematic_.Delay(now - start);
     pace_.Restart(now);
+    watchClockAt_ = now;  // a pause stops the recording's time too
     speaker_.Change(now, SpeakerChange::What::Unmute);
+}
+
+void SdlPlatform::SaveScreenshot() {
+    if (!options_.screenshot) return;
+    options_.screenshot(Screen().Pixels(), backdrop_);
+}
+
+// ---- watching a recording -------------------------------------------------
+
+void SdlPlatform::Watch(std::vector<WatchedKey> keys, int64_t endPoll) {
+    watching_ = true;
+    watched_ = std::move(keys);
+    nextWatched_ = 0;
+    watchEndPoll_ = endPoll;
+    watchClockAt_ = HostNow();
+}
+
+Nanos SdlPlatform::WatchClock(Nanos now) {
+    watchClock_ += (now - watchClockAt_) * (fast_ ? kWatchSpeedUp : 1);
+    watchClockAt_ = now;
+    return watchClock_;
+}
+
+bool SdlPlatform::WatchedKeyDue(int64_t poll) {
+    if (nextWatched_ >= watched_.size()) {
+        if (poll >= watchEndPoll_) EndOfRecording();
+        foundByPoll_ = false;
+        return false;
+    }
+    foundByPoll_ = watched_[nextWatched_].poll <= poll;
+    return foundByPoll_;
+}
+
+uint8_t SdlPlatform::NextWatchedKey() {
+    if (nextWatched_ >= watched_.size()) EndOfRecording();
+    const WatchedKey& key = watched_[nextWatched_];
+    if (!foundByPoll_) {
+        // A blocking screen: the player's pause before this key, counted from
+        // the key before it.
+        HoldFrame(HostNow());
+        const Nanos due = lastDeliveredAt_ + std::max<int64_t>(key.ms - lastDeliveredMs_, 0) * kNanosPerMs;
+        for (;;) {
+            const Nanos now = HostNow();
+            Pump(now, true);
+            const Nanos left = due - WatchClock(now);
+            if (left <= 0) break;
+            const Nanos hostLeft = left / (fast_ ? kWatchSpeedUp : 1);
+            SDL_Event e;
+            const int timeoutMs = static_cast<int>(std::clamp<Nanos>(hostLeft / kNanosPerMs, 1, 10));
+            if (SDL_WaitEventTimeout(&e, timeoutMs)) HandleEvent(e, HostNow());
+        }
+    }
+    foundByPoll_ = false;
+    lastDeliveredAt_ = WatchClock(HostNow());
+    lastDeliveredMs_ = key.ms;
+    ++nextWatched_;
+    return key.code;
+}
+
+// Everything recorded has been played: the last picture stays a moment.
+void SdlPlatform::EndOfRecording() {
+    HoldFrame(HostNow());
+    const Nanos until = HostNow() + kWatchLastPicture;
+    for (Nanos now = HostNow(); now < until; now = HostNow()) {
+        Pump(now, true);
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 10)) HandleEvent(e, HostNow());
+    }
+    EndRun();
 }
 
 // ---- keyboard -----------------------------------------------------------
 
-bool SdlPlatform::KeyWaitingAt(int64_t) {
+bool SdlPlatform::KeyWaitingAt(int64_t poll) {
     RequireScreen();
-    if (++unclockedPolls_ < kPollsPerClockRead) return !typeAhead_.Empty();
+    if (++unclockedPolls_ < kPollsPerClockRead) return watching_ ? WatchedKeyDue(poll) : !typeAhead_.Empty();
     unclockedPolls_ = 0;
     Nanos now = HostNow();
-    if (const Nanos ahead = pace_.Poll(now, kPollsPerClockRead); ahead > 0) {
+    // Fewer polls on the schedule run the duel faster.
+    const int64_t scheduled = fast_ ? kPollsPerClockRead / kWatchSpeedUp : kPollsPerClockRead;
+    if (const Nanos ahead = pace_.Poll(now, scheduled); ahead > 0) {
         SleepFor(ahead);
         now = HostNow();
     }
     Pump(now, false);
-    return !typeAhead_.Empty();
+    return watching_ ? WatchedKeyDue(poll) : !typeAhead_.Empty();
 }
 
 uint8_t SdlPlatform::NextKey() {
     RequireScreen();
+    if (watching_) return NextWatchedKey();
     Pump(HostNow(), true);
     if (!typeAhead_.Empty()) return typeAhead_.Pop();
     HoldFrame(HostNow());
@@ -335,7 +434,7 @@ void SdlPlatform::ToneOff() { speaker_.Change(HostNow(), SpeakerChange::What::Of
 
 void SdlPlatform::WaitMs(int ms) {
     const Nanos start = HostNow();
-    const Nanos length = std::max(ms, 0) * kNanosPerMs;
+    const Nanos length = std::max(ms, 0) * kNanosPerMs / (fast_ ? kWatchSpeedUp : 1);
     const Nanos pausedAtStart = pausedTotal_;
     if (window_) {
         HoldFrame(start);

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,38 @@
 
 namespace spaceduel {
 
+// How the window starts and whom it tells of what the player does outside
+// the game.
+struct SdlOptions {
+    int scale = 0;  // the window at this many times 640 x 480; 0: the largest that fits
+    bool fullscreen = false;
+    std::function<void(bool fullscreen)> fullscreenChanged;  // F11 or Alt+Enter
+    // F12: the picture as palette indices, and the backdrop colour in force.
+    std::function<void(const std::vector<uint8_t>& pixels, int backdrop)> screenshot;
+    // The program is about to end at once (the window closed, a watched
+    // recording over): the last chance to keep what must be kept.
+    std::function<void()> beforeExit;
+};
+
+// A key of a recording to watch: read at `poll`, `ms` after the run began.
+struct WatchedKey {
+    int64_t poll;
+    uint8_t code;
+    int64_t ms;
+};
+
 class SdlPlatform : public Platform {
 public:
-    SdlPlatform();
+    explicit SdlPlatform(SdlOptions options = {});
     ~SdlPlatform() override;
+
+    // From now on the game's keys come from a recording instead of the
+    // keyboard, at the pace they were played: duel keys at their polls, the
+    // keys of the blocking screens after the pauses the player made. Esc
+    // ends the watching, Pause pauses, Tab held runs it 8 times as fast. The
+    // program ends when the recording is used up (and, when `endPoll` is
+    // known, the duel has polled that far).
+    void Watch(std::vector<WatchedKey> keys, int64_t endPoll);
 
     void OpenScreen() override;
     void CloseScreen() override;
@@ -44,11 +73,17 @@ private:
     void StartScreen();
     void RequireScreen();  // a screen that could not start ends the program here
     bool FrameChanged() const;
+    [[noreturn]] void EndRun();
     void Pump(Nanos now, bool force);
     void HandleEvent(const SDL_Event& e, Nanos now);
     void HandleKeyDown(const SDL_KeyboardEvent& k, Nanos now);
     void PushKey(int hidUsage, Uint16 sdlMods);
     void Pause();
+    void SaveScreenshot();
+    Nanos WatchClock(Nanos now);
+    bool WatchedKeyDue(int64_t poll);
+    uint8_t NextWatchedKey();
+    [[noreturn]] void EndOfRecording();
     void ShowDueFrame(Nanos now);
     void HoldFrame(Nanos now);
     void ShowLive(Nanos now);
@@ -56,6 +91,7 @@ private:
     int backdrop_ = 0;
     int committedBackdrop_ = 0;  // the backdrop of the frame last shown or held
 
+    SdlOptions options_;
     std::unique_ptr<SdlWindow> window_;
     std::string startError_;
     bool videoStarted_ = false;
@@ -74,6 +110,18 @@ private:
     int heldBackdrop_ = 0;
     bool holding_ = false;
     Nanos nextFrameAt_ = 0;
+
+    // Watching a recording.
+    bool watching_ = false;
+    std::vector<WatchedKey> watched_;
+    size_t nextWatched_ = 0;
+    int64_t watchEndPoll_ = 0;
+    bool foundByPoll_ = false;   // the last KeyWaitingAt found the next key
+    bool fast_ = false;          // Tab is held
+    Nanos watchClock_ = 0;       // the recording's time, run at 1x or 8x
+    Nanos watchClockAt_ = 0;     // host time of watchClock_'s last step
+    Nanos lastDeliveredAt_ = 0;  // watch clock when the last key was given to the game
+    int64_t lastDeliveredMs_ = 0;
 };
 
 }  // namespace spaceduel

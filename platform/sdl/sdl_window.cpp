@@ -23,14 +23,15 @@ int WindowScale() {
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, std::string& error) {
     std::unique_ptr<SdlWindow> w(new SdlWindow);
     // The window's own pixels, not a GL texture standing in for them: a
     // 16-colour frame needs no GPU, and a software GL would cost far more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const int scale = WindowScale();
+    if (scale <= 0) scale = WindowScale();
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     w->window_ = SDL_CreateWindow("spaceduel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                                  kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+                                  kScreenHeight * scale, flags);
     if (w->window_ == nullptr) {
         error = std::string("cannot open the game window: ") + SDL_GetError();
         return nullptr;
@@ -124,9 +125,10 @@ void SdlWindow::Send(SDL_Rect area) {
     }
 }
 
+bool SdlWindow::Fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
 void SdlWindow::ToggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     ReadFramePeriod();
     Repaint();
 }

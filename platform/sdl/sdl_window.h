@@ -15,8 +15,9 @@ namespace spaceduel {
 
 class SdlWindow {
 public:
-    // The window, or nullptr with the reason in `error`.
-    static std::unique_ptr<SdlWindow> Open(std::string& error);
+    // The window at `scale` times 640 x 480 (0: the largest whole scale that
+    // fits the desktop), or nullptr with the reason in `error`.
+    static std::unique_ptr<SdlWindow> Open(int scale, bool fullscreen, std::string& error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -26,6 +27,7 @@ public:
     // The last frame again, after the window was uncovered or resized.
     void Repaint();
     void ToggleFullscreen();
+    bool Fullscreen() const;
     // The display's refresh period: no frame is shown more often.
     Nanos FramePeriod() const { return framePeriod_; }
     Uint32 Id() const { return SDL_GetWindowID(window_); }
