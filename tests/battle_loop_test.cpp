@@ -1,41 +1,65 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
 
 #include "battle/battle_loop.h"
+#include "core/key_codes.h"
+#include "core/random.h"
 #include "duel_fixture.h"
 #include "recording_platform.h"
-#include "tools/run_outputs.h"
+#include "render/polar_point.h"
+#include "screen_compare.h"
 
 namespace spaceduel {
 namespace {
+
+// Alt+W hands over 0 and then 17, the very code of Ctrl-Q.
+constexpr uint8_t kScanAltW = 17;
+
+// Every field of a ship, to compare whole records.
+auto Fields(const Ship& s) {
+    return std::tie(s.playerFlag, s.shipClass, s.firstColour, s.secondColour, s.weaponColour, s.hull, s.rightWeapon,
+                    s.leftWeapon, s.weaponRange, s.maxHull, s.engineSpeed, s.energy, s.maxEnergy, s.recharge,
+                    s.turningSpeed, s.acceleration, s.breaksSpeed, s.x, s.y, s.heading, s.exactX, s.exactY, s.speed,
+                    s.missileX, s.missileY, s.missileLife, s.futonX, s.futonY, s.futonLife, s.mode,
+                    s.savedFirstColour, s.savedSecondColour, s.savedWeaponColour, s.modeTimer);
+}
+
+// What a key could change outside the picture: both ships, both purses, the
+// duel's globals and the generator.
+auto Everything(const GameState& g) {
+    return std::tuple(Fields(g.Players[1]), Fields(g.Players[2]), g.Purses[1].money, g.Purses[1].keptClass,
+                      g.Purses[2].money, g.Purses[2].keptClass, g.scratchCounter, g.lastKey, g.quitFlag,
+                      g.pollCounter, g.thousandCounter, g.random.seed, g.runStatus.phase, g.runStatus.round);
+}
 
 class BattleLoop : public DuelTest {};
 
 TEST_F(BattleLoop, ReplayExampleDrawsStarThenLaser) {
     // The battle half of the replay example: the 0 of PgUp is read at poll
     // 5000, its 73 at poll 5001; the first tick came at poll 3000.
-    pf.PushKeys({0, 73}, 5000);
+    pf.PushKeys({kExtendedPrefix, kScanPgUp}, 5000);
     RunToEndOfScript();
 
     // The same draws on a generator of our own: the tick's star test, and
     // the three draws of a star if it came up, then the laser's sound and
     // its ten samples over weaponRange 100.
-    HeadlessPlatform oracle;
-    if (oracle.Random(10) == 0) {
-        oracle.Random(600);
-        oracle.Random(400);
-        oracle.Random(2);
+    RandomGenerator oracle;
+    if (oracle.Next(10) == 0) {
+        oracle.Next(600);
+        oracle.Next(400);
+        oracle.Next(2);
     }
-    oracle.Random(3);
-    for (int i = 0; i < 10; ++i) oracle.Random(100);
-    EXPECT_EQ(game.random.seed, oracle.RandomSeed());
+    oracle.Next(3);
+    for (int i = 0; i < 10; ++i) oracle.Next(100);
+    EXPECT_EQ(game.random.seed, oracle.seed);
     EXPECT_EQ(game.random.seed, 256513635u);  // the replay example's end state
     EXPECT_EQ(pf.Polls(), 5001);
-    EXPECT_EQ(game.lastKey, 73);
+    EXPECT_EQ(game.lastKey, kScanPgUp);
     EXPECT_EQ(one.energy, 90);  // the tick's recharge was capped at 100
     EXPECT_EQ(two.hull, 100);   // far out of reach
 }
-
 
 TEST_F(BattleLoop, SetUpClearsAndDrawsTheArena) {
     Screen().SetFillColour(5);
@@ -60,11 +84,11 @@ TEST_F(BattleLoop, TurnsWrapAtBothEnds) {
         int16 from, to;
     };
     const Case cases[] = {
-        {75, 1, 345, 360},  // left: 360 itself stays
-        {75, 1, 350, 5},
-        {75, 1, 360, 15},
-        {77, 1, 10, 355},   // right
-        {77, 1, 15, 0},
+        {kScanLeft, 1, 345, 360},  // left: 360 itself stays
+        {kScanLeft, 1, 350, 5},
+        {kScanLeft, 1, 360, 15},
+        {kScanRight, 1, 10, 355},  // right
+        {kScanRight, 1, 15, 0},
         {'a', 2, 350, 5},
         {'d', 2, 10, 355},
         {'K', 1, 90, 105},  // the capital letters share the scan codes
@@ -83,7 +107,7 @@ TEST_F(BattleLoop, ThrustAndBrakeStayWithinTheirLimits) {
         s->acceleration = 2;
         s->breaksSpeed = 2;
     }
-    const uint8_t thrust[] = {72, 'w'}, brake[] = {80, 'x'};
+    const uint8_t thrust[] = {kScanUp, 'w'}, brake[] = {kScanDown, 'x'};
     for (int p = 0; p < 2; ++p) {
         Ship& s = game.Players[p + 1];
         ActOnBattleKey(thrust[p]);
@@ -98,18 +122,24 @@ TEST_F(BattleLoop, ThrustAndBrakeStayWithinTheirLimits) {
 }
 
 TEST_F(BattleLoop, KeysWithoutAnActionDoNothing) {
-    const std::string before = StateJson(pf);
-    const uint8_t codes[] = {0, 13, 27, 32, 'A', 'C', 'D', 'E', 'W', 'X', 'Z', 'b', 74, 76, 78, 82};
+    const auto before = Everything(game);
+    const std::vector<uint8_t> picture = Screen().Pixels();
+    // 74, 76, 78 and 82 sit among the players' scan codes but belong to no
+    // key of the duel.
+    const uint8_t codes[] = {kExtendedPrefix, kEnter, kEsc, kSpace, 'A', 'C', 'D', 'E', 'W', 'X', 'Z', 'b',
+                             74, 76, 78, 82};
     for (uint8_t code : codes) ActOnBattleKey(code);
-    EXPECT_EQ(StateJson(pf), before);  // ships, purses, globals and the generator alike
+    EXPECT_EQ(Everything(game), before);  // ships, purses, globals and the generator alike
+    EXPECT_EQ(Screen().Pixels(), picture);
     EXPECT_TRUE(pf.ToneLog().empty());
+    EXPECT_EQ(pf.NowMs(), 0);
 }
 
 TEST_F(BattleLoop, StunnedShipKeepsOnlyItsSpecials) {
     one.mode = ModeStunned;
     one.modeTimer = 50;
     one.leftWeapon = WeaponLauncher;
-    const uint8_t steeringAndFire[] = {77, 75, 72, 80, 73, 71, 'I', 'G'};
+    const uint8_t steeringAndFire[] = {kScanRight, kScanLeft, kScanUp, kScanDown, kScanPgUp, kScanHome, 'I', 'G'};
     for (uint8_t code : steeringAndFire) ActOnBattleKey(code);
     EXPECT_EQ(one.heading, 90);
     EXPECT_EQ(one.speed, 0);
@@ -120,7 +150,7 @@ TEST_F(BattleLoop, StunnedShipKeepsOnlyItsSpecials) {
     ActOnBattleKey('w');  // the other player is not held up
     EXPECT_EQ(two.speed, 1);
 
-    ActOnBattleKey(81);  // PgDn: Circle Maneuver still works
+    ActOnBattleKey(kScanPgDn);  // Circle Maneuver still works
     EXPECT_EQ(one.energy, 95);
     EXPECT_NE(one.heading, 90);
     EXPECT_EQ(one.mode, ModeStunned);
@@ -135,7 +165,7 @@ TEST_F(BattleLoop, EachPlayerFiresAndUsesSpecialsOnOwnKeys) {
     // Right mounts hold lasers (10), left mounts futons (100); special 1 of
     // a Star Fighter costs 5, special 2 20.
     const Case cases[] = {
-        {73, 1, 190}, {71, 1, 100}, {81, 1, 195}, {79, 1, 180},
+        {kScanPgUp, 1, 190}, {kScanHome, 1, 100}, {kScanPgDn, 1, 195}, {kScanEnd, 1, 180},
         {'e', 2, 190}, {'q', 2, 100}, {'c', 2, 195}, {'z', 2, 180},
         {'I', 1, 190}, {'O', 1, 180},
     };
@@ -159,9 +189,11 @@ TEST_F(BattleLoop, FirstTickAtTheThreeThousandthPoll) {
     for (auto [poll, energy] : cases) {
         HeadlessPlatform p;
         PlatformInstall use(p);
+        game.random = RandomGenerator{};
+        game.quitFlag = false;
         NewShip(1, 1);
         one.energy = 50;
-        p.PushKeys({17}, poll);
+        p.PushKeys({kCtrlQ}, poll);
         RunBattle();
         EXPECT_EQ(p.Polls(), poll);
         EXPECT_EQ(one.energy, energy) << poll;
@@ -169,7 +201,7 @@ TEST_F(BattleLoop, FirstTickAtTheThreeThousandthPoll) {
 }
 
 TEST_F(BattleLoop, CtrlQEndsTheDuelAndKeepsBothShips) {
-    pf.PushKeys({17}, 4321);
+    pf.PushKeys({kCtrlQ}, 4321);
     RunBattle();
     EXPECT_TRUE(game.quitFlag);
     EXPECT_EQ(pf.Polls(), 4321);
@@ -180,21 +212,49 @@ TEST_F(BattleLoop, CtrlQEndsTheDuelAndKeepsBothShips) {
 }
 
 TEST_F(BattleLoop, AltWQuitsThroughItsScanCode) {
-    pf.PushKeys({0, 17}, 10);
+    pf.PushKeys({kExtendedPrefix, kScanAltW}, 10);
     RunBattle();
     EXPECT_TRUE(game.quitFlag);
     EXPECT_EQ(pf.Polls(), 11);
 }
 
 TEST_F(BattleLoop, ExtendedKeyPrefixCostsAPollOfItsOwn) {
+    pf.PushKeys({kExtendedPrefix, kScanUp}, 10);
+    RunToEndOfScript();
+    EXPECT_EQ(pf.Polls(), 11);  // the 0 at poll 10, the 72 at poll 11
+    EXPECT_EQ(one.speed, 1);
+}
+
+TEST_F(BattleLoop, ExtendedKeyPrefixAloneRedrawsBothShips) {
+    // The 0 is handled like any key: both ships are erased and drawn again
+    // round it. To leave something for it to wipe, player 1's missile hits in
+    // the tick of poll 3000, and while the hit waits a stray pixel goes into
+    // a blank corner of each ship's square. The ships are at rest, so nothing
+    // else in the duel draws them again before the 0 read in that same poll;
+    // the script ends at the next poll.
     RecordingPlatform rec;
     PlatformInstall use(rec);
-    rec.PushKeys({0, 72}, 10);
+    one.missileX = 100;
+    one.missileY = 80;
+    one.missileLife = 100;
+    const Pixel strays[] = {{one.x - kShipReach, one.y + kShipReach}, {two.x + kShipReach, two.y + kShipReach}};
+    for (int p = 1; p <= 2; ++p) {
+        const Pixel at = strays[p - 1];
+        ASSERT_EQ(Picture([&] { DrawShip(game.Players[p]); }).PixelAt(at.x, at.y), 0) << p;
+    }
+    int planted = 0;
+    rec.atEveryWait = [&] {
+        if (planted++ > 0) return;
+        for (const Pixel& at : strays) Screen().SetPixel(at.x, at.y, 5);
+    };
+    rec.PushKeys({kExtendedPrefix}, 3000);
     RunToEndOfScript();
-    EXPECT_EQ(rec.Polls(), 11);  // the 0 at poll 10, the 72 at poll 11
-    EXPECT_EQ(one.speed, 1);
-    // Both ships erased before and after each of the two codes.
-    EXPECT_EQ(rec.eraseBoxes, 2 * 2 * 2);
+
+    ASSERT_GT(planted, 0);     // the hit came
+    EXPECT_EQ(two.hull, 70);   // and the duel went on
+    EXPECT_EQ(rec.Polls(), 3000);
+    EXPECT_EQ(game.lastKey, kExtendedPrefix);
+    for (int p = 1; p <= 2; ++p) EXPECT_EQ(ShipDifferences(game.Players[p]), 0) << p;
 }
 
 TEST_F(BattleLoop, ShipDestroyedInATickFliesOnUntilAKey) {
@@ -246,22 +306,22 @@ TEST_F(BattleLoop, TickDrawsForRegenerationOnlyWhileRegenerating) {
     two.modeTimer = 50;
     two.hull = 0;  // destroyed, but a point back keeps it in the duel
     for (;;) {
-        HeadlessPlatform probe = pf;
-        if (probe.Random(10) == 0) break;
-        pf.Random(2);
+        RandomGenerator probe = game.random;
+        if (probe.Next(10) == 0) break;
+        game.random.Next(2);
     }
-    HeadlessPlatform oracle = pf;
-    oracle.Random(10);  // the 0 that mends a point
-    if (oracle.Random(10) == 0) {
-        const int x = 20 + oracle.Random(600);
-        const int y = 20 + oracle.Random(400);
-        const int c = 7 + 8 * oracle.Random(2);
+    RandomGenerator oracle = game.random;
+    oracle.Next(10);  // the 0 that mends a point
+    if (oracle.Next(10) == 0) {
+        const int x = 20 + oracle.Next(600);
+        const int y = 20 + oracle.Next(400);
+        const int c = 7 + 8 * oracle.Next(2);
         BattleTick();
         EXPECT_EQ(Screen().PixelAt(x, y), c);
     } else {
         BattleTick();
     }
-    EXPECT_EQ(game.random.seed, oracle.RandomSeed());
+    EXPECT_EQ(game.random.seed, oracle.seed);
     EXPECT_EQ(two.hull, 1);
     EXPECT_EQ(Screen().PixelAt(299, 437), 7);  // the hull bar was redrawn
     EXPECT_EQ(two.modeTimer, 49);
@@ -278,14 +338,14 @@ TEST_F(BattleLoop, RegenerationStopsAtMaxHull) {
 
 TEST_F(BattleLoop, StarsAreGreyOrWhiteDotsInTheArena) {
     // Many ticks, each with a 1-in-10 star; the generator copy says where.
-    HeadlessPlatform oracle = pf;
+    RandomGenerator oracle = game.random;
     int stars = 0;
     for (int tick = 0; tick < 300; ++tick) {
         int x = -1, y = -1, c = -1;
-        if (oracle.Random(10) == 0) {
-            x = 20 + oracle.Random(600);
-            y = 20 + oracle.Random(400);
-            c = 7 + 8 * oracle.Random(2);
+        if (oracle.Next(10) == 0) {
+            x = 20 + oracle.Next(600);
+            y = 20 + oracle.Next(400);
+            c = 7 + 8 * oracle.Next(2);
             ++stars;
         }
         BattleTick();
@@ -294,7 +354,7 @@ TEST_F(BattleLoop, StarsAreGreyOrWhiteDotsInTheArena) {
             EXPECT_TRUE(x >= 20 && x <= 619 && y >= 20 && y <= 419);
         }
     }
-    EXPECT_EQ(game.random.seed, oracle.RandomSeed());
+    EXPECT_EQ(game.random.seed, oracle.seed);
     EXPECT_GT(stars, 0);
 }
 
@@ -347,7 +407,6 @@ TEST_F(BattleLoop, ProjectilesStepInTheirOrder) {
     EXPECT_EQ(one.missileY, 200);
     EXPECT_EQ(two.futonX, 310);    // towards player 1 at (500, 300)
 }
-
 
 TEST_F(BattleLoop, ProjectilesHitInTheirOrder) {
     // Each projectile one step short of its target, so all four hit in this

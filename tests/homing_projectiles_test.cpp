@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "battle/homing_projectiles.h"
 #include "duel_fixture.h"
 #include "recording_platform.h"
@@ -90,6 +92,58 @@ TEST_F(HomingProjectiles, MissileHitTakesThirtyWithTonesAndFlash) {
     EXPECT_EQ(Screen().PixelAt(301, 300), 0);  // not drawn again
 }
 
+TEST_F(HomingProjectiles, HitCircleEndsAtTwentyPixels) {
+    // Where the step ends against the target's exact centre: at 20 px it
+    // hits, a hair further out it flies on as if nothing were there.
+    struct Case {
+        ProjectileKind kind;
+        int16 fromX, fromY;  // one step short of (300, 300)
+        double tx, ty;
+        bool hit;
+    };
+    const Case cases[] = {
+        {ProjectileMissile, 295, 300, 320, 300, true},
+        {ProjectileMissile, 295, 300, 320.01, 300, false},  // 400.4
+        {ProjectileMissile, 300, 295, 312, 316, true},      // 144 + 256 = 400
+        {ProjectileMissile, 300, 295, 312, 316.01, false},  // 144 + 256.3
+        {ProjectileFuton, 290, 300, 320, 300, true},
+        {ProjectileFuton, 290, 300, 320.01, 300, false},
+    };
+    for (const Case& c : cases) {
+        RecordingPlatform rec;
+        PlatformInstall use(rec);
+        OpenScreen();
+        NewShip(2, 1);
+        two.modeTimer = 0;  // InitShip keeps the last case's stun
+        two.exactX = c.tx;
+        two.exactY = c.ty;
+        Launch(c.kind, c.fromX, c.fromY);
+        StepProjectile(one, c.kind);
+
+        const bool missile = c.kind == ProjectileMissile;
+        const int16 life = missile ? one.missileLife : one.futonLife;
+        const std::string what = std::to_string(c.kind) + " at " + std::to_string(c.tx) + "," + std::to_string(c.ty);
+        EXPECT_EQ(missile ? one.missileX : one.futonX, 300) << what;
+        EXPECT_EQ(missile ? one.missileY : one.futonY, 300) << what;
+        if (c.hit) {
+            EXPECT_EQ(two.hull, missile ? 70 : 50) << what;
+            EXPECT_EQ(two.mode, missile ? ModeNormal : ModeStunned) << what;
+            EXPECT_EQ(life, -1) << what;
+            EXPECT_EQ(rec.backdrops, (std::vector<int>{14, 0})) << what;
+            EXPECT_FALSE(rec.ToneLog().empty()) << what;
+            EXPECT_EQ(CountLit(295, 295, 305, 305), 0) << what;  // gone from the screen
+        } else {
+            EXPECT_EQ(two.hull, 100) << what;
+            EXPECT_EQ(two.mode, ModeNormal) << what;
+            EXPECT_EQ(life, 99) << what;
+            EXPECT_TRUE(rec.backdrops.empty()) << what;
+            EXPECT_TRUE(rec.ToneLog().empty()) << what;
+            EXPECT_EQ(rec.NowMs(), 0) << what;
+            EXPECT_EQ(CountColour(295, 295, 305, 305, one.weaponColour), missile ? 4 : 12) << what;  // its ring
+        }
+    }
+}
+
 TEST_F(HomingProjectiles, HitOnPlayerOneFlashesRed) {
     RecordingPlatform rec;
     PlatformInstall use(rec);
@@ -135,6 +189,7 @@ TEST_F(HomingProjectiles, FutonStunsAndEndsARunningEffectFirst) {
     for (const Case& c : cases) {
         HeadlessPlatform p;
         PlatformInstall use(p);
+        OpenScreen();
         Place(two, 320, 300, 0);
         two.shipClass = c.shipClass;
         two.mode = c.mode;
@@ -163,7 +218,7 @@ TEST_F(HomingProjectiles, FutonStunsAndEndsARunningEffectFirst) {
         // The ended effect redraws the ship: a cloaked one shows again.
         int lit = 0;
         for (int y = 287; y <= 313; ++y)
-            for (int x = 307; x <= 333; ++x) lit += p.PixelAt(x, y) != 0;
+            for (int x = 307; x <= 333; ++x) lit += Screen().PixelAt(x, y) != 0;
         EXPECT_EQ(lit > 0, c.modeTimer > 0) << c.mode;
     }
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "battle/ship_abilities.h"
+#include "core/random.h"
 #include "duel_fixture.h"
 #include "render/ship_drawing.h"
 
@@ -11,13 +12,21 @@ namespace {
 
 class SpecialAbilities : public DuelTest {
 protected:
-    // Burns draws on p until `wanted` holds for what a copy of it draws next.
-    static void LineUp(HeadlessPlatform& p, const std::function<bool(HeadlessPlatform&)>& wanted) {
+    // Burns draws of the game's generator until `wanted` holds for what a
+    // copy of it draws next.
+    static void LineUp(const std::function<bool(RandomGenerator&)>& wanted) {
         for (;;) {
-            HeadlessPlatform probe = p;
+            RandomGenerator probe = game.random;
             if (wanted(probe)) return;
-            p.Random(2);
+            game.random.Next(2);
         }
+    }
+
+    // A fresh start for one case of a table: a black picture and the
+    // generator as at program start.
+    static void FreshPictureAndDraws() {
+        OpenScreen();
+        game.random = RandomGenerator{};
     }
 };
 
@@ -51,7 +60,7 @@ TEST_F(SpecialAbilities, ConditionsAtTheirEdges) {
     for (const Case& c : cases) {
         HeadlessPlatform p;
         PlatformInstall use(p);
-        p.OpenScreen();
+        FreshPictureAndDraws();
         NewShip(1, c.shipClass);
         one.mode = c.mode;
         one.energy = c.energy;
@@ -64,12 +73,9 @@ TEST_F(SpecialAbilities, ConditionsAtTheirEdges) {
             // Refused: nothing paid, drawn, sounded or drawn at random.
             EXPECT_EQ(one.mode, c.mode) << what;
             EXPECT_TRUE(p.ToneLog().empty()) << what;
-            EXPECT_EQ(p.RandomSeed(), 0u) << what;
+            EXPECT_EQ(game.random.seed, 0u) << what;
             EXPECT_EQ(p.NowMs(), 0) << what;
-            int lit = 0;
-            for (int y = 0; y < 480; ++y)
-                for (int x = 0; x < 640; ++x) lit += p.PixelAt(x, y) != 0;
-            EXPECT_EQ(lit, 0) << what;
+            EXPECT_EQ(CountLit(0, 0, 639, 479), 0) << what;
         }
     }
 }
@@ -95,6 +101,7 @@ TEST_F(SpecialAbilities, CircleManeuverTurnsUntilTheDrawStops) {
     for (auto [from, to] : oneTurn) {
         HeadlessPlatform p;
         PlatformInstall use(p);
+        FreshPictureAndDraws();
         one.heading = from;
         one.energy = 5;
         UseSpecial(one, 1);
@@ -106,20 +113,21 @@ TEST_F(SpecialAbilities, CircleManeuverTurnsUntilTheDrawStops) {
     // generator, 5 ms after each.
     HeadlessPlatform p;
     PlatformInstall use(p);
-    LineUp(p, [](HeadlessPlatform& q) {
+    FreshPictureAndDraws();
+    LineUp([](RandomGenerator& q) {
         int k = 1;
-        while (q.Random(20) != 0) ++k;
+        while (q.Next(20) != 0) ++k;
         return k >= 3 && k <= 24;
     });
-    HeadlessPlatform oracle = p;
+    RandomGenerator oracle = game.random;
     int turns = 1;
-    while (oracle.Random(20) != 0) ++turns;
+    while (oracle.Next(20) != 0) ++turns;
     one.heading = 0;
     one.energy = 5;
     UseSpecial(one, 1);
     EXPECT_EQ(one.heading, 15 * turns);
     EXPECT_EQ(p.NowMs(), 5 * turns);
-    EXPECT_EQ(p.RandomSeed(), oracle.RandomSeed());
+    EXPECT_EQ(game.random.seed, oracle.seed);
 }
 
 TEST_F(SpecialAbilities, HyperSpaceJumpLandsOnADrawnPlaceAtRest) {
@@ -128,21 +136,22 @@ TEST_F(SpecialAbilities, HyperSpaceJumpLandsOnADrawnPlaceAtRest) {
     for (bool onTheEdge : {false, true}) {
         HeadlessPlatform p;
         PlatformInstall use(p);
+        FreshPictureAndDraws();
         NewShip(1, 2);
         one.energy = 40;
         one.speed = 3;
         one.heading = 0;
         if (onTheEdge) {
-            LineUp(p, [](HeadlessPlatform& q) {
-                for (int i = 0; i < 25; ++i) q.Random(15);
-                return q.Random(60) == 0;  // x 10, left of the arena
+            LineUp([](RandomGenerator& q) {
+                for (int i = 0; i < 25; ++i) q.Next(15);
+                return q.Next(60) == 0;  // x 10, left of the arena
             });
         }
-        HeadlessPlatform oracle = p;
-        for (int i = 0; i < 25; ++i) oracle.Random(15);
-        const double x = 10 + 10 * oracle.Random(60);
-        const double y = 10 + 10 * oracle.Random(40);
-        for (int i = 0; i < 25; ++i) oracle.Random(15);
+        RandomGenerator oracle = game.random;
+        for (int i = 0; i < 25; ++i) oracle.Next(15);
+        const double x = 10 + 10 * oracle.Next(60);
+        const double y = 10 + 10 * oracle.Next(40);
+        for (int i = 0; i < 25; ++i) oracle.Next(15);
 
         UseSpecial(one, 1);
         const double wantX = x + 3 < 20 ? x + 3 + 600 : x + 3;  // 13 wraps to 613
@@ -152,7 +161,7 @@ TEST_F(SpecialAbilities, HyperSpaceJumpLandsOnADrawnPlaceAtRest) {
         EXPECT_EQ(one.x, static_cast<int16>(wantX));
         EXPECT_EQ(one.speed, 0);
         EXPECT_EQ(one.energy, 10);
-        EXPECT_EQ(p.RandomSeed(), oracle.RandomSeed());
+        EXPECT_EQ(game.random.seed, oracle.seed);
         EXPECT_EQ(p.NowMs(), 50);  // fifty rings of 1 ms
         if (onTheEdge) {
             EXPECT_DOUBLE_EQ(one.exactX, 613);
@@ -161,8 +170,8 @@ TEST_F(SpecialAbilities, HyperSpaceJumpLandsOnADrawnPlaceAtRest) {
         int litOld = 0, litNew = 0;
         for (int dy = -13; dy <= 13; ++dy)
             for (int dx = -13; dx <= 13; ++dx) {
-                litOld += p.PixelAt(500 + dx, 300 + dy) != 0;
-                litNew += p.PixelAt(one.x + dx, one.y + dy) != 0;
+                litOld += Screen().PixelAt(500 + dx, 300 + dy) != 0;
+                litNew += Screen().PixelAt(one.x + dx, one.y + dy) != 0;
             }
         EXPECT_EQ(litOld, 0);
         EXPECT_GT(litNew, 0);
@@ -174,9 +183,10 @@ TEST_F(SpecialAbilities, ChangeShapeDisguisesAsOneOfThreeClasses) {
     for (int r = 0; r < 3; ++r) {
         HeadlessPlatform p;
         PlatformInstall use(p);
+        FreshPictureAndDraws();
         NewShip(1, 2);
         one.energy = 25;
-        LineUp(p, [r](HeadlessPlatform& q) { return q.Random(3) == r; });
+        LineUp([r](RandomGenerator& q) { return q.Next(3) == r; });
         UseSpecial(one, 2);
         EXPECT_EQ(one.shipClass, shown[r]);
         EXPECT_EQ(one.mode, 10 + shown[r]);
@@ -198,25 +208,24 @@ TEST_F(SpecialAbilities, BattlerManeuversBurnEnergyStepByStep) {
         for (int16 energy : {1, 4, 60}) {
             HeadlessPlatform p;
             PlatformInstall use(p);
+            FreshPictureAndDraws();
             NewShip(1, 3);
             one.speed = 5;
             one.energy = energy;
-            LineUp(p, [](HeadlessPlatform& q) {
-                return q.Random(10) != 0 && q.Random(10) != 0 && q.Random(10) != 0;
-            });
-            HeadlessPlatform oracle = p;
+            LineUp([](RandomGenerator& q) { return q.Next(10) != 0 && q.Next(10) != 0 && q.Next(10) != 0; });
+            RandomGenerator oracle = game.random;
             int steps = 0;
             for (int left = energy;;) {
                 ++steps;
                 --left;
-                if (oracle.Random(10) == 0 || left <= 0) break;
+                if (oracle.Next(10) == 0 || left <= 0) break;
             }
             UseSpecial(one, special);
             const int dir = special == 1 ? -1 : 1;  // escape runs backwards, down the screen
             EXPECT_DOUBLE_EQ(one.exactY, 300 + dir * 5 * steps) << special << " " << energy;
             EXPECT_EQ(one.energy, energy - steps);
             EXPECT_EQ(one.speed, 5);  // the escape gives its speed back
-            EXPECT_EQ(p.RandomSeed(), oracle.RandomSeed());
+            EXPECT_EQ(game.random.seed, oracle.seed);
             if (energy == 4) {
                 EXPECT_EQ(steps, 4);  // three draws off 0, then the tank is empty
             }
@@ -292,6 +301,7 @@ TEST_F(SpecialAbilities, ModeTimerCountsDownThenEndsTheMode) {
     for (const Case& c : cases) {
         HeadlessPlatform p;
         PlatformInstall use(p);
+        FreshPictureAndDraws();
         one.shipClass = c.shipClass;
         one.mode = c.mode;
         one.modeTimer = 1;
@@ -309,10 +319,7 @@ TEST_F(SpecialAbilities, ModeTimerCountsDownThenEndsTheMode) {
         EXPECT_EQ(one.secondColour, c.wantFirst == 4 ? 12 : 13) << c.mode;
         EXPECT_EQ(one.weaponColour, c.wantFirst == 4 ? 7 : 6) << c.mode;
         // Drawn at once where it now is, a cloaked ship included.
-        int lit = 0;
-        for (int y = 287; y <= 313; ++y)
-            for (int x = 487; x <= 513; ++x) lit += p.PixelAt(x, y) != 0;
-        EXPECT_GT(lit, 0) << c.mode;
+        EXPECT_GT(CountLit(487, 287, 513, 313), 0) << c.mode;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "battle/ship_motion.h"
 #include "duel_fixture.h"
 #include "render/ship_drawing.h"
+#include "screen_compare.h"
 
 namespace spaceduel {
 namespace {
@@ -68,17 +69,11 @@ TEST_F(ShipMotion, ErasedAtTheOldPlaceAndDrawnAtTheNew) {
 
     // At rest the ship is still erased and drawn again: anything else in
     // its square goes.
-    HeadlessPlatform alone;
-    {
-        PlatformInstall use(alone);
-        DrawShip(one);
-    }
     Screen().SetFillColour(5);
     Screen().FillBox(330, 190, 350, 210);
     one.speed = 0;
     MoveShip(one);
-    for (int y = 187; y <= 213; ++y)
-        for (int x = 327; x <= 353; ++x) ASSERT_EQ(Screen().PixelAt(x, y), alone.PixelAt(x, y)) << x << "," << y;
+    EXPECT_EQ(ShipDifferences(one), 0);  // over 327..353 x 187..213
 }
 
 TEST_F(ShipMotion, CloakedShipMovesUnseen) {

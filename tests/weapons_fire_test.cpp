@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/weapons_fire.h"
+#include "core/random.h"
 #include "duel_fixture.h"
 #include "recording_platform.h"
 
@@ -14,12 +15,12 @@ protected:
     static constexpr int kMountX = 509;
     static constexpr int kMountY = 305;
 
-    // The next Random(3) of p will be r: draws are burnt until it is.
-    static void LineUpShotSound(HeadlessPlatform& p, int r) {
+    // The game's next Random(3) will be r: draws are burnt until it is.
+    static void LineUpShotSound(int r) {
         for (;;) {
-            HeadlessPlatform probe = p;
-            if (probe.Random(3) == r) return;
-            p.Random(3);
+            RandomGenerator probe = game.random;
+            if (probe.Next(3) == r) return;
+            game.random.Next(3);
         }
     }
 };
@@ -68,25 +69,44 @@ TEST_F(WeaponsFire, EmptyMountDoesNothing) {
 }
 
 TEST_F(WeaponsFire, DashShowsRedThenYellowAndIsErased) {
-    RecordingPlatform rec;
-    PlatformInstall use(rec);
-    FireWeapon(one, MountRight);
-    std::vector<LineCall> dash;
-    for (const LineCall& l : rec.lines)
-        if (l.y1 != 430) dash.push_back(l);  // leave out the energy gauge
-    // 5 to 15 px ahead of the mount point, straight up.
-    const std::vector<LineCall> want = {{4, kMountX, 300, kMountX, 290},
-                                        {14, kMountX, 300, kMountX, 290},
-                                        {0, kMountX, 300, kMountX, 290}};
-    EXPECT_EQ(dash, want);
-    EXPECT_EQ(CountLit(kMountX, 280, kMountX, 300), 0);
+    // The dash runs 5 to 15 px ahead of the mount point, straight up: the
+    // colour of those pixels, or -1 when they are not one line of one colour
+    // with nothing lit next to its ends.
+    auto dashColour = [] {
+        const int c = Screen().PixelAt(kMountX, 290);
+        if (CountColour(kMountX, 290, kMountX, 300, c) != 11) return -1;
+        if (CountLit(kMountX, 280, kMountX, 289) + CountLit(kMountX, 301, kMountX, 304) != 0) return -1;
+        return c;
+    };
+    for (int r = 0; r < 3; ++r) {
+        RecordingPlatform rec;
+        PlatformInstall use(rec);
+        OpenScreen();
+        game.random = RandomGenerator{};
+        LineUpShotSound(r);
+        std::vector<int> shown;
+        rec.atEveryWait = [&] { shown.push_back(dashColour()); };
+        one.energy = 100;
+        FireWeapon(one, MountRight);
+
+        // Red through every pip of the sound, yellow for the 10 ms after it;
+        // player 2 is far away, so no hit waits follow.
+        int pips = 0;
+        for (const ToneEvent& e : rec.ToneLog()) pips += e.hz != 0;
+        ASSERT_GT(pips, 0) << "sound " << r;
+        std::vector<int> want(static_cast<size_t>(pips), 4);
+        want.push_back(14);
+        EXPECT_EQ(shown, want) << "sound " << r;
+        EXPECT_EQ(CountLit(kMountX, 280, kMountX, 304), 0) << "sound " << r;
+    }
 }
 
 TEST_F(WeaponsFire, ThreeShotSounds) {
     for (int r = 0; r < 3; ++r) {
         HeadlessPlatform p;
         PlatformInstall use(p);
-        LineUpShotSound(p, r);
+        game.random = RandomGenerator{};
+        LineUpShotSound(r);
         game.Players[1].energy = 100;
         FireWeapon(game.Players[1], MountRight);
 
