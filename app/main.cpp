@@ -1,24 +1,129 @@
-// spaceduel: two players, one keyboard, one window.
+// spaceduel: two players, one keyboard, one window. Every run is recorded as
+// a key script unless asked not to; --watch plays a recording back.
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
 
+#include "app/command_line.h"
+#include "app/recorder.h"
+#include "app/recording_folder.h"
+#include "app/screenshot.h"
+#include "app/settings.h"
+#include "app/user_dirs.h"
+#include "app/watching.h"
+#include "core/printable_text.h"
 #include "match/match_loop.h"
+#include "platform/sdl/host_clock.h"
 #include "platform/sdl/sdl_platform.h"
+
+using namespace spaceduel;
 
 namespace {
 
-// The game keeps nothing between runs, so a break ends it at once, cleanly.
-extern "C" void EndOnSignal(int) { std::_Exit(0); }
+// What a signal handler may reach: the run's recording and its platform.
+Recorder* recording = nullptr;
+SdlPlatform* window = nullptr;
+
+void FinishRecording() {
+    if (recording != nullptr && window != nullptr) recording->Finish(window->Polls());
+}
+
+// A break, a kill or a closed terminal ends the run at once; the recording
+// keeps every key read so far.
+extern "C" void EndOnSignal(int) {
+    FinishRecording();
+    std::_Exit(0);
+}
+
+void Warn(const std::string& line) {
+    if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Where this run is recorded: the file asked for, or a new one in the
+// recordings folder (the oldest beyond the kept number removed). Empty when
+// the run is not recorded.
+std::string RecordingPath(const CommandLine& line, const Environment& env) {
+    if (line.noRecord || line.watchFile) return {};
+    if (line.recordFile) return *line.recordFile;
+    const FolderPath folder = MakeFolder(UserFolder::Recordings, env);
+    if (!folder.Found()) {
+        Warn(folder.error + "; the run is not recorded");
+        return {};
+    }
+    PruneRecordings(folder.path, kKeptRecordings - 1);
+    return NewRecordingPath(folder.path, std::time(nullptr));
+}
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    if (parsed.action != CommandAction::Run) {
+        std::fputs(parsed.text.c_str(), parsed.action == CommandAction::Refuse ? stderr : stdout);
+        return parsed.exitStatus;
+    }
+    const CommandLine& line = parsed.options;
+    const Environment env = ProcessEnvironment();
+
+    // A recording that cannot be watched is refused before any window opens.
+    LoadedRecording watched;
+    if (line.watchFile) {
+        watched = LoadRecording(*line.watchFile);
+        if (!watched.error.empty()) {
+            Warn("spaceduel: " + watched.error);
+            return 2;
+        }
+    }
+
+    Settings saved;
+    const FolderPath settingsFile = SettingsFilePath(env);
+    if (settingsFile.Found()) {
+        LoadedSettings loaded = LoadSettings(settingsFile.path);
+        Warn(loaded.warning);
+        saved = loaded.settings;
+    }
+    const Settings run = ForThisRun(saved, line);
+
+    SdlOptions options;
+    options.scale = run.display.scale;
+    options.fullscreen = run.display.fullscreen;
+    options.fullscreenChanged = [&saved, &settingsFile](bool fullscreen) {
+        if (!settingsFile.Found()) return;
+        saved.display.fullscreen = fullscreen;
+        Warn(SaveSettings(settingsFile.path, saved));
+    };
+    options.screenshot = [&env](const std::vector<uint8_t>& pixels, int backdrop) {
+        Warn(SaveScreenshot(env, pixels, backdrop));
+    };
+    options.beforeExit = FinishRecording;
+
+    SdlPlatform pc(std::move(options));
+    window = &pc;
+    PlatformInstall install(pc);
+
+    std::unique_ptr<Recorder> recorder;
+    if (const std::string path = RecordingPath(line, env); !path.empty()) {
+        const Nanos start = HostNow();
+        std::string error;
+        recorder = Recorder::Open(path, [start] { return (HostNow() - start) / kNanosPerMs; }, error);
+        if (recorder) {
+            recording = recorder.get();
+            pc.ListenToKeys(recorder.get());
+        } else {
+            Warn("spaceduel: " + error + "; the run is not recorded");
+        }
+    }
+    if (line.watchFile) pc.Watch(std::move(watched.keys), watched.endPolls);
+
     std::signal(SIGINT, EndOnSignal);
     std::signal(SIGTERM, EndOnSignal);
+    std::signal(SIGHUP, EndOnSignal);
 
-    spaceduel::SdlPlatform pc;
-    spaceduel::PlatformInstall install(pc);
-    spaceduel::RunMatch();
+    RunMatch();
+    FinishRecording();
     return 0;
 }

@@ -1,0 +1,162 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/printable_text.h"
+
+#ifndef SPACEDUEL_VERSION
+#error "SPACEDUEL_VERSION is the project's version, given by the build"
+#endif
+
+namespace spaceduel {
+
+namespace {
+
+constexpr const char* kHint = "run 'spaceduel --help' for the options";
+
+constexpr const char* kKeys = R"(Keys:
+                        player 1            player 2
+  turn left / right     Left / Right        a / d
+  thrust                Up                  w
+  brake                 Down                x
+  right weapon          PgUp                e
+  left weapon           Home                q
+  special 1             PgDn                c
+  special 2             End                 z
+  choose a ship         Left / Right        a / d
+  confirm the ship      Enter               Space
+  shop: move            Up / Down           w / x
+  shop: buy             Left / Right        a / d
+
+  Esc                   go on from the controls screen and after the settlement
+  Ctrl-Q                in a duel: end the game
+  F11 or Alt+Enter      full screen on / off
+  Pause                 pause until the next key
+  F12                   screenshot
+
+While watching a recording:
+  Esc                   end the watching
+  Pause                 pause
+  Tab (held)            run 8 times as fast)";
+
+ParsedCommandLine Refusal(const std::string& what) {
+    ParsedCommandLine result;
+    result.action = CommandAction::Refuse;
+    result.text = "spaceduel: " + what + "; " + kHint + "\n";
+    result.exitStatus = 2;
+    return result;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// CLI11 refuses a flag given a value and an option given none; these name
+// the option in the player's terms. Empty when neither is found.
+std::string ValueMismatch(int argc, const char* const* argv) {
+    static constexpr std::string_view kFlags[] = {"--fullscreen", "--no-record", "--help", "--version"};
+    static constexpr std::string_view kValued[][2] = {
+        {"--scale", "a whole number from 1 to 8"}, {"--record", "a file name"}, {"--watch", "a file name"}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        for (std::string_view flag : kFlags) {
+            if (StartsWith(arg, flag) && arg.size() > flag.size() && arg[flag.size()] == '=') {
+                return std::string(flag) + " takes no value, not " + PrintableQuote(arg.substr(flag.size() + 1));
+            }
+        }
+        for (const auto& [option, wanted] : kValued) {
+            const bool last = arg == option && i + 1 == argc;
+            const bool empty = StartsWith(arg, option) && arg.size() == option.size() + 1 && arg.back() == '=';
+            if (last || empty) return std::string(option) + " needs " + std::string(wanted);
+        }
+    }
+    return "";
+}
+
+std::optional<int> ScaleValue(std::string_view text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < 1 || value > kMaxScale) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CLI::App app{"spaceduel: two players, one keyboard, one window.", "spaceduel"};
+    // Unknown words are kept rather than thrown at, so the refusal can name
+    // them in a quoted form of its own.
+    app.allow_extras();
+    app.footer(kKeys);
+    app.set_version_flag("--version", "spaceduel " SPACEDUEL_VERSION, "Print the version and exit");
+    std::string scale, recordFile, watchFile;
+    CLI::Option* fullscreenFlag =
+        app.add_flag("--fullscreen")->description("Start in full screen for this run")->disable_flag_override();
+    CLI::Option* scaleOption =
+        app.add_option("--scale", scale, "Show the window at N times 640 x 480 for this run, N from 1 to 8")
+            ->type_name("N")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* recordOption =
+        app.add_option("--record", recordFile, "Record this run's keys to FILE instead of the recordings folder")
+            ->type_name("FILE")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* noRecordFlag =
+        app.add_flag("--no-record")->description("Keep no recording of this run")->disable_flag_override();
+    CLI::Option* watchOption = app.add_option("--watch", watchFile, "Watch the recorded run in FILE instead of playing")
+                                   ->type_name("FILE")
+                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return {CommandAction::PrintHelp, {}, app.help(), 0};
+    } catch (const CLI::CallForVersion& version) {
+        return {CommandAction::PrintVersion, {}, std::string(version.what()) + "\n", 0};
+    } catch (const CLI::ParseError& error) {
+        const std::string mismatch = ValueMismatch(argc, argv);
+        return Refusal(mismatch.empty() ? PrintableText(error.what()) : mismatch);
+    }
+
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty()) {
+        const std::string& word = extras.front();
+        return Refusal((StartsWith(word, "-") ? "unknown option " : "unexpected argument ") + PrintableQuote(word));
+    }
+
+    CommandLine line;
+    if (fullscreenFlag->count() > 0) line.fullscreen = true;
+    if (scaleOption->count() > 0) {
+        line.scale = ScaleValue(scale);
+        if (!line.scale) return Refusal("--scale wants a whole number from 1 to 8, not " + PrintableQuote(scale));
+    }
+    // An option's value is never the next option: "--record --no-record"
+    // is a forgotten file name, not a file called "--no-record".
+    const std::pair<CLI::Option*, std::string*> files[] = {{recordOption, &recordFile}, {watchOption, &watchFile}};
+    for (const auto& [option, file] : files) {
+        if (option->count() == 0) continue;
+        if (StartsWith(*file, "-")) {
+            return Refusal(option->get_name() + " needs a file name, not " + PrintableQuote(*file) +
+                           " (for a file whose name starts with '-', write ./ before it)");
+        }
+    }
+    if (recordOption->count() > 0) line.recordFile = recordFile;
+    if (watchOption->count() > 0) line.watchFile = watchFile;
+    line.noRecord = noRecordFlag->count() > 0;
+    if (line.recordFile && line.noRecord) return Refusal("--record and --no-record do not go together");
+    if (line.recordFile && line.watchFile) return Refusal("--watch and --record do not go together");
+    return {CommandAction::Run, line, "", 0};
+}
+
+Settings ForThisRun(const Settings& saved, const CommandLine& line) {
+    Settings run = saved;
+    if (line.fullscreen) run.display.fullscreen = *line.fullscreen;
+    if (line.scale) run.display.scale = *line.scale;
+    return run;
+}
+
+}  // namespace spaceduel

@@ -1,0 +1,49 @@
+#pragma once
+// The game's command line:
+//   spaceduel [--fullscreen] [--scale N] [--record FILE | --no-record]
+//             [--watch FILE] [--help] [--version]
+// Parsing prints nothing and ends nothing: it says what the program should
+// do, and main does it.
+
+#include <optional>
+#include <string>
+
+#include "app/settings.h"
+
+namespace spaceduel {
+
+// What was asked for; an option not given is left empty, so the saved
+// settings stand for it.
+struct CommandLine {
+    std::optional<bool> fullscreen;  // --fullscreen: true
+    std::optional<int> scale;        // --scale N, 1..kMaxScale
+    std::optional<std::string> recordFile;
+    bool noRecord = false;
+    std::optional<std::string> watchFile;
+};
+
+enum class CommandAction {
+    Run,           // play (or watch) with `options`
+    PrintHelp,     // `text` to standard output, then exit with `exitStatus` (0)
+    PrintVersion,  // likewise
+    Refuse,        // `text`, one line, to standard error, then exit with `exitStatus` (2)
+};
+
+struct ParsedCommandLine {
+    CommandAction action = CommandAction::Run;
+    CommandLine options;
+    std::string text;  // ends with a newline when there is any
+    int exitStatus = 0;
+};
+
+// argv[0] is the program's own name and is not looked at. A refusal names
+// the first thing wrong, quoted safely, and ends with the hint
+// "run 'spaceduel --help' for the options".
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The settings this run plays with: the saved ones, with what the command
+// line asked for on top. Only the game's own toggles are saved again; the
+// command line's choices last for this run.
+Settings ForThisRun(const Settings& saved, const CommandLine& line);
+
+}  // namespace spaceduel

@@ -1,0 +1,177 @@
+#include "app/recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "core/key_codes.h"
+
+namespace spaceduel {
+
+namespace {
+
+// A line is put together in a buffer of its own, without allocating, so the
+// last lines can be written from a signal handler.
+class LineBuffer {
+public:
+    void Add(const char* text) {
+        while (*text != '\0' && length_ < kCapacity) text_[length_++] = *text++;
+        text_[length_] = '\0';
+    }
+    void Add(int64_t n) {
+        char digits[24];
+        int count = 0;
+        uint64_t v = n < 0 ? static_cast<uint64_t>(-(n + 1)) + 1 : static_cast<uint64_t>(n);
+        do {
+            digits[count++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        if (n < 0) Add("-");
+        while (count > 0 && length_ < kCapacity) text_[length_++] = digits[--count];
+        text_[length_] = '\0';
+    }
+    const char* Text() const { return text_; }
+    size_t Length() const { return length_; }
+
+private:
+    static constexpr size_t kCapacity = 159;
+    char text_[kCapacity + 1] = {};
+    size_t length_ = 0;
+};
+
+// The word of a single code: its name, a small letter as itself, any other
+// code in decimal (a capital is also a scan code, and reads plainer so).
+void AddCodeWord(LineBuffer& line, uint8_t code) {
+    for (const KeyName& k : kKeyNames) {
+        if (!k.extended && k.code == code) {
+            line.Add(k.name);
+            return;
+        }
+    }
+    if (code >= 'a' && code <= 'z') {
+        const char letter[2] = {static_cast<char>(code), '\0'};
+        line.Add(letter);
+        return;
+    }
+    line.Add(int64_t{code});
+}
+
+const char* ExtendedName(uint8_t scan) {
+    for (const KeyName& k : kKeyNames)
+        if (k.extended && k.code == scan) return k.name;
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Recorder> Recorder::Open(const std::string& path, Clock clock, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot record to '" + path + "': " + std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<Recorder> r(new Recorder(fd, path, std::move(clock)));
+    char when[64] = "an unknown time";
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&now, &utc) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    const std::string head = std::string("# spaceduel ") + SPACEDUEL_VERSION + " recording, started " + when +
+                             "\n"
+                             "# Replay it with spaceduel-replay FILE, watch it with spaceduel --watch FILE.\n"
+                             "# \"# ms N\" gives the time, N milliseconds after the start, at which the game\n"
+                             "# read the keys of the line below it.\n";
+    r->WriteRaw(head.data(), head.size());
+    if (r->failed_) {
+        error = "cannot write the recording '" + path + "': " + std::strerror(errno);
+        return nullptr;
+    }
+    return r;
+}
+
+Recorder::Recorder(int fd, std::string path, Clock clock) : fd_(fd), path_(std::move(path)), clock_(std::move(clock)) {}
+
+Recorder::~Recorder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void Recorder::WriteRaw(const char* text, size_t length) {
+    if (fd_ < 0) return;
+    while (length > 0) {
+        const ssize_t n = ::write(fd_, text, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // No message here: this may run in a signal handler.
+            failed_ = true;
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void Recorder::WriteKeyLine(int64_t ms, int64_t poll, const char* word) {
+    LineBuffer line;
+    line.Add("# ms ");
+    line.Add(ms);
+    line.Add("\n");
+    line.Add(poll);
+    line.Add(" ");
+    line.Add(word);
+    line.Add("\n");
+    WriteRaw(line.Text(), line.Length());
+}
+
+void Recorder::KeyRead(int64_t poll, uint8_t code) {
+    if (finished_ || failed_) return;
+    Record(poll, code);
+    if (failed_)
+        std::fprintf(stderr, "spaceduel: cannot write the recording '%s' any more; the game goes on unrecorded\n",
+                     path_.c_str());
+}
+
+void Recorder::Record(int64_t poll, uint8_t code) {
+    const int64_t ms = clock_();
+    if (zeroHeld_) {
+        zeroHeld_ = false;
+        // The scan code comes at the next read: at the same count on a
+        // blocking screen, at the next poll in the duel.
+        const char* name = ExtendedName(code);
+        if (name != nullptr && (poll == zeroPoll_ || poll == zeroPoll_ + 1)) {
+            WriteKeyLine(zeroMs_, zeroPoll_, name);
+            return;
+        }
+        WriteKeyLine(zeroMs_, zeroPoll_, "0");
+    }
+    if (code == kExtendedPrefix) {
+        zeroHeld_ = true;
+        zeroPoll_ = poll;
+        zeroMs_ = ms;
+        return;
+    }
+    LineBuffer word;
+    AddCodeWord(word, code);
+    WriteKeyLine(ms, poll, word.Text());
+}
+
+void Recorder::Finish(int64_t polls) {
+    if (finished_) return;
+    finished_ = true;
+    if (zeroHeld_) {
+        zeroHeld_ = false;
+        WriteKeyLine(zeroMs_, zeroPoll_, "0");
+    }
+    LineBuffer end;
+    end.Add("# end polls ");
+    end.Add(polls);
+    end.Add("\n");
+    WriteRaw(end.Text(), end.Length());
+}
+
+}  // namespace spaceduel

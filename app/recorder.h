@@ -1,0 +1,57 @@
+#pragma once
+// Keeps the run as it is played: every code the game reads is written at
+// once as a line of a key script, so the replay tool plays the file as it
+// stands and a closed window, a signal or a crash loses nothing read so
+// far. Comment lines carry what watching needs: the time of each key.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace spaceduel {
+
+class Recorder : public KeyListener {
+public:
+    // Milliseconds since the run began, for the keys' times.
+    using Clock = std::function<int64_t()>;
+
+    // Creates (or empties) the file and writes the head, or gives nullptr and
+    // one line saying why. A write that fails later is told once on standard
+    // error, and the game plays on unrecorded.
+    static std::unique_ptr<Recorder> Open(const std::string& path, Clock clock, std::string& error);
+    ~Recorder() override;
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    void KeyRead(int64_t poll, uint8_t code) override;
+
+    // The run is over at `polls`: writes a key still held back and the end
+    // line. Safe to call from a signal handler (no allocation, no locks, only
+    // write(2)); a second call does nothing.
+    void Finish(int64_t polls);
+
+    // Whether a write has failed: the game then plays on unrecorded.
+    bool Failed() const { return failed_; }
+
+private:
+    Recorder(int fd, std::string path, Clock clock);
+    void Record(int64_t poll, uint8_t code);
+    void WriteKeyLine(int64_t ms, int64_t poll, const char* word);
+    void WriteRaw(const char* text, size_t length);
+
+    int fd_;
+    std::string path_;
+    Clock clock_;
+    volatile bool failed_ = false;
+    // The 0 of an extended key waits for its scan code, so the pair is one
+    // named key ("PgUp") on the line of the poll that read the 0.
+    bool zeroHeld_ = false;
+    int64_t zeroPoll_ = 0;
+    int64_t zeroMs_ = 0;
+    volatile bool finished_ = false;
+};
+
+}  // namespace spaceduel

@@ -1,0 +1,58 @@
+#include "app/recording_folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <system_error>
+#include <vector>
+
+namespace spaceduel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsRecordingName(const std::string& name) {
+    static const std::regex pattern(R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}(-\d+)?\.keys)");
+    return std::regex_match(name, pattern);
+}
+
+// The run's start and its number among runs started in the same second, so
+// names sort in the order the runs began.
+std::pair<std::string, int> SortKey(const std::string& name) {
+    const std::string stamp = name.substr(0, 19);
+    const size_t dot = name.rfind('.');
+    const int n = dot > 20 ? std::stoi(name.substr(20, dot - 20)) : 1;
+    return {stamp, n};
+}
+
+}  // namespace
+
+std::string NewRecordingPath(const std::string& folder, std::time_t start) {
+    std::tm local{};
+    localtime_r(&start, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    const fs::path dir(folder);
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        const std::string name = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) + ".keys";
+        if (!fs::exists(dir / name, ec)) return (dir / name).string();
+    }
+}
+
+void PruneRecordings(const std::string& folder, int keep) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (IsRecordingName(name) && it->is_regular_file(ec)) names.push_back(name);
+    }
+    if (static_cast<int>(names.size()) <= keep) return;
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return SortKey(a) < SortKey(b); });
+    const size_t drop = names.size() - static_cast<size_t>(std::max(keep, 0));
+    for (size_t i = 0; i < drop; ++i) fs::remove(fs::path(folder) / names[i], ec);
+}
+
+}  // namespace spaceduel

@@ -1,0 +1,73 @@
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/printable_text.h"
+
+namespace spaceduel {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name beside `path` that no one else holds, opened for writing; -1 with
+// errno when none can be made.
+int OpenTemporary(const std::string& path, mode_t mode, std::string& name) {
+    static std::atomic<unsigned> counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string ReplaceFile(const std::string& path, const std::function<std::string(std::FILE*)>& write, mode_t mode) {
+    const std::string cannot = "cannot write '" + PrintableText(path) + "': ";
+    std::string temporaryName;
+    const int fd = OpenTemporary(path, mode, temporaryName);
+    if (fd < 0) return cannot + std::strerror(errno);
+
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int why = errno;
+        ::close(fd);
+        ::unlink(temporaryName.c_str());
+        return cannot + std::strerror(why);
+    }
+    std::string failure = write(file);
+    // A short write may show only at the flush, and a full disk sometimes
+    // only at the fsync.
+    errno = 0;
+    if (failure.empty() && (std::fflush(file) != 0 || std::ferror(file))) {
+        failure = errno ? std::strerror(errno) : "write error";
+    }
+    if (failure.empty() && ::fsync(fd) != 0) failure = std::strerror(errno);
+    if (std::fclose(file) != 0 && failure.empty()) failure = std::strerror(errno);
+    if (failure.empty() && ::rename(temporaryName.c_str(), path.c_str()) != 0) failure = std::strerror(errno);
+    if (!failure.empty()) {
+        ::unlink(temporaryName.c_str());
+        return cannot + failure;
+    }
+    // The new name itself is kept on the disk with the folder's own entry.
+    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return "";
+}
+
+}  // namespace spaceduel

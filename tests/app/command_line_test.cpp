@@ -1,0 +1,209 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch_files.h"
+
+namespace spaceduel {
+namespace {
+
+ParsedCommandLine Parse(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"spaceduel"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+    std::string out;
+    for (const std::string& arg : args) out += (out.empty() ? "" : " ") + arg;
+    return out;
+}
+
+struct RunCase {
+    std::vector<std::string> args;
+    std::optional<bool> fullscreen;
+    std::optional<int> scale;
+    std::optional<std::string> recordFile;
+    bool noRecord;
+    std::optional<std::string> watchFile;
+};
+
+TEST(CommandLine, OptionsThatRun) {
+    const RunCase cases[] = {
+        {{}, {}, {}, {}, false, {}},
+        {{"--fullscreen"}, true, {}, {}, false, {}},
+        {{"--fullscreen", "--fullscreen"}, true, {}, {}, false, {}},
+        {{"--scale", "1"}, {}, 1, {}, false, {}},
+        {{"--scale=8"}, {}, 8, {}, false, {}},
+        {{"--scale", "03"}, {}, 3, {}, false, {}},
+        {{"--scale", "2", "--scale", "5"}, {}, 5, {}, false, {}},
+        {{"--record", "duel.rec"}, {}, {}, "duel.rec", false, {}},
+        {{"--record=./-odd name"}, {}, {}, "./-odd name", false, {}},
+        {{"--record", "caf\xc3\xa9\x1b.rec"}, {}, {}, "caf\xc3\xa9\x1b.rec", false, {}},
+        {{"--no-record"}, {}, {}, {}, true, {}},
+        {{"--watch", "old.rec"}, {}, {}, {}, false, "old.rec"},
+        {{"--watch", "old.rec", "--no-record"}, {}, {}, {}, true, "old.rec"},
+        {{"--scale", "2", "--fullscreen", "--record", "r.rec"}, true, 2, "r.rec", false, {}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        EXPECT_EQ(parsed.exitStatus, 0);
+        EXPECT_EQ(parsed.text, "");
+        EXPECT_EQ(parsed.options.fullscreen, c.fullscreen);
+        EXPECT_EQ(parsed.options.scale, c.scale);
+        EXPECT_EQ(parsed.options.recordFile, c.recordFile);
+        EXPECT_EQ(parsed.options.noRecord, c.noRecord);
+        EXPECT_EQ(parsed.options.watchFile, c.watchFile);
+    }
+}
+
+struct RefusalCase {
+    std::vector<std::string> args;
+    std::string named;  // what the line must name
+};
+
+TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
+    const RefusalCase cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--rec", "x.rec"}, "'--rec'"},
+        {{"bogus"}, "unexpected argument 'bogus'"},
+        {{"--", "--scale"}, "'--'"},
+        {{"--scale", "0"}, "--scale wants a whole number from 1 to 8, not '0'"},
+        {{"--scale", "9"}, "not '9'"},
+        {{"--scale", "-1"}, "not '-1'"},
+        {{"--scale", "2.5"}, "not '2.5'"},
+        {{"--scale", "two"}, "not 'two'"},
+        {{"--scale", "+3"}, "not '+3'"},
+        {{"--scale", " 3"}, "not ' 3'"},
+        {{"--scale=0x3"}, "not '0x3'"},
+        {{"--scale", "99999999999999999999"}, "not '99999999999999999999'"},
+        {{"--scale", "--help"}, "not '--help'"},
+        {{"--scale"}, "--scale needs a whole number"},
+        {{"--scale="}, "--scale needs a whole number"},
+        {{"--record"}, "--record needs a file name"},
+        {{"--record="}, "--record needs a file name"},
+        {{"--watch"}, "--watch needs a file name"},
+        {{"--record", "--no-record"}, "--record needs a file name, not '--no-record'"},
+        {{"--watch", "-"}, "--watch needs a file name, not '-'"},
+        {{"--record", "a.rec", "--no-record"}, "--record and --no-record do not go together"},
+        {{"--no-record", "--record", "a.rec"}, "--record and --no-record do not go together"},
+        {{"--watch", "a.rec", "--record", "b.rec"}, "--watch and --record do not go together"},
+        {{"--fullscreen=yes"}, "--fullscreen takes no value, not 'yes'"},
+        {{"--no-record=1"}, "--no-record takes no value, not '1'"},
+        {{"--\x1b[2J\xff" + std::string(60, 'z')}, "'--\\x1B[2J\\xFF" + std::string(33, 'z') + "'..."},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandAction::Refuse);
+        EXPECT_EQ(parsed.exitStatus, 2);
+        ASSERT_FALSE(parsed.text.empty());
+        EXPECT_EQ(parsed.text.back(), '\n');
+        const std::string line = parsed.text.substr(0, parsed.text.size() - 1);
+        EXPECT_TRUE(IsOnePrintableLine(line));
+        EXPECT_EQ(line.rfind("spaceduel: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.named), std::string::npos) << line;
+        const std::string hint = "; run 'spaceduel --help' for the options";
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), hint.size())), hint) << line;
+    }
+}
+
+TEST(CommandLine, Version) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--fullscreen", "--version"}}) {
+        const ParsedCommandLine parsed = Parse(args);
+        EXPECT_EQ(parsed.action, CommandAction::PrintVersion);
+        EXPECT_EQ(parsed.exitStatus, 0);
+        EXPECT_EQ(parsed.text, "spaceduel " SPACEDUEL_VERSION "\n");
+    }
+    EXPECT_TRUE(std::regex_match(SPACEDUEL_VERSION, std::regex(R"(\d+\.\d+\.\d+)")));
+}
+
+// The help's lines, split where two or more spaces separate its columns.
+std::vector<std::vector<std::string>> HelpRows(const std::string& help) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(help);
+    std::string line;
+    const std::regex gap(R"( {2,})");
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        for (std::sregex_token_iterator it(line.begin(), line.end(), gap, -1), end; it != end; ++it) {
+            if (!it->str().empty()) cells.push_back(*it);
+        }
+        if (!cells.empty()) rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST(CommandLine, HelpListsEveryOptionAndBothPlayersKeys) {
+    const ParsedCommandLine parsed = Parse({"--help"});
+    ASSERT_EQ(parsed.action, CommandAction::PrintHelp);
+    EXPECT_EQ(parsed.exitStatus, 0);
+    EXPECT_NE(parsed.text.find("Usage: spaceduel"), std::string::npos);
+    const std::vector<std::vector<std::string>> rows = HelpRows(parsed.text);
+    auto rowStarting = [&](const std::string& first) -> std::vector<std::string> {
+        for (const auto& row : rows) {
+            if (row.front() == first) return row;
+        }
+        return {};
+    };
+
+    for (const char* option :
+         {"--fullscreen", "--scale N", "--record FILE", "--no-record", "--watch FILE", "--version"}) {
+        const std::vector<std::string> row = rowStarting(option);
+        ASSERT_EQ(row.size(), 2u) << option << " has no line of its own with a description";
+    }
+    EXPECT_FALSE(rowStarting("-h,--help").empty());
+
+    // Each duel and hangar action: player 1's keys, then player 2's.
+    const std::vector<std::vector<std::string>> keys = {
+        {"turn left / right", "Left / Right", "a / d"},
+        {"thrust", "Up", "w"},
+        {"brake", "Down", "x"},
+        {"right weapon", "PgUp", "e"},
+        {"left weapon", "Home", "q"},
+        {"special 1", "PgDn", "c"},
+        {"special 2", "End", "z"},
+        {"choose a ship", "Left / Right", "a / d"},
+        {"confirm the ship", "Enter", "Space"},
+        {"shop: move", "Up / Down", "w / x"},
+        {"shop: buy", "Left / Right", "a / d"},
+    };
+    for (const auto& expected : keys) EXPECT_EQ(rowStarting(expected.front()), expected);
+
+    // The keys both players share, and those of watching a recording.
+    for (const char* key : {"Esc", "Ctrl-Q", "F11 or Alt+Enter", "Pause", "F12", "Tab (held)"}) {
+        const std::vector<std::string> row = rowStarting(key);
+        ASSERT_EQ(row.size(), 2u) << key << " is not explained";
+    }
+    EXPECT_NE(rowStarting("Ctrl-Q").back().find("end the game"), std::string::npos);
+    EXPECT_NE(rowStarting("F12").back().find("screenshot"), std::string::npos);
+    EXPECT_NE(rowStarting("Tab (held)").back().find("8 times"), std::string::npos);
+
+    // Help is asked for: it wins over the rest of the line, right or wrong.
+    EXPECT_EQ(Parse({"--fullscreen", "--help"}).action, CommandAction::PrintHelp);
+    EXPECT_EQ(Parse({"--bogus", "--help"}).action, CommandAction::PrintHelp);
+}
+
+TEST(CommandLine, ChoicesOverrideTheSavedSettingsForThisRun) {
+    const Settings saved{{.fullscreen = true, .scale = 3}};
+    CommandLine line;
+    EXPECT_EQ(ForThisRun(saved, line), saved);
+    line.scale = 2;
+    EXPECT_EQ(ForThisRun(saved, line), (Settings{{.fullscreen = true, .scale = 2}}));
+    line.fullscreen = true;
+    EXPECT_EQ(ForThisRun(Settings{}, line), (Settings{{.fullscreen = true, .scale = 2}}));
+    line.scale.reset();
+    EXPECT_EQ(ForThisRun(Settings{}, line), (Settings{{.fullscreen = true, .scale = 0}}));
+}
+
+}  // namespace
+}  // namespace spaceduel

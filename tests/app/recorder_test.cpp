@@ -1,0 +1,115 @@
+#include "app/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/key_codes.h"
+#include "platform/key_script.h"
+#include "scratch_files.h"
+
+namespace spaceduel {
+namespace {
+
+struct Read {
+    int64_t poll;
+    uint8_t code;
+};
+
+class RecorderTest : public ::testing::Test {
+protected:
+    // Records `reads` at 10 ms apart and gives the file's text.
+    std::string Record(const std::vector<Read>& reads, int64_t endPolls) {
+        int64_t ms = 0;
+        std::string error;
+        auto recorder = Recorder::Open(folder_ / "run.keys", [&ms] { return ms; }, error);
+        EXPECT_TRUE(recorder) << error;
+        if (!recorder) return {};
+        for (const Read& r : reads) {
+            ms += 10;
+            recorder->KeyRead(r.poll, r.code);
+        }
+        recorder->Finish(endPolls);
+        recorder->Finish(endPolls + 99);  // a second finish writes nothing
+        return ReadFile(folder_ / "run.keys");
+    }
+    // The key lines alone, comments left out.
+    static std::vector<std::string> KeyLines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') lines.push_back(line);
+        return lines;
+    }
+    ScratchFolder folder_;
+};
+
+TEST_F(RecorderTest, WritesEveryReadAsAScriptLineWithItsWord) {
+    const std::string text = Record({{0, kEnter},
+                                     {0, 'd'},
+                                     {0, kExtendedPrefix},
+                                     {0, kScanLeft},  // a blocking screen: both codes at one count
+                                     {5000, kExtendedPrefix},
+                                     {5001, kScanPgUp},  // the duel: the scan code at the next poll
+                                     {5002, kCtrlQ},
+                                     {5003, '7'},
+                                     {5004, kExtendedPrefix},
+                                     {5006, kScanUp},  // not the next poll: two codes of their own
+                                     {5007, kExtendedPrefix},
+                                     {5008, 'x'},  // a 0 before no scan code stays a 0
+                                     {5009, 200}},
+                                    5010);
+    const std::vector<std::string> want = {"0 Enter", "0 d",    "0 Left", "5000 PgUp", "5002 Ctrl-Q", "5003 55", "5004 0",
+                                           "5006 72", "5007 0", "5008 x", "5009 200"};
+    EXPECT_EQ(KeyLines(text), want);
+    EXPECT_NE(text.find("\n# end polls 5010\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("5109"), std::string::npos);  // the second Finish
+}
+
+TEST_F(RecorderTest, TheReplayReaderGetsBackTheCodesPollsAndTimes) {
+    const std::vector<Read> reads = {{0, kSpace}, {3, kExtendedPrefix}, {4, kScanEnd}, {9, 'q'}};
+    std::istringstream in(Record(reads, 12));
+    KeyScriptTimes times;
+    auto parsed = ParseKeyScript(in, &times);
+    ASSERT_TRUE(std::holds_alternative<std::vector<ScriptedKey>>(parsed));
+    const auto& keys = std::get<std::vector<ScriptedKey>>(parsed);
+    ASSERT_EQ(keys.size(), reads.size());
+    // The scan code is due with its 0; the game still reads it one poll on.
+    const std::vector<int64_t> polls = {0, 3, 3, 9};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].code, reads[i].code) << i;
+        EXPECT_EQ(keys[i].poll, polls[i]) << i;
+    }
+    EXPECT_EQ(times.ms, (std::vector<int64_t>{10, 20, 20, 40}));
+    EXPECT_EQ(times.endPolls, 12);
+}
+
+TEST_F(RecorderTest, AHeldBackZeroIsKeptWhenTheRunEnds) {
+    EXPECT_EQ(KeyLines(Record({{7, kExtendedPrefix}}, 8)), std::vector<std::string>{"7 0"});
+}
+
+TEST_F(RecorderTest, AFileThatCannotBeMadeIsOneLine) {
+    std::string error;
+    auto recorder = Recorder::Open(folder_ / "no/such/folder/run.keys", [] { return 0; }, error);
+    EXPECT_FALSE(recorder);
+    EXPECT_NE(error.find("no/such/folder/run.keys"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+TEST_F(RecorderTest, AFullDiskStopsTheRecordingButNotTheGame) {
+    std::string error;
+    auto recorder = Recorder::Open("/dev/full", [] { return 0; }, error);
+    if (recorder) {  // the head itself may already fail
+        recorder->KeyRead(0, kEnter);
+        EXPECT_TRUE(recorder->Failed());
+        recorder->KeyRead(1, kEnter);  // goes nowhere, quietly
+        recorder->Finish(2);
+    } else {
+        EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace spaceduel

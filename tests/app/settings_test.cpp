@@ -1,0 +1,249 @@
+#include "app/settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scratch_files.h"
+
+namespace spaceduel {
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.Made()); }
+    std::string Path() const { return folder_ / "settings.ini"; }
+    ScratchFolder folder_;
+};
+
+// A warning as the player sees it: one line, about this file.
+::testing::AssertionResult IsWarningAbout(const std::string& warning, const std::string& path) {
+    ::testing::AssertionResult line = IsOnePrintableLine(warning);
+    if (!line) return line;
+    if (warning.rfind("spaceduel: settings file '" + path + "'", 0) != 0) {
+        return ::testing::AssertionFailure() << "not about " << path << ": " << warning;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(SettingsTest, MissingFileGivesTheDefaultsQuietly) {
+    const LoadedSettings loaded = LoadSettings(Path());
+    EXPECT_EQ(loaded.settings, Settings{});
+    EXPECT_EQ(loaded.warning, "");
+    EXPECT_EQ(loaded.settings.display.scale, 0);
+    EXPECT_FALSE(loaded.settings.display.fullscreen);
+}
+
+TEST_F(SettingsTest, SavedSettingsComeBack) {
+    for (const Settings& settings :
+         {Settings{{.fullscreen = true, .scale = 1}}, Settings{{.fullscreen = false, .scale = 8}},
+          Settings{{.fullscreen = true, .scale = 0}}, Settings{}}) {
+        ASSERT_EQ(SaveSettings(Path(), settings), "");
+        const LoadedSettings loaded = LoadSettings(Path());
+        EXPECT_EQ(loaded.settings, settings);
+        EXPECT_EQ(loaded.warning, "");
+    }
+    EXPECT_EQ(NamesIn(folder_.Path()), std::set<std::string>{"settings.ini"});
+}
+
+TEST_F(SettingsTest, SaveMakesTheMissingFoldersPrivate) {
+    const std::string path = folder_ / "config/spaceduel/settings.ini";
+    ASSERT_EQ(SaveSettings(path, Settings{{.fullscreen = true, .scale = 2}}), "");
+    EXPECT_EQ(LoadSettings(path).settings, (Settings{{.fullscreen = true, .scale = 2}}));
+    struct stat st {};
+    ASSERT_EQ(::stat((folder_ / "config/spaceduel").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+struct FileCase {
+    const char* name;
+    std::string text;
+    Settings settings;
+    std::vector<std::string> warned;  // what the one warning line names; none: no warning
+};
+
+class SettingsFileTest : public SettingsTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(SettingsFileTest, ReadsWhatIsGoodAndWarnsOnceOfTheRest) {
+    WriteFile(Path(), GetParam().text);
+    const LoadedSettings loaded = LoadSettings(Path());
+    EXPECT_EQ(loaded.settings, GetParam().settings);
+    if (GetParam().warned.empty()) {
+        EXPECT_EQ(loaded.warning, "");
+        return;
+    }
+    EXPECT_TRUE(IsWarningAbout(loaded.warning, Path()));
+    for (const std::string& named : GetParam().warned)
+        EXPECT_NE(loaded.warning.find(named), std::string::npos) << loaded.warning;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsFileTest,
+    ::testing::Values(
+        FileCase{"Plain", "[display]\nfullscreen = true\nscale = 2\n", {{.fullscreen = true, .scale = 2}}, {}},
+        FileCase{"WordsForBooleans", "[display]\nfullscreen = Yes\n", {{.fullscreen = true, .scale = 0}}, {}},
+        FileCase{"AnyCaseColonAndCrLf",
+                 "[Display]\r\nFullScreen: ON\r\nSCALE=3\r\n",
+                 {{.fullscreen = true, .scale = 3}},
+                 {}},
+        FileCase{"CommentsAndBom",
+                 "\xEF\xBB\xBF; mine\n[display]\n# big\nscale = 4 ; four times\n",
+                 {{.fullscreen = false, .scale = 4}},
+                 {}},
+        FileCase{"OtherSectionsAndKeysPassedOver",
+                 "[keys]\nfire = space\nscale = 7\n[display]\nscale = 5\nvsync = on\n[network]\nport = 9000\n",
+                 {{.fullscreen = false, .scale = 5}},
+                 {}},
+        FileCase{"NoSectionAtAll", "scale = 3\nfullscreen = true\n", {}, {}}, FileCase{"Empty", "", {}, {}},
+        FileCase{"BadBoolean",
+                 "[display]\nfullscreen = maybe\nscale = 3\n",
+                 {{.fullscreen = false, .scale = 3}},
+                 {"fullscreen 'maybe'", "true or false"}},
+        FileCase{"ScaleTooLarge",
+                 "[display]\nscale = 9\nfullscreen = true\n",
+                 {{.fullscreen = true, .scale = 0}},
+                 {"scale '9'", "0 to 8"}},
+        FileCase{"ScaleNegative", "[display]\nscale = -1\n", {}, {"scale '-1'"}},
+        FileCase{"ScaleNotWhole", "[display]\nscale = 2.5\n", {}, {"scale '2.5'"}},
+        FileCase{"ScaleHex", "[display]\nscale = 0x2\n", {}, {"scale '0x2'"}},
+        FileCase{"ScaleEmpty", "[display]\nscale =\n", {}, {"scale ''"}},
+        FileCase{"ScaleTwice", "[display]\nscale = 2\nscale = 3\n", {}, {"scale is given more than once"}},
+        FileCase{"BothBadInOneLine", "[display]\nscale = big\nfullscreen = 2\n", {}, {"scale 'big'", "fullscreen '2'"}},
+        FileCase{"BrokenSection", "[display\nscale = 2\n", {}, {"line 1"}},
+        FileCase{"StrayLineOthersStand",
+                 "[display]\nthis is not a setting\nscale = 3\n",
+                 {{.fullscreen = false, .scale = 3}},
+                 {"line 2"}},
+        FileCase{"NulByte", std::string("[display]\nscale = 3\n\0\x01\x02", 23), {}, {"line 3", "NUL"}},
+        FileCase{"Binary", "\x89PNG\r\n\x1a\n\x07\xff\x1b[2J", {}, {"line 1"}},
+        FileCase{"ControlBytesInAValue", "[display]\nscale = \x1b[2J\x07\n", {}, {"scale '\\x1B[2J\\x07'"}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, FilesThatCannotBeReadGiveTheDefaults) {
+    const std::string folderInTheWay = folder_ / "folder.ini";
+    ASSERT_EQ(::mkdir(folderInTheWay.c_str(), 0700), 0);
+    const std::string huge = folder_ / "huge.ini";
+    WriteFile(huge, "[display]\nscale = 3\n" + std::string(2 << 20, ';'));
+    for (const auto& [path, named] : {std::pair{folderInTheWay, "is not a file"}, std::pair{huge, "larger than"}}) {
+        const LoadedSettings loaded = LoadSettings(path);
+        EXPECT_EQ(loaded.settings, Settings{});
+        EXPECT_TRUE(IsWarningAbout(loaded.warning, path));
+        EXPECT_NE(loaded.warning.find(named), std::string::npos) << loaded.warning;
+    }
+}
+
+TEST_F(SettingsTest, UnreadableFileGivesTheDefaults) {
+    WriteFile(Path(), "[display]\nscale = 3\n");
+    ASSERT_EQ(::chmod(Path().c_str(), 0), 0);
+    AsOrdinaryUser(folder_.Path(), [&] {
+        const LoadedSettings loaded = LoadSettings(Path());
+        EXPECT_EQ(loaded.settings, Settings{});
+        EXPECT_TRUE(IsWarningAbout(loaded.warning, Path()));
+        EXPECT_NE(loaded.warning.find("Permission denied"), std::string::npos) << loaded.warning;
+    });
+}
+
+struct RewriteCase {
+    const char* name;
+    std::string before;
+    std::string after;  // with fullscreen = true, scale = 4
+};
+
+class SettingsRewriteTest : public SettingsTest, public ::testing::WithParamInterface<RewriteCase> {};
+
+// Whatever else the file holds (other engineers' sections, the player's
+// comments, lines the game cannot read) is still there after a save.
+TEST_P(SettingsRewriteTest, SaveChangesOnlyTheDisplayKeys) {
+    const Settings settings{{.fullscreen = true, .scale = 4}};
+    WriteFile(Path(), GetParam().before);
+    ASSERT_EQ(SaveSettings(Path(), settings), "");
+    EXPECT_EQ(ReadFile(Path()), GetParam().after);
+    EXPECT_EQ(LoadSettings(Path()).settings, settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsRewriteTest,
+    ::testing::Values(RewriteCase{"InPlace", "; mine\n[display]\nfullscreen = false\nscale = 2\n",
+                                  "; mine\n[display]\nfullscreen = true\nscale = 4\n"},
+                      RewriteCase{"NoDisplaySection", "[keys]\nfire = space\n",
+                                  "[keys]\nfire = space\n\n[display]\nfullscreen = true\nscale = 4\n"},
+                      RewriteCase{"MissingKeyJoinsTheSection", "[display]\nscale = 2 ; big\n\n[net]\nport = 1\n",
+                                  "[display]\nscale = 4 ; big\nfullscreen = true\n\n[net]\nport = 1\n"},
+                      RewriteCase{"RepeatsAndContinuationsGo",
+                                  "[Display]\nFullscreen = no\nscale = 1\n  2\nscale = 3\n[b]\nk = v\n",
+                                  "[Display]\nfullscreen = true\nscale = 4\n[b]\nk = v\n"},
+                      RewriteCase{"SameNamesElsewhereStay", "[window]\nscale = 7\n[display]\n[keys]\nscale = up\n",
+                                  "[window]\nscale = 7\n[display]\nfullscreen = true\nscale = 4\n[keys]\nscale = up\n"},
+                      RewriteCase{"NoLastNewline", "[display]\nscale=1", "[display]\nscale = 4\nfullscreen = true\n"},
+                      RewriteCase{"UnreadableLinesStay", "[display]\nnonsense\nfullscreen = maybe\n# end\n",
+                                  "[display]\nnonsense\nfullscreen = true\nscale = 4\n# end\n"}),
+    [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+
+// A failed save says so in one line and leaves the old file whole, and no
+// temporary file behind.
+TEST_F(SettingsTest, FailedSaveKeepsTheOldFile) {
+    const std::string old = "[display]\nscale = 2\n";
+    WriteFile(Path(), old);
+    std::string warning;
+    {
+        FullDisk disk(8);
+        ASSERT_TRUE(disk.Active());
+        warning = SaveSettings(Path(), Settings{{.fullscreen = true, .scale = 4}});
+    }
+    EXPECT_TRUE(IsOnePrintableLine(warning));
+    EXPECT_EQ(warning.rfind("spaceduel: settings not saved: cannot write '" + Path() + "': ", 0), 0u) << warning;
+    EXPECT_EQ(ReadFile(Path()), old);
+    EXPECT_EQ(NamesIn(folder_.Path()), std::set<std::string>{"settings.ini"});
+}
+
+TEST_F(SettingsTest, SaveWhereNoFolderCanBeMadeWarns) {
+    const std::string file = folder_ / "plain-file";
+    WriteFile(file, "x");
+    const std::string warning =
+        SaveSettings(file + "/spaceduel/settings.ini", Settings{{.fullscreen = true, .scale = 0}});
+    EXPECT_TRUE(IsOnePrintableLine(warning));
+    EXPECT_EQ(warning.rfind("spaceduel: settings not saved: ", 0), 0u) << warning;
+    EXPECT_NE(warning.find("not a folder"), std::string::npos) << warning;
+    EXPECT_EQ(NamesIn(folder_.Path()), std::set<std::string>{"plain-file"});
+    EXPECT_EQ(ReadFile(file), "x");
+}
+
+TEST_F(SettingsTest, SaveOverWhatCannotBeReadWarns) {
+    ASSERT_EQ(::mkdir(Path().c_str(), 0700), 0);
+    const std::string warning = SaveSettings(Path(), Settings{});
+    EXPECT_TRUE(IsOnePrintableLine(warning));
+    EXPECT_NE(warning.find("is not a file"), std::string::npos) << warning;
+    EXPECT_TRUE(std::filesystem::is_directory(Path()));
+    EXPECT_EQ(NamesIn(folder_.Path()), std::set<std::string>{"settings.ini"});
+}
+
+TEST_F(SettingsTest, SaveIntoReadOnlyFolderWarns) {
+    const std::string old = "[display]\nscale = 2\n";
+    WriteFile(Path(), old);
+    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0500), 0);
+    AsOrdinaryUser(folder_.Path(), [&] {
+        const std::string warning = SaveSettings(Path(), Settings{{.fullscreen = true, .scale = 4}});
+        EXPECT_TRUE(IsOnePrintableLine(warning));
+        EXPECT_NE(warning.find("Permission denied"), std::string::npos) << warning;
+        EXPECT_EQ(ReadFile(Path()), old);
+        EXPECT_EQ(NamesIn(folder_.Path()), std::set<std::string>{"settings.ini"});
+    });
+    ::chmod(folder_.Path().c_str(), 0700);
+}
+
+TEST(SettingsFilePath, IsInTheConfigFolder) {
+    const Environment env = [](const char* name) -> std::optional<std::string> {
+        if (std::string(name) == "XDG_CONFIG_HOME") return "/cfg";
+        return std::nullopt;
+    };
+    const FolderPath path = SettingsFilePath(env);
+    EXPECT_EQ(path.path, "/cfg/spaceduel/settings.ini");
+    EXPECT_TRUE(path.Found());
+    EXPECT_FALSE(SettingsFilePath([](const char*) { return std::optional<std::string>(); }).Found());
+}
+
+}  // namespace
+}  // namespace spaceduel
