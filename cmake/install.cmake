@@ -7,7 +7,7 @@ find_package(PNG REQUIRED)
 # The icon is drawn at build time, so a change to the ship's look is a change
 # to the icon, and no picture is kept in the sources.
 add_executable(spaceduel-make-icon ${PROJECT_SOURCE_DIR}/tools/make_icon.cpp)
-target_link_libraries(spaceduel-make-icon PRIVATE spaceduel_render PNG::PNG)
+target_link_libraries(spaceduel-make-icon PRIVATE spaceduel_render spaceduel_platform)
 
 set(SPACEDUEL_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(spaceduel_icon_dir ${PROJECT_BINARY_DIR}/icons/hicolor)

@@ -11,7 +11,6 @@
 // Exit status 0 when every icon is written, 1 with one line when a file
 // cannot be written, 2 for a bad command line.
 
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +23,7 @@
 
 #include "core/game_data.h"
 #include "platform/palette.h"
+#include "platform/png_writer.h"
 #include "platform/screen.h"
 #include "render/ship_drawing.h"
 
@@ -135,40 +135,21 @@ Picture IconOfSide(const Drawing& d, int side) {
     return Enlarged(Framed(d, side / factor), factor);
 }
 
-bool WriteRgbaPng(const Picture& p, const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(p.side) * 4);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(p.side), static_cast<png_uint_32>(p.side), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+// The icon's colours, with the arena's black see-through.
+std::vector<uint8_t> Rgba(const Picture& p) {
+    std::vector<uint8_t> rgba;
+    rgba.reserve(static_cast<size_t>(p.side) * p.side * 4);
     for (int y = 0; y < p.side; ++y) {
         for (int x = 0; x < p.side; ++x) {
             const uint8_t c = p.At(x, y);
             const uint32_t rgb = kPalette[c];
-            uint8_t* px = &row[static_cast<size_t>(x) * 4];
-            px[0] = static_cast<uint8_t>(rgb >> 16);
-            px[1] = static_cast<uint8_t>(rgb >> 8);
-            px[2] = static_cast<uint8_t>(rgb);
-            px[3] = c == 0 ? 0 : 255;
+            rgba.push_back(static_cast<uint8_t>(rgb >> 16));
+            rgba.push_back(static_cast<uint8_t>(rgb >> 8));
+            rgba.push_back(static_cast<uint8_t>(rgb));
+            rgba.push_back(c == 0 ? 0 : 255);
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fflush(file.get()) == 0;
+    return rgba;
 }
 
 std::optional<int> ParseSide(const std::string& text) {
@@ -181,27 +162,19 @@ std::optional<int> ParseSide(const std::string& text) {
     return side;
 }
 
-// Written beside its place and renamed into it, so a failed run leaves no
-// half icon for the build to take as done.
+// Written whole or not at all, so a failed run leaves no half icon for the
+// build to take as done.
 bool WriteIcon(const Picture& p, const std::filesystem::path& dir, int side) {
     const std::string size = std::to_string(side) + "x" + std::to_string(side);
     const std::filesystem::path folder = dir / size / "apps";
-    const std::filesystem::path path = folder / "spaceduel.png";
-    const std::filesystem::path part = folder / "spaceduel.png.part";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error || !WriteRgbaPng(p, part.string())) {
-        std::filesystem::remove(part, error);
-        std::fprintf(stderr, "spaceduel-make-icon: cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::filesystem::rename(part, path, error);
-    if (error) {
-        std::filesystem::remove(part, error);
-        std::fprintf(stderr, "spaceduel-make-icon: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    const std::string failure =
+        error ? "cannot make " + folder.string()
+              : WritePng((folder / "spaceduel.png").string(), p.side, p.side, PngPixels::Rgba, Rgba(p));
+    if (failure.empty()) return true;
+    std::fprintf(stderr, "spaceduel-make-icon: %s\n", failure.c_str());
+    return false;
 }
 
 int Run(int argc, char** argv) {
