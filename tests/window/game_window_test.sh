@@ -13,42 +13,7 @@ game=$1
 text_reference=$2
 close_window=$3
 
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
-    exit 1
-}
-
-# The game's own leak check is not what this test is about (X and GL
-# libraries keep their start-up allocations).
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-# Waits up to $2 tenths of a second for the game (process $1) to end and
-# sets status to its exit status, or to "timeout".
-wait_exit() {
-    local pid=$1 tenths=$2
-    for _ in $(seq "$tenths"); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        status=timeout
-        return
-    fi
-    wait "$pid"
-    status=$?
-    game_pid=
-}
+source "$(dirname "$0")/window_session.sh"
 
 # ---- no display ---------------------------------------------------------
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 20 "$game" </dev/null >"$work/nodisplay.out" 2>"$work/nodisplay.err"
@@ -63,12 +28,7 @@ for tool in Xvfb xdotool import convert; do
 done
 
 # ---- a display of our own -----------------------------------------------
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display
 
 # Starts the game as run $1; sets game_pid and window.
 start_game() {
@@ -86,7 +46,7 @@ end_game() {
     else
         kill -"$how" "$game_pid"
     fi
-    wait_exit "$game_pid" 30
+    wait_exit 30
     [ "$status" = 0 ] || fail "run $run: ended by $how with status $status, not 0 within 3 s"
     echo "ok: $how ends the game at once with status 0"
 }
@@ -140,6 +100,6 @@ loudest=$(tail -c +"$(( before + 1 ))" "$work/round.raw" | od -An -v -t d2 -w2 |
 [ "$loudest" -gt 1000 ] || fail "no sound after the shot (loudest sample $loudest)"
 echo "ok: the shot sounds (loudest sample $loudest)"
 xdotool key ctrl+q
-wait_exit "$game_pid" 50
+wait_exit 50
 [ "$status" = 0 ] || fail "Ctrl-Q in the duel: status $status, not 0 within 5 s"
 echo "ok: Ctrl-Q ends the run with status 0"

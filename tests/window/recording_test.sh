@@ -16,23 +16,8 @@ set -uo pipefail
 game=$1
 replay=$2
 
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/window_session.sh"
 
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
-    exit 1
-}
-
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # Settings and default recordings of these runs stay in the scratch folder.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_STATE_HOME="$work/home/state"
 mkdir -p "$HOME"
@@ -50,11 +35,7 @@ status=$?
 grep -q "line 3" "$work/bad.err" || fail "the refusal does not name line 3: $(cat "$work/bad.err")"
 echo "ok: a bad recording is refused: $(cat "$work/bad.err")"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display
 
 # Starts the game with the given arguments as run $1; sets game_pid, window.
 start_game() {
@@ -64,20 +45,6 @@ start_game() {
     window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
     [ -n "$window" ] || fail "run $run: no window titled spaceduel appeared"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
-}
-
-wait_exit() {  # $1 tenths of a second; sets status
-    for _ in $(seq "$1"); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$game_pid" 2>/dev/null; then
-        status=timeout
-        return
-    fi
-    wait "$game_pid"
-    status=$?
-    game_pid=
 }
 
 # The window's logical picture, 640 x 480, from a screenshot.

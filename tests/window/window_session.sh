@@ -1,0 +1,50 @@
+# What the window tests share, sourced by each: a scratch folder that goes
+# away with the test (and the game and the display with it), one way to
+# fail, a virtual X display of 1280 x 1024, and waiting for the game to end.
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
+    exit 1
+}
+
+# The game's own leak check is not what these tests are about (X and GL
+# libraries keep their start-up allocations).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# Xvfb picks a free display number itself and writes it to fd 3; DISPLAY is
+# set to it.
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# Waits up to $1 tenths of a second for the game to end and sets status to
+# its exit status, or to "timeout".
+wait_exit() {
+    local tenths=$1
+    for _ in $(seq "$tenths"); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$game_pid" 2>/dev/null; then
+        status=timeout
+        return
+    fi
+    wait "$game_pid"
+    status=$?
+    game_pid=
+}
