@@ -52,29 +52,24 @@ protected:
     ScratchFolder folder_;
 };
 
-TEST_F(PngWriterTest, WritesTheScreenAsRgb) {
-    const std::string path = folder_ / "shot.png";
-    const std::vector<uint8_t> pixels = Pattern(640, 480, 3);
-    ASSERT_EQ(WritePng(path, 640, 480, PngPixels::Rgb, pixels), "");
-    const ReadBack back = ReadPng(path);
-    ASSERT_TRUE(back.read);
-    EXPECT_EQ(back.width, 640);
-    EXPECT_EQ(back.height, 480);
-    EXPECT_FALSE(back.alpha);
-    EXPECT_EQ(back.pixels, pixels);
-    EXPECT_EQ(NamesIn(folder_.Path()), std::set<std::string>{"shot.png"});
-}
-
-TEST_F(PngWriterTest, WritesAnySizeAsRgba) {
-    const std::string path = folder_ / "small.png";
-    const std::vector<uint8_t> pixels = Pattern(5, 3, 4);
-    ASSERT_EQ(WritePng(path, 5, 3, PngPixels::Rgba, pixels), "");
-    const ReadBack back = ReadPng(path);
-    ASSERT_TRUE(back.read);
-    EXPECT_EQ(back.width, 5);
-    EXPECT_EQ(back.height, 3);
-    EXPECT_TRUE(back.alpha);
-    EXPECT_EQ(back.pixels, pixels);
+TEST_F(PngWriterTest, WritesThePictureAsItIsGiven) {
+    struct Case {
+        int width, height;
+        PngPixels format;
+    };
+    for (const Case& c : {Case{640, 480, PngPixels::Rgb}, Case{5, 3, PngPixels::Rgba}}) {
+        const bool alpha = c.format == PngPixels::Rgba;
+        const std::string path = folder_ / "shot.png";
+        const std::vector<uint8_t> pixels = Pattern(c.width, c.height, alpha ? 4 : 3);
+        ASSERT_EQ(WritePng(path, c.width, c.height, c.format, pixels), "");
+        const ReadBack back = ReadPng(path);
+        ASSERT_TRUE(back.read);
+        EXPECT_EQ(back.width, c.width);
+        EXPECT_EQ(back.height, c.height);
+        EXPECT_EQ(back.alpha, alpha);
+        EXPECT_EQ(back.pixels, pixels);
+        EXPECT_EQ(NamesIn(folder_.Path()), std::set<std::string>{"shot.png"});
+    }
 }
 
 TEST_F(PngWriterTest, ReplacesAnOldFileWhole) {
