@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,62 @@ TEST(HeadlessKeys, PollLimitStopsWhetherOrNotCodesAreLeft) {
 
     HeadlessPlatform zero({{0, 'a'}}, 0);
     EXPECT_THROW(zero.KeyWaiting(), RunStopped);
+}
+
+// Keys pulled from a reader as the game asks: the codes before a bad line
+// are played, and the bad line stops the run where it is met, with a poll
+// limit or without.
+TEST(HeadlessKeys, ScriptReaderGivesKeysUntilItsFirstFault) {
+    for (const std::optional<int64_t> untilPoll : {std::optional<int64_t>{}, std::optional<int64_t>{1000}}) {
+        std::istringstream text("0 a\n2 Up\n2 Jump\n9 b\n");
+        KeyScriptReader script(text);
+        HeadlessPlatform pf(script, untilPoll);
+        EXPECT_TRUE(pf.KeyWaiting());  // poll 1
+        EXPECT_EQ(pf.WaitKey(), 'a');
+        EXPECT_TRUE(pf.KeyWaiting());  // poll 2
+        EXPECT_EQ(pf.WaitKey(), kExtendedPrefix);
+        EXPECT_EQ(pf.WaitKey(), kScanUp);
+        EXPECT_FALSE(script.Fault());  // the bad line is not read yet
+        try {
+            pf.KeyWaiting();
+            ADD_FAILURE() << "the bad line did not stop the run";
+        } catch (const RunStopped& stop) {
+            EXPECT_EQ(stop.reason, RunStopped::Reason::ScriptFault);
+        }
+        EXPECT_EQ(pf.Polls(), 2);
+        ASSERT_TRUE(script.Fault());
+        EXPECT_EQ(script.Fault()->line, 3);
+    }
+}
+
+TEST(HeadlessKeys, PushedKeysComeAfterTheReadersLast) {
+    std::istringstream text("0 a\n");
+    KeyScriptReader script(text);
+    HeadlessPlatform pf(script);
+    pf.PushKeys({'z'});
+    EXPECT_EQ(pf.WaitKey(), 'a');
+    EXPECT_EQ(pf.WaitKey(), 'z');
+    EXPECT_THROW(pf.WaitKey(), RunStopped);
+}
+
+TEST(HeadlessSpeaker, ToneSinkTakesTheLogAsItHappens) {
+    struct Sink : ToneSink {
+        std::vector<ToneEvent> got;
+        void Tone(const ToneEvent& e) override { got.push_back(e); }
+    };
+    HeadlessPlatform pf;
+    Sink sink;
+    pf.SendTonesTo(&sink);
+    pf.ToneOn(100);
+    pf.WaitMs(3);
+    pf.ToneOn(12);  // too low: not logged anywhere
+    pf.ToneOff();
+    EXPECT_EQ(sink.got, (std::vector<ToneEvent>{{0, 100}, {3, 0}}));
+    EXPECT_TRUE(pf.ToneLog().empty());
+    pf.SendTonesTo(nullptr);
+    pf.ToneOn(200);
+    EXPECT_EQ(pf.ToneLog(), (std::vector<ToneEvent>{{3, 200}}));
+    EXPECT_EQ(sink.got.size(), 2u);
 }
 
 TEST(HeadlessSpeaker, LogsTonesAtVirtualTimeAndDropsLowOnes) {

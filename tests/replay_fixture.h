@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace spaceduel {
 
@@ -33,12 +35,24 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    // Runs the tool with the given arguments; returns its exit status.
-    int Run(const std::string& args) {
-        const std::string cmd = std::string(SPACEDUEL_REPLAY_PATH) + " " + args + " 2>" + (dir / "stderr").string() +
-                                " >" + (dir / "stdout").string();
+    // Runs the tool with the given arguments, after the shell words `before`
+    // (a limit, a pipe into it); returns its exit status.
+    int Run(const std::string& args, const std::string& before = "") {
+        const std::string cmd = before + " " + std::string(SPACEDUEL_REPLAY_PATH) + " " + args + " 2>" +
+                                (dir / "stderr").string() + " >" + (dir / "stdout").string();
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Every name in `dir` but the tool's standard output and error, hidden
+    // ones too, in order.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stderr" && name != "stdout") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
     std::string Outputs() const {
         return "--state " + (dir / "state.json").string() + " --screen " + (dir / "screen.png").string() +

@@ -14,31 +14,211 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// AddressSanitizer's shadow memory alone is more than a 200 MB limit allows,
+// and it makes every figure of memory its own.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kMemoryFiguresHold = false;
+#else
+constexpr bool kMemoryFiguresHold = true;
+#endif
+
+// Both confirm a Star Fighter, walk to "Done", start the duel; player 1
+// fires at poll 5000 and quits at 90000.
+const char* const kDuelScript = "0 Enter Space\n0 Up w\n0 Esc\n5000 PgUp\n90000 Ctrl-Q\n";
+
 TEST_F(ReplayTool, RefusesBadCommandLinesAndScriptsWithOneLine) {
     Write("good", "0 Esc\n");
     Write("bad", "# header\n0 Enter\n0 Jump\n");
+    Write("falling", "100000000000000000000 Enter\n99999999999999999999 Space\n");
+    Write("late", std::string(kDuelScript) + "95000 Jump\n");  // bad past where the run stops
+    Write("long", "0 Enter " + std::string(10'000'000, 'K') + "\n");
     const fs::path d = dir;
+    const std::string good = (d / "good").string();
     struct Case {
         std::string args;
         std::string says;
     };
     const Case cases[] = {
-        {"", "no key script"},
-        {(d / "good").string() + " --until-poll", "--until-poll"},
-        {(d / "good").string() + " --until-poll 12x", "--until-poll"},
-        {(d / "good").string() + " --frobnicate", "unknown option"},
-        {(d / "good").string() + " " + (d / "good").string(), "more than one"},
-        {(d / "missing").string(), "cannot read"},
-        {d.string(), "cannot read"},  // a folder is no key script
-        {(d / "bad").string(), "line 3"},
+        {"", "no key script given; run 'spaceduel-replay --help' for the options"},
+        {good + " --until-poll", "--until-poll"},
+        {good + " --until-poll 12x", "--until-poll needs a whole number >= 0, not '12x'"},
+        {good + " --until-poll 1 --until-poll 2", "--until-poll given twice"},
+        {good + " --bogus", "unknown option '--bogus'; run 'spaceduel-replay --help' for the options"},
+        {good + " --" + std::string(100'000, 'b'), "unknown option '--bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb'..."},
+        {good + " --state --screen", "--state needs a file name, not '--screen'"},
+        {good + " " + good, "more than one"},
+        {(d / "missing").string(), "cannot read key script"},
+        {d.string(), "cannot read key script"},  // a folder is no key script
+        {(d / "bad").string(), "line 3: unknown key 'Jump'"},
+        // A read error is no end of the script.
+        {"- <" + d.string(), "cannot read key script '-': Is a directory"},
+        {"/proc/self/mem", "cannot read key script '/proc/self/mem': Input/output error"},
+        {"- <&-", "cannot read key script '-': standard input is closed"},
+        {"- <" + (d / "falling").string(),
+         "line 2: poll '99999999999999999999' is below the previous line's '100000000000000000000'"},
+        {(d / "late").string() + " --until-poll 10", "line 6: unknown key 'Jump'"},
+        {(d / "long").string(), "line 1: unknown key 'KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK'..."},
+    };
+    const std::vector<std::string> inputs = Files();
+    for (const Case& c : cases) {
+        const std::string what = c.args.substr(0, 80);
+        EXPECT_EQ(Run(c.args + " " + Outputs()), 2) << what;
+        const std::string err = Read(dir / "stderr");
+        EXPECT_NE(err.find(c.says), std::string::npos) << what << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_LT(err.size(), 200u) << what;
+        EXPECT_EQ(Files(), inputs) << what;  // no output, not even a temporary one
+    }
+}
+
+// Every output goes to a temporary file first; when one cannot be written
+// none appears, and the files that had those names before are kept.
+TEST_F(ReplayTool, AnOutputThatCannotBeWrittenLeavesNoOutputBehind) {
+    const fs::path keys = Write("keys", kDuelScript);
+    fs::create_directory(dir / "folder");
+    struct Case {
+        const char* option;
+        std::string path;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--screen", (dir / "no-such-folder" / "screen.png").string(), "cannot write screen file '"},
+        {"--sound", (dir / "folder").string(), "Is a directory"},
+        {"--state", (dir / "keys" / "state.json").string(), "Not a directory"},
+        {"--state", "/dev/full", "cannot write state file '/dev/full': No space left on device"},
+        {"--sound", "/dev/full", "cannot write sound file '/dev/full': No space left on device"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.args + " " + Outputs()), 2) << c.args;
+        Write("state.json", "earlier state");
+        Write("screen.png", "earlier screen");
+        const std::vector<std::string> before = Files();
+        std::string args = keys.string() + " --until-poll 5001";
+        for (const char* option : {"--state", "--screen", "--sound"}) {
+            const std::string name = std::string(option) == "--state"    ? "state.json"
+                                     : std::string(option) == "--screen" ? "screen.png"
+                                                                         : "sound.txt";
+            const std::string path = option == std::string(c.option) ? c.path : (dir / name).string();
+            args += std::string(" ") + option + " " + path;
+        }
+        EXPECT_EQ(Run(args), 1) << c.path;
         const std::string err = Read(dir / "stderr");
-        EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_FALSE(AnyOutputWritten()) << c.args;
+        EXPECT_EQ(Files(), before) << c.path;
+        EXPECT_EQ(Read(dir / "state.json"), "earlier state");
+        EXPECT_EQ(Read(dir / "screen.png"), "earlier screen");
     }
+    // And when all can be written, all are replaced.
+    ASSERT_EQ(Run(keys.string() + " --until-poll 5001 " + Outputs()), 0) << Read(dir / "stderr");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"folder", "keys", "screen.png", "sound.txt", "state.json"}));
+    EXPECT_EQ(Read(dir / "screen.png").substr(1, 3), "PNG");
+    EXPECT_FALSE(Read(dir / "sound.txt").empty());
+}
+
+// A disk that fills up while the outputs are written: a small file system
+// of its own, mounted where only this run sees it.
+TEST_F(ReplayTool, AFullDiskLeavesNoCutFileAndKeepsTheEarlierOne) {
+    const fs::path keys = Write("keys", kDuelScript);
+    fs::create_directory(dir / "small");
+    const fs::path small = dir / "small";
+    const fs::path script = Write("on-a-small-disk.sh",
+                                  "mount -t tmpfs -o size=12k tmpfs \"$1\" || exit 99\n"
+                                  "printf 'earlier state' >\"$1/state.json\"\n"
+                                  "\"$2\" \"$3\" --until-poll 5001 --state \"$1/state.json\" --screen \"$1/screen.png\""
+                                  " --sound \"$1/sound.txt\" 2>\"$4/stderr\"\n"
+                                  "echo $? >\"$4/status\"\n"
+                                  "ls -A \"$1\" >\"$4/listing\"\n"
+                                  "cat \"$1/state.json\" >\"$4/after\"\n");
+    const std::string unshare = ::geteuid() == 0 ? "unshare -m" : "unshare -rm";
+    const std::string cmd = unshare + " sh " + script.string() + " " + small.string() + " " + SPACEDUEL_REPLAY_PATH +
+                            " " + keys.string() + " " + dir.string() + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(Read(dir / "status"), "1\n");
+    const std::string err = Read(dir / "stderr");
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(Read(dir / "listing"), "state.json\n");  // no empty PNG, no cut tone log, no temporary
+    EXPECT_EQ(Read(dir / "after"), "earlier state");
+}
+
+TEST_F(ReplayTool, OutputsMayNotShareAFileNorOverwriteTheScript) {
+    const fs::path keys = Write("keys", "0 Esc\n");
+    fs::create_hard_link(keys, dir / "keys-again");
+    fs::create_symlink(keys, dir / "keys-link");
+    const std::string d = dir.string() + "/";
+    const char* const cases[] = {
+        "--state @keys",
+        "--sound @./keys",
+        "--screen @keys-again",
+        "--state @keys-link",
+        "--state @f --screen @f --sound @f",
+        "--state @f --sound @sub/../f",
+        "--screen @./f --sound @f",
+        "--state @keys-link --screen @keys-again",
+    };
+    const std::vector<std::string> inputs = Files();
+    for (std::string args : cases) {
+        for (size_t at; (at = args.find('@')) != std::string::npos;) args.replace(at, 1, d);
+        EXPECT_EQ(Run(keys.string() + " " + args), 2) << args;
+        const std::string err = Read(dir / "stderr");
+        EXPECT_TRUE(err.find("name the same file") != std::string::npos ||
+                    err.find("names the key script") != std::string::npos)
+            << args << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(Files(), inputs) << args;
+        EXPECT_EQ(Read(keys), "0 Esc\n");
+    }
+    // Standard input is no file of the command line: an output called "-" is.
+    EXPECT_EQ(Run("- --state " + d + "- <" + keys.string()), 0) << Read(dir / "stderr");
+    EXPECT_TRUE(fs::exists(dir / "-"));
+}
+
+// Ten million keys, read as the run goes: the old way held them all, some
+// 260 MB, and died of it under a 200 MB limit.
+TEST_F(ReplayTool, ALongScriptPlaysInSmallMemory) {
+    if (!kMemoryFiguresHold) GTEST_SKIP() << "memory is not measured under AddressSanitizer";
+    const std::string keys = "awk 'BEGIN { for (i = 1; i <= 10000000; i++) print i, 200 }'";
+    const std::string limit = "ulimit -v 200000; " + keys + " | /usr/bin/time -f %M -o " + (dir / "peak").string();
+    ASSERT_EQ(Run("- --state " + (dir / "state.json").string() + " --sound " + (dir / "sound.txt").string(), limit), 0)
+        << Read(dir / "stderr");
+    const auto state = nlohmann::json::parse(Read(dir / "state.json"));
+    EXPECT_EQ(state["phase"], "selection");  // 200 is no key of the selection screen
+    EXPECT_EQ(state["lastKey"], 200);
+    const long peakKb = std::stol(Read(dir / "peak"));
+    EXPECT_LT(peakKb, 16 * 1024);
+}
+
+TEST_F(ReplayTool, RunningOutOfMemoryIsOneLineAndNoOutput) {
+    if (!kMemoryFiguresHold) GTEST_SKIP() << "memory is not limited under AddressSanitizer";
+    // A poll of two hundred million digits, met in the duel, under a limit
+    // of 200 MB.
+    const std::string huge =
+        "ulimit -v 200000; (printf '0 Enter Space\\n0 Up w\\n0 Esc\\n'; head -c 200000000 /dev/zero | tr '\\0' 7) |";
+    EXPECT_EQ(Run("- " + Outputs(), huge), 1);
+    EXPECT_EQ(Read(dir / "stderr"), "spaceduel-replay: out of memory; no output written\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+TEST_F(ReplayTool, HelpAndVersion) {
+    ASSERT_EQ(Run("--help"), 0);
+    const std::string help = Read(dir / "stdout");
+    for (const char* says : {"KEYS", "--until-poll N", "--state FILE", "--screen FILE", "--sound FILE", "--help",
+                             "--version", "POLL KEY [KEY ...]", "Ctrl-Q", "Exit status", "0  the run stopped",
+                             "1  an output cannot be written", "2  a bad command line or a bad key script"})
+        EXPECT_NE(help.find(says), std::string::npos) << says;
+    EXPECT_EQ(Read(dir / "stderr"), "");
+
+    // The version is the project's own.
+    std::ifstream project(fs::path(__FILE__).parent_path().parent_path() / "CMakeLists.txt");
+    std::string version;
+    for (std::string line; std::getline(project, line);) {
+        const std::string tag = "project(spaceduel VERSION ";
+        if (line.rfind(tag, 0) == 0) version = line.substr(tag.size(), line.find(' ', tag.size()) - tag.size());
+    }
+    ASSERT_FALSE(version.empty());
+    ASSERT_EQ(Run("--version"), 0);
+    EXPECT_EQ(Read(dir / "stdout"), "spaceduel-replay " + version + "\n");
 }
 
 TEST_F(ReplayTool, WritesStateScreenAndSoundOfTheContract) {

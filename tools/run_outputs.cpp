@@ -1,12 +1,23 @@
 #include "tools/run_outputs.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <csetjmp>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "core/game_state.h"
+#include "core/printable_text.h"
 #include "core/run_status.h"
 #include "platform/palette.h"
 
@@ -74,35 +85,355 @@ std::string StateJson(const HeadlessPlatform& pf) {
     return j.dump(2) + "\n";
 }
 
-bool WriteScreenPng(const HeadlessPlatform& pf, const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
+namespace {
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, file) != length) {
+        if (errno == 0) errno = EIO;
+        png_error(png, "write");
+    }
+}
+
+void PngFlush(png_structp) {}
+
+// libpng's own messages would be more lines on standard error; the caller
+// says what failed, with errno.
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool WriteScreenPng(const HeadlessPlatform& pf, std::FILE* file) {
+    const std::vector<uint8_t> rgb = pf.ShownRgb();
+    errno = 0;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
+        errno = ENOMEM;
         return false;
     }
-    std::vector<uint8_t> rgb = pf.ShownRgb();
     if (setjmp(png_jmpbuf(png))) {
+        const int why = errno != 0 ? errno : ENOMEM;
         png_destroy_write_struct(&png, &info);
+        errno = why;
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, file, PngWrite, PngFlush);
     png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * kScreenWidth * 3]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fflush(file.get()) == 0;
+    return true;
 }
 
-std::string ToneLogText(const HeadlessPlatform& pf) {
-    std::string out;
-    for (const ToneEvent& e : pf.ToneLog()) out += std::to_string(e.ms) + "\t" + std::to_string(e.hz) + "\n";
-    return out;
+bool WriteScreenPng(const HeadlessPlatform& pf, const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file || !WriteScreenPng(pf, file.get())) return false;
+    return std::fclose(file.release()) == 0;
+}
+
+void ToneLogWriter::Tone(const ToneEvent& event) {
+    if (std::fprintf(file_, "%" PRId64 "\t%d\n", event.ms, event.hz) < 0 && error_ == 0) error_ = errno ? errno : EIO;
+}
+
+namespace {
+
+// The path made absolute, its existing part with its links followed.
+std::string Normalised(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
+    if (!ec && !real.empty()) return real.string();
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The temporary files' names where a signal handler reaches them without
+// allocating: a run stopped by Ctrl-C or a kill leaves nothing beside the
+// files it was to write.
+constexpr int kMaxTemps = 8;
+char gTemps[kMaxTemps][PATH_MAX];
+volatile std::sig_atomic_t gTempCount = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTempsAndStop(int sig) {
+    for (int i = 0; i < gTempCount; ++i) ::unlink(gTemps[i]);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void RemoveTempsOnSignals(const std::string& temp) {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        for (int sig : kStopSignals) {
+            struct sigaction was {};
+            if (::sigaction(sig, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;  // nohup keeps its say
+            struct sigaction now {};
+            now.sa_handler = RemoveTempsAndStop;
+            sigemptyset(&now.sa_mask);
+            ::sigaction(sig, &now, nullptr);
+        }
+    }
+    if (gTempCount >= kMaxTemps || temp.size() >= PATH_MAX) return;
+    std::memcpy(gTemps[gTempCount], temp.c_str(), temp.size() + 1);
+    gTempCount = gTempCount + 1;
+}
+
+// The stop signals held back while files take their names, so a run is
+// never stopped with some of them in place.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : kStopSignals) sigaddset(&held, sig);
+        ::sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~StopSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+bool WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool NameSameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    const bool aExists = ::stat(a.c_str(), &sa) == 0;
+    const bool bExists = ::stat(b.c_str(), &sb) == 0;
+    if (aExists && bExists) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (aExists != bExists) return false;
+    return Normalised(a) == Normalised(b);
+}
+
+RunOutputs::~RunOutputs() {
+    if (committed_) return;
+    Undo();
+    Discard();
+}
+
+bool RunOutputs::Fail(const Output& o, int error) {
+    failure_ = "cannot write " + o.what + " " + PrintableQuote(o.path) + ": " + std::strerror(error);
+    return false;
+}
+
+std::FILE* RunOutputs::Add(const std::string& what, const std::string& path) {
+    Output o;
+    o.what = what;
+    o.path = path;
+    o.target = Normalised(path);
+    struct stat st {};
+    const bool exists = ::stat(o.target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        Fail(o, EISDIR);
+        return nullptr;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe cannot be renamed onto: its bytes wait in a
+        // hidden file until every output is complete.
+        if (::access(o.target.c_str(), W_OK) != 0 || (o.file = std::tmpfile()) == nullptr) {
+            Fail(o, errno);
+            return nullptr;
+        }
+    } else {
+        const std::string folder = FolderOf(o.target);
+        std::string name = folder + "/." + o.target.substr(o.target.rfind('/') + 1) + ".XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            Fail(o, errno);
+            return nullptr;
+        }
+        RemoveTempsOnSignals(name);
+        ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask()));
+        o.temp = name;
+        if ((o.file = ::fdopen(fd, "wb")) == nullptr) {
+            const int why = errno;
+            ::close(fd);
+            ::unlink(name.c_str());
+            Fail(o, why);
+            return nullptr;
+        }
+    }
+    outputs_.push_back(std::move(o));
+    return outputs_.back().file;
+}
+
+void RunOutputs::WriteFailed(std::FILE* file, int error) {
+    for (Output& o : outputs_)
+        if (o.file == file && o.error == 0) o.error = error != 0 ? error : EIO;
+}
+
+// Everything written reaches the disk: a full disk may show only at the
+// flush, or only at the fsync.
+bool RunOutputs::Finish(Output& o) {
+    if (o.error != 0) return Fail(o, o.error);
+    errno = 0;
+    if (std::fflush(o.file) != 0 || std::ferror(o.file)) return Fail(o, errno != 0 ? errno : EIO);
+    if (o.temp.empty()) return true;
+    if (::fsync(::fileno(o.file)) != 0) return Fail(o, errno);
+    const int closed = std::fclose(o.file);
+    o.file = nullptr;
+    return closed == 0 || Fail(o, errno);
+}
+
+bool RunOutputs::CopyToDevice(Output& o) {
+    std::rewind(o.file);
+    const int fd = ::open(o.target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(o, errno);
+    char chunk[1 << 14];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, o.file)) > 0;) {
+        if (!WriteAll(fd, chunk, n)) {
+            const int why = errno;
+            ::close(fd);
+            return Fail(o, why);
+        }
+    }
+    if (std::ferror(o.file)) {
+        ::close(fd);
+        return Fail(o, EIO);
+    }
+    return ::close(fd) == 0 || Fail(o, errno);
+}
+
+// Gives a complete temporary its name. An earlier file of that name is
+// exchanged with it rather than replaced, so it can be put back until all
+// are in place; where the file system cannot exchange, `undoable` is false
+// and nothing is done yet.
+bool RunOutputs::Place(Output& o, bool& undoable) {
+    undoable = true;
+    struct stat st {};
+    if (::lstat(o.target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return Fail(o, EISDIR);
+        if (::renameat2(AT_FDCWD, o.temp.c_str(), AT_FDCWD, o.target.c_str(), RENAME_EXCHANGE) == 0) {
+            o.exchanged = o.placed = true;
+            return true;
+        }
+        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            undoable = false;
+            return true;
+        }
+        if (errno != ENOENT) return Fail(o, errno);
+    }
+    if (::rename(o.temp.c_str(), o.target.c_str()) != 0) return Fail(o, errno);
+    o.placed = true;
+    return true;
+}
+
+void RunOutputs::Undo() {
+    for (auto o = outputs_.rbegin(); o != outputs_.rend(); ++o) {
+        if (!o->placed) continue;
+        if (o->exchanged) {
+            // The earlier file, under the temporary's name, takes its name
+            // back; where it cannot, it stays under that name, not removed.
+            ::rename(o->temp.c_str(), o->target.c_str());
+            o->temp.clear();
+        } else {
+            ::unlink(o->target.c_str());
+        }
+        o->placed = o->exchanged = false;
+    }
+}
+
+void RunOutputs::Discard() {
+    for (Output& o : outputs_) {
+        if (o.file != nullptr) std::fclose(o.file);
+        o.file = nullptr;
+        if (!o.temp.empty() && !o.placed) ::unlink(o.temp.c_str());
+        o.temp.clear();
+    }
+    gTempCount = 0;
+}
+
+bool RunOutputs::Commit() {
+    // A device takes its bytes only once every file is complete: they
+    // cannot be taken back.
+    for (Output& o : outputs_) {
+        if (!Finish(o)) {
+            Discard();
+            return false;
+        }
+    }
+    for (Output& o : outputs_) {
+        if (o.temp.empty() && !CopyToDevice(o)) {
+            Discard();
+            return false;
+        }
+    }
+    StopSignalsHeld held;
+    std::vector<Output*> lastOfAll;  // renamed plainly, after every undoable one
+    for (Output& o : outputs_) {
+        if (o.temp.empty()) continue;
+        bool undoable = true;
+        if (!Place(o, undoable)) {
+            Undo();
+            Discard();
+            return false;
+        }
+        if (!undoable) lastOfAll.push_back(&o);
+    }
+    for (Output* o : lastOfAll) {
+        if (::rename(o->temp.c_str(), o->target.c_str()) != 0) {
+            Fail(*o, errno);
+            Undo();
+            Discard();
+            return false;
+        }
+        o->placed = true;
+    }
+    // Every file is in place: the earlier ones can go, and the new names are
+    // kept on the disk with their folders.
+    std::vector<std::string> folders;
+    for (Output& o : outputs_) {
+        if (o.exchanged) ::unlink(o.temp.c_str());
+        if (!o.temp.empty()) folders.push_back(FolderOf(o.target));
+        o.temp.clear();
+    }
+    gTempCount = 0;
+    committed_ = true;
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fsync(fd);
+        ::close(fd);
+    }
+    for (Output& o : outputs_) {
+        if (o.file != nullptr) std::fclose(o.file);
+        o.file = nullptr;
+    }
+    return true;
 }
 
 }  // namespace spaceduel

@@ -2,13 +2,16 @@
 
 #include <utility>
 
-#include "platform/palette.h"
 #include "platform/screen.h"
+#include "platform/shown_rgb.h"
 
 namespace spaceduel {
 
 HeadlessPlatform::HeadlessPlatform(std::vector<ScriptedKey> keys, std::optional<int64_t> untilPoll)
     : keys_(std::move(keys)), untilPoll_(untilPoll) {}
+
+HeadlessPlatform::HeadlessPlatform(KeyScriptReader& script, std::optional<int64_t> untilPoll)
+    : script_(&script), untilPoll_(untilPoll) {}
 
 void HeadlessPlatform::OpenScreen() {
     screenOpen_ = true;
@@ -17,33 +20,59 @@ void HeadlessPlatform::OpenScreen() {
 
 void HeadlessPlatform::CloseScreen() { screenOpen_ = false; }
 
-bool HeadlessPlatform::KeyWaitingAt(int64_t poll) {
-    if (untilPoll_) {
-        if (poll > *untilPoll_) throw RunStopped{RunStopped::Reason::PollLimit};
-    } else if (nextKey_ >= keys_.size()) {
-        throw RunStopped{RunStopped::Reason::KeysUsedUp};
+const ScriptedKey* HeadlessPlatform::Upcoming() {
+    if (script_ != nullptr) {
+        if (const ScriptedKey* key = script_->Peek()) return key;
+        // A bad line ends the run at once: nothing after it is played.
+        if (script_->Fault()) throw RunStopped{RunStopped::Reason::ScriptFault};
     }
-    return nextKey_ < keys_.size() && keys_[nextKey_].poll <= poll;
+    return nextKey_ < keys_.size() ? &keys_[nextKey_] : nullptr;
+}
+
+void HeadlessPlatform::TakeUpcoming() {
+    if (script_ != nullptr && script_->Peek() != nullptr) {
+        script_->Take();
+    } else {
+        ++nextKey_;
+    }
+}
+
+bool HeadlessPlatform::KeyWaitingAt(int64_t poll) {
+    if (untilPoll_ && poll > *untilPoll_) throw RunStopped{RunStopped::Reason::PollLimit};
+    const ScriptedKey* next = Upcoming();
+    if (!untilPoll_ && next == nullptr) throw RunStopped{RunStopped::Reason::KeysUsedUp};
+    return next != nullptr && next->poll <= poll;
 }
 
 uint8_t HeadlessPlatform::NextKey() {
-    if (nextKey_ >= keys_.size()) throw RunStopped{RunStopped::Reason::KeysUsedUp};
-    return keys_[nextKey_++].code;
+    const ScriptedKey* next = Upcoming();
+    if (next == nullptr) throw RunStopped{RunStopped::Reason::KeysUsedUp};
+    const uint8_t code = next->code;
+    TakeUpcoming();
+    return code;
 }
 
 void HeadlessPlatform::PushKeys(std::initializer_list<uint8_t> codes, int64_t poll) {
     for (uint8_t c : codes) keys_.push_back({poll, c});
 }
 
+void HeadlessPlatform::Log(const ToneEvent& event) {
+    if (toneSink_ != nullptr) {
+        toneSink_->Tone(event);
+    } else {
+        toneLog_.push_back(event);
+    }
+}
+
 void HeadlessPlatform::ToneOn(int hz) {
     if (hz <= 18) return;
     toneHz_ = hz;
-    toneLog_.push_back({nowMs_, hz});
+    Log({nowMs_, hz});
 }
 
 void HeadlessPlatform::ToneOff() {
     toneHz_ = 0;
-    toneLog_.push_back({nowMs_, 0});
+    Log({nowMs_, 0});
 }
 
 void HeadlessPlatform::WaitMs(int ms) {
@@ -55,17 +84,6 @@ uint8_t HeadlessPlatform::ShownColour(int x, int y) const {
     return c == 0 ? static_cast<uint8_t>(backdrop_) : c;
 }
 
-std::vector<uint8_t> HeadlessPlatform::ShownRgb() const {
-    std::vector<uint8_t> rgb;
-    const std::vector<uint8_t>& pixels = Screen().Pixels();
-    rgb.reserve(pixels.size() * 3);
-    for (uint8_t c : pixels) {
-        const uint32_t v = kPalette[c == 0 ? backdrop_ : c];
-        rgb.push_back(static_cast<uint8_t>(v >> 16));
-        rgb.push_back(static_cast<uint8_t>(v >> 8));
-        rgb.push_back(static_cast<uint8_t>(v));
-    }
-    return rgb;
-}
+std::vector<uint8_t> HeadlessPlatform::ShownRgb() const { return spaceduel::ShownRgb(Screen().Pixels(), backdrop_); }
 
 }  // namespace spaceduel

@@ -22,14 +22,26 @@ struct ToneEvent {
 // Thrown out of KeyWaiting or WaitKey when the script says the run is over.
 // The game never catches it; whoever started the run does.
 struct RunStopped {
-    enum class Reason { KeysUsedUp, PollLimit };
+    enum class Reason { KeysUsedUp, PollLimit, ScriptFault };
     Reason reason;
+};
+
+// Where the tone log goes instead of ToneLog(), as the run goes: a long run
+// then holds none of it.
+class ToneSink {
+public:
+    virtual ~ToneSink() = default;
+    virtual void Tone(const ToneEvent& event) = 0;
 };
 
 class HeadlessPlatform : public Platform {
 public:
     HeadlessPlatform() = default;
     explicit HeadlessPlatform(std::vector<ScriptedKey> keys, std::optional<int64_t> untilPoll = std::nullopt);
+    // Keys pulled from `script` as the game reads them, so the run holds only
+    // the word of the script it is on. A fault of the script stops the run
+    // where it is met; the reader says which.
+    explicit HeadlessPlatform(KeyScriptReader& script, std::optional<int64_t> untilPoll = std::nullopt);
 
     void OpenScreen() override;
     void CloseScreen() override;
@@ -42,6 +54,9 @@ public:
     // Adds codes to the end of the script, available from the given poll on.
     void PushKeys(std::initializer_list<uint8_t> codes, int64_t poll = 0);
 
+    // Every tone from now on goes to `sink` (nullptr: to ToneLog() again).
+    void SendTonesTo(ToneSink* sink) { toneSink_ = sink; }
+
     // What the game's picture shows with the backdrop applied.
     uint8_t ShownColour(int x, int y) const;
     std::vector<uint8_t> ShownRgb() const;  // 640 x 480 x 3 bytes
@@ -51,6 +66,7 @@ public:
     int64_t NowMs() const { return nowMs_; }
     int ToneHz() const { return toneHz_; }
     const std::vector<ToneEvent>& ToneLog() const { return toneLog_; }
+    // The given and pushed codes not yet read; a reader's are not counted.
     size_t KeysLeft() const { return keys_.size() - nextKey_; }
 
 protected:
@@ -58,9 +74,16 @@ protected:
     uint8_t NextKey() override;
 
 private:
+    // The next scripted code: the reader's first, then the given and pushed
+    // ones; nullptr when none is left.
+    const ScriptedKey* Upcoming();
+    void TakeUpcoming();
+    void Log(const ToneEvent& event);
+
     int backdrop_ = 0;
     bool screenOpen_ = false;
 
+    KeyScriptReader* script_ = nullptr;
     std::vector<ScriptedKey> keys_;
     size_t nextKey_ = 0;
     std::optional<int64_t> untilPoll_;
@@ -68,6 +91,7 @@ private:
     int64_t nowMs_ = 0;
     int toneHz_ = 0;
     std::vector<ToneEvent> toneLog_;
+    ToneSink* toneSink_ = nullptr;
 };
 
 }  // namespace spaceduel

@@ -2,11 +2,17 @@
 
 #include <cassert>
 
+#include "core/key_codes.h"
+
 namespace spaceduel {
 
 bool TypeAhead::Push(KeyCodes key) {
     if (key.count == 0) return true;  // a key that gives no code takes no place
-    if (size_ == kCapacity) return false;
+    if (size_ == kCapacity) {
+        if (key.count != 1 || key.code[0] != kCtrlQ) return false;
+        keys_[static_cast<size_t>((head_ + size_ - 1) % kCapacity)] = key;
+        return true;
+    }
     keys_[static_cast<size_t>((head_ + size_) % kCapacity)] = key;
     ++size_;
     return true;

@@ -16,6 +16,10 @@ public:
     static constexpr int kCapacity = 15;
 
     // Adds a key; false when the buffer is full and the key is dropped.
+    // Ctrl-Q, the one key the game must always see, is never dropped: into a
+    // full buffer it takes the place of the newest key, which is dropped
+    // instead. Every other key keeps all 15 places as the BIOS gave them,
+    // and the key given up is the one just before a quit, the least missed.
     bool Push(KeyCodes key);
     // Nothing left to read, the second half of an extended key included.
     bool Empty() const { return size_ == 0 && !secondHalf_; }
