@@ -16,6 +16,11 @@ LoadedRecording LoadRecording(const std::string& path) {
         loaded.error = "cannot read the recording " + PrintableQuote(path);
         return loaded;
     }
+    // A file over the bound is refused before a byte of it is read.
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > uint64_t{kMaxKeyScriptBytes}) {
+        loaded.error = "recording " + PrintableQuote(path) + ": " + TooLongMessage();
+        return loaded;
+    }
     KeyScriptTimes times;
     auto parsed = ParseKeyScript(in, &times);
     if (const auto* err = std::get_if<KeyScriptError>(&parsed)) {

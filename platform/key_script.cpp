@@ -46,6 +46,11 @@ int KeyScriptReader::Get() {
         try {
             const int c = buf->sbumpc();
             if (c != std::char_traits<char>::eof()) {
+                if (++bytes_ > kMaxKeyScriptBytes) {
+                    ended_ = true;
+                    Fail(TooLongMessage());
+                    return kEnd;
+                }
                 if (c == '\n') ++wholeLines_;
                 return c;
             }
@@ -99,6 +104,8 @@ void KeyScriptReader::SkipLine() {
     for (int c = Get(); c != '\n' && c != kEnd; c = Get()) {}
     lineDone_ = true;
 }
+
+std::string TooLongMessage() { return "the key script is longer than " + std::to_string(kMaxKeyScriptBytes) + " bytes"; }
 
 void KeyScriptReader::Fail(std::string message) {
     if (!fault_) fault_ = KeyScriptError{lineNo_, std::move(message)};

@@ -33,6 +33,14 @@ struct KeyScriptTimes {
     int64_t endPolls = -1;    // -1 where not given
 };
 
+// No key script is longer: a ten-minute match records about 130 KB, so this
+// is some thousands of hours of play. A longer one is refused when its
+// reading passes the bound (or, for a file, before it is read at all).
+inline constexpr int64_t kMaxKeyScriptBytes = int64_t{1} << 30;
+
+// The fault of a script over the bound, at the line where the bound passed.
+std::string TooLongMessage();
+
 // A run of decimal digits as a poll count. Counts past what a run could ever
 // reach stop at the largest one: such a key simply never comes.
 int64_t PollCount(const std::string& digits);
@@ -89,6 +97,7 @@ private:
     int back_ = kNone;        // a byte read ahead and given back
     bool ended_ = false;      // the stream has nothing more to give
     bool atEnd_ = false;      // and every line of it has been read
+    int64_t bytes_ = 0;       // read so far
     int64_t lineNo_ = 0;      // lines begun
     int64_t wholeLines_ = 0;  // lines read to their newline
     bool lineDone_ = true;    // the newline of the line begun has been read

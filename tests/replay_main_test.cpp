@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_script.h"
 #include "replay_fixture.h"
 
 namespace spaceduel {
@@ -33,6 +34,7 @@ TEST_F(ReplayTool, RefusesBadCommandLinesAndScriptsWithOneLine) {
     Write("late", std::string(kDuelScript) + "95000 Jump\n");  // bad past where the run stops
     Write("long", "0 Enter " + std::string(10'000'000, 'K') + "\n");
     const fs::path d = dir;
+    fs::resize_file(Write("huge", "0 Esc\n"), kMaxKeyScriptBytes + 1);  // sparse: refused unread
     const std::string good = (d / "good").string();
     struct Case {
         std::string args;
@@ -58,6 +60,7 @@ TEST_F(ReplayTool, RefusesBadCommandLinesAndScriptsWithOneLine) {
          "line 2: poll '99999999999999999999' is below the previous line's '100000000000000000000'"},
         {(d / "late").string() + " --until-poll 10", "line 6: unknown key 'Jump'"},
         {(d / "long").string(), "line 1: unknown key 'KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK'..."},
+        {(d / "huge").string(), "is longer than " + std::to_string(kMaxKeyScriptBytes) + " bytes"},
     };
     const std::vector<std::string> inputs = Files();
     for (const Case& c : cases) {

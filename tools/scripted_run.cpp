@@ -1,6 +1,7 @@
 #include "tools/scripted_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "core/game_state.h"
 #include "match/match_loop.h"
+#include "platform/key_script.h"
 
 namespace spaceduel {
 
@@ -23,6 +25,13 @@ std::unique_ptr<ScriptInput> ScriptInput::Open(const std::string& path, std::str
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
+        return nullptr;
+    }
+    // A file over the bound is refused before a byte of it is read.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxKeyScriptBytes) {
+        ::close(fd);
+        error = TooLongMessage();
         return nullptr;
     }
     return std::unique_ptr<ScriptInput>(new ScriptInput(fd, true));
