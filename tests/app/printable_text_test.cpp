@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace spaceduel {
@@ -12,6 +14,8 @@ struct QuoteCase {
     std::string text;
     std::string quoted;
 };
+// A case shows as its name in test lists.
+inline void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintableQuoteTest : public ::testing::TestWithParam<QuoteCase> {};
 

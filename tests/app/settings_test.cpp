@@ -5,12 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "scratch_files.h"
 
 namespace spaceduel {
 namespace {
+
+// The defaults but for the display.
+Settings Display(bool fullscreen, int scale) {
+    Settings settings;
+    settings.display = {fullscreen, scale};
+    return settings;
+}
+
+Settings Volume(int volume) {
+    Settings settings;
+    settings.sound.volume = volume;
+    return settings;
+}
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -39,8 +54,8 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaultsQuietly) {
 
 TEST_F(SettingsTest, SavedSettingsComeBack) {
     for (const Settings& settings :
-         {Settings{{.fullscreen = true, .scale = 1}}, Settings{{.fullscreen = false, .scale = 8}},
-          Settings{{.fullscreen = true, .scale = 0}}, Settings{}}) {
+         {Display(true, 1), Display(false, 8),
+          Display(true, 0), Settings{}}) {
         ASSERT_EQ(SaveSettings(Path(), settings), "");
         const LoadedSettings loaded = LoadSettings(Path());
         EXPECT_EQ(loaded.settings, settings);
@@ -51,8 +66,8 @@ TEST_F(SettingsTest, SavedSettingsComeBack) {
 
 TEST_F(SettingsTest, SaveMakesTheMissingFoldersPrivate) {
     const std::string path = folder_ / "config/spaceduel/settings.ini";
-    ASSERT_EQ(SaveSettings(path, Settings{{.fullscreen = true, .scale = 2}}), "");
-    EXPECT_EQ(LoadSettings(path).settings, (Settings{{.fullscreen = true, .scale = 2}}));
+    ASSERT_EQ(SaveSettings(path, Display(true, 2)), "");
+    EXPECT_EQ(LoadSettings(path).settings, Display(true, 2));
     struct stat st {};
     ASSERT_EQ(::stat((folder_ / "config/spaceduel").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -64,6 +79,8 @@ struct FileCase {
     Settings settings;
     std::vector<std::string> warned;  // what the one warning line names; none: no warning
 };
+// A case shows as its name in test lists.
+inline void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsFileTest : public SettingsTest, public ::testing::WithParamInterface<FileCase> {};
 
@@ -83,28 +100,28 @@ TEST_P(SettingsFileTest, ReadsWhatIsGoodAndWarnsOnceOfTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsFileTest,
     ::testing::Values(
-        FileCase{"Plain", "[display]\nfullscreen = true\nscale = 2\n", {{.fullscreen = true, .scale = 2}}, {}},
-        FileCase{"WordsForBooleans", "[display]\nfullscreen = Yes\n", {{.fullscreen = true, .scale = 0}}, {}},
+        FileCase{"Plain", "[display]\nfullscreen = true\nscale = 2\n", Display(true, 2), {}},
+        FileCase{"WordsForBooleans", "[display]\nfullscreen = Yes\n", Display(true, 0), {}},
         FileCase{"AnyCaseColonAndCrLf",
                  "[Display]\r\nFullScreen: ON\r\nSCALE=3\r\n",
-                 {{.fullscreen = true, .scale = 3}},
+                 Display(true, 3),
                  {}},
         FileCase{"CommentsAndBom",
                  "\xEF\xBB\xBF; mine\n[display]\n# big\nscale = 4 ; four times\n",
-                 {{.fullscreen = false, .scale = 4}},
+                 Display(false, 4),
                  {}},
         FileCase{"OtherSectionsAndKeysPassedOver",
                  "[keys]\nfire = space\nscale = 7\n[display]\nscale = 5\nvsync = on\n[network]\nport = 9000\n",
-                 {{.fullscreen = false, .scale = 5}},
+                 Display(false, 5),
                  {}},
         FileCase{"NoSectionAtAll", "scale = 3\nfullscreen = true\n", {}, {}}, FileCase{"Empty", "", {}, {}},
         FileCase{"BadBoolean",
                  "[display]\nfullscreen = maybe\nscale = 3\n",
-                 {{.fullscreen = false, .scale = 3}},
+                 Display(false, 3),
                  {"fullscreen 'maybe'", "true or false"}},
         FileCase{"ScaleTooLarge",
                  "[display]\nscale = 9\nfullscreen = true\n",
-                 {{.fullscreen = true, .scale = 0}},
+                 Display(true, 0),
                  {"scale '9'", "0 to 8"}},
         FileCase{"ScaleNegative", "[display]\nscale = -1\n", {}, {"scale '-1'"}},
         FileCase{"ScaleNotWhole", "[display]\nscale = 2.5\n", {}, {"scale '2.5'"}},
@@ -112,15 +129,35 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ScaleEmpty", "[display]\nscale =\n", {}, {"scale ''"}},
         FileCase{"ScaleTwice", "[display]\nscale = 2\nscale = 3\n", {}, {"scale is given more than once"}},
         FileCase{"BothBadInOneLine", "[display]\nscale = big\nfullscreen = 2\n", {}, {"scale 'big'", "fullscreen '2'"}},
+        FileCase{"Volume", "[sound]\nvolume = 30\n", Volume(30), {}},
+        FileCase{"Silent", "[Sound]\nVolume = 0\n", Volume(0), {}},
+        FileCase{"VolumeTooLoud", "[sound]\nvolume = 101\n", {}, {"[sound] volume '101'", "0 to 100"}},
+        FileCase{"VolumeInPercent", "[sound]\nvolume = 50%\n", {}, {"[sound] volume '50%'"}},
+        FileCase{"BadVolumeGoodScale",
+                 "[display]\nscale = 3\n[sound]\nvolume = loud\n",
+                 Display(false, 3),
+                 {"volume 'loud'"}},
         FileCase{"BrokenSection", "[display\nscale = 2\n", {}, {"line 1"}},
         FileCase{"StrayLineOthersStand",
                  "[display]\nthis is not a setting\nscale = 3\n",
-                 {{.fullscreen = false, .scale = 3}},
+                 Display(false, 3),
                  {"line 2"}},
         FileCase{"NulByte", std::string("[display]\nscale = 3\n\0\x01\x02", 23), {}, {"line 3", "NUL"}},
         FileCase{"Binary", "\x89PNG\r\n\x1a\n\x07\xff\x1b[2J", {}, {"line 1"}},
         FileCase{"ControlBytesInAValue", "[display]\nscale = \x1b[2J\x07\n", {}, {"scale '\\x1B[2J\\x07'"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, EachKeyThatCannotBeHadIsALineOfItsOwn) {
+    WriteFile(Path(), "[keys.player1]\nthrust = j\nbrake = nothing\n[keys.player2]\nthrust = Down\n[display]\nscale = 9\n");
+    const LoadedSettings loaded = LoadSettings(Path());
+    EXPECT_EQ(loaded.settings.controls.keys[0][static_cast<size_t>(Action::Thrust)], 13);
+    EXPECT_EQ(loaded.settings.controls.keys[1][static_cast<size_t>(Action::Thrust)], 26);
+    EXPECT_TRUE(IsWarningAbout(loaded.warning, Path()));
+    ASSERT_EQ(loaded.keyWarnings.size(), 2u);
+    for (const std::string& line : loaded.keyWarnings) EXPECT_TRUE(IsWarningAbout(line, Path()));
+    EXPECT_NE(loaded.keyWarnings[0].find("brake = 'nothing'"), std::string::npos) << loaded.keyWarnings[0];
+    EXPECT_NE(loaded.keyWarnings[1].find("[keys.player2] thrust = Down"), std::string::npos) << loaded.keyWarnings[1];
+}
 
 TEST_F(SettingsTest, FilesThatCannotBeReadGiveTheDefaults) {
     const std::string folderInTheWay = folder_ / "folder.ini";
@@ -151,13 +188,15 @@ struct RewriteCase {
     std::string before;
     std::string after;  // with fullscreen = true, scale = 4
 };
+// A case shows as its name in test lists.
+inline void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsRewriteTest : public SettingsTest, public ::testing::WithParamInterface<RewriteCase> {};
 
 // Whatever else the file holds (other engineers' sections, the player's
 // comments, lines the game cannot read) is still there after a save.
 TEST_P(SettingsRewriteTest, SaveChangesOnlyTheDisplayKeys) {
-    const Settings settings{{.fullscreen = true, .scale = 4}};
+    const Settings settings = Display(true, 4);
     WriteFile(Path(), GetParam().before);
     ASSERT_EQ(SaveSettings(Path(), settings), "");
     EXPECT_EQ(ReadFile(Path()), GetParam().after);
@@ -191,7 +230,7 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFile) {
     {
         FullDisk disk(8);
         ASSERT_TRUE(disk.Active());
-        warning = SaveSettings(Path(), Settings{{.fullscreen = true, .scale = 4}});
+        warning = SaveSettings(Path(), Display(true, 4));
     }
     EXPECT_TRUE(IsOnePrintableLine(warning));
     EXPECT_EQ(warning.rfind("spaceduel: settings not saved: cannot write '" + Path() + "': ", 0), 0u) << warning;
@@ -203,7 +242,7 @@ TEST_F(SettingsTest, SaveWhereNoFolderCanBeMadeWarns) {
     const std::string file = folder_ / "plain-file";
     WriteFile(file, "x");
     const std::string warning =
-        SaveSettings(file + "/spaceduel/settings.ini", Settings{{.fullscreen = true, .scale = 0}});
+        SaveSettings(file + "/spaceduel/settings.ini", Display(true, 0));
     EXPECT_TRUE(IsOnePrintableLine(warning));
     EXPECT_EQ(warning.rfind("spaceduel: settings not saved: ", 0), 0u) << warning;
     EXPECT_NE(warning.find("not a folder"), std::string::npos) << warning;
@@ -225,7 +264,7 @@ TEST_F(SettingsTest, SaveIntoReadOnlyFolderWarns) {
     WriteFile(Path(), old);
     ASSERT_EQ(::chmod(folder_.Path().c_str(), 0500), 0);
     AsOrdinaryUser(folder_.Path(), [&] {
-        const std::string warning = SaveSettings(Path(), Settings{{.fullscreen = true, .scale = 4}});
+        const std::string warning = SaveSettings(Path(), Display(true, 4));
         EXPECT_TRUE(IsOnePrintableLine(warning));
         EXPECT_NE(warning.find("Permission denied"), std::string::npos) << warning;
         EXPECT_EQ(ReadFile(Path()), old);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <map>
 #include <string>
 
@@ -29,6 +31,8 @@ struct FolderCase {
     std::string path;  // expected; empty: an error naming `error`
     std::string error;
 };
+// A case shows as its name in test lists.
+inline void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 class FindFolderTest : public ::testing::TestWithParam<FolderCase> {};
 
@@ -100,6 +104,8 @@ struct UserDirsCase {
     std::string file;      // the user-dirs.dirs; $SCRATCH stands for the scratch folder
     std::string pictures;  // expected, likewise
 };
+// A case shows as its name in test lists.
+inline void PrintTo(const UserDirsCase& c, std::ostream* os) { *os << c.name; }
 
 class PicturesFromUserDirsTest : public ::testing::TestWithParam<UserDirsCase> {};
 
