@@ -47,9 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string warning = spaceduel::SaveSettings(path, loaded.settings);
     if (!OnePrintableLine(warning)) std::abort();
     if (warning.empty()) {
-        // What was saved reads back as what was saved.
+        // What was saved reads back as what was saved. (The rest of the file
+        // is the player's and is kept as it was: a save that mends a broken
+        // display line may let other lines count again, which is right.)
         const spaceduel::LoadedSettings again = spaceduel::LoadSettings(path);
-        if (!(again.settings == loaded.settings)) std::abort();
+        if (!(again.settings.display == loaded.settings.display)) std::abort();
     }
     return 0;
 }
