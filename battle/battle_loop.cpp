@@ -175,8 +175,12 @@ void RunBattle() {
     DrawEnergyLines();
     DrawHullBars();
 
-    // No clock: the duel runs at the pace of the polls.
+    // No clock: the duel runs at the pace of the polls. Polls that can find no
+    // key and bring no tick are counted in one step where the platform knows
+    // them (a replay does; the window paces every poll).
     for (;;) {
+        game.pollCounter = static_cast<int16>(game.pollCounter +
+                                              pf.SkipQuietPolls(kPollsPerThousand - 1 - game.pollCounter));
         game.pollCounter += 1;
         if (game.pollCounter >= kPollsPerThousand) {
             game.pollCounter = 0;

@@ -63,6 +63,15 @@ public:
     int64_t Polls() const { return polls_; }
     void ListenToKeys(KeyListener* listener) { listener_ = listener; }
 
+    // Counts at once up to `most` polls that the platform knows will find
+    // no key and stop nothing, as if each had been made; returns how many.
+    int64_t SkipQuietPolls(int64_t most) {
+        const int64_t quiet = QuietPolls();
+        const int64_t n = quiet < most ? quiet : most;
+        polls_ += n;
+        return n;
+    }
+
     virtual void ToneOn(int hz) = 0;
     virtual void ToneOff() = 0;
     virtual void WaitMs(int ms) = 0;
@@ -70,6 +79,9 @@ public:
 protected:
     virtual bool KeyWaitingAt(int64_t poll) = 0;
     virtual uint8_t NextKey() = 0;
+    // How many of the next polls will certainly find no key and stop
+    // nothing. A window answers none: it paces every poll.
+    virtual int64_t QuietPolls() { return 0; }
 
 private:
     int64_t polls_ = 0;

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/key_codes.h"
 #include "core/random.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/screen.h"
 #include "replay_fixture.h"
+#include "tools/run_outputs.h"
+#include "tools/scripted_run.h"
 
 namespace spaceduel {
 namespace {
@@ -277,6 +282,49 @@ TEST_F(WholeRun, LostShipIsBoughtAgainWhileTheSurvivorKeepsEverything) {
     EXPECT_EQ(two["x"], 100);
     EXPECT_EQ(two["y"], 100);
     EXPECT_EQ(two["heading"], 270);
+}
+
+
+// A replay counts the polls at which nothing can happen in one step; a
+// platform that makes every poll, as the window does, must see the very
+// same run, stopped anywhere.
+class EveryPoll : public HeadlessPlatform {
+public:
+    using HeadlessPlatform::HeadlessPlatform;
+
+protected:
+    int64_t QuietPolls() override { return 0; }
+};
+
+struct RunEnd {
+    std::string state;
+    std::vector<uint8_t> picture;
+    std::vector<ToneEvent> tones;
+    bool operator==(const RunEnd&) const = default;
+};
+
+template <typename P>
+RunEnd PlayTo(const std::vector<ScriptedKey>& keys, std::optional<int64_t> untilPoll) {
+    P pf(keys, untilPoll);
+    PlayScriptedRun(pf);
+    return {StateJson(pf), Screen().Pixels(), pf.ToneLog()};
+}
+
+TEST(QuietPolls, CountedInOneStepTheRunIsTheSameWhereverItStops) {
+    // Both choose, the shop closes, the duel: keys on a tick's poll (3000,
+    // 9000), on the polls round it, and one with a launch in between.
+    std::vector<ScriptedKey> keys = {{0, kEnter}, {0, kSpace}, {0, kExtendedPrefix}, {0, kScanUp}, {0, 'w'}, {0, kEsc}};
+    for (int64_t poll : {2999, 3000, 3001, 5999, 6000, 9000, 9001, 14000}) keys.push_back({poll, 'w'});
+    keys.push_back({15000, kExtendedPrefix});
+    keys.push_back({15000, kScanPgUp});
+    keys.push_back({21000, 'd'});
+    const std::vector<int64_t> stops = {0,    1,    998,  999,  1000, 1001, 2998, 2999,  3000,  3001,  3002,
+                                        5999, 6000, 8999, 9000, 9001, 9002, 9500, 14999, 15000, 15001, 15002,
+                                        20999, 21000, 21001, 30000};
+    for (int64_t stop : stops)
+        EXPECT_TRUE(PlayTo<HeadlessPlatform>(keys, stop) == PlayTo<EveryPoll>(keys, stop)) << "stopped at " << stop;
+    // Without a limit the run stops at the poll after the last key.
+    EXPECT_TRUE(PlayTo<HeadlessPlatform>(keys, std::nullopt) == PlayTo<EveryPoll>(keys, std::nullopt));
 }
 
 }  // namespace

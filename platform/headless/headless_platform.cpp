@@ -1,5 +1,7 @@
 #include "platform/headless/headless_platform.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "platform/screen.h"
@@ -42,6 +44,21 @@ bool HeadlessPlatform::KeyWaitingAt(int64_t poll) {
     const ScriptedKey* next = Upcoming();
     if (!untilPoll_ && next == nullptr) throw RunStopped{RunStopped::Reason::KeysUsedUp};
     return next != nullptr && next->poll <= poll;
+}
+
+// The polls before the next code's poll, and none past the poll limit; none
+// at all where the next poll may stop the run or meet a bad line.
+int64_t HeadlessPlatform::QuietPolls() {
+    const int64_t next = Polls() + 1;
+    int64_t quiet = untilPoll_ ? *untilPoll_ - Polls() : std::numeric_limits<int64_t>::max();
+    const ScriptedKey* key = nullptr;
+    if (script_ != nullptr) {
+        key = script_->Peek();
+        if (key == nullptr && script_->Fault()) return 0;
+    }
+    if (key == nullptr && nextKey_ < keys_.size()) key = &keys_[nextKey_];
+    if (key == nullptr) return untilPoll_ ? std::max<int64_t>(quiet, 0) : 0;
+    return std::max<int64_t>(std::min(quiet, key->poll - next), 0);
 }
 
 uint8_t HeadlessPlatform::NextKey() {
