@@ -8,9 +8,8 @@ namespace spaceduel {
 void MoveShip(Ship& ship) {
     EraseShip(ship);
 
-    const double a = DegreesToRadians(ship.heading);
-    ship.exactX = ship.exactX + ship.speed * Cos(a);
-    ship.exactY = ship.exactY - ship.speed * Sin(a);  // y grows downwards
+    ship.exactX = ship.exactX + ship.speed * CosOfDegrees(ship.heading);
+    ship.exactY = ship.exactY - ship.speed * SinOfDegrees(ship.heading);  // y grows downwards
 
     // One wrap per axis is enough for any speed below the arena's size.
     if (ship.exactY < kArenaTop) {

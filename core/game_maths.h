@@ -8,6 +8,11 @@ namespace spaceduel {
 double DegreesToRadians(int degrees);  // degrees * pi / 180
 double Sin(double radians);
 double Cos(double radians);
+
+// Sin and Cos of DegreesToRadians(degrees), the very same numbers, from a
+// table over the degrees ships and shots use.
+double SinOfDegrees(int degrees);
+double CosOfDegrees(int degrees);
 int Round(double value);  // nearest, halves away from zero
 
 }  // namespace spaceduel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace spaceduel {
 
@@ -25,8 +26,16 @@ void IndexedFrame::FillBox(int x1, int y1, int x2, int y2) {
     const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) Plot(x, y, fillColour_);
+    if (left > right || top > bottom) return;
+    // Whole row spans at once; the picture counts as changed only where a
+    // pixel takes a new colour, as with single pixels.
+    const auto c = static_cast<uint8_t>(fillColour_);
+    const auto width = static_cast<size_t>(right - left + 1);
+    for (int y = top; y <= bottom; ++y) {
+        uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(left)];
+        if (!changed_ && std::any_of(row, row + width, [c](uint8_t p) { return p != c; })) changed_ = true;
+        std::memset(row, c, width);
+    }
 }
 
 void IndexedFrame::DrawBox(int x1, int y1, int x2, int y2) {

@@ -5,8 +5,8 @@
 namespace spaceduel {
 
 Pixel PolarPoint(double x, double y, int heading, int angle, double r) {
-    const double theta = DegreesToRadians(heading + angle);
-    return {Round(x + r * Cos(theta)), Round(y - r * Sin(theta))};
+    const int degrees = heading + angle;
+    return {Round(x + r * CosOfDegrees(degrees)), Round(y - r * SinOfDegrees(degrees))};
 }
 
 }  // namespace spaceduel
