@@ -23,9 +23,7 @@ lines=$(wc -l <"$work/nodisplay.err")
 [ "$lines" -eq 1 ] || fail "with no display the game wrote $lines lines on standard error, not 1"
 echo "ok: no display: status 1, one line: $(cat "$work/nodisplay.err")"
 
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (./build.sh installs it)"
-done
+require_tools Xvfb xdotool import convert
 
 # ---- a display of our own -----------------------------------------------
 start_display

@@ -18,13 +18,7 @@ replay=$2
 
 source "$(dirname "$0")/window_session.sh"
 
-# Settings and default recordings of these runs stay in the scratch folder.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_STATE_HOME="$work/home/state"
-mkdir -p "$HOME"
-
-for tool in Xvfb xdotool import convert compare; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (./build.sh installs it)"
-done
+require_tools Xvfb xdotool import convert compare
 
 # ---- a recording that is no key script ------------------------------------
 printf '# a recording\n10 Enter\n5 Space\n' >"$work/bad.keys"

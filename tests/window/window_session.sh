@@ -1,6 +1,7 @@
 # What the window tests share, sourced by each: a scratch folder that goes
-# away with the test (and the game and the display with it), one way to
-# fail, a virtual X display of 1280 x 1024, and waiting for the game to end.
+# away with the test (and the game and the display with it) and holds the
+# game's files, one way to fail, a virtual X display of 1280 x 1024, and
+# waiting for the game to end.
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -16,6 +17,18 @@ fail() {
     echo "FAIL: $*"
     for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
     exit 1
+}
+
+# Settings, recordings and screenshots of these runs stay in the scratch
+# folder: a test never touches the player's own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_STATE_HOME="$work/home/state"
+mkdir -p "$HOME"
+
+# Fails unless every program named is installed.
+require_tools() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is not installed (./build.sh installs it)"
+    done
 }
 
 # The game's own leak check is not what these tests are about (X and GL
