@@ -1,0 +1,20 @@
+#pragma once
+// When the window system or the sound system goes wrong, the player reads
+// one line of the game's own, not a library's dump: the display that went
+// away or the window destroyed from outside ends the game with status 1
+// (the recording kept); a sound system that cannot play is one line and the
+// game plays on silently.
+
+#include <functional>
+
+namespace spaceduel {
+
+// Before the sound starts: the sound library's own messages become at most
+// one line. Only where that library is on the machine.
+void QuietSoundLibrary();
+
+// After the window is open: the display's errors become one line each.
+// `beforeExit` runs before the program ends for one of them.
+void CatchDisplayErrors(std::function<void()> beforeExit);
+
+}  // namespace spaceduel

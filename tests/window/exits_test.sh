@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Every way out of the window game, under an Xvfb display of its own: the
+# player's quit is never lost, and whatever ends the run, its recording
+# keeps every key read, and what the player reads is one line of the game's.
+#   - a burst of 40 weapon and special keys, then Ctrl-Q: the game quits,
+#     10 times out of 10;
+#   - SIGINT, SIGTERM and SIGHUP end it with status 0, the recording whole;
+#   - the window destroyed from outside, and the X server killed: one line,
+#     status 1, the recording whole.
+#   exits_test.sh GAME CLOSE_WINDOW
+set -uo pipefail
+
+game=$1
+close_window=$2
+source "$(dirname "$0")/window_session.sh"
+
+require_tools Xvfb xdotool
+start_display
+
+start_game() {  # $1 the run's name: records to $work/$1.keys
+    SDL_AUDIODRIVER=dummy "$game" --record "$work/$1.keys" </dev/null >"$work/$1.out" 2>"$work/$1.err" &
+    game_pid=$!
+    window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
+    [ -n "$window" ] || fail "run $1: no window titled spaceduel appeared"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# Into the duel, and a shot whose key the recording must keep.
+to_the_duel() {
+    xdotool key --delay 80 Return space Up w Escape
+    sleep 0.6
+    xdotool key Prior
+    sleep 0.4
+}
+
+kept_the_shot() {  # $1 the run's name
+    grep -q '^[0-9]* PgUp$' "$work/$1.keys" || fail "run $1: the shot's key is not in the recording"
+}
+
+# ---- a burst of keys, then the quit ---------------------------------------
+for round in $(seq 10); do
+    start_game "burst$round"
+    to_the_duel
+    # 40 weapon and special keys of both players while their effects play.
+    xdotool key --delay 5 $(for _ in $(seq 5); do echo Prior Home Next End e q c z; done)
+    sleep 0.3
+    xdotool key ctrl+q
+    wait_exit 100
+    [ "$status" = 0 ] || fail "burst $round: Ctrl-Q after a burst did not end the game (status $status)"
+    grep -q '^[0-9]* Ctrl-Q$' "$work/burst$round.keys" || fail "burst $round: the quit is not in the recording"
+done
+echo "ok: Ctrl-Q after a burst of 40 keys quits, 10 times out of 10"
+
+# ---- signals ------------------------------------------------------------------
+for sig in INT TERM HUP; do
+    start_game "$sig"
+    to_the_duel
+    kill -"$sig" "$game_pid"
+    wait_exit 30
+    [ "$status" = 0 ] || fail "SIG$sig: status $status, not 0"
+    kept_the_shot "$sig"
+    grep -q '^# end polls [0-9]*$' "$work/$sig.keys" || fail "SIG$sig: the recording has no end line"
+done
+echo "ok: SIGINT, SIGTERM and SIGHUP end the game with status 0 and the recording whole"
+
+# ---- the window destroyed from outside ---------------------------------------------
+start_game destroyed
+to_the_duel
+"$close_window" --destroy "$window" || fail "cannot destroy the window"
+wait_exit 50
+[ "$status" = 1 ] || fail "a destroyed window: status $status, not 1"
+[ "$(wc -l <"$work/destroyed.err")" -eq 1 ] || fail "a destroyed window: $(wc -l <"$work/destroyed.err") lines"
+grep -q '^spaceduel: ' "$work/destroyed.err" || fail "a destroyed window: not the game's line"
+kept_the_shot destroyed
+grep -q '^# end polls' "$work/destroyed.keys" || fail "a destroyed window: the recording has no end line"
+echo "ok: a window destroyed from outside: $(cat "$work/destroyed.err")"
+
+# ---- the X server killed ----------------------------------------------------------
+start_game gone
+to_the_duel
+kill -KILL "$xvfb_pid"
+xvfb_pid=
+wait_exit 50
+[ "$status" = 1 ] || fail "the display gone: status $status, not 1"
+[ "$(wc -l <"$work/gone.err")" -eq 1 ] || fail "the display gone: $(wc -l <"$work/gone.err") lines: $(cat "$work/gone.err")"
+grep -q '^spaceduel: the display went away$' "$work/gone.err" || fail "the display gone: $(cat "$work/gone.err")"
+kept_the_shot gone
+grep -q '^# end polls' "$work/gone.keys" || fail "the display gone: the recording has no end line"
+echo "ok: the display gone: $(cat "$work/gone.err")"
