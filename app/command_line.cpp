@@ -33,15 +33,31 @@ constexpr const char* kKeys = R"(Keys:
   shop: move            Up / Down           w / x
   shop: buy             Left / Right        a / d
 
+A letter is the key marked with it, whatever the keyboard's layout; Shift and
+Caps Lock make no difference. These are the default keys, the ones the game's
+screens show: each player may put any action on another key in the settings
+file ([keys.player1] and [keys.player2], see the README).
+
   Esc                   go on from the controls screen and after the settlement
   Ctrl-Q                in a duel: end the game
+  Pause or F9           pause until the next key; so does leaving the window
+  F8                    sound off / on
   F11 or Alt+Enter      full screen on / off
-  Pause                 pause until the next key
   F12                   screenshot
+
+Game controllers (the first one plugged in plays player 1, the second player 2):
+  d-pad or left stick   turn left / right, thrust (up), brake (down); also the
+                        selection and the shop, as the player's keys do
+  A                     confirm the ship
+  R / L shoulder        right weapon / left weapon
+  X / Y                 special 1 / special 2
+  Start or Back         Esc
+Their buttons can be changed in the settings file as keys can ([pad.player1]
+and [pad.player2]).
 
 While watching a recording:
   Esc                   end the watching
-  Pause                 pause
+  Pause or F9           pause
   Tab (held)            run 8 times as fast)";
 
 ParsedCommandLine Refusal(const std::string& what) {

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     if (settingsFile.Found()) {
         LoadedSettings loaded = LoadSettings(settingsFile.path);
         Warn(loaded.warning);
+        for (const std::string& line : loaded.keyWarnings) Warn(line);
         saved = loaded.settings;
     }
     const Settings run = ForThisRun(saved, line);
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
     SdlOptions options;
     options.scale = run.display.scale;
     options.fullscreen = run.display.fullscreen;
+    options.volume = run.sound.volume;
+    options.keys = run.controls.keys;
+    options.padButtons = run.controls.padButtons;
     options.fullscreenChanged = [&saved, &settingsFile](bool fullscreen) {
         if (!settingsFile.Found()) return;
         saved.display.fullscreen = fullscreen;

@@ -30,6 +30,9 @@ constexpr const char* kNewFile =
     "; spaceduel's settings, kept between runs.\n"
     ";   fullscreen  true or false; F11 or Alt+Enter in the game switches it\n"
     ";   scale       the window at 1 to 8 times 640 x 480, or 0 for the largest that fits\n"
+    "; Also read, if you add them: [sound] volume = 0 to 100, and your own keys and\n"
+    "; pad buttons in [keys.player1], [keys.player2], [pad.player1], [pad.player2]\n"
+    "; (the README names the actions, keys and buttons).\n"
     "[display]\n";
 
 struct FileText {
@@ -84,9 +87,11 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-std::string Problem(const std::string& name, const std::string& value, const char* wanted) {
-    if (value.find('\n') != std::string::npos) return "[display] " + name + " is given more than once";
-    return "[display] " + name + " " + PrintableQuote(value) + " is not " + wanted;
+std::string Problem(const std::string& section, const std::string& name, const std::string& value,
+                    const char* wanted) {
+    const std::string setting = "[" + section + "] " + name;
+    if (value.find('\n') != std::string::npos) return setting + " is given more than once";
+    return setting + " " + PrintableQuote(value) + " is not " + wanted;
 }
 
 std::optional<bool> BoolValue(const std::string& text) {
@@ -96,11 +101,11 @@ std::optional<bool> BoolValue(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<int> ScaleValue(const std::string& text) {
+std::optional<int> WholeNumber(const std::string& text, int least, int most) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || value < 0 || value > kMaxScale) return std::nullopt;
+    if (error != std::errc() || stop != end || value < least || value > most) return std::nullopt;
     return value;
 }
 
@@ -303,17 +308,28 @@ LoadedSettings LoadSettings(const std::string& path) {
         if (const std::optional<bool> fullscreen = BoolValue(value)) {
             display.fullscreen = *fullscreen;
         } else {
-            problems.push_back(Problem("fullscreen", value, "true or false"));
+            problems.push_back(Problem("display", "fullscreen", value, "true or false"));
         }
     }
     if (reader.HasValue("display", "scale")) {
         const std::string value = reader.Get("display", "scale", "");
-        if (const std::optional<int> scale = ScaleValue(value)) {
+        if (const std::optional<int> scale = WholeNumber(value, 0, kMaxScale)) {
             display.scale = *scale;
         } else {
-            problems.push_back(Problem("scale", value, "a whole number from 0 to 8"));
+            problems.push_back(Problem("display", "scale", value, "a whole number from 0 to 8"));
         }
     }
+    if (reader.HasValue("sound", "volume")) {
+        const std::string value = reader.Get("sound", "volume", "");
+        if (const std::optional<int> volume = WholeNumber(value, 0, kMaxVolume)) {
+            loaded.settings.sound.volume = *volume;
+        } else {
+            problems.push_back(Problem("sound", "volume", value, "a whole number from 0 to 100"));
+        }
+    }
+    LoadedControls controls = ReadControls(file.text);
+    loaded.settings.controls = controls.controls;
+    for (const std::string& problem : controls.problems) loaded.keyWarnings.push_back(about + problem);
     if (!problems.empty()) {
         std::string list;
         for (const std::string& problem : problems) list += (list.empty() ? "" : ", ") + problem;

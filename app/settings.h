@@ -4,11 +4,16 @@
 //   [display]
 //   fullscreen = false
 //   scale = 0
+//   [sound]
+//   volume = 100
+//   [keys.player1], [keys.player2]: the players' own keys (control_settings.h)
 // Sections and names other than these are left to whoever reads them: a load
 // passes over them and a save keeps them, comments and all, line for line.
 
 #include <string>
+#include <vector>
 
+#include "app/control_settings.h"
 #include "app/user_dirs.h"
 
 namespace spaceduel {
@@ -21,14 +26,26 @@ struct DisplaySettings {
     bool operator==(const DisplaySettings&) const = default;
 };
 
+inline constexpr int kMaxVolume = 100;
+
+struct SoundSettings {
+    int volume = kMaxVolume;  // the speaker's loudness, 0 (silent) to kMaxVolume
+    bool operator==(const SoundSettings&) const = default;
+};
+
 struct Settings {
     DisplaySettings display;
+    SoundSettings sound;       // read, never written: only the player changes it
+    ControlSettings controls;  // likewise
     bool operator==(const Settings&) const = default;
 };
 
 struct LoadedSettings {
     Settings settings;
     std::string warning;  // empty, or one line for standard error
+    // A line for standard error for each of the players' keys that cannot
+    // be had; each such action keeps its default key.
+    std::vector<std::string> keyWarnings;
 };
 
 // The settings file in the config folder (not created here).

@@ -28,7 +28,6 @@ KeyModifiers Mods(const std::string& m) {
     k.shift = m.find('S') != std::string::npos;
     k.ctrl = m.find('C') != std::string::npos;
     k.alt = m.find('A') != std::string::npos;
-    k.capsLock = m.find('L') != std::string::npos;  // Caps Lock on
     k.numLock = m.find('N') != std::string::npos;   // Num Lock on
     return k;
 }
@@ -36,7 +35,7 @@ KeyModifiers Mods(const std::string& m) {
 struct Case {
     const char* what;
     int key;
-    const char* mods;  // S shift, C ctrl, A alt, L caps lock, N num lock
+    const char* mods;  // S shift, C ctrl, A alt, N num lock
     std::vector<uint8_t> codes;
 };
 
@@ -82,12 +81,11 @@ TEST(KeyTable, EveryKeyTheGameReads) {
     for (const Case& c : cases) EXPECT_EQ(TranslateKey(c.key, Mods(c.mods)).AsVector(), c.codes) << c.what;
 }
 
-TEST(KeyTable, CapitalsControlAndAltLetters) {
+TEST(KeyTable, LettersNeverCapitalControlAndAltLetters) {
     const Case cases[] = {
-        {"Shift", hid::kW, "S", {'W'}},
-        {"Caps Lock", hid::kW, "L", {'W'}},
-        {"Shift with Caps Lock gives small again", hid::kW, "SL", {'w'}},
-        {"capital Q is the code of PgDn's scan code", hid::kQ, "S", {kScanPgDn}},
+        // A capital Q would be PgDn's scan code, player 1's special.
+        {"Shift-q", hid::kQ, "S", {'q'}},
+        {"Shift-w", hid::kW, "S", {'w'}},
         // Ctrl+letter is the letter's place in the alphabet.
         {"Ctrl-A", hid::kA, "C", {1}},
         {"Ctrl-Z", hid::kZ, "C", {26}},
@@ -108,7 +106,6 @@ TEST(KeyTable, DigitsPunctuationAndTheRest) {
         {"0", hid::k0, "", {'0'}},
         {"Shift-1", hid::k1, "S", {'!'}},
         {"Shift-2", hid::k2, "S", {'@'}},
-        {"Caps Lock leaves digits alone", hid::k1, "L", {'1'}},
         {"minus", hid::kMinus, "", {'-'}},
         {"underscore", hid::kMinus, "S", {'_'}},
         {"slash", hid::kSlash, "", {'/'}},
@@ -124,6 +121,42 @@ TEST(KeyTable, DigitsPunctuationAndTheRest) {
         {"unknown key", 0, "", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(TranslateKey(c.key, Mods(c.mods)).AsVector(), c.codes) << c.what;
+}
+
+// Layouts as the window system reports them: the key's place and its label.
+TEST(KeyTable, LettersByTheirLabelEveryOtherKeyByItsPlace) {
+    struct Press {
+        const char* what;
+        int place;
+        char32_t label;
+        int countsAs;  // 0: nothing
+    };
+    const Press presses[] = {
+        {"US a", hid::kA, U'a', hid::kA},
+        {"a label in capitals", hid::kA, U'A', hid::kA},
+        // French AZERTY: A and Q change places, W and Z too, M sits right of L.
+        {"AZERTY: the key marked a, at US q's place", hid::kQ, U'a', hid::kA},
+        {"AZERTY: the key marked q, at US a's place", hid::kA, U'q', hid::kQ},
+        {"AZERTY: the key marked z, at US w's place", hid::kW, U'z', hid::kZ},
+        {"AZERTY: the key marked m, at US ;'s place", 51, U'm', 16},
+        {"AZERTY: US m's place marked ',' gives nothing", 16, U',', 0},
+        {"AZERTY: the digit row marked & goes by place", hid::k1, U'&', hid::k1},
+        // Dvorak: punctuation on US letter places must not fire as those letters.
+        {"Dvorak: US q's place marked '", hid::kQ, U'\'', 0},
+        {"Dvorak: US e's place marked .", hid::kE, U'.', 0},
+        {"Dvorak: the key marked e", hid::kD, U'e', hid::kE},
+        // Another script keeps the US letter of the place.
+        {"Russian: US w's place marked ц", hid::kW, U'ц', hid::kW},
+        {"German: the key marked ö goes by place", 51, U'ö', 51},
+        // Keys without a character go by their place.
+        {"Up", hid::kUp, 0, hid::kUp},
+        {"PgUp", hid::kPgUp, 0, hid::kPgUp},
+        {"keypad 8", hid::kPad8, 0, hid::kPad8},
+        {"Enter", hid::kEnter, U'\r', hid::kEnter},
+        {"Space", hid::kSpace, U' ', hid::kSpace},
+        {"Esc", hid::kEsc, 0x1B, hid::kEsc},
+    };
+    for (const Press& p : presses) EXPECT_EQ(KeyForPress(p.place, p.label), p.countsAs) << p.what;
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ KeyCodes TranslateKey(int hidUsage, KeyModifiers mods) {
         const int i = hidUsage - usage::kA;
         if (mods.alt) return KeyCodes::Extended(kLetterScan[static_cast<size_t>(i)]);
         if (mods.ctrl) return KeyCodes::Plain(static_cast<uint8_t>(i + 1));
-        return KeyCodes::Plain(static_cast<uint8_t>((mods.shift != mods.capsLock ? 'A' : 'a') + i));
+        return KeyCodes::Plain(static_cast<uint8_t>('a' + i));
     }
     if (hidUsage >= 58 && hidUsage <= 67) {  // F1..F10: scan codes 59..68 and their shifted rows
         const int i = hidUsage - 58;
@@ -124,6 +124,14 @@ KeyCodes TranslateKey(int hidUsage, KeyModifiers mods) {
         return FromCell(r.row.normal);
     }
     return {};
+}
+
+int KeyForPress(int hidUsage, char32_t label) {
+    if (label >= 'A' && label <= 'Z') label += 'a' - 'A';
+    if (label >= 'a' && label <= 'z') return usage::kA + static_cast<int>(label - 'a');
+    const bool letterPlace = hidUsage >= usage::kA && hidUsage <= usage::kZ;
+    if (letterPlace && label > ' ' && label <= '~') return 0;
+    return hidUsage;
 }
 
 }  // namespace spaceduel

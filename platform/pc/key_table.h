@@ -3,6 +3,10 @@
 // a key and the shift state, one or two 8-bit codes (an extended key is 0 and
 // then its scan code). Keys are named by their USB HID usage, the numbering
 // that window systems report physical keys in.
+//
+// Letters always come in lower case: the game never asks for a capital, and
+// a capital's code is also an arrow's scan code (Shift+M would turn player
+// 1's ship), so neither Shift nor Caps Lock may reach it.
 
 #include <cstdint>
 #include <vector>
@@ -13,7 +17,6 @@ struct KeyModifiers {
     bool shift = false;
     bool ctrl = false;
     bool alt = false;
-    bool capsLock = false;
     bool numLock = false;
 };
 
@@ -39,5 +42,14 @@ inline constexpr int kRightGui = 231;
 }  // namespace usage
 
 KeyCodes TranslateKey(int hidUsage, KeyModifiers mods);
+
+// The key a press counts as, for the key at `hidUsage` that the player's
+// layout labels `label` (a Unicode character, 0 for a key without one).
+// Letters go by their label, because the screens name letters: wherever the
+// layout puts the key marked A, it is the A key. Every other key goes by its
+// place. A letter's place that the layout labels with a character of the US
+// keyboard other than a letter gives nothing (0): its letter is on another
+// key. A letter's place labelled in another script keeps its place's letter.
+int KeyForPress(int hidUsage, char32_t label);
 
 }  // namespace spaceduel

@@ -10,6 +10,7 @@
 
 #include "core/duel_pace.h"
 #include "platform/pc/key_table.h"
+#include "platform/sdl/display_errors.h"
 #include "platform/screen.h"
 #include "platform/sdl/host_clock.h"
 
@@ -33,15 +34,25 @@ constexpr Nanos kWaitSpin = kNanosPerMs / 2;
 // Tab held while watching a recording runs it this many times as fast.
 constexpr int kWatchSpeedUp = 8;
 static_assert(kPollsPerClockRead % kWatchSpeedUp == 0);
+// The speaker's sign stays this long after the sound was switched.
+constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
 // The last picture of a watched recording stays this long before the end.
 constexpr Nanos kWatchLastPicture = 1500 * kNanosPerMs;
-
-bool IsModifierKey(SDL_Scancode sc) { return sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI; }
 
 bool IsFullscreenKey(const SDL_Keysym& k) {
     if (k.scancode == SDL_SCANCODE_F11) return true;
     return (k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER) && (k.mod & KMOD_ALT) != 0;
 }
+
+// Pause, and F9 for keyboards without one; the game reads neither.
+bool IsPauseKey(SDL_Scancode sc) { return sc == SDL_SCANCODE_PAUSE || sc == SDL_SCANCODE_F9; }
+
+// SDL numbers a game controller's buttons as PadButton does; the triggers,
+// which SDL reads as axes, come after its buttons.
+static_assert(SDL_CONTROLLER_BUTTON_A == static_cast<int>(PadButton::A));
+static_assert(SDL_CONTROLLER_BUTTON_DPAD_RIGHT == static_cast<int>(PadButton::DpadRight));
+static_assert(SDL_CONTROLLER_BUTTON_TOUCHPAD == static_cast<int>(PadButton::Touchpad));
+static_assert(SDL_CONTROLLER_BUTTON_MAX == static_cast<int>(PadButton::LeftTrigger));
 
 // The window system numbers physical keys by their USB HID usage, as the
 // key table does.
@@ -50,6 +61,18 @@ static_assert(SDL_SCANCODE_RETURN == usage::kEnter && SDL_SCANCODE_F11 == usage:
 static_assert(SDL_SCANCODE_PAUSE == usage::kPause && SDL_SCANCODE_KP_ENTER == usage::kKeypadEnter);
 static_assert(SDL_SCANCODE_LCTRL == usage::kLeftCtrl && SDL_SCANCODE_RGUI == usage::kRightGui);
 static_assert(SDL_SCANCODE_PAGEUP == 75 && SDL_SCANCODE_KP_PERIOD == 99 && SDL_SCANCODE_SLASH == 56);
+
+KeyModifiers Modifiers(Uint16 sdlMods) {
+    KeyModifiers m;
+    m.shift = (sdlMods & KMOD_SHIFT) != 0;
+    m.ctrl = (sdlMods & KMOD_CTRL) != 0;
+    m.alt = (sdlMods & KMOD_ALT) != 0;
+    m.numLock = (sdlMods & KMOD_NUM) != 0;
+    return m;
+}
+
+// The character the player's layout prints on a key; 0 for a key without.
+char32_t Label(SDL_Keycode sym) { return (sym & SDLK_SCANCODE_MASK) != 0 ? 0 : static_cast<char32_t>(sym); }
 
 // Runs `f` with standard error going to `captured` instead.
 template <typename F>
@@ -77,7 +100,11 @@ bool WithStderrCaptured(F f, std::string& captured) {
 }  // namespace
 
 SdlPlatform::SdlPlatform(SdlOptions options)
-    : options_(std::move(options)), pace_(kDuelPollsPerSecond, kPaceSleepBatch, kPaceRestartBehind) {}
+    : options_(std::move(options)),
+      controls_(KeyMap(options_.keys), options_.padButtons),
+      pace_(kDuelPollsPerSecond, kPaceSleepBatch, kPaceRestartBehind) {
+    speaker_.SetVolume(options_.volume);
+}
 
 // The window closed or the watching is over: whoever keeps the run's
 // recording finishes it, then the program ends at once.
@@ -122,10 +149,17 @@ void SdlPlatform::StartScreen() {
     std::fputs(driverNotes.c_str(), stderr);
     window_ = SdlWindow::Open(options_.scale, options_.fullscreen, startError_);
     if (!window_) return;
+    CatchDisplayErrors([this] {
+        if (options_.beforeExit) options_.beforeExit();
+    });
     // Keys come from the physical keys alone.
     SDL_StopTextInput();
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
     SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+    // Pads that are there already arrive as plugged in; without the
+    // subsystem there are simply no pads.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    QuietSoundLibrary();
     speaker_.Open();
     Screen().MarkSeen();
     committedBackdrop_ = 0;
@@ -134,6 +168,8 @@ void SdlPlatform::StartScreen() {
 }
 
 void SdlPlatform::CloseScreen() {
+    for (const Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
+    pads_.clear();
     speaker_.Close();
     window_.reset();
     if (videoStarted_) SDL_Quit();
@@ -213,7 +249,9 @@ void SdlPlatform::Pump(Nanos now, bool force) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, now);
     now = HostNow();
-    for (int key : typematic_.Due(now)) PushKey(key, static_cast<Uint16>(SDL_GetModState()));
+    for (KeyCodes key : controls_.Due(now, Modifiers(static_cast<Uint16>(SDL_GetModState()))))
+        typeAhead_.Push(key);  // a full buffer drops the key
+    ExpireSign(now);
     ShowDueFrame(now);
 }
 
@@ -230,7 +268,9 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Nanos now) {
                     window_->Repaint();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    typematic_.ReleaseAll();  // their key-ups go elsewhere now
+                    controls_.ReleaseAll();  // their key-ups go elsewhere now
+                    // Nobody plays a game they cannot see the keys of.
+                    if (!paused_) Pause();
                     break;
                 default:
                     break;
@@ -239,9 +279,20 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Nanos now) {
         case SDL_KEYDOWN:
             if (e.key.repeat == 0) HandleKeyDown(e.key, now);  // the system's repeat is not ours
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+            PadPlugged(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            PadPulled(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            PadEvent(e, now, true);
+            break;
         case SDL_KEYUP:
             if (e.key.keysym.scancode == SDL_SCANCODE_TAB) fast_ = false;
-            typematic_.Release(e.key.keysym.scancode);
+            controls_.KeyUp(e.key.keysym.scancode);
             break;
         default:
             break;
@@ -250,19 +301,11 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Nanos now) {
 
 void SdlPlatform::HandleKeyDown(const SDL_KeyboardEvent& k, Nanos now) {
     const SDL_Scancode sc = k.keysym.scancode;
-    if (sc == SDL_SCANCODE_PAUSE) {
+    if (IsPauseKey(sc)) {
         Pause();
         return;
     }
-    if (IsFullscreenKey(k.keysym)) {
-        window_->ToggleFullscreen();
-        if (options_.fullscreenChanged) options_.fullscreenChanged(window_->Fullscreen());
-        return;
-    }
-    if (sc == SDL_SCANCODE_F12) {
-        SaveScreenshot();
-        return;
-    }
+    if (WindowKey(k.keysym, now)) return;
     if (watching_) {
         // The keyboard only steers the watching; the game's keys come from
         // the recording.
@@ -273,46 +316,152 @@ void SdlPlatform::HandleKeyDown(const SDL_KeyboardEvent& k, Nanos now) {
         }
         return;
     }
-    if (IsModifierKey(sc)) return;
-    typematic_.Press(sc, now);
-    PushKey(sc, k.keysym.mod);
+    const KeyCodes codes = controls_.KeyDown(sc, Label(k.keysym.sym), Modifiers(k.keysym.mod), now);
+    if (codes.count > 0) typeAhead_.Push(codes);  // a full buffer drops the key
 }
 
-void SdlPlatform::PushKey(int hidUsage, Uint16 sdlMods) {
-    KeyModifiers m;
-    m.shift = (sdlMods & KMOD_SHIFT) != 0;
-    m.ctrl = (sdlMods & KMOD_CTRL) != 0;
-    m.alt = (sdlMods & KMOD_ALT) != 0;
-    m.capsLock = (sdlMods & KMOD_CAPS) != 0;
-    m.numLock = (sdlMods & KMOD_NUM) != 0;
-    typeAhead_.Push(TranslateKey(hidUsage, m));  // a full buffer drops the key
+// ---- pads -----------------------------------------------------------------
+
+void SdlPlatform::PadPlugged(int deviceIndex) {
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr) return;
+    SDL_Joystick* joystick = SDL_GameControllerGetJoystick(controller);
+    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    for (const Pad& pad : pads_) {
+        if (pad.id == id) {  // already playing
+            SDL_GameControllerClose(controller);
+            return;
+        }
+    }
+    char guid[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joystick), guid, sizeof guid);
+    const char* serial = SDL_GameControllerGetSerial(controller);
+    const int player = seats_.Connect(std::string(guid) + "/" + (serial != nullptr ? serial : ""));
+    pads_.push_back({controller, id, player});
 }
 
-// The Pause key stops the whole machine until the next key press, which is
-// swallowed. The game sees nothing of it: afterwards the tone, the waits and
+void SdlPlatform::PadPulled(SDL_JoystickID id) {
+    for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+        if (it->id != id) continue;
+        controls_.PadGone(it->player);
+        seats_.Disconnect(it->player);
+        SDL_GameControllerClose(it->controller);
+        pads_.erase(it);
+        return;
+    }
+}
+
+int SdlPlatform::PadPlayer(SDL_JoystickID id) const {
+    for (const Pad& pad : pads_) {
+        if (pad.id == id) return pad.player;
+    }
+    return -1;
+}
+
+// A pad's button or axis; its codes go to the game only when `deliver`
+// (a pause keeps track of the pads and gives the game nothing).
+void SdlPlatform::PadEvent(const SDL_Event& e, Nanos now, bool deliver) {
+    if (watching_) return;  // the game's keys come from the recording alone
+    KeyCodes codes;
+    if (e.type == SDL_CONTROLLERAXISMOTION) {
+        const int player = PadPlayer(e.caxis.which);
+        using Axis = Controls::PadAxis;
+        switch (e.caxis.axis) {
+            case SDL_CONTROLLER_AXIS_LEFTX: codes = controls_.PadMoved(player, Axis::StickX, e.caxis.value, now); break;
+            case SDL_CONTROLLER_AXIS_LEFTY: codes = controls_.PadMoved(player, Axis::StickY, e.caxis.value, now); break;
+            case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                codes = controls_.PadMoved(player, Axis::LeftTrigger, e.caxis.value, now);
+                break;
+            case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                codes = controls_.PadMoved(player, Axis::RightTrigger, e.caxis.value, now);
+                break;
+            default: break;
+        }
+    } else {
+        if (e.cbutton.button >= kPadButtonCount) return;
+        const int player = PadPlayer(e.cbutton.which);
+        const auto button = static_cast<PadButton>(e.cbutton.button);
+        if (e.type == SDL_CONTROLLERBUTTONUP) {
+            controls_.PadUp(player, button);
+            return;
+        }
+        codes = controls_.PadDown(player, button, now);
+    }
+    if (deliver && codes.count > 0) typeAhead_.Push(codes);  // a full buffer drops the key
+}
+
+// The keys of the window itself, which the game never sees: full screen,
+// the screenshot and the sound. False for any other key.
+bool SdlPlatform::WindowKey(const SDL_Keysym& k, Nanos now) {
+    if (IsFullscreenKey(k)) {
+        window_->ToggleFullscreen();
+        if (options_.fullscreenChanged) options_.fullscreenChanged(window_->Fullscreen());
+        return true;
+    }
+    if (k.scancode == SDL_SCANCODE_F12) {
+        SaveScreenshot();
+        return true;
+    }
+    if (k.scancode == SDL_SCANCODE_F8) {
+        soundOff_ = !soundOff_;
+        SilenceSpeaker(now);
+        signUntil_ = now + kSoundSignShown;
+        window_->SetOverlay({paused_, soundOff_ ? SoundSign::Off : SoundSign::On});
+        return true;
+    }
+    return false;
+}
+
+// The speaker is silent while the sound is off or the machine is paused.
+void SdlPlatform::SilenceSpeaker(Nanos now) {
+    const bool silent = soundOff_ || paused_;
+    if (silent == speakerSilent_) return;
+    speakerSilent_ = silent;
+    speaker_.Change(now, silent ? SpeakerChange::What::Mute : SpeakerChange::What::Unmute);
+}
+
+// The speaker's sign goes once it has been seen for a while.
+void SdlPlatform::ExpireSign(Nanos now) {
+    if (signUntil_ == kNoSign || now < signUntil_) return;
+    signUntil_ = kNoSign;
+    window_->SetOverlay({paused_, SoundSign::None});
+}
+
+// A pause key, or the window losing the keyboard, stops the whole machine
+// until the next key press or pad button, which is swallowed (the window's
+// own keys do their work meanwhile); the window says so over the picture. The game sees nothing of it: afterwards the tone, the waits and
 // the duel's pace go on from where they stood.
 void SdlPlatform::Pause() {
     const Nanos start = HostNow();
+    paused_ = true;
     WatchClock(start);
-    speaker_.Change(start, SpeakerChange::What::Mute);
+    SilenceSpeaker(start);
     holding_ = false;
     if (FrameChanged()) ShowLive(start);
+    window_->SetOverlay({true, window_->Overlay().sound});
     for (;;) {
+        ExpireSign(HostNow());
         SDL_Event e;
-        if (SDL_WaitEvent(&e) == 0) continue;
+        if (SDL_WaitEventTimeout(&e, 50) == 0) continue;
         if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
-            if (!IsFullscreenKey(e.key.keysym)) break;
-            window_->ToggleFullscreen();
+            // The window's own keys work in a pause; any other key ends it.
+            if (!WindowKey(e.key.keysym, HostNow())) break;
+        } else if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+            break;  // so does a pad's button
+        } else if (e.type == SDL_CONTROLLERAXISMOTION || e.type == SDL_CONTROLLERBUTTONUP) {
+            PadEvent(e, start, false);
         } else if (e.type != SDL_KEYDOWN) {
             HandleEvent(e, start);
         }
     }
+    paused_ = false;
+    window_->SetOverlay({false, window_->Overlay().sound});
     const Nanos now = HostNow();
     pausedTotal_ += now - start;
-    typematic_.Delay(now - start);
+    controls_.Delay(now - start);
     pace_.Restart(now);
     watchClockAt_ = now;  // a pause stops the recording's time too
-    speaker_.Change(now, SpeakerChange::What::Unmute);
+    SilenceSpeaker(now);
 }
 
 void SdlPlatform::SaveScreenshot() {
@@ -413,7 +562,7 @@ uint8_t SdlPlatform::NextKey() {
         if (!typeAhead_.Empty()) return typeAhead_.Pop();
         // Sleep in the window system until an event, a key's repeat or the
         // display's next frame.
-        Nanos wake = typematic_.NextDue();
+        Nanos wake = std::min(controls_.NextDue(), signUntil_);
         if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
         int timeoutMs = 1000;
         if (wake != Typematic::kNever)

@@ -1,7 +1,10 @@
 #pragma once
 // The game on a real PC of today: an SDL2 window, the keyboard as a PC's
-// BIOS delivered it, the speaker as a square wave through SDL audio, and
-// the duel's poll loop kept to a fixed pace.
+// BIOS delivered it and game controllers as more keys of the same players,
+// the speaker as a square wave through SDL audio, and the duel's poll loop
+// kept to a fixed pace. Besides the game's keys the window has its own: a
+// pause (Pause, F9, or the window losing the keyboard), the sound (F8), full
+// screen and a screenshot.
 
 #include <SDL.h>
 
@@ -10,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/controls.h"
 #include "platform/pc/pace_schedule.h"
+#include "platform/pc/pad_seats.h"
 #include "platform/pc/type_ahead.h"
-#include "platform/pc/typematic.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_speaker.h"
 #include "platform/sdl/sdl_window.h"
@@ -24,6 +28,9 @@ namespace spaceduel {
 struct SdlOptions {
     int scale = 0;  // the window at this many times 640 x 480; 0: the largest that fits
     bool fullscreen = false;
+    int volume = 100;  // the speaker's loudness, 0..100
+    ActionKeys keys = DefaultKeys();              // the players' own keys
+    ActionKeys padButtons = DefaultPadButtons();  // and pad buttons
     std::function<void(bool fullscreen)> fullscreenChanged;  // F11 or Alt+Enter
     // F12: the picture as palette indices, and the backdrop colour in force.
     std::function<void(const std::vector<uint8_t>& pixels, int backdrop)> screenshot;
@@ -77,7 +84,13 @@ private:
     void Pump(Nanos now, bool force);
     void HandleEvent(const SDL_Event& e, Nanos now);
     void HandleKeyDown(const SDL_KeyboardEvent& k, Nanos now);
-    void PushKey(int hidUsage, Uint16 sdlMods);
+    void PadPlugged(int deviceIndex);
+    void PadPulled(SDL_JoystickID id);
+    int PadPlayer(SDL_JoystickID id) const;  // -1: a pad that plays nobody
+    void PadEvent(const SDL_Event& e, Nanos now, bool deliver);
+    bool WindowKey(const SDL_Keysym& k, Nanos now);
+    void SilenceSpeaker(Nanos now);
+    void ExpireSign(Nanos now);
     void Pause();
     void SaveScreenshot();
     Nanos WatchClock(Nanos now);
@@ -97,12 +110,24 @@ private:
     bool videoStarted_ = false;
     SdlSpeaker speaker_;
 
-    Typematic typematic_;
+    Controls controls_;
+    struct Pad {
+        SDL_GameController* controller;
+        SDL_JoystickID id;
+        int player;  // 0 or 1, -1 for none
+    };
+    std::vector<Pad> pads_;
+    PadSeats seats_;
     TypeAhead typeAhead_;
     PaceSchedule pace_;
     int64_t unclockedPolls_ = 0;
     Nanos nextPump_ = 0;
-    Nanos pausedTotal_ = 0;  // time spent frozen by the Pause key
+    Nanos pausedTotal_ = 0;  // time spent frozen by a pause
+    bool paused_ = false;
+    bool soundOff_ = false;       // F8
+    bool speakerSilent_ = false;  // as last told to the speaker
+    static constexpr Nanos kNoSign = INT64_MAX;
+    Nanos signUntil_ = kNoSign;  // the speaker's sign shows until then
 
     // A frame that must still reach the screen, held back until the display
     // takes the next one.

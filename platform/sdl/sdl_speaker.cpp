@@ -9,13 +9,13 @@ namespace spaceduel {
 namespace {
 constexpr int kSampleRate = 48000;
 constexpr int kBlockFrames = 256;  // about 5 ms a block
-constexpr double kVolume = 0.25;   // of full scale: clearly heard, never harsh
+constexpr double kFullVolume = 0.25;  // of full scale: clearly heard, never harsh
 }  // namespace
 
 void SdlSpeaker::Open() {
     if (device_ != 0) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    renderer_ = std::make_unique<ToneRenderer>(kSampleRate, kVolume);
+    renderer_ = std::make_unique<ToneRenderer>(kSampleRate, kFullVolume * std::clamp(volume_, 0, 100) / 100.0);
     clock_ = std::make_unique<StreamClock>(kSampleRate);
     SDL_AudioSpec want{};
     want.freq = kSampleRate;

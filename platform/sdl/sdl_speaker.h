@@ -24,6 +24,9 @@ public:
     SdlSpeaker(const SdlSpeaker&) = delete;
     SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 
+    // The loudness, 0 (silent) to 100 (the full square wave's level); for
+    // the next Open.
+    void SetVolume(int percent) { volume_ = percent; }
     void Open();  // silently stays closed when there is no audio device
     void Close();
     void Change(Nanos now, SpeakerChange::What what, int hz = 0);
@@ -31,6 +34,7 @@ public:
 private:
     static void Fill(void* self, Uint8* stream, int bytes);
 
+    int volume_ = 100;
     SDL_AudioDeviceID device_ = 0;
     std::unique_ptr<ToneRenderer> renderer_;
     std::unique_ptr<StreamClock> clock_;

@@ -38,8 +38,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, std::stri
     }
     SDL_SetWindowMinimumSize(w->window_, kScreenWidth, kScreenHeight);
     w->indexed_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 8, SDL_PIXELFORMAT_INDEX8);
+    w->overlay_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* surface = SDL_GetWindowSurface(w->window_);
-    if (w->indexed_ == nullptr || surface == nullptr) {
+    if (w->indexed_ == nullptr || w->overlay_ == nullptr || surface == nullptr) {
         error = std::string("cannot draw in the game window: ") + SDL_GetError();
         return nullptr;
     }
@@ -47,6 +48,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, std::stri
     for (int i = 0; i < 16; ++i) colours[i] = PaletteColour(i);
     SDL_SetPaletteColors(w->indexed_->format->palette, colours, 0, 16);
     std::memset(w->indexed_->pixels, 0, static_cast<size_t>(w->indexed_->pitch) * kScreenHeight);
+    SDL_SetSurfaceBlendMode(w->overlay_, SDL_BLENDMODE_BLEND);
+    // The pointer would sit over the arena; nothing in the game points.
+    SDL_ShowCursor(SDL_DISABLE);
     w->ReadFramePeriod();
     w->Repaint();
     return w;
@@ -54,6 +58,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, std::stri
 
 SdlWindow::~SdlWindow() {
     if (indexed_ != nullptr) SDL_FreeSurface(indexed_);
+    if (overlay_ != nullptr) SDL_FreeSurface(overlay_);
     if (rgb_ != nullptr) SDL_FreeSurface(rgb_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
@@ -98,9 +103,22 @@ void SdlWindow::Show(const uint8_t* pixels, int backdrop) {
 
 void SdlWindow::Repaint() { Send(SDL_Rect{0, 0, kScreenWidth, kScreenHeight}); }
 
+void SdlWindow::SetOverlay(OverlayState state) {
+    if (state == overlayState_) return;
+    overlayState_ = state;
+    overlayArea_ = DrawOverlay(overlay_, state);
+    Repaint();  // what the old overlay covered comes back too
+}
+
 void SdlWindow::Send(SDL_Rect area) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // renewed after a resize
     if (surface == nullptr) return;
+    // What changes under the overlay is sent with the overlay over it again.
+    if (!overlayState_.Empty()) {
+        SDL_Rect both;
+        SDL_UnionRect(&area, &overlayArea_, &both);
+        area = both;
+    }
     const bool whole = area.w == kScreenWidth && area.h == kScreenHeight;
     if (rgb_ == nullptr || rgb_->format->format != surface->format->format) {
         if (rgb_ != nullptr) SDL_FreeSurface(rgb_);
@@ -111,6 +129,11 @@ void SdlWindow::Send(SDL_Rect area) {
     // nearest-neighbour stretch, centred with black bars.
     SDL_Rect source = area;
     SDL_BlitSurface(indexed_, &source, rgb_, &source);
+    if (!overlayState_.Empty()) {
+        source = area;
+        SDL_Rect under = area;
+        SDL_BlitSurface(overlay_, &source, rgb_, &under);
+    }
     const int scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
     const int offsetX = (surface->w - kScreenWidth * scale) / 2;
     const int offsetY = (surface->h - kScreenHeight * scale) / 2;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/pc/device_clock.h"
+#include "platform/sdl/window_overlay.h"
 
 namespace spaceduel {
 
@@ -26,6 +27,9 @@ public:
     void Show(const uint8_t* pixels, int backdrop);
     // The last frame again, after the window was uncovered or resized.
     void Repaint();
+    // Lays `state` over the picture from now on (OverlayState{}: nothing).
+    void SetOverlay(OverlayState state);
+    OverlayState Overlay() const { return overlayState_; }
     void ToggleFullscreen();
     bool Fullscreen() const;
     // The display's refresh period: no frame is shown more often.
@@ -41,6 +45,9 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Surface* indexed_ = nullptr;  // 8-bit, with the palette
     SDL_Surface* rgb_ = nullptr;      // the same in the window's pixel format
+    SDL_Surface* overlay_ = nullptr;  // 32-bit with alpha, laid over rgb_
+    OverlayState overlayState_;
+    SDL_Rect overlayArea_{0, 0, 0, 0};
     int backdrop_ = 0;
     Nanos framePeriod_ = kNanosPerSecond / 60;
 };

@@ -33,6 +33,13 @@ struct RunCase {
     std::optional<std::string> watchFile;
 };
 
+// The defaults but for the display.
+Settings Display(bool fullscreen, int scale) {
+    Settings settings;
+    settings.display = {fullscreen, scale};
+    return settings;
+}
+
 TEST(CommandLine, OptionsThatRun) {
     const RunCase cases[] = {
         {{}, {}, {}, {}, false, {}},
@@ -180,12 +187,23 @@ TEST(CommandLine, HelpListsEveryOptionAndBothPlayersKeys) {
     for (const auto& expected : keys) EXPECT_EQ(rowStarting(expected.front()), expected);
 
     // The keys both players share, and those of watching a recording.
-    for (const char* key : {"Esc", "Ctrl-Q", "F11 or Alt+Enter", "Pause", "F12", "Tab (held)"}) {
+    for (const char* key : {"Esc", "Ctrl-Q", "F11 or Alt+Enter", "Pause or F9", "F8", "F12", "Tab (held)"}) {
         const std::vector<std::string> row = rowStarting(key);
         ASSERT_EQ(row.size(), 2u) << key << " is not explained";
     }
     EXPECT_NE(rowStarting("Ctrl-Q").back().find("end the game"), std::string::npos);
     EXPECT_NE(rowStarting("F12").back().find("screenshot"), std::string::npos);
+    EXPECT_NE(rowStarting("F8").back().find("sound"), std::string::npos);
+
+    // The pads' default buttons.
+    const std::vector<std::vector<std::string>> buttons = {
+        {"A", "confirm the ship"},
+        {"R / L shoulder", "right weapon / left weapon"},
+        {"X / Y", "special 1 / special 2"},
+        {"Start or Back", "Esc"},
+    };
+    for (const auto& expected : buttons) EXPECT_EQ(rowStarting(expected.front()), expected);
+    EXPECT_EQ(rowStarting("d-pad or left stick").size(), 2u);
     EXPECT_NE(rowStarting("Tab (held)").back().find("8 times"), std::string::npos);
 
     // Help is asked for: it wins over the rest of the line, right or wrong.
@@ -194,15 +212,15 @@ TEST(CommandLine, HelpListsEveryOptionAndBothPlayersKeys) {
 }
 
 TEST(CommandLine, ChoicesOverrideTheSavedSettingsForThisRun) {
-    const Settings saved{{.fullscreen = true, .scale = 3}};
+    const Settings saved = Display(true, 3);
     CommandLine line;
     EXPECT_EQ(ForThisRun(saved, line), saved);
     line.scale = 2;
-    EXPECT_EQ(ForThisRun(saved, line), (Settings{{.fullscreen = true, .scale = 2}}));
+    EXPECT_EQ(ForThisRun(saved, line), Display(true, 2));
     line.fullscreen = true;
-    EXPECT_EQ(ForThisRun(Settings{}, line), (Settings{{.fullscreen = true, .scale = 2}}));
+    EXPECT_EQ(ForThisRun(Settings{}, line), Display(true, 2));
     line.scale.reset();
-    EXPECT_EQ(ForThisRun(Settings{}, line), (Settings{{.fullscreen = true, .scale = 0}}));
+    EXPECT_EQ(ForThisRun(Settings{}, line), Display(true, 0));
 }
 
 }  // namespace

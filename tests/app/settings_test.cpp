@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, EachKeyThatCannotBeHadIsALineOfItsOwn) {
-    WriteFile(Path(), "[keys.player1]\nthrust = j\nbrake = nothing\n[keys.player2]\nthrust = Down\n[display]\nscale = 9\n");
+    WriteFile(Path(),
+              "[keys.player1]\nthrust = j\nbrake = nothing\n[keys.player2]\nthrust = Down\n[display]\nscale = 9\n");
     const LoadedSettings loaded = LoadSettings(Path());
     EXPECT_EQ(loaded.settings.controls.keys[0][static_cast<size_t>(Action::Thrust)], 13);
     EXPECT_EQ(loaded.settings.controls.keys[1][static_cast<size_t>(Action::Thrust)], 26);
