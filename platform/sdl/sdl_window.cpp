@@ -120,32 +120,62 @@ void SdlWindow::Send(SDL_Rect area) {
         area = both;
     }
     const bool whole = area.w == kScreenWidth && area.h == kScreenHeight;
-    if (rgb_ == nullptr || rgb_->format->format != surface->format->format) {
-        if (rgb_ != nullptr) SDL_FreeSurface(rgb_);
-        rgb_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, surface->format->format);
-        if (rgb_ == nullptr) return;
-    }
-    // Palette indices to the window's colours, then a whole-scale,
-    // nearest-neighbour stretch, centred with black bars.
-    SDL_Rect source = area;
-    SDL_BlitSurface(indexed_, &source, rgb_, &source);
-    if (!overlayState_.Empty()) {
-        source = area;
-        SDL_Rect under = area;
-        SDL_BlitSurface(overlay_, &source, rgb_, &under);
-    }
     const int scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
     const int offsetX = (surface->w - kScreenWidth * scale) / 2;
     const int offsetY = (surface->h - kScreenHeight * scale) / 2;
     if (whole && (offsetX > 0 || offsetY > 0)) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_Rect target{offsetX + area.x * scale, offsetY + area.y * scale, area.w * scale, area.h * scale};
-    source = area;
-    SDL_BlitScaled(rgb_, &source, surface, &target);
+    if (!overlayState_.Empty() || !SendDirect(surface, area, scale, offsetX, offsetY)) {
+        // The general way, through a picture in the window's format and a
+        // scaled blit; also the one that lays the overlay on.
+        if (rgb_ == nullptr || rgb_->format->format != surface->format->format) {
+            if (rgb_ != nullptr) SDL_FreeSurface(rgb_);
+            rgb_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, surface->format->format);
+            if (rgb_ == nullptr) return;
+        }
+        SDL_Rect source = area;
+        SDL_BlitSurface(indexed_, &source, rgb_, &source);
+        if (!overlayState_.Empty()) {
+            source = area;
+            SDL_Rect under = area;
+            SDL_BlitSurface(overlay_, &source, rgb_, &under);
+        }
+        source = area;
+        SDL_Rect scaled = target;
+        SDL_BlitScaled(rgb_, &source, surface, &scaled);
+    }
     if (whole) {
         SDL_UpdateWindowSurface(window_);
     } else {
         SDL_UpdateWindowSurfaceRects(window_, &target, 1);
     }
+}
+
+bool SdlWindow::SendDirect(SDL_Surface* surface, SDL_Rect area, int scale, int offsetX, int offsetY) {
+    if (surface->format->BytesPerPixel != 4 || SDL_MUSTLOCK(surface)) return false;
+    if (offsetX < 0 || offsetY < 0 || offsetX + kScreenWidth * scale > surface->w ||
+        offsetY + kScreenHeight * scale > surface->h)
+        return false;  // a window smaller than the picture: the blit clips it
+    Uint32 colours[16];
+    for (int i = 0; i < 16; ++i) {
+        const SDL_Color c = indexed_->format->palette->colors[i];  // entry 0 is the backdrop
+        colours[i] = SDL_MapRGB(surface->format, c.r, c.g, c.b);
+    }
+    const auto* indices = static_cast<const uint8_t*>(indexed_->pixels);
+    const auto indexPitch = static_cast<size_t>(indexed_->pitch);
+    auto* out = static_cast<uint8_t*>(surface->pixels);
+    const auto pitch = static_cast<size_t>(surface->pitch);
+    const size_t rowBytes = static_cast<size_t>(area.w) * static_cast<size_t>(scale) * 4;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const uint8_t* from = indices + static_cast<size_t>(y) * indexPitch + static_cast<size_t>(area.x);
+        uint8_t* first = out + static_cast<size_t>(offsetY + y * scale) * pitch +
+                         static_cast<size_t>(offsetX + area.x * scale) * 4;
+        auto* px = reinterpret_cast<Uint32*>(first);
+        for (int x = 0; x < area.w; ++x)
+            for (int k = 0; k < scale; ++k) *px++ = colours[from[x]];
+        for (int k = 1; k < scale; ++k) std::memcpy(first + static_cast<size_t>(k) * pitch, first, rowBytes);
+    }
+    return true;
 }
 
 bool SdlWindow::Fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
