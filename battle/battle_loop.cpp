@@ -175,12 +175,16 @@ void RunBattle() {
     DrawEnergyLines();
     DrawHullBars();
 
-    // No clock: the duel runs at the pace of the polls. Polls that can find no
-    // key and bring no tick are counted in one step where the platform knows
-    // them (a replay does; the window paces every poll).
+    // No clock: the duel runs at the pace of the polls. The polls before the
+    // one that brings the next tick, as far as they can find no key, are
+    // counted in one step (a replay knows them from its script; the window
+    // lets their time pass).
     for (;;) {
-        game.pollCounter = static_cast<int16>(game.pollCounter +
-                                              pf.SkipQuietPolls(kPollsPerThousand - 1 - game.pollCounter));
+        const int64_t beforeTick = int64_t{kThousandsPerTick - 1 - game.thousandCounter} * kPollsPerThousand +
+                                   (kPollsPerThousand - 1 - game.pollCounter);
+        const int64_t counted = game.pollCounter + pf.SkipQuietPolls(beforeTick);
+        game.thousandCounter = static_cast<int16>(game.thousandCounter + counted / kPollsPerThousand);
+        game.pollCounter = static_cast<int16>(counted % kPollsPerThousand);
         game.pollCounter += 1;
         if (game.pollCounter >= kPollsPerThousand) {
             game.pollCounter = 0;

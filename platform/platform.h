@@ -66,7 +66,7 @@ public:
     // Counts at once up to `most` polls that the platform knows will find
     // no key and stop nothing, as if each had been made; returns how many.
     int64_t SkipQuietPolls(int64_t most) {
-        const int64_t quiet = QuietPolls();
+        const int64_t quiet = most > 0 ? QuietPolls(most) : 0;
         const int64_t n = quiet < most ? quiet : most;
         polls_ += n;
         return n;
@@ -79,9 +79,10 @@ public:
 protected:
     virtual bool KeyWaitingAt(int64_t poll) = 0;
     virtual uint8_t NextKey() = 0;
-    // How many of the next polls will certainly find no key and stop
-    // nothing. A window answers none: it paces every poll.
-    virtual int64_t QuietPolls() { return 0; }
+    // How many of the next polls, at most `most`, find no key and stop
+    // nothing: a replay knows it from its script; a window lets their time
+    // pass (waking for a key) and says how many passed.
+    virtual int64_t QuietPolls(int64_t /*most*/) { return 0; }
 
 private:
     int64_t polls_ = 0;

@@ -293,7 +293,7 @@ public:
     using HeadlessPlatform::HeadlessPlatform;
 
 protected:
-    int64_t QuietPolls() override { return 0; }
+    int64_t QuietPolls(int64_t) override { return 0; }
 };
 
 struct RunEnd {
@@ -318,7 +318,7 @@ TEST(QuietPolls, CountedInOneStepTheRunIsTheSameWhereverItStops) {
     keys.push_back({15000, kExtendedPrefix});
     keys.push_back({15000, kScanPgUp});
     keys.push_back({21000, 'd'});
-    const std::vector<int64_t> stops = {0,    1,    998,  999,  1000, 1001, 2998, 2999,  3000,  3001,  3002,
+    const std::vector<int64_t> stops = {0,    1,    998,  999,  1000, 1001, 1999, 2000, 2001, 2998, 2999,  3000,  3001,  3002, 4000,
                                         5999, 6000, 8999, 9000, 9001, 9002, 9500, 14999, 15000, 15001, 15002,
                                         20999, 21000, 21001, 30000};
     for (int64_t stop : stops)

@@ -54,6 +54,10 @@ void PacedDuel(SdlPlatform& pf, double seconds, bool stars) {
     int thousandCounter = 0;
     int64_t ticks = 0;
     for (bool running = true; running;) {
+        const int64_t counted = pollCounter + pf.SkipQuietPolls((kThousandsPerTick - 1 - thousandCounter) *
+                                                                    kPollsPerThousand + (kPollsPerThousand - 1 - pollCounter));
+        thousandCounter += static_cast<int>(counted / kPollsPerThousand);
+        pollCounter = static_cast<int>(counted % kPollsPerThousand);
         if (++pollCounter >= kPollsPerThousand) {
             pollCounter = 0;
             if (++thousandCounter >= kThousandsPerTick) {

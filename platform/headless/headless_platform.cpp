@@ -47,8 +47,9 @@ bool HeadlessPlatform::KeyWaitingAt(int64_t poll) {
 }
 
 // The polls before the next code's poll, and none past the poll limit; none
-// at all where the next poll may stop the run or meet a bad line.
-int64_t HeadlessPlatform::QuietPolls() {
+// at all where the next poll may stop the run or meet a bad line. (The
+// caller takes no more than it asked for.)
+int64_t HeadlessPlatform::QuietPolls(int64_t) {
     const int64_t next = Polls() + 1;
     int64_t quiet = untilPoll_ ? *untilPoll_ - Polls() : std::numeric_limits<int64_t>::max();
     const ScriptedKey* key = nullptr;

@@ -72,7 +72,7 @@ public:
 protected:
     bool KeyWaitingAt(int64_t poll) override;
     uint8_t NextKey() override;
-    int64_t QuietPolls() override;
+    int64_t QuietPolls(int64_t most) override;
 
 private:
     // The next scripted code: the reader's first, then the given and pushed

@@ -550,6 +550,37 @@ bool SdlPlatform::KeyWaitingAt(int64_t poll) {
     return watching_ ? WatchedKeyDue(poll) : !typeAhead_.Empty();
 }
 
+// The duel's polls while no key waits: their time on the schedule is slept
+// through in the window system, which wakes the game for a key (or a key's
+// repeat, or a frame the display is owed) at once. A key that comes early
+// ends the stretch at the polls that have passed, and the schedule goes on
+// from then.
+int64_t SdlPlatform::QuietPolls(int64_t most) {
+    if (watching_ || !typeAhead_.Empty() || most < kPollsPerClockRead) return 0;
+    const Nanos start = HostNow();
+    const Nanos ahead = pace_.Poll(start, most);
+    const Nanos until = start + ahead;
+    for (Nanos now = start;; now = HostNow()) {
+        Pump(now, true);
+        if (!typeAhead_.Empty()) {
+            now = HostNow();
+            const int64_t passed = (now - start) * kDuelPollsPerSecond / kNanosPerSecond;
+            pace_.Restart(now);
+            return std::clamp<int64_t>(passed, 0, most);
+        }
+        now = HostNow();
+        if (now >= until) return most;
+        Nanos wake = std::min({until, controls_.NextDue(), signUntil_});
+        if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
+        if (wake - now < kNanosPerMs) {
+            SleepFor(wake - now);  // the last of it, finer than the window system's wait
+            continue;
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>((wake - now) / kNanosPerMs))) HandleEvent(e, HostNow());
+    }
+}
+
 uint8_t SdlPlatform::NextKey() {
     RequireScreen();
     if (watching_) return NextWatchedKey();

@@ -75,6 +75,7 @@ public:
 protected:
     bool KeyWaitingAt(int64_t poll) override;
     uint8_t NextKey() override;
+    int64_t QuietPolls(int64_t most) override;
 
 private:
     void StartScreen();
