@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -104,6 +105,50 @@ void BlockedRead(SdlPlatform& pf, double seconds) {
                 100 * cpu / wall, 100 * thread / wall);
 }
 
+// From a key's press to the duel's loop finding it, in an idle duel: the
+// presses come from another thread at odd moments, as a player's would.
+void KeyLatency(SdlPlatform& pf, int presses) {
+    std::atomic<Nanos> pressedAt{0};
+    std::thread presser([&] {
+        for (int i = 0; i < presses; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40 + (i * 37) % 70));
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.scancode = SDL_SCANCODE_A;
+            e.key.keysym.sym = SDLK_a;
+            pressedAt = HostNow();
+            SDL_PushEvent(&e);
+            e.type = SDL_KEYUP;
+            SDL_PushEvent(&e);
+            while (pressedAt != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::vector<double> ms;
+    int pollCounter = 0;
+    int thousandCounter = 0;
+    while (static_cast<int>(ms.size()) < presses) {
+        const int64_t counted = pollCounter + pf.SkipQuietPolls((kThousandsPerTick - 1 - thousandCounter) *
+                                                                    kPollsPerThousand + (kPollsPerThousand - 1 - pollCounter));
+        thousandCounter += static_cast<int>(counted / kPollsPerThousand);
+        pollCounter = static_cast<int>(counted % kPollsPerThousand);
+        if (++pollCounter >= kPollsPerThousand) {
+            pollCounter = 0;
+            if (++thousandCounter >= kThousandsPerTick) thousandCounter = 0;
+        }
+        if (!pf.KeyWaiting()) continue;
+        const Nanos found = HostNow();
+        pf.WaitKey();
+        if (const Nanos at = pressedAt; at != 0) {
+            ms.push_back(static_cast<double>(found - at) / 1e6);
+            pressedAt = 0;
+        }
+    }
+    presser.join();
+    std::sort(ms.begin(), ms.end());
+    std::printf("key to the duel's loop (%d presses): median %.3f ms, worst %.3f ms (a tick is %.1f ms)\n", presses,
+                ms[ms.size() / 2], ms.back(), 1000.0 / kTicksPerSecond);
+}
+
 // A present sends what changed: one pixel, as a star, or the whole frame, as
 // the backdrop flash of a hit.
 void PresentCost(SdlPlatform& pf, int count, bool wholeFrame) {
@@ -151,6 +196,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--duel-only") return 0;
     PacedDuel(pf, 10.0, false);
     BlockedRead(pf, 5.0);
+    KeyLatency(pf, 50);
     PresentCost(pf, 200, false);
     PresentCost(pf, 200, true);
     WaitAccuracy(pf);
