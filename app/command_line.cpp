@@ -17,6 +17,9 @@ namespace spaceduel {
 
 namespace {
 
+// How much of a message of CLI11's own is shown: enough for what it says.
+constexpr size_t kMaxLibraryMessage = 80;
+
 constexpr const char* kHint = "run 'spaceduel --help' for the options";
 
 constexpr const char* kKeys = R"(Keys:
@@ -135,7 +138,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         return {CommandAction::PrintVersion, {}, std::string(version.what()) + "\n", 0};
     } catch (const CLI::ParseError& error) {
         const std::string mismatch = ValueMismatch(argc, argv);
-        return Refusal(mismatch.empty() ? PrintableText(error.what()) : mismatch);
+        // CLI11's own words may quote the argument whole: a bounded piece.
+        return Refusal(mismatch.empty() ? PrintablePrefix(error.what(), kMaxLibraryMessage) : mismatch);
     }
 
     const std::vector<std::string> extras = app.remaining();

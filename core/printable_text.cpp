@@ -25,6 +25,12 @@ std::string PrintableText(std::string_view text) {
     return out;
 }
 
+std::string PrintablePrefix(std::string_view text, size_t bytes) {
+    std::string out = PrintableText(text.substr(0, bytes));
+    if (text.size() > bytes) out += "...";
+    return out;
+}
+
 std::string PrintableQuote(std::string_view text) {
     std::string out = "'" + PrintableText(text.substr(0, kMaxQuoted)) + "'";
     if (text.size() > kMaxQuoted) out += "...";

@@ -14,6 +14,11 @@ namespace spaceduel {
 // the game found itself, whose length is the system's business.
 std::string PrintableText(std::string_view text);
 
+// A message of someone else's that may hold outside text (a library's):
+// printable as above, at most its first `bytes` bytes, then "..." when it
+// was longer.
+std::string PrintablePrefix(std::string_view text, size_t bytes);
+
 // What a player typed or a file held: `text` made printable as above,
 // between single quotes, at most its first 40 bytes, followed by "..." when
 // it was longer.

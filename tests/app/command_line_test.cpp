@@ -106,6 +106,8 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--fullscreen=yes"}, "--fullscreen takes no value, not 'yes'"},
         {{"--no-record=1"}, "--no-record takes no value, not '1'"},
         {{"--\x1b[2J\xff" + std::string(60, 'z')}, "'--\\x1B[2J\\xFF" + std::string(33, 'z') + "'..."},
+        // CLI11's own message, which quotes the value whole, is cut short too.
+        {{"-hh-version=-h^" + std::string(5000, '\xff')}, "\\xFF\\xFF..."},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -118,6 +120,7 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         EXPECT_TRUE(IsOnePrintableLine(line));
         EXPECT_EQ(line.rfind("spaceduel: ", 0), 0u) << line;
         EXPECT_NE(line.find(c.named), std::string::npos) << line;
+        EXPECT_LT(line.size(), 400u);  // whatever was typed
         const std::string hint = "; run 'spaceduel --help' for the options";
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), hint.size())), hint) << line;
     }

@@ -40,6 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 }()}),
     [](const ::testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.name); });
 
+TEST(PrintableText, APrefixIsCutAfterItsBytes) {
+    EXPECT_EQ(PrintablePrefix("short", 80), "short");
+    EXPECT_EQ(PrintablePrefix(std::string(100, 'a') + "\x01", 3), "aaa...");
+    EXPECT_EQ(PrintablePrefix("\x01\x02\x03", 2), "\\x01\\x02...");
+}
+
 TEST(PrintableText, EscapesWithoutCutting) {
     const std::string path = "/home/player/" + std::string(60, 'p') + "/\x1b\xe2\x80\x8f";
     EXPECT_EQ(PrintableText(path), "/home/player/" + std::string(60, 'p') + "/\\x1B\\xE2\\x80\\x8F");
