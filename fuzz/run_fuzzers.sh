@@ -2,8 +2,11 @@
 # Runs every fuzz target for a bounded time on a scratch copy of its seed
 # corpus and fails on the first crash, leak, hang or sanitizer report.
 #   fuzz/run_fuzzers.sh BUILD_DIR [SECONDS]   (60 seconds a target unless given)
-# Prints each target's executions a second and its total executions. A
-# longer hunt: SECONDS=3600, or run a target by hand on fuzz/corpus/<name>.
+# Prints each target's executions a second and its total executions. The
+# mutations start from a fixed seed (FUZZ_SEED, 1 unless given), so a run
+# fails for a change of the code, never for a draw of luck; a longer or other
+# hunt: SECONDS=3600 FUZZ_SEED=0 (0: a seed of the moment), or run a target
+# by hand on fuzz/corpus/<name>.
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -20,7 +23,7 @@ for name in key_script settings command_line; do
     [ -x "$target" ] || { echo "run_fuzzers.sh: $target is not built" >&2; exit 2; }
     mkdir -p "$work/$name/corpus" "$work/$name/found"
     cp "$corpora/$name"/* "$work/$name/corpus/"
-    if (cd "$work/$name/found" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    if (cd "$work/$name/found" && "$target" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
             -print_final_stats=1 "$work/$name/corpus") >"$work/$name.log" 2>&1; then
         outcome=ok
     else
