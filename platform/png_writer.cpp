@@ -24,8 +24,8 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
 
 // No C++ object with a destructor may live between the setjmp and a
 // longjmp, so the libpng calls are kept in a function of their own.
-bool EncodePng(std::FILE* file, int width, int height, int colourType, size_t rowBytes, const uint8_t* pixels,
-               std::string& error) {
+bool Encode(std::FILE* file, int width, int height, int colourType, size_t rowBytes, const uint8_t* pixels,
+            std::string& error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, KeepPngError, IgnorePngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -45,25 +45,37 @@ bool EncodePng(std::FILE* file, int width, int height, int colourType, size_t ro
 
 }  // namespace
 
+namespace {
+
+// Empty when the bytes make a width x height picture, else why not.
+std::string SizeFault(int width, int height, PngPixels format, std::span<const uint8_t> pixels) {
+    const size_t channels = format == PngPixels::Rgba ? 4 : 3;
+    if (width > 0 && height > 0 && pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * channels)
+        return "";
+    return "a " + std::to_string(width) + " x " + std::to_string(height) + " picture cannot be made of " +
+           std::to_string(pixels.size()) + " bytes";
+}
+
+}  // namespace
+
+std::string EncodePng(std::FILE* file, int width, int height, PngPixels format, std::span<const uint8_t> pixels) {
+    if (std::string fault = SizeFault(width, height, format, pixels); !fault.empty()) return fault;
+    const bool alpha = format == PngPixels::Rgba;
+    std::string error;
+    errno = 0;
+    if (Encode(file, width, height, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+               static_cast<size_t>(width) * (alpha ? 4 : 3), pixels.data(), error))
+        return "";
+    // The system's reason says more than libpng's "Write Error".
+    if (std::ferror(file) && errno != 0) return std::strerror(errno);
+    return error.empty() ? "the PNG encoder could not start" : error;
+}
+
 std::string WritePng(const std::string& path, int width, int height, PngPixels format,
                      std::span<const uint8_t> pixels) {
-    const size_t channels = format == PngPixels::Rgba ? 4 : 3;
-    if (width <= 0 || height <= 0 ||
-        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * channels) {
-        return "cannot write '" + PrintableText(path) + "': a " + std::to_string(width) + " x " +
-               std::to_string(height) + " picture cannot be made of " + std::to_string(pixels.size()) + " bytes";
-    }
-    const int colourType = format == PngPixels::Rgba ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
-    return ReplaceFile(path, [&](std::FILE* file) -> std::string {
-        std::string error;
-        errno = 0;
-        if (EncodePng(file, width, height, colourType, static_cast<size_t>(width) * channels, pixels.data(), error)) {
-            return "";
-        }
-        // The system's reason says more than libpng's "Write Error".
-        if (std::ferror(file) && errno != 0) return std::strerror(errno);
-        return error.empty() ? "the PNG encoder could not start" : error;
-    });
+    if (std::string fault = SizeFault(width, height, format, pixels); !fault.empty())
+        return "cannot write '" + PrintableText(path) + "': " + fault;
+    return ReplaceFile(path, [&](std::FILE* file) { return EncodePng(file, width, height, format, pixels); });
 }
 
 }  // namespace spaceduel

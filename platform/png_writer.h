@@ -3,6 +3,7 @@
 // picture comes as RGB or RGBA bytes; ShownRgb makes them of a game frame.
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -15,5 +16,10 @@ enum class PngPixels { Rgb, Rgba };  // 3 or 4 bytes a pixel, rows top to bottom
 // whatever was at `path` before. Empty on success, else one reason naming
 // the path. A picture whose size does not match its bytes is refused.
 std::string WritePng(const std::string& path, int width, int height, PngPixels format, std::span<const uint8_t> pixels);
+
+// The same picture into a file already open, at its position, for a caller
+// that makes its files whole itself. Empty on success, else why not; for a
+// failed write, errno holds the system's reason.
+std::string EncodePng(std::FILE* file, int width, int height, PngPixels format, std::span<const uint8_t> pixels);
 
 }  // namespace spaceduel

@@ -1,14 +1,12 @@
 #include "tools/run_outputs.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
-#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +18,7 @@
 #include "core/printable_text.h"
 #include "core/run_status.h"
 #include "platform/palette.h"
+#include "platform/png_writer.h"
 
 namespace spaceduel {
 
@@ -85,49 +84,10 @@ std::string StateJson(const HeadlessPlatform& pf) {
     return j.dump(2) + "\n";
 }
 
-namespace {
-
-void PngWrite(png_structp png, png_bytep data, png_size_t length) {
-    auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, file) != length) {
-        if (errno == 0) errno = EIO;
-        png_error(png, "write");
-    }
-}
-
-void PngFlush(png_structp) {}
-
-// libpng's own messages would be more lines on standard error; the caller
-// says what failed, with errno.
-[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngWarning(png_structp, png_const_charp) {}
-
-}  // namespace
-
 bool WriteScreenPng(const HeadlessPlatform& pf, std::FILE* file) {
-    const std::vector<uint8_t> rgb = pf.ShownRgb();
-    errno = 0;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        errno = ENOMEM;
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        const int why = errno != 0 ? errno : ENOMEM;
-        png_destroy_write_struct(&png, &info);
-        errno = why;
-        return false;
-    }
-    png_set_write_fn(png, file, PngWrite, PngFlush);
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * kScreenWidth * 3]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    if (EncodePng(file, kScreenWidth, kScreenHeight, PngPixels::Rgb, pf.ShownRgb()).empty()) return true;
+    if (errno == 0) errno = ENOMEM;  // not the disk: the encoder could not start
+    return false;
 }
 
 bool WriteScreenPng(const HeadlessPlatform& pf, const std::string& path) {
