@@ -37,6 +37,25 @@ double ThreadCpuSeconds() {
 
 double WallSeconds() { return static_cast<double>(HostNow()) * 1e-9; }
 
+// The duel's two poll counters, moved as its loop moves them: the idle polls
+// before the next tick counted at once, then one poll; true when that poll
+// brings a tick.
+struct DuelCounters {
+    int poll = 0;
+    int thousand = 0;
+    bool Poll(SdlPlatform& pf) {
+        const int64_t counted =
+            poll + pf.SkipQuietPolls((kThousandsPerTick - 1 - thousand) * kPollsPerThousand + (kPollsPerThousand - 1 - poll));
+        thousand += static_cast<int>(counted / kPollsPerThousand);
+        poll = static_cast<int>(counted % kPollsPerThousand);
+        if (++poll < kPollsPerThousand) return false;
+        poll = 0;
+        if (++thousand < kThousandsPerTick) return false;
+        thousand = 0;
+        return true;
+    }
+};
+
 // One tick's drawing, as the duel does it: the gauges drawn over themselves
 // (no change, so no present) and now and then a star (a change).
 void TickDrawing(int64_t tick, bool stars) {
@@ -51,21 +70,12 @@ void PacedDuel(SdlPlatform& pf, double seconds, bool stars) {
     const double cpu0 = CpuSeconds();
     const double thread0 = ThreadCpuSeconds();
     const int64_t restarts0 = pf.PaceRestarts();
-    int pollCounter = 0;
-    int thousandCounter = 0;
+    DuelCounters counters;
     int64_t ticks = 0;
     for (bool running = true; running;) {
-        const int64_t counted = pollCounter + pf.SkipQuietPolls((kThousandsPerTick - 1 - thousandCounter) *
-                                                                    kPollsPerThousand + (kPollsPerThousand - 1 - pollCounter));
-        thousandCounter += static_cast<int>(counted / kPollsPerThousand);
-        pollCounter = static_cast<int>(counted % kPollsPerThousand);
-        if (++pollCounter >= kPollsPerThousand) {
-            pollCounter = 0;
-            if (++thousandCounter >= kThousandsPerTick) {
-                thousandCounter = 0;
-                TickDrawing(++ticks, stars);
-                running = WallSeconds() - wall0 < seconds;  // the clock only at ticks, as the duel reads none
-            }
+        if (counters.Poll(pf)) {
+            TickDrawing(++ticks, stars);
+            running = WallSeconds() - wall0 < seconds;  // the clock only at ticks, as the duel reads none
         }
         if (pf.KeyWaiting()) pf.WaitKey();
     }
@@ -124,17 +134,9 @@ void KeyLatency(SdlPlatform& pf, int presses) {
         }
     });
     std::vector<double> ms;
-    int pollCounter = 0;
-    int thousandCounter = 0;
+    DuelCounters counters;
     while (static_cast<int>(ms.size()) < presses) {
-        const int64_t counted = pollCounter + pf.SkipQuietPolls((kThousandsPerTick - 1 - thousandCounter) *
-                                                                    kPollsPerThousand + (kPollsPerThousand - 1 - pollCounter));
-        thousandCounter += static_cast<int>(counted / kPollsPerThousand);
-        pollCounter = static_cast<int>(counted % kPollsPerThousand);
-        if (++pollCounter >= kPollsPerThousand) {
-            pollCounter = 0;
-            if (++thousandCounter >= kThousandsPerTick) thousandCounter = 0;
-        }
+        counters.Poll(pf);
         if (!pf.KeyWaiting()) continue;
         const Nanos found = HostNow();
         pf.WaitKey();
