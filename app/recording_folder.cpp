@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/timed_file_name.h"
+
 namespace spaceduel {
 
 namespace fs = std::filesystem;
@@ -29,16 +31,7 @@ std::pair<std::string, int> SortKey(const std::string& name) {
 }  // namespace
 
 std::string NewRecordingPath(const std::string& folder, std::time_t start) {
-    std::tm local{};
-    localtime_r(&start, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    const fs::path dir(folder);
-    std::error_code ec;
-    for (int n = 1;; ++n) {
-        const std::string name = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) + ".keys";
-        if (!fs::exists(dir / name, ec)) return (dir / name).string();
-    }
+    return FreeTimedPath(folder, "", start, ".keys");
 }
 
 void PruneRecordings(const std::string& folder, int keep) {

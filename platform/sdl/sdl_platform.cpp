@@ -429,8 +429,9 @@ void SdlPlatform::ExpireSign(Nanos now) {
 
 // A pause key, or the window losing the keyboard, stops the whole machine
 // until the next key press or pad button, which is swallowed (the window's
-// own keys do their work meanwhile); the window says so over the picture. The game sees nothing of it: afterwards the tone, the waits and
-// the duel's pace go on from where they stood.
+// own keys do their work meanwhile); the window says so over the picture.
+// The game sees nothing of it: afterwards the tone, the waits and the
+// duel's pace go on from where they stood.
 void SdlPlatform::Pause() {
     const Nanos start = HostNow();
     paused_ = true;
@@ -535,6 +536,14 @@ void SdlPlatform::EndOfRecording() {
 
 // ---- keyboard -----------------------------------------------------------
 
+// When the game must next be awake though no event came: a held key's or
+// button's repeat, the speaker's sign going, the display's next frame.
+Nanos SdlPlatform::NextWake() const {
+    Nanos wake = std::min(controls_.NextDue(), signUntil_);
+    if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
+    return wake;
+}
+
 bool SdlPlatform::KeyWaitingAt(int64_t poll) {
     RequireScreen();
     if (++unclockedPolls_ < kPollsPerClockRead) return watching_ ? WatchedKeyDue(poll) : !typeAhead_.Empty();
@@ -570,8 +579,7 @@ int64_t SdlPlatform::QuietPolls(int64_t most) {
         }
         now = HostNow();
         if (now >= until) return most;
-        Nanos wake = std::min({until, controls_.NextDue(), signUntil_});
-        if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
+        const Nanos wake = std::min(until, NextWake());
         if (wake - now < kNanosPerMs) {
             SleepFor(wake - now);  // the last of it, finer than the window system's wait
             continue;
@@ -591,10 +599,8 @@ uint8_t SdlPlatform::NextKey() {
         const Nanos now = HostNow();
         Pump(now, true);
         if (!typeAhead_.Empty()) return typeAhead_.Pop();
-        // Sleep in the window system until an event, a key's repeat or the
-        // display's next frame.
-        Nanos wake = std::min(controls_.NextDue(), signUntil_);
-        if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
+        // Sleep in the window system until an event or whatever else is due.
+        const Nanos wake = NextWake();
         int timeoutMs = 1000;
         if (wake != Typematic::kNever)
             timeoutMs = static_cast<int>(std::clamp<Nanos>((wake - now + kNanosPerMs - 1) / kNanosPerMs, 1, 1000));

@@ -79,6 +79,7 @@ protected:
 
 private:
     void StartScreen();
+    Nanos NextWake() const;
     void RequireScreen();  // a screen that could not start ends the program here
     bool FrameChanged() const;
     [[noreturn]] void EndRun();
