@@ -21,6 +21,19 @@
 namespace spaceduel {
 namespace {
 
+// A virtual game controller with every button and axis; its device index.
+int AttachVirtualPad() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.name = "test pad";
+    return SDL_JoystickAttachVirtualEx(&desc);
+}
+
 using Codes = std::vector<uint8_t>;
 
 class SdlPadsTest : public ::testing::Test {
@@ -40,15 +53,7 @@ protected:
 
     // Plugs in a pad; returns its device index.
     int Plug() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        desc.name = "test pad";
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        const int index = AttachVirtualPad();
         EXPECT_GE(index, 0) << SDL_GetError();
         opened_.push_back(SDL_JoystickOpen(index));
         Read(50);  // the game's side takes it in
@@ -156,15 +161,7 @@ void Tap(SDL_Joystick* pad, SDL_GameControllerButton button) {
         std::this_thread::sleep_for(300ms);
         SDL_Joystick* pads[2];
         for (SDL_Joystick*& pad : pads) {
-            SDL_VirtualJoystickDesc desc{};
-            desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-            desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-            desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-            desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-            desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-            desc.name = "test pad";
-            pad = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&desc));
+            pad = SDL_JoystickOpen(AttachVirtualPad());
             std::this_thread::sleep_for(200ms);
         }
         Tap(pads[0], SDL_CONTROLLER_BUTTON_A);  // the selection screen
