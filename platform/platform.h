@@ -85,6 +85,10 @@ protected:
     virtual int64_t QuietPolls(int64_t /*most*/) { return 0; }
 
 private:
+    // A platform in front of this one asks it for keys the way the game's
+    // KeyWaiting and WaitKey do.
+    friend class ForwardingPlatform;
+
     int64_t polls_ = 0;
     KeyListener* listener_ = nullptr;
 };
