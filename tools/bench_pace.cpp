@@ -172,6 +172,33 @@ void PresentCost(SdlPlatform& pf, int count, bool wholeFrame) {
                 ms.back());
 }
 
+// The first tone after a long silence opens the resting device again: what
+// that costs the game, against a tone on an open device.
+void ToneAfterRest(SdlPlatform& pf, int count) {
+    std::vector<double> rested, open;
+    for (int i = 0; i < count; ++i) {
+        pf.WaitMs(static_cast<int>(SdlSpeaker::kRestAfter / kNanosPerMs) + 100);
+        if (!pf.SpeakerResting()) {
+            std::printf("the speaker did not rest after %.1f s of silence\n", SdlSpeaker::kRestAfter * 1e-9);
+            return;
+        }
+        double t0 = WallSeconds();
+        pf.ToneOn(440);
+        rested.push_back((WallSeconds() - t0) * 1000);
+        pf.WaitMs(30);
+        pf.ToneOff();
+        t0 = WallSeconds();
+        pf.ToneOn(660);
+        open.push_back((WallSeconds() - t0) * 1000);
+        pf.WaitMs(30);
+        pf.ToneOff();
+    }
+    std::sort(rested.begin(), rested.end());
+    std::sort(open.begin(), open.end());
+    std::printf("ToneOn (%d each): after a rest %.3f ms median, %.3f ms worst; on an open device %.3f ms median\n",
+                count, rested[rested.size() / 2], rested.back(), open[open.size() / 2]);
+}
+
 void WaitAccuracy(SdlPlatform& pf) {
     std::printf("WaitMs accuracy (20 waits each):\n");
     for (int want : {1, 5, 10, 50}) {
@@ -202,6 +229,7 @@ int main(int argc, char** argv) {
     PresentCost(pf, 200, false);
     PresentCost(pf, 200, true);
     WaitAccuracy(pf);
+    ToneAfterRest(pf, 3);
     pf.CloseScreen();
     return 0;
 }

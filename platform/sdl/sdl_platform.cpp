@@ -252,10 +252,13 @@ void SdlPlatform::Pump(Nanos now, bool force) {
     for (KeyCodes key : controls_.Due(now, Modifiers(static_cast<Uint16>(SDL_GetModState()))))
         typeAhead_.Push(key);  // a full buffer drops the key
     ExpireSign(now);
+    speaker_.Rest(now);
     ShowDueFrame(now);
 }
 
 void SdlPlatform::HandleEvent(const SDL_Event& e, Nanos now) {
+    if (e.type == SDL_KEYDOWN || e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_CONTROLLERAXISMOTION)
+        speaker_.Wake();
     switch (e.type) {
         case SDL_QUIT:
             EndRun();
@@ -474,6 +477,7 @@ void SdlPlatform::SaveScreenshot() {
 
 void SdlPlatform::Watch(std::vector<WatchedKey> keys, int64_t endPoll) {
     watching_ = true;
+    speaker_.AllowRest(false);
     watched_ = std::move(keys);
     nextWatched_ = 0;
     watchEndPoll_ = endPoll;
@@ -539,7 +543,7 @@ void SdlPlatform::EndOfRecording() {
 // When the game must next be awake though no event came: a held key's or
 // button's repeat, the speaker's sign going, the display's next frame.
 Nanos SdlPlatform::NextWake() const {
-    Nanos wake = std::min(controls_.NextDue(), signUntil_);
+    Nanos wake = std::min({controls_.NextDue(), signUntil_, speaker_.RestsAt()});
     if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
     return wake;
 }

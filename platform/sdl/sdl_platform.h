@@ -68,8 +68,10 @@ public:
     void WaitMs(int ms) override;
 
     // For the benchmark: how many times the duel's schedule started afresh,
-    // and a frame put on the screen at once.
+    // whether the speaker's device rests, and a frame put on the screen at
+    // once.
     int64_t PaceRestarts() const { return pace_.Restarts(); }
+    bool SpeakerResting() const { return speaker_.Resting(); }
     void ShowFrameNow();
 
 protected:

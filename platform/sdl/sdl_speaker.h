@@ -3,6 +3,11 @@
 // time of the call and sounds at that time plus a fixed latency, so a pip is
 // exactly as long as the game held it and a sweep steps where the game
 // stepped it. Without an audio device the speaker is simply silent.
+//
+// An open device costs a wake-up of the audio thread every block, silent or
+// not, so after a long silence the speaker rests: the device is closed, and
+// opened again by the next key or pad press (the game's tones follow the
+// players' keys) or at the latest by the next tone.
 
 #include <SDL.h>
 
@@ -31,8 +36,24 @@ public:
     void Close();
     void Change(Nanos now, SpeakerChange::What what, int hz = 0);
 
+    // How long the tone must have been off before the device rests.
+    static constexpr Nanos kRestAfter = 2 * kNanosPerSecond;
+    static constexpr Nanos kNever = INT64_MAX;
+    // When the device may rest, kNever while it may not; the owner calls
+    // Rest at or after it.
+    Nanos RestsAt() const;
+    void Rest(Nanos now);
+    // A key or button was pressed: a tone may follow, so a resting device is
+    // opened now rather than when the game asks for the tone.
+    void Wake();
+    // Whether resting is allowed at all (not while a recording plays: its
+    // tones come without a press to warn of them).
+    void AllowRest(bool allow) { restAllowed_ = allow; }
+    bool Resting() const { return resting_; }
+
 private:
     static void Fill(void* self, Uint8* stream, int bytes);
+    bool OpenDevice();
 
     int volume_ = 100;
     SDL_AudioDeviceID device_ = 0;
@@ -40,6 +61,12 @@ private:
     std::unique_ptr<StreamClock> clock_;
     int64_t latencyFrames_ = 0;
     int64_t lastAt_ = 0;  // changes keep their order in the stream
+
+    bool toneOn_ = false;  // as the game last set it
+    bool muted_ = false;   // as the window last set it; a reopened stream starts so
+    Nanos quietSince_ = 0;  // host time the tone went off
+    bool resting_ = false;
+    bool restAllowed_ = true;
 };
 
 }  // namespace spaceduel

@@ -166,19 +166,13 @@ echo "ok: thrust on j drives player 1's ship, Up no longer does, and the bad bin
 
 # ---- the sound -------------------------------------------------------------------
 
-# The loudest sample the speaker wrote to the run's stream after byte $2.
-loudest_since() {  # $1 run, $2 byte offset
-    tail -c +"$(( $2 + 1 ))" "$work/$1.raw" | od -An -v -t d2 -w2 |
-        awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
-}
-
 # The loudest sample of a shot of player 1's laser, fired now.
 shot_loudness() {  # $1 run
     local before
     before=$(stat -c %s "$work/$1.raw")
     press Prior
     sleep 0.8
-    loudest_since "$1" "$before"
+    loudest_since "$work/$1.raw" "$before"
 }
 
 start_game sound --no-record

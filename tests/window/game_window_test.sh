@@ -93,8 +93,7 @@ sleep 0.5
 before=$(stat -c %s "$work/round.raw")
 press Prior              # player 1 fires the right laser
 sleep 1
-loudest=$(tail -c +"$(( before + 1 ))" "$work/round.raw" | od -An -v -t d2 -w2 |
-          awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }')
+loudest=$(loudest_since "$work/round.raw" "$before")
 [ "$loudest" -gt 1000 ] || fail "no sound after the shot (loudest sample $loudest)"
 echo "ok: the shot sounds (loudest sample $loudest)"
 xdotool key ctrl+q

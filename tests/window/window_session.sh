@@ -61,3 +61,14 @@ wait_exit() {
     status=$?
     game_pid=
 }
+
+# The loudest sample of an audio stream (SDL's disk driver, 16-bit) after
+# byte $2. After a long silence the speaker closes its device and the next
+# press opens it again, which starts the file afresh: a file now shorter
+# than the offset holds only what came after it.
+loudest_since() {  # $1 stream file, $2 byte offset
+    local from=$2
+    [ "$(stat -c %s "$1")" -lt "$from" ] && from=0
+    tail -c +"$(( from + 1 ))" "$1" | od -An -v -t d2 -w2 |
+        awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
+}
