@@ -1,6 +1,7 @@
 #include "app/network_duel.h"
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "match/match_loop.h"
@@ -68,11 +69,6 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::str
     LockstepPlatform duel(window, *link, options);
 
     std::unique_ptr<Recorder> recorder;
-    if (!recordingPath.empty()) {
-        recorder = Recorder::Open(recordingPath, [&duel] { return duel.LastKeyMs(); }, error);
-        if (!recorder) std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
-    }
-    recording = recorder.get();
     const auto finish = [&] {
         if (recorder) recorder->Finish(duel.Polls());
     };
@@ -81,7 +77,6 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::str
     options.say(line.hostPort ? "waiting for player 2 on port " + std::to_string(*line.hostPort) + " - Esc cancels"
                               : "connecting to " + *line.joinHost + " - Esc cancels");
     PlatformInstall install(duel);
-    if (recorder) duel.ListenToKeys(recorder.get());
     playing = &duel;
     int status = 0;
     try {
@@ -89,6 +84,15 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::str
             playing = nullptr;
             return 0;
         }
+        // Both machines' recordings are the same file: the keys with the
+        // host's times, under the host's start.
+        if (!recordingPath.empty()) {
+            recorder = Recorder::Open(
+                recordingPath, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
+            if (!recorder) std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
+        }
+        recording = recorder.get();
+        if (recorder) duel.ListenToKeys(recorder.get());
         RunMatch();
         duel.Leave();
     } catch (const NetDuelOver& over) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <variant>
 
 #include "core/duel_pace.h"
@@ -63,7 +64,16 @@ bool LockstepPlatform::Connect() {
                 if (BehindNextKey() == 27) return false;
             }
         }
-        if (link_.PartnerGone()) throw NetDuelOver{NetDuelOver::Why::Refused, link_.GoneReason()};
+        const bool silent = link_.HasPartner() && NowNs() - link_.LastHeardNs() > kSilenceNs;
+        if (!Host() && silent) throw NetDuelOver{NetDuelOver::Why::Gone, "the other machine has gone silent"};
+        if (link_.PartnerGone() || silent) {
+            if (!Host()) throw NetDuelOver{NetDuelOver::Why::Refused, link_.GoneReason()};
+            // A caller that leaves before the game: wait for the next.
+            link_.ForgetPartner();
+            greeted = false;
+            trips.clear();
+            pingSentNs = 0;
+        }
         if (options_.connectTimeoutMs > 0 && NowNs() - start > options_.connectTimeoutMs * kNsPerMs)
             throw NetDuelOver{NetDuelOver::Why::Gone, "nobody answered in time"};
         while (std::optional<NetMessage> m = link_.Next()) {
@@ -81,6 +91,7 @@ bool LockstepPlatform::Connect() {
                     welcome->inputDelay > kMostDelay)
                     throw NetDuelOver{NetDuelOver::Why::Refused, RefuseText(RefuseReason::Version)};
                 delay_ = welcome->inputDelay;
+                startTime_ = static_cast<int64_t>(std::min<uint64_t>(welcome->startTime, INT64_MAX));
                 startNs_ = NowNs();
                 lastBeatNs_ = startNs_;
                 if (options_.say) options_.say("");
@@ -100,7 +111,9 @@ bool LockstepPlatform::Connect() {
         std::sort(trips.begin(), trips.end());
         roundTripMs_ = trips[trips.size() / 2];
         delay_ = InputDelayFor(roundTripMs_);
-        link_.Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, static_cast<uint32_t>(delay_)});
+        startTime_ = static_cast<int64_t>(std::time(nullptr));
+        link_.Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, static_cast<uint32_t>(delay_),
+                                  static_cast<uint64_t>(startTime_)});
         // The welcome takes half a round trip to arrive: both games start
         // together.
         const int64_t go = NowNs() + static_cast<int64_t>(roundTripMs_ / 2 * kNsPerMs);

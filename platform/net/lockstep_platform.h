@@ -73,6 +73,9 @@ public:
     void Leave();
 
     int64_t InputDelay() const { return delay_; }
+    // When the game started on the host, in seconds since 1970: the same on
+    // both machines, for the recordings' head.
+    int64_t StartTime() const { return startTime_; }
     double RoundTripMs() const { return roundTripMs_; }
     // When the key last read was stamped, in ms since the game began on the
     // host: the same on both machines, for the recordings' times.
@@ -122,6 +125,7 @@ private:
     int64_t delay_ = 1;
     double roundTripMs_ = 0;
     int64_t startNs_ = 0;
+    int64_t startTime_ = 0;
 
     std::vector<StreamKey> stream_;  // the agreed stream so far
     size_t read_ = 0;                // keys the game has read

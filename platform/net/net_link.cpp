@@ -191,6 +191,14 @@ void NetLink::Send(const NetMessage& message) {
     enet_peer_send(partner_, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
 }
 
+void NetLink::ForgetPartner() {
+    if (partner_ != nullptr) enet_peer_disconnect_later(partner_, 0);
+    partner_ = nullptr;
+    gone_ = false;
+    goneReason_.clear();
+    inbox_.clear();
+}
+
 void NetLink::Close() {
     if (partner_ == nullptr) return;
     enet_host_flush(host_);

@@ -51,6 +51,9 @@ public:
     // Nanoseconds of the host clock when the partner was last heard from.
     int64_t LastHeardNs() const { return lastHeard_; }
 
+    // The host goes back to waiting for a partner (one left before the game).
+    void ForgetPartner();
+
     // Says goodbye: the queue is sent, the partner told, the wire closed.
     void Close();
 

@@ -68,6 +68,7 @@ struct Encoder {
         w.Put(m.protocol);
         w.Put(m.build);
         w.Put(m.inputDelay);
+        w.Put(m.startTime);
         return w.Done();
     }
     std::vector<uint8_t> operator()(const RefuseMessage& m) const {
@@ -143,6 +144,7 @@ std::optional<NetMessage> Decode(Type type, Reader& r) {
             r.Get(m.protocol);
             r.Get(m.build);
             r.Get(m.inputDelay);
+            r.Get(m.startTime);
             if (m.inputDelay == 0) return std::nullopt;
             return m;
         }

@@ -37,6 +37,7 @@ struct WelcomeMessage {
     uint16_t protocol = kNetProtocol;
     uint32_t build = 0;
     uint32_t inputDelay = 0;  // D: every key is stamped at least this far ahead
+    uint64_t startTime = 0;   // when the game starts, in seconds since 1970 (the recordings' head)
     bool operator==(const WelcomeMessage&) const = default;
 };
 

@@ -13,7 +13,7 @@ namespace {
 TEST(NetMessage, EachKindComesBackWhole) {
     const NetMessage messages[] = {
         HelloMessage{kNetMagic, kNetProtocol, 0x12345678},
-        WelcomeMessage{kNetMagic, kNetProtocol, 7, 20250},
+        WelcomeMessage{kNetMagic, kNetProtocol, 7, 20250, 1798000000},
         RefuseMessage{RefuseReason::Full},
         PingMessage{3, 0x0102030405060708ull, true},
         InputMessage{2, {0, 72}},
@@ -64,7 +64,7 @@ TEST(NetMessage, WhatDoesNotFitIsRefused) {
         {"unknown type past the last", {12}},
         {"hello cut short", Cut(Bytes(HelloMessage{}), 1)},
         {"hello with a byte more", Longer(Bytes(HelloMessage{}))},
-        {"welcome with no delay", Bytes(WelcomeMessage{kNetMagic, kNetProtocol, 0, 0})},
+        {"welcome with no delay", Bytes(WelcomeMessage{kNetMagic, kNetProtocol, 0, 0, 0})},
         {"refusal of no known reason", {3, 9}},
         {"ping flag neither 0 nor 1", With(Bytes(PingMessage{}), 13, 2)},
         {"input of no codes", {5, 0}},

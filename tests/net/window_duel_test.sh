@@ -1,76 +1,135 @@
 #!/usr/bin/env bash
-# Two game windows on two virtual displays, a network duel over the
-# loopback, driven by real key presses through the hangar into the duel and
-# out with Ctrl-Q: both screens are equal at a quiet moment, both end with
-# status 0, and both recordings hold the same keys.
+# Network duels between game windows on two virtual displays over the
+# loopback, driven by real key presses:
+#   - a host alone says it waits, and Esc cancels it (status 0);
+#   - a duel through the hangar into the duel: both screens equal at a
+#     quiet moment; a pause on one machine pauses both and a key on the
+#     other ends it on both; Ctrl-Q on player 2's machine ends both
+#     (status 0), and both recordings are the same file, which replays;
+#   - the guest killed: the host says so, and Esc ends it with status 0,
+#     the recording kept.
 # usage: window_duel_test.sh SPACEDUEL REPLAY
-set -euo pipefail
+set -uo pipefail
 game=$1 replay=$2
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
-    echo "FAIL: $*" >&2
-    cat "$work"/*.err >&2 || true
+    echo "FAIL: $*"
+    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
     exit 1
 }
-for tool in Xvfb xdotool import compare; do command -v $tool >/dev/null || fail "$tool is missing"; done
+for tool in Xvfb xdotool import compare; do command -v $tool >/dev/null || fail "$tool is not installed"; done
 
-port=$((20000 + RANDOM % 20000))
-d1=$((100 + RANDOM % 400))
-d2=$((d1 + 1))
-for d in $d1 $d2; do
-    Xvfb ":$d" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-done
-sleep 1
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data SDL_AUDIODRIVER=dummy
+# The game's own leak check is not what this is about (X and GL libraries
+# keep their start-up allocations).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_STATE_HOME=$work/home/state SDL_AUDIODRIVER=dummy
 mkdir -p "$HOME"
-DISPLAY=:$d1 "$game" --host "$port" --scale 1 --record "$work/one.keys" 2>"$work/one.err" &
-one=$!
-pids+=($one)
-sleep 1
-DISPLAY=:$d2 "$game" --join "127.0.0.1:$port" --scale 1 --record "$work/two.keys" 2>"$work/two.err" &
-two=$!
-pids+=($two)
-sleep 2
+
+displays=()
+for n in 1 2; do
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display$n" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/display$n" ] && break; sleep 0.1; done
+    [ -s "$work/display$n" ] || fail "Xvfb did not start"
+    displays+=(":$(head -n1 "$work/display$n")")
+done
+one=${displays[0]} two=${displays[1]}
+port=$((20000 + RANDOM % 20000))
+
 press() {
     local display=$1; shift
     for k in "$@"; do
-        DISPLAY=:$display xdotool key "$k"
+        DISPLAY=$display xdotool key "$k"
         sleep 0.15
     done
 }
-# Both choose a class; both walk to Done in the shop (w and Up); Esc from
-# player 2's machine starts the duel; a turn on each side.
-press $d1 Right Return
-press $d2 d space
-sleep 0.5
-press $d2 w
-press $d1 Up
-sleep 0.5
-press $d2 Escape
-sleep 0.5
-press $d1 Left
-press $d2 a
+shot() { DISPLAY=$1 import -window root "$work/$2.png"; }
+differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1; }
+# exits PID TENTHS: the process's exit status, or "timeout".
+exits() {
+    for _ in $(seq "$2"); do
+        kill -0 "$1" 2>/dev/null || { wait "$1"; echo $?; return; }
+        sleep 0.1
+    done
+    echo timeout
+}
+host() {
+    DISPLAY=$one "$game" --host "$port" --scale 1 --record "$work/$1-one.keys" 2>"$work/$1-one.err" &
+    hostpid=$!
+    pids+=($hostpid)
+}
+guest() {
+    DISPLAY=$two "$game" --join "127.0.0.1:$port" --scale 1 --record "$work/$1-two.keys" 2>"$work/$1-two.err" &
+    guestpid=$!
+    pids+=($guestpid)
+}
+
+# Waiting, cancelled.
+shot "$one" blank
+host cancel
+sleep 1.5
+shot "$one" waiting
+[ "$(differ blank waiting)" != 0 ] || fail "the waiting host's window says nothing"
+press "$one" Escape
+[ "$(exits $hostpid 30)" = 0 ] || fail "Esc did not end the waiting host with status 0"
+
+# A duel.
+host duel
 sleep 1
-DISPLAY=:$d1 import -window root "$work/one.png"
-DISPLAY=:$d2 import -window root "$work/two.png"
-differ=$(compare -metric AE "$work/one.png" "$work/two.png" null: 2>&1 || true)
-[ "$differ" = 0 ] || fail "the two screens differ in $differ pixels"
-press $d2 ctrl+q
-status=0
-wait $one || status=$?
-[ $status = 0 ] || fail "the host ended with status $status"
-wait $two || status=$?
-[ $status = 0 ] || fail "the guest ended with status $status"
-diff <(grep -v '^# spaceduel' "$work/one.keys") <(grep -v '^# spaceduel' "$work/two.keys") >/dev/null \
-    || fail "the recordings hold different keys"
-grep -q "Ctrl-Q" "$work/one.keys" || fail "the recording has no Ctrl-Q"
-"$replay" "$work/one.keys" --state "$work/replay.json" || fail "the recording does not replay"
+guest duel
+sleep 2
+press "$one" Right Return
+press "$two" d space
+sleep 0.5
+press "$two" w
+press "$one" Up
+sleep 0.5
+press "$two" Escape
+sleep 0.5
+press "$one" Left
+press "$two" a
+sleep 1
+shot "$one" duel-one
+shot "$two" duel-two
+[ "$(differ duel-one duel-two)" = 0 ] || fail "the two screens differ in $(differ duel-one duel-two) pixels"
+press "$one" F9
+sleep 1
+shot "$one" paused-one
+shot "$two" paused-two
+[ "$(differ duel-two paused-two)" != 0 ] || fail "a pause on player 1's machine did not pause player 2's"
+[ "$(differ paused-one paused-two)" = 0 ] || fail "the paused screens differ"
+press "$two" b
+sleep 1
+shot "$one" going-one
+[ "$(differ paused-one going-one)" != 0 ] || fail "a key on player 2's machine did not end player 1's pause"
+press "$two" ctrl+q
+[ "$(exits $hostpid 50)" = 0 ] || fail "the host did not end with status 0 after Ctrl-Q"
+[ "$(exits $guestpid 50)" = 0 ] || fail "the guest did not end with status 0 after Ctrl-Q"
+cmp -s "$work/duel-one.keys" "$work/duel-two.keys" || fail "the two recordings differ"
+grep -q "Ctrl-Q" "$work/duel-one.keys" || fail "the recording has no Ctrl-Q"
+"$replay" "$work/duel-one.keys" --state "$work/replay.json" || fail "the recording does not replay"
 grep -q '"phase": "exit"' "$work/replay.json" || fail "the replay does not end with Ctrl-Q"
-echo "both screens equal; recordings agree"
+
+# The guest gone.
+host gone
+sleep 1
+guest gone
+sleep 2
+press "$one" Right Return
+sleep 0.5
+shot "$one" before
+kill -KILL "$guestpid"
+sleep 2
+shot "$one" after
+[ "$(differ before after)" != 0 ] || fail "the host's window does not say the other machine is gone"
+grep -q "gone silent\|has left" "$work/gone-one.err" || fail "the host did not say why"
+press "$one" Escape
+[ "$(exits $hostpid 30)" = 0 ] || fail "Esc did not end the host with status 0"
+grep -q "^0 Right" "$work/gone-one.keys" || fail "the host's recording lost its keys"
+echo "waiting, duel, pause and a gone guest all as they should be"
