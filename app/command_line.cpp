@@ -187,15 +187,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (hostOption->count() > 0 && joinOption->count() > 0) return Refusal("--host and --join do not go together");
         if (line.watchFile) return Refusal("--watch and a network duel do not go together");
         std::string_view portText = hostPort;
+        bool portGiven = !hostPort.empty();
         if (joinOption->count() > 0) {
             const size_t colon = join.rfind(':');
             line.joinHost = join.substr(0, colon);
             if (line.joinHost->empty() || StartsWith(join, "-"))
                 return Refusal("--join needs a machine's name or address, not " + PrintableQuote(join));
-            portText = colon == std::string::npos ? std::string_view() : std::string_view(join).substr(colon + 1);
+            portGiven = colon != std::string::npos;
+            portText = portGiven ? std::string_view(join).substr(colon + 1) : std::string_view();
         }
         int port = kDefaultDuelPort;
-        if (!portText.empty()) {
+        if (portGiven) {
             const char* end = portText.data() + portText.size();
             const auto [stop, error] = std::from_chars(portText.data(), end, port);
             if (error != std::errc() || stop != end || port < 1 || port > 65535)
