@@ -11,6 +11,9 @@
 #                    within 2 seconds and keeps its stream
 #   bad-peers        garbage and bad calls at the host's port while it waits
 #                    and during the game: refused, the game as without them
+#   bad-host         a host that sends the guest garbage and streams that do
+#                    not fit, then falls silent: each dropped with a line, and
+#                    the guest reports the silence
 # usage: net_duel_test.sh NET_SIDE RELAY REPLAY BAD_PEER CASE [ARG]
 set -euo pipefail
 side=$1 relay=$2 replay=$3 badpeer=$4 case=$5 arg=${6:-}
@@ -126,6 +129,20 @@ kill)
     grep -q "^0 " "$work/$name.keys" || fail "$name kept no stream"
     "$replay" "$work/$name.keys" --state "$work/replay.json" >/dev/null || fail "$name's stream does not replay"
     echo "$name noticed in $took ms"
+    ;;
+bad-host)
+    "$badpeer" --as-host "$port" &
+    pids+=($!)
+    sleep 0.2
+    start guest 2 "$here/round_player2.keys"
+    status=0
+    wait "${pids[-1]}" || status=$?
+    [ $status = 3 ] || fail "the guest ended with status $status, not 3"
+    grep -q "dropped a bad message from the other machine" "$work/guest.err" || fail "no line for a bad message"
+    grep -q "does not fit" "$work/guest.err" || fail "no line for a stream that does not fit"
+    grep -q "gone silent" "$work/guest.err" || fail "the silence was not reported"
+    [ "$(grep -c '^[0-9]' "$work/guest.keys")" -le 1 ] || fail "keys that did not fit were read: $(cat "$work/guest.keys")"
+    grep -c "dropped" "$work/guest.err"
     ;;
 *)
     fail "no such case: $case"
