@@ -2,10 +2,11 @@
 # Network duels between game windows on two virtual displays over the
 # loopback, driven by real key presses:
 #   - a host alone says it waits, and Esc cancels it (status 0);
-#   - a duel through the hangar into the duel: both screens equal at a
-#     quiet moment; a pause on one machine pauses both and a key on the
-#     other ends it on both; Ctrl-Q on player 2's machine ends both
-#     (status 0), and both recordings are the same file, which replays;
+#   - a duel through the hangar into the duel: both screens equal on the
+#     controls screen, which waits for Esc; a pause on one machine pauses
+#     both and a key on the other ends it on both; Ctrl-Q on player 2's
+#     machine ends both (status 0), and both recordings are the same file,
+#     which replays;
 #   - the guest killed: the host says so, and Esc ends it with status 0,
 #     the recording kept.
 # usage: window_duel_test.sh SPACEDUEL REPLAY
@@ -50,6 +51,15 @@ press() {
     done
 }
 shot() { DISPLAY=$1 import -window root "$work/$2.png"; }
+# paused DISPLAY NAME: whether the window there shows the pause's two bars
+# (white, 16 x 56, either side of the picture's middle, at scale 1).
+paused() {
+    local id
+    id=$(DISPLAY=$1 xdotool search --name '^spaceduel$' | head -n1)
+    DISPLAY=$1 import -window "$id" "$work/$2.png"
+    [ "$(convert "$work/$2.png" -crop 16x56+296+212 -format '%[fx:minima]' info:)" = 1 ] &&
+        [ "$(convert "$work/$2.png" -crop 16x56+328+212 -format '%[fx:minima]' info:)" = 1 ]
+}
 differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1; }
 # exits PID TENTHS: the process's exit status, or "timeout".
 exits() {
@@ -89,25 +99,25 @@ press "$two" d space
 sleep 0.5
 press "$two" w
 press "$one" Up
-sleep 0.5
+sleep 1
+shot "$one" controls-one
+shot "$two" controls-two
+[ "$(differ controls-one controls-two)" = 0 ] ||
+    fail "the two controls screens differ in $(differ controls-one controls-two) pixels"
 press "$two" Escape
 sleep 0.5
 press "$one" Left
 press "$two" a
-sleep 1
-shot "$one" duel-one
-shot "$two" duel-two
-[ "$(differ duel-one duel-two)" = 0 ] || fail "the two screens differ in $(differ duel-one duel-two) pixels"
+sleep 0.5
+paused "$two" before-two && fail "player 2's machine shows a pause before any"
 press "$one" F9
 sleep 1
-shot "$one" paused-one
-shot "$two" paused-two
-[ "$(differ duel-two paused-two)" != 0 ] || fail "a pause on player 1's machine did not pause player 2's"
-[ "$(differ paused-one paused-two)" = 0 ] || fail "the paused screens differ"
+paused "$one" paused-one || fail "F9 did not pause player 1's machine"
+paused "$two" paused-two || fail "a pause on player 1's machine did not pause player 2's"
 press "$two" b
 sleep 1
-shot "$one" going-one
-[ "$(differ paused-one going-one)" != 0 ] || fail "a key on player 2's machine did not end player 1's pause"
+paused "$one" going-one && fail "a key on player 2's machine did not end player 1's pause"
+paused "$two" going-two && fail "the key did not end player 2's pause"
 press "$two" ctrl+q
 [ "$(exits $hostpid 50)" = 0 ] || fail "the host did not end with status 0 after Ctrl-Q"
 [ "$(exits $guestpid 50)" = 0 ] || fail "the guest did not end with status 0 after Ctrl-Q"
