@@ -104,13 +104,15 @@ void NetLink::Refuse(ENetPeer* peer, RefuseReason reason, const std::string& not
     const std::vector<uint8_t> bytes = EncodeMessage(RefuseMessage{reason});
     enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
     enet_peer_disconnect_later(peer, 0);
+    peer->data = this;  // refused: whatever else it sends is not read
     Notice(notice);
 }
 
 void NetLink::Received(ENetPeer* peer, const uint8_t* data, size_t length) {
     const std::optional<NetMessage> message = DecodeMessage({data, length});
     if (peer != partner_) {
-        if (!listening_ || partner_ != nullptr) return;  // a refused caller's last words
+        // A refused caller's last words, or a caller while the duel is on.
+        if (!listening_ || partner_ != nullptr || peer->data != nullptr) return;
         // The first word of a caller is its greeting, or it is no spaceduel.
         const HelloMessage* hello = message ? std::get_if<HelloMessage>(&*message) : nullptr;
         if (hello == nullptr || hello->magic != kNetMagic) {
@@ -148,6 +150,7 @@ void NetLink::Service(int waitMs) {
         wait = 0;
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
+                event.peer->data = nullptr;  // a slot of ENet's may be used again
                 if (!listening_) {
                     if (event.peer == calling_ && partner_ == nullptr) {
                         partner_ = event.peer;
