@@ -37,8 +37,9 @@ void RandomDatagrams(uint16_t port, std::mt19937& random, int count) {
     ::close(fd);
 }
 
-// One ENet call that sends `packets` once answered, then hangs up.
-void Call(uint16_t port, const std::vector<std::vector<uint8_t>>& packets) {
+// One ENet call that sends `packets` once answered, stays `quietMs` on the
+// line, then hangs up.
+void Call(uint16_t port, const std::vector<std::vector<uint8_t>>& packets, int quietMs = 200) {
     ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
     client->checksum = enet_crc32;
     ENetAddress address{};
@@ -54,7 +55,7 @@ void Call(uint16_t port, const std::vector<std::vector<uint8_t>>& packets) {
         for (const auto& p : packets) {
             enet_peer_send(peer, 0, enet_packet_create(p.data(), p.size(), ENET_PACKET_FLAG_RELIABLE));
         }
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < quietMs / 10; ++i) {
             if (enet_host_service(client, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
                 enet_packet_destroy(event.packet);
         }
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     Call(port, {huge});
     Call(port, {EncodeMessage(HelloMessage{kNetMagic, kNetProtocol + 1, 0})});
     Call(port, {hello, badCount, stream, EncodeMessage(InputMessage{2, {0, 72}}), huge});
+    Call(port, {}, 3500);  // a caller that says nothing
     RandomDatagrams(port, random, 300);
     enet_deinitialize();
     return 0;

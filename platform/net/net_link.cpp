@@ -19,6 +19,8 @@ int64_t NowNs() {
 // Calls beyond the partner are answered only to be refused, so a few more
 // peers than one.
 constexpr size_t kPeers = 4;
+// A caller of the host that has not greeted by then is sent away.
+constexpr int64_t kGreetingNs = 3000000000;
 // After this many bad messages from the partner, one more line says so only
 // every so many.
 constexpr int kBadMessageLines = 3;
@@ -124,6 +126,7 @@ void NetLink::Received(ENetPeer* peer, const uint8_t* data, size_t length) {
             return;
         }
         partner_ = peer;
+        std::erase_if(callers_, [peer](const auto& c) { return c.first == peer; });
         lastHeard_ = NowNs();
         inbox_.push_back(*message);
         return;
@@ -160,6 +163,8 @@ void NetLink::Service(int waitMs) {
                     }
                 } else if (partner_ != nullptr) {
                     Refuse(event.peer, RefuseReason::Full, "refused a third machine: the duel is on");
+                } else {
+                    callers_.push_back({event.peer, NowNs()});
                 }
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
@@ -167,6 +172,7 @@ void NetLink::Service(int waitMs) {
                 enet_packet_destroy(event.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
+                std::erase_if(callers_, [&event](const auto& c) { return c.first == event.peer; });
                 if (event.peer == partner_) {
                     partner_ = nullptr;
                     if (!gone_) goneReason_ = "the other machine has left";
@@ -178,6 +184,15 @@ void NetLink::Service(int waitMs) {
             case ENET_EVENT_TYPE_NONE:
                 break;
         }
+    }
+    const int64_t now = NowNs();
+    for (auto it = callers_.begin(); it != callers_.end();) {
+        if (now - it->second < kGreetingNs || it->first->data != nullptr) {
+            it = it->first->data != nullptr ? callers_.erase(it) : it + 1;
+            continue;
+        }
+        Refuse(it->first, RefuseReason::Stranger, "refused a caller that said nothing");
+        it = callers_.erase(it);
     }
 }
 

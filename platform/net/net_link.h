@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/net_message.h"
@@ -74,6 +75,10 @@ private:
     bool gone_ = false;
     std::string goneReason_;
     int64_t lastHeard_ = 0;
+    // Callers of the host not yet greeted, and since when (host clock ns): a
+    // caller that says nothing for a while is sent away, so the few slots
+    // stay free for a real guest.
+    std::vector<std::pair<ENetPeer*, int64_t>> callers_;
     std::deque<NetMessage> inbox_;
     std::vector<std::string> notices_;
     int droppedMessages_ = 0;

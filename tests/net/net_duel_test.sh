@@ -86,6 +86,7 @@ same-run | bad-peers)
         grep -q "refused a caller that does not speak spaceduel" "$work/host.err" || fail "no refusal of a stranger"
         grep -q "refused a caller running another version" "$work/host.err" || fail "no refusal of another version"
         grep -q "refused a third machine" "$work/host.err" || fail "no refusal of a third machine"
+        grep -q "refused a caller that said nothing" "$work/host.err" || fail "no refusal of a silent caller"
     fi
     grep -h "round trip\|polls," "$work/host.err" "$work/guest.err"
     ;;
