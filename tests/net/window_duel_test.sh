@@ -2,11 +2,12 @@
 # Network duels between game windows on two virtual displays over the
 # loopback, driven by real key presses:
 #   - a host alone says it waits, and Esc cancels it (status 0);
-#   - a duel through the hangar into the duel: both screens equal on the
-#     controls screen, which waits for Esc; a pause on one machine pauses
-#     both and a key on the other ends it on both; Ctrl-Q on player 2's
-#     machine ends both (status 0), and both recordings are the same file,
-#     which replays;
+#   - a whole round and the start of the next: player 1 buys a launcher,
+#     flies below player 2 and sinks it with missiles; both screens equal on
+#     the settlement and on the next controls screen, which wait for Esc; in
+#     the second duel a pause on one machine pauses both and a key on the
+#     other ends it on both; Ctrl-Q on player 2's machine ends both (status
+#     0), and both recordings are the same file, which replays to round 2;
 #   - the guest killed: the host says so, and Esc ends it with status 0,
 #     the recording kept.
 # usage: window_duel_test.sh SPACEDUEL REPLAY
@@ -89,7 +90,15 @@ shot "$one" waiting
 press "$one" Escape
 [ "$(exits $hostpid 30)" = 0 ] || fail "Esc did not end the waiting host with status 0"
 
-# A duel.
+# same NAME: both windows show the same picture now.
+same() {
+    shot "$one" "$1-one"
+    shot "$two" "$1-two"
+    [ "$(differ "$1-one" "$1-two")" = 0 ] || fail "the two screens differ on the $1 in $(differ "$1-one" "$1-two") pixels"
+}
+
+# A round: both take class 2; player 1 walks the shop to a right launcher
+# and on to Done, player 2 wraps to Done.
 host duel
 sleep 1
 guest duel
@@ -97,13 +106,34 @@ sleep 2
 press "$one" Right Return
 press "$two" d space
 sleep 0.5
+press "$one" Down Down Down Down Down Down Down Down Down Down Down Down Down Left Down Down Down Down
 press "$two" w
+sleep 0.5
+press "$two" Escape
+# Player 1 turns to face left and flies at speed 2 for 200 ticks (6.7 s),
+# to stand below player 2; it brakes, turns back up and fires a missile a
+# second until player 2's 150 hull is gone (five hits), and any key after
+# the last hit ends the duel.
+sleep 0.5
+press "$one" Left Left Left Left Left Left
+DISPLAY=$one xdotool key Up Up
+sleep 6.6
+DISPLAY=$one xdotool key Down Down
+press "$one" Right Right Right Right Right Right
+for _ in $(seq 16); do
+    DISPLAY=$one xdotool key Prior
+    sleep 1
+done
+press "$two" x
+sleep 1
+same settlement
+# Round 2: player 2 buys a ship again, both walk to Done.
+press "$one" Escape
+sleep 0.5
+press "$two" space w
 press "$one" Up
 sleep 1
-shot "$one" controls-one
-shot "$two" controls-two
-[ "$(differ controls-one controls-two)" = 0 ] ||
-    fail "the two controls screens differ in $(differ controls-one controls-two) pixels"
+same controls
 press "$two" Escape
 sleep 0.5
 press "$one" Left
@@ -125,6 +155,7 @@ cmp -s "$work/duel-one.keys" "$work/duel-two.keys" || fail "the two recordings d
 grep -q "Ctrl-Q" "$work/duel-one.keys" || fail "the recording has no Ctrl-Q"
 "$replay" "$work/duel-one.keys" --state "$work/replay.json" || fail "the recording does not replay"
 grep -q '"phase": "exit"' "$work/replay.json" || fail "the replay does not end with Ctrl-Q"
+grep -q '"round": 2' "$work/replay.json" || fail "the replay did not reach round 2: $(cat "$work/replay.json")"
 
 # The guest gone.
 host gone
