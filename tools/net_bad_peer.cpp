@@ -40,12 +40,12 @@ void RandomDatagrams(uint16_t port, std::mt19937& random, int count) {
 // One ENet call that sends `packets` once answered, stays `quietMs` on the
 // line, then hangs up.
 void Call(uint16_t port, const std::vector<std::vector<uint8_t>>& packets, int quietMs = 200) {
-    ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
     client->checksum = enet_crc32;
     ENetAddress address{};
     enet_address_set_host(&address, "127.0.0.1");
     address.port = port;
-    ENetPeer* peer = enet_host_connect(client, &address, 1, 0);
+    ENetPeer* peer = enet_host_connect(client, &address, 2, 0);
     ENetEvent event;
     bool connected = false;
     for (int i = 0; i < 100 && !connected; ++i) {
@@ -75,7 +75,7 @@ int BadHost(uint16_t port) {
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = port;
-    ENetHost* host = enet_host_create(&address, 1, 1, 0, 0);
+    ENetHost* host = enet_host_create(&address, 1, 2, 0, 0);
     if (host == nullptr) return 1;
     host->checksum = enet_crc32;
     ENetPeer* guest = nullptr;

@@ -16,6 +16,12 @@ int64_t NowNs() {
         .count();
 }
 
+// Channel 0 carries the game's messages, reliable and in order; channel 1
+// the heartbeats alone, unsequenced, so that a packet being sent again on
+// channel 0 does not silence the other machine meanwhile.
+constexpr enet_uint8 kGameChannel = 0;
+constexpr enet_uint8 kBeatChannel = 1;
+constexpr size_t kChannels = 2;
 // Calls beyond the partner are answered only to be refused, so a few more
 // peers than one.
 constexpr size_t kPeers = 4;
@@ -35,7 +41,7 @@ bool StartEnet() {
 }
 
 ENetHost* MakeHost(const ENetAddress* address) {
-    ENetHost* host = enet_host_create(address, address != nullptr ? kPeers : 1, 1, 0, 0);
+    ENetHost* host = enet_host_create(address, address != nullptr ? kPeers : 1, kChannels, 0, 0);
     if (host == nullptr) return nullptr;
     // A packet that is not whole, or not ENet's, is dropped unread.
     host->checksum = enet_crc32;
@@ -95,7 +101,7 @@ void NetLink::Call() {
     ENetAddress address{};
     enet_address_set_host(&address, joinHost_.c_str());
     address.port = joinPort_;
-    calling_ = enet_host_connect(host_, &address, 1, 0);
+    calling_ = enet_host_connect(host_, &address, kChannels, 0);
 }
 
 void NetLink::Notice(const std::string& line) { notices_.push_back(line); }
@@ -104,14 +110,16 @@ std::vector<std::string> NetLink::TakeNotices() { return std::exchange(notices_,
 
 void NetLink::Refuse(ENetPeer* peer, RefuseReason reason, const std::string& notice) {
     const std::vector<uint8_t> bytes = EncodeMessage(RefuseMessage{reason});
-    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_peer_send(peer, kGameChannel, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
     enet_peer_disconnect_later(peer, 0);
     peer->data = this;  // refused: whatever else it sends is not read
     Notice(notice);
 }
 
-void NetLink::Received(ENetPeer* peer, const uint8_t* data, size_t length) {
-    const std::optional<NetMessage> message = DecodeMessage({data, length});
+void NetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data, size_t length) {
+    std::optional<NetMessage> message = DecodeMessage({data, length});
+    // Only heartbeats may come out of order.
+    if (message && channel != kGameChannel && !std::holds_alternative<HeartbeatMessage>(*message)) message.reset();
     if (peer != partner_) {
         // A refused caller's last words, or a caller while the duel is on.
         if (!listening_ || partner_ != nullptr || peer->data != nullptr) return;
@@ -168,7 +176,7 @@ void NetLink::Service(int waitMs) {
                 }
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
-                Received(event.peer, event.packet->data, event.packet->dataLength);
+                Received(event.peer, event.channelID, event.packet->data, event.packet->dataLength);
                 enet_packet_destroy(event.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
@@ -206,7 +214,10 @@ std::optional<NetMessage> NetLink::Next() {
 void NetLink::Send(const NetMessage& message) {
     if (partner_ == nullptr) return;
     const std::vector<uint8_t> bytes = EncodeMessage(message);
-    enet_peer_send(partner_, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    const bool beat = std::holds_alternative<HeartbeatMessage>(message);
+    enet_peer_send(partner_, beat ? kBeatChannel : kGameChannel,
+                   enet_packet_create(bytes.data(), bytes.size(),
+                                      beat ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE));
 }
 
 void NetLink::ForgetPartner() {

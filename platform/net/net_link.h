@@ -1,6 +1,7 @@
 #pragma once
 // The wire between the two machines of a network duel, over ENet: one
-// reliable, ordered channel to the other machine, the partner. The host
+// reliable, ordered channel to the other machine, the partner, and one for
+// heartbeats that may come out of order. The host
 // listens and takes as its partner the first machine whose greeting is a
 // spaceduel of the same version; anyone else who calls (a stranger, a
 // third machine, another version) is refused with a reason and a line for
@@ -40,7 +41,8 @@ public:
 
     // The partner's next message, in the order sent.
     std::optional<NetMessage> Next();
-    // To the partner, reliably and in order; nothing before there is one.
+    // To the partner, reliably and in order (a heartbeat: at once, on its
+    // own channel, and may be lost); nothing before there is a partner.
     void Send(const NetMessage& message);
     // What the player should be told (refusals, bad messages), oldest first.
     std::vector<std::string> TakeNotices();
@@ -60,7 +62,7 @@ public:
 
 private:
     NetLink(ENetHost* host, bool listening, uint32_t build);
-    void Received(ENetPeer* peer, const uint8_t* data, size_t length);
+    void Received(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t length);
     void Refuse(ENetPeer* peer, RefuseReason reason, const std::string& notice);
     void Notice(const std::string& line);
     void Call();
