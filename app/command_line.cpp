@@ -58,6 +58,10 @@ Game controllers (the first one plugged in plays player 1, the second player 2):
 Their buttons can be changed in the settings file as keys can ([pad.player1]
 and [pad.player2]).
 
+A network duel (--host on one machine, --join on the other; port 47474 unless
+given): each machine's keyboard plays its own player, with either player's
+keys; Esc and Ctrl-Q act on both machines, and so does a pause.
+
 While watching a recording:
   Esc                   end the watching
   Pause or F9           pause
@@ -78,7 +82,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 std::string ValueMismatch(int argc, const char* const* argv) {
     static constexpr std::string_view kFlags[] = {"--fullscreen", "--no-record", "--help", "--version"};
     static constexpr std::string_view kValued[][2] = {
-        {"--scale", "a whole number from 1 to 8"}, {"--record", "a file name"}, {"--watch", "a file name"}};
+        {"--scale", "a whole number from 1 to 8"}, {"--record", "a file name"}, {"--watch", "a file name"},
+        {"--join", "a machine's name or address"}};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
@@ -130,6 +135,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                                    ->type_name("FILE")
                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
+    std::string hostPort, join;
+    CLI::Option* hostOption =
+        app.add_option("--host", hostPort, "Play a network duel as player 1, waiting for the other machine on PORT")
+            ->type_name("[PORT]")
+            ->expected(0, 1);
+    CLI::Option* joinOption =
+        app.add_option("--join", join, "Play a network duel as player 2 with the machine HOST (at PORT)")
+            ->type_name("HOST[:PORT]");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -169,6 +183,32 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     line.noRecord = noRecordFlag->count() > 0;
     if (line.recordFile && line.noRecord) return Refusal("--record and --no-record do not go together");
     if (line.recordFile && line.watchFile) return Refusal("--watch and --record do not go together");
+    if (hostOption->count() > 0 || joinOption->count() > 0) {
+        if (hostOption->count() > 0 && joinOption->count() > 0) return Refusal("--host and --join do not go together");
+        if (line.watchFile) return Refusal("--watch and a network duel do not go together");
+        std::string_view portText = hostPort;
+        bool portGiven = !hostPort.empty();
+        if (joinOption->count() > 0) {
+            const size_t colon = join.rfind(':');
+            line.joinHost = join.substr(0, colon);
+            if (line.joinHost->empty() || StartsWith(join, "-"))
+                return Refusal("--join needs a machine's name or address, not " + PrintableQuote(join));
+            portGiven = colon != std::string::npos;
+            portText = portGiven ? std::string_view(join).substr(colon + 1) : std::string_view();
+        }
+        int port = kDefaultDuelPort;
+        if (portGiven) {
+            const char* end = portText.data() + portText.size();
+            const auto [stop, error] = std::from_chars(portText.data(), end, port);
+            if (error != std::errc() || stop != end || port < 1 || port > 65535)
+                return Refusal("a port is a whole number from 1 to 65535, not " + PrintableQuote(portText));
+        }
+        if (hostOption->count() > 0) {
+            line.hostPort = port;
+        } else {
+            line.joinPort = port;
+        }
+    }
     return {CommandAction::Run, line, "", 0};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The game's command line:
 //   spaceduel [--fullscreen] [--scale N] [--record FILE | --no-record]
-//             [--watch FILE] [--help] [--version]
+//             [--watch FILE] [--host [PORT] | --join HOST[:PORT]]
+//             [--help] [--version]
 // Parsing prints nothing and ends nothing: it says what the program should
 // do, and main does it.
 
@@ -20,7 +21,15 @@ struct CommandLine {
     std::optional<std::string> recordFile;
     bool noRecord = false;
     std::optional<std::string> watchFile;
+    // A network duel: this machine plays player 1 and waits for the other
+    // on hostPort, or plays player 2 with the machine joinHost at joinPort.
+    std::optional<int> hostPort;
+    std::optional<std::string> joinHost;
+    int joinPort = 0;
 };
+
+// The port of a network duel when none is given.
+inline constexpr int kDefaultDuelPort = 47474;
 
 enum class CommandAction {
     Run,           // play (or watch) with `options`

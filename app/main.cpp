@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/network_duel.h"
 #include "app/recorder.h"
 #include "app/recording_folder.h"
 #include "app/screenshot.h"
@@ -104,9 +105,16 @@ int main(int argc, char** argv) {
         Warn(SaveScreenshot(env, pixels, backdrop));
     };
     options.beforeExit = FinishRecording;
+    ShareThePause(options);
 
     SdlPlatform pc(std::move(options));
     window = &pc;
+    if (line.hostPort || line.joinHost) {
+        std::signal(SIGINT, EndOnSignal);
+        std::signal(SIGTERM, EndOnSignal);
+        std::signal(SIGHUP, EndOnSignal);
+        return PlayNetworkDuel(pc, line, RecordingPath(line, env), recording);
+    }
     PlatformInstall install(pc);
 
     std::unique_ptr<Recorder> recorder;

@@ -69,7 +69,8 @@ const char* ExtendedName(uint8_t scan) {
 
 }  // namespace
 
-std::unique_ptr<Recorder> Recorder::Open(const std::string& path, Clock clock, std::string& error) {
+std::unique_ptr<Recorder> Recorder::Open(const std::string& path, Clock clock, std::string& error,
+                                         std::optional<std::time_t> started) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot record to '" + path + "': " + std::strerror(errno);
@@ -77,7 +78,7 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, Clock clock, s
     }
     std::unique_ptr<Recorder> r(new Recorder(fd, path, std::move(clock)));
     char when[64] = "an unknown time";
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = started.value_or(std::time(nullptr));
     std::tm utc{};
     if (gmtime_r(&now, &utc) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
     const std::string head = std::string("# spaceduel ") + SPACEDUEL_VERSION + " recording, started " + when +

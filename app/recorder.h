@@ -5,6 +5,8 @@
 // far. Comment lines carry what watching needs: the time of each key.
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +23,10 @@ public:
     // Creates (or empties) the file and writes the head, or gives nullptr and
     // one line saying why. A write that fails later is told once on standard
     // error, and the game plays on unrecorded.
-    static std::unique_ptr<Recorder> Open(const std::string& path, Clock clock, std::string& error);
+    // `started` is the run's start for the head (now where not given; both
+    // machines of a network duel give the same one).
+    static std::unique_ptr<Recorder> Open(const std::string& path, Clock clock, std::string& error,
+                                          std::optional<std::time_t> started = std::nullopt);
     ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;

@@ -409,7 +409,7 @@ bool SdlPlatform::WindowKey(const SDL_Keysym& k, Nanos now) {
         soundOff_ = !soundOff_;
         SilenceSpeaker(now);
         signUntil_ = now + kSoundSignShown;
-        window_->SetOverlay({paused_, soundOff_ ? SoundSign::Off : SoundSign::On});
+        window_->SetOverlay({paused_, soundOff_ ? SoundSign::Off : SoundSign::On, message_});
         return true;
     }
     return false;
@@ -427,7 +427,7 @@ void SdlPlatform::SilenceSpeaker(Nanos now) {
 void SdlPlatform::ExpireSign(Nanos now) {
     if (signUntil_ == kNoSign || now < signUntil_) return;
     signUntil_ = kNoSign;
-    window_->SetOverlay({paused_, SoundSign::None});
+    window_->SetOverlay({paused_, SoundSign::None, message_});
 }
 
 // A pause key, or the window losing the keyboard, stops the whole machine
@@ -442,9 +442,11 @@ void SdlPlatform::Pause() {
     SilenceSpeaker(start);
     holding_ = false;
     if (FrameChanged()) ShowLive(start);
-    window_->SetOverlay({true, window_->Overlay().sound});
+    window_->SetOverlay({true, window_->Overlay().sound, message_});
+    if (options_.pauseChanged) options_.pauseChanged(true);
     for (;;) {
         ExpireSign(HostNow());
+        if (options_.whilePaused && !options_.whilePaused()) break;
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 50) == 0) continue;
         if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
@@ -459,13 +461,19 @@ void SdlPlatform::Pause() {
         }
     }
     paused_ = false;
-    window_->SetOverlay({false, window_->Overlay().sound});
+    window_->SetOverlay({false, window_->Overlay().sound, message_});
+    if (options_.pauseChanged) options_.pauseChanged(false);
     const Nanos now = HostNow();
     pausedTotal_ += now - start;
     controls_.Delay(now - start);
     pace_.Restart(now);
     watchClockAt_ = now;  // a pause stops the recording's time too
     SilenceSpeaker(now);
+}
+
+void SdlPlatform::SetMessage(std::vector<uint8_t> mask) {
+    message_ = std::move(mask);
+    if (window_) window_->SetOverlay({paused_, window_->Overlay().sound, message_});
 }
 
 void SdlPlatform::SaveScreenshot() {

@@ -37,6 +37,11 @@ struct SdlOptions {
     // The program is about to end at once (the window closed, a watched
     // recording over): the last chance to keep what must be kept.
     std::function<void()> beforeExit;
+    // A pause began (true) or ended here; and, while it lasts, a look at
+    // the world outside every 50 ms (false ends the pause: the other
+    // machine of a network duel went on).
+    std::function<void(bool paused)> pauseChanged;
+    std::function<bool()> whilePaused;
 };
 
 // A key of a recording to watch: read at `poll`, `ms` after the run began.
@@ -67,6 +72,12 @@ public:
     void ToneOff() override;
     void WaitMs(int ms) override;
 
+    // Pauses the whole machine until the next key (as the pause key does).
+    void Pause();
+    // A message laid over the picture, never part of it: 640 x 480, lit
+    // where non-zero; empty takes it away.
+    void SetMessage(std::vector<uint8_t> mask);
+
     // For the benchmark: how many times the duel's schedule started afresh,
     // whether the speaker's device rests, and a frame put on the screen at
     // once.
@@ -95,7 +106,6 @@ private:
     bool WindowKey(const SDL_Keysym& k, Nanos now);
     void SilenceSpeaker(Nanos now);
     void ExpireSign(Nanos now);
-    void Pause();
     void SaveScreenshot();
     Nanos WatchClock(Nanos now);
     bool WatchedKeyDue(int64_t poll);
@@ -132,6 +142,7 @@ private:
     bool speakerSilent_ = false;  // as last told to the speaker
     static constexpr Nanos kNoSign = INT64_MAX;
     Nanos signUntil_ = kNoSign;  // the speaker's sign shows until then
+    std::vector<uint8_t> message_;  // SetMessage's
 
     // A frame that must still reach the screen, held back until the display
     // takes the next one.

@@ -103,7 +103,7 @@ void SdlWindow::Show(const uint8_t* pixels, int backdrop) {
 
 void SdlWindow::Repaint() { Send(SDL_Rect{0, 0, kScreenWidth, kScreenHeight}); }
 
-void SdlWindow::SetOverlay(OverlayState state) {
+void SdlWindow::SetOverlay(const OverlayState& state) {
     if (state == overlayState_) return;
     overlayState_ = state;
     overlayArea_ = DrawOverlay(overlay_, state);

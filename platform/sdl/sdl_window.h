@@ -28,8 +28,8 @@ public:
     // The last frame again, after the window was uncovered or resized.
     void Repaint();
     // Lays `state` over the picture from now on (OverlayState{}: nothing).
-    void SetOverlay(OverlayState state);
-    OverlayState Overlay() const { return overlayState_; }
+    void SetOverlay(const OverlayState& state);
+    const OverlayState& Overlay() const { return overlayState_; }
     void ToggleFullscreen();
     bool Fullscreen() const;
     // The display's refresh period: no frame is shown more often.

@@ -1,5 +1,6 @@
 #include "platform/sdl/window_overlay.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/palette.h"
@@ -51,7 +52,7 @@ SDL_Rect Union(SDL_Rect a, SDL_Rect b) {
 
 }  // namespace
 
-SDL_Rect DrawOverlay(SDL_Surface* overlay, OverlayState state) {
+SDL_Rect DrawOverlay(SDL_Surface* overlay, const OverlayState& state) {
     SDL_FillRect(overlay, nullptr, SDL_MapRGBA(overlay->format, 0, 0, 0, 0));
     SDL_Rect covered{0, 0, 0, 0};
     if (state.paused) {
@@ -81,6 +82,31 @@ SDL_Rect DrawOverlay(SDL_Surface* overlay, OverlayState state) {
             }
         }
         covered = Union(covered, box);
+    }
+    if (state.message.size() == static_cast<size_t>(kScreenWidth) * kScreenHeight) {
+        // A dark band across the rows the message lights, and the message
+        // on it in white.
+        int top = kScreenHeight, bottom = -1;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                if (state.message[static_cast<size_t>(y) * kScreenWidth + x] == 0) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                break;
+            }
+        }
+        if (bottom >= 0) {
+            const SDL_Rect band{0, std::max(0, top - 8), kScreenWidth,
+                                std::min(kScreenHeight, bottom + 9) - std::max(0, top - 8)};
+            Fill(overlay, band, 0, 0, 0, 220);
+            for (int y = top; y <= bottom; ++y) {
+                for (int x = 0; x < kScreenWidth; ++x) {
+                    if (state.message[static_cast<size_t>(y) * kScreenWidth + x] != 0)
+                        Fill(overlay, {x, y, 1, 1}, 255, 255, 255, 255);
+                }
+            }
+            covered = Union(covered, band);
+        }
     }
     return covered;
 }

@@ -103,6 +103,15 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--record", "a.rec", "--no-record"}, "--record and --no-record do not go together"},
         {{"--no-record", "--record", "a.rec"}, "--record and --no-record do not go together"},
         {{"--watch", "a.rec", "--record", "b.rec"}, "--watch and --record do not go together"},
+        {{"--host", "0"}, "a port is a whole number from 1 to 65535, not '0'"},
+        {{"--host", "65536"}, "not '65536'"},
+        {{"--host=x"}, "not 'x'"},
+        {{"--join", "pc:"}, "not ''"},
+        {{"--join", "pc:7x"}, "not '7x'"},
+        {{"--join", ":47474"}, "--join needs a machine's name or address, not ':47474'"},
+        {{"--join"}, "--join needs a machine's name or address"},
+        {{"--host", "--join", "pc"}, "--host and --join do not go together"},
+        {{"--join", "pc", "--watch", "a.rec"}, "--watch and a network duel do not go together"},
         {{"--fullscreen=yes"}, "--fullscreen takes no value, not 'yes'"},
         {{"--no-record=1"}, "--no-record takes no value, not '1'"},
         {{"--\x1b[2J\xff" + std::string(60, 'z')}, "'--\\x1B[2J\\xFF" + std::string(33, 'z') + "'..."},
@@ -123,6 +132,33 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         EXPECT_LT(line.size(), 400u);  // whatever was typed
         const std::string hint = "; run 'spaceduel --help' for the options";
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), hint.size())), hint) << line;
+    }
+}
+
+struct DuelCase {
+    std::vector<std::string> args;
+    std::optional<int> hostPort;
+    std::optional<std::string> joinHost;
+    int joinPort;
+};
+
+TEST(CommandLine, NetworkDuels) {
+    const DuelCase cases[] = {
+        {{"--host"}, kDefaultDuelPort, {}, 0},
+        {{"--host", "5000"}, 5000, {}, 0},
+        {{"--host=65535"}, 65535, {}, 0},
+        {{"--host", "--fullscreen"}, kDefaultDuelPort, {}, 0},
+        {{"--join", "pc.local"}, {}, "pc.local", kDefaultDuelPort},
+        {{"--join", "192.0.2.7:5001"}, {}, "192.0.2.7", 5001},
+        {{"--join=pc:1", "--no-record"}, {}, "pc", 1},
+    };
+    for (const DuelCase& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        EXPECT_EQ(parsed.options.hostPort, c.hostPort);
+        EXPECT_EQ(parsed.options.joinHost, c.joinHost);
+        EXPECT_EQ(parsed.options.joinPort, c.joinPort);
     }
 }
 

@@ -1,0 +1,109 @@
+#include "app/network_duel.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "match/match_loop.h"
+#include "platform/net/lockstep_platform.h"
+#include "platform/screen.h"
+#include "text/text_helpers.h"
+
+#ifndef SPACEDUEL_VERSION
+#error "SPACEDUEL_VERSION is the project's version, given by the build"
+#endif
+
+namespace spaceduel {
+
+namespace {
+
+LockstepPlatform* playing = nullptr;  // the duel the window's pause goes to
+
+// A line in the game's own font, as a mask for the window's message; the
+// game's picture is put back as it was.
+std::vector<uint8_t> MessageMask(const std::string& text) {
+    if (text.empty()) return {};
+    const IndexedFrame picture = Screen();
+    Screen() = IndexedFrame{};
+    Screen().SetDrawColour(15);
+    Screen().SetFillColour(15);
+    DrawTextCentred(320, 237, text);
+    std::vector<uint8_t> mask = Screen().Pixels();
+    Screen() = picture;
+    return mask;
+}
+
+// The message stays until Esc; the window's own keys still work.
+void ShowUntilEsc(SdlPlatform& window, const std::string& text) {
+    std::fprintf(stderr, "spaceduel: %s\n", text.c_str());
+    window.SetMessage(MessageMask(text + " - press Esc"));
+    while (window.WaitKey() != 27) {
+    }
+}
+
+}  // namespace
+
+void ShareThePause(SdlOptions& options) {
+    options.pauseChanged = [](bool paused) {
+        if (playing != nullptr) playing->PauseChanged(paused);
+    };
+    options.whilePaused = [] { return playing == nullptr || playing->WhilePaused(); };
+}
+
+int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::string& recordingPath,
+                    Recorder*& recording) {
+    std::string error;
+    const uint32_t build = BuildTag(SPACEDUEL_VERSION);
+    std::unique_ptr<NetLink> link =
+        line.hostPort ? NetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
+                      : NetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
+    if (!link) {
+        std::fprintf(stderr, "spaceduel: %s\n", error.c_str());
+        return 1;
+    }
+    LockstepOptions options;
+    options.seat = line.hostPort ? 1 : 2;
+    options.keepAlive = [&window] { window.WaitMs(2); };
+    options.say = [&window](const std::string& text) { window.SetMessage(MessageMask(text)); };
+    options.pauseHere = [&window] { window.Pause(); };
+    LockstepPlatform duel(window, *link, options);
+
+    std::unique_ptr<Recorder> recorder;
+    const auto finish = [&] {
+        if (recorder) recorder->Finish(duel.Polls());
+    };
+
+    window.OpenScreen();
+    options.say(line.hostPort ? "waiting for player 2 on port " + std::to_string(*line.hostPort) + " - Esc cancels"
+                              : "connecting to " + *line.joinHost + " - Esc cancels");
+    PlatformInstall install(duel);
+    playing = &duel;
+    int status = 0;
+    try {
+        if (!duel.Connect()) {
+            playing = nullptr;
+            return 0;
+        }
+        // Both machines' recordings are the same file: the keys with the
+        // host's times, under the host's start.
+        if (!recordingPath.empty()) {
+            recorder = Recorder::Open(
+                recordingPath, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
+            if (!recorder) std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
+        }
+        recording = recorder.get();
+        if (recorder) duel.ListenToKeys(recorder.get());
+        RunMatch();
+        duel.Leave();
+    } catch (const NetDuelOver& over) {
+        playing = nullptr;
+        finish();
+        ShowUntilEsc(window, over.message);
+        status = over.why == NetDuelOver::Why::Refused ? 1 : 0;
+    }
+    playing = nullptr;
+    finish();
+    return status;
+}
+
+}  // namespace spaceduel

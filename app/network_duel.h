@@ -1,0 +1,25 @@
+#pragma once
+// The window game as one machine of a network duel: it waits for (or calls)
+// the other machine, saying so in the window, plays the match in lockstep
+// with it and records the agreed stream. However the duel ends, the
+// recording is kept; a duel ended by the other side shows why until Esc.
+
+#include <string>
+
+#include "app/command_line.h"
+#include "app/recorder.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace spaceduel {
+
+// Gives the window's pause to the duel, so a pause on either machine
+// pauses both; set before the window is made.
+void ShareThePause(SdlOptions& options);
+
+// Plays the duel on `window`, recording to `recordingPath` (empty: not
+// recorded); `recording` is set to the recorder while it runs, for the
+// program's signal handlers. Returns the exit status.
+int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::string& recordingPath,
+                    Recorder*& recording);
+
+}  // namespace spaceduel

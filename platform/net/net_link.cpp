@@ -1,0 +1,245 @@
+#include "platform/net/net_link.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <utility>
+#include <variant>
+
+namespace spaceduel {
+
+namespace {
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Channel 0 carries the game's messages, reliable and in order; channel 1
+// the heartbeats alone, unsequenced, so that a packet being sent again on
+// channel 0 does not silence the other machine meanwhile.
+constexpr enet_uint8 kGameChannel = 0;
+constexpr enet_uint8 kBeatChannel = 1;
+constexpr size_t kChannels = 2;
+// Calls beyond the partner are answered only to be refused, so a few more
+// peers than one.
+constexpr size_t kPeers = 4;
+// A caller of the host that has not greeted by then is sent away.
+constexpr int64_t kGreetingNs = 3000000000;
+// After this many bad messages from the partner, one more line says so only
+// every so many.
+constexpr int kBadMessageLines = 3;
+
+bool StartEnet() {
+    static const bool started = [] {
+        if (enet_initialize() != 0) return false;
+        std::atexit(enet_deinitialize);
+        return true;
+    }();
+    return started;
+}
+
+ENetHost* MakeHost(const ENetAddress* address) {
+    ENetHost* host = enet_host_create(address, address != nullptr ? kPeers : 1, kChannels, 0, 0);
+    if (host == nullptr) return nullptr;
+    // A packet that is not whole, or not ENet's, is dropped unread.
+    host->checksum = enet_crc32;
+    // Nothing larger than the largest message is taken in, or waited for.
+    host->maximumPacketSize = kMaxMessageBytes;
+    host->maximumWaitingData = 16 * kMaxMessageBytes;
+    return host;
+}
+
+}  // namespace
+
+NetLink::NetLink(ENetHost* host, bool listening, uint32_t build) : host_(host), listening_(listening), build_(build) {}
+
+NetLink::~NetLink() {
+    if (host_ != nullptr) enet_host_destroy(host_);
+}
+
+std::unique_ptr<NetLink> NetLink::Listen(uint16_t port, uint32_t build, std::string& error) {
+    if (!StartEnet()) {
+        error = "cannot start the network";
+        return nullptr;
+    }
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    ENetHost* host = MakeHost(&address);
+    if (host == nullptr) {
+        error = "cannot listen on port " + std::to_string(port) + " (is another game using it?)";
+        return nullptr;
+    }
+    return std::unique_ptr<NetLink>(new NetLink(host, true, build));
+}
+
+std::unique_ptr<NetLink> NetLink::Join(const std::string& name, uint16_t port, uint32_t build, std::string& error) {
+    if (!StartEnet()) {
+        error = "cannot start the network";
+        return nullptr;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host(&address, name.c_str()) != 0) {
+        error = "cannot find the machine '" + name + "'";
+        return nullptr;
+    }
+    ENetHost* host = MakeHost(nullptr);
+    if (host == nullptr) {
+        error = "cannot start the network";
+        return nullptr;
+    }
+    std::unique_ptr<NetLink> link(new NetLink(host, false, build));
+    link->joinHost_ = name;
+    link->joinPort_ = port;
+    link->Call();
+    return link;
+}
+
+void NetLink::Call() {
+    ENetAddress address{};
+    enet_address_set_host(&address, joinHost_.c_str());
+    address.port = joinPort_;
+    calling_ = enet_host_connect(host_, &address, kChannels, 0);
+}
+
+void NetLink::Notice(const std::string& line) { notices_.push_back(line); }
+
+std::vector<std::string> NetLink::TakeNotices() { return std::exchange(notices_, {}); }
+
+void NetLink::Refuse(ENetPeer* peer, RefuseReason reason, const std::string& notice) {
+    const std::vector<uint8_t> bytes = EncodeMessage(RefuseMessage{reason});
+    enet_peer_send(peer, kGameChannel, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_peer_disconnect_later(peer, 0);
+    peer->data = this;  // refused: whatever else it sends is not read
+    Notice(notice);
+}
+
+void NetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data, size_t length) {
+    std::optional<NetMessage> message = DecodeMessage({data, length});
+    // Only heartbeats may come out of order.
+    if (message && channel != kGameChannel && !std::holds_alternative<HeartbeatMessage>(*message)) message.reset();
+    if (peer != partner_) {
+        // A refused caller's last words, or a caller while the duel is on.
+        if (!listening_ || partner_ != nullptr || peer->data != nullptr) return;
+        // The first word of a caller is its greeting, or it is no spaceduel.
+        const HelloMessage* hello = message ? std::get_if<HelloMessage>(&*message) : nullptr;
+        if (hello == nullptr || hello->magic != kNetMagic) {
+            Refuse(peer, RefuseReason::Stranger, "refused a caller that does not speak spaceduel");
+            return;
+        }
+        if (hello->protocol != kNetProtocol || hello->build != build_) {
+            Refuse(peer, RefuseReason::Version, "refused a caller running another version of spaceduel");
+            return;
+        }
+        partner_ = peer;
+        std::erase_if(callers_, [peer](const auto& c) { return c.first == peer; });
+        lastHeard_ = NowNs();
+        inbox_.push_back(*message);
+        return;
+    }
+    if (!message) {
+        ++droppedMessages_;
+        if (droppedMessages_ <= kBadMessageLines || droppedMessages_ % 1000 == 0)
+            Notice("dropped a bad message from the other machine (" + std::to_string(droppedMessages_) + " so far)");
+        return;
+    }
+    lastHeard_ = NowNs();
+    if (const RefuseMessage* refusal = std::get_if<RefuseMessage>(&*message)) {
+        gone_ = true;
+        goneReason_ = RefuseText(refusal->reason);
+        return;
+    }
+    inbox_.push_back(*message);
+}
+
+void NetLink::Service(int waitMs) {
+    ENetEvent event;
+    int wait = waitMs < 0 ? 0 : waitMs;
+    while (enet_host_service(host_, &event, static_cast<enet_uint32>(wait)) > 0) {
+        wait = 0;
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                event.peer->data = nullptr;  // a slot of ENet's may be used again
+                if (!listening_) {
+                    if (event.peer == calling_ && partner_ == nullptr) {
+                        partner_ = event.peer;
+                        calling_ = nullptr;
+                        lastHeard_ = NowNs();
+                        Send(HelloMessage{kNetMagic, kNetProtocol, build_});
+                    }
+                } else if (partner_ != nullptr) {
+                    Refuse(event.peer, RefuseReason::Full, "refused a third machine: the duel is on");
+                } else {
+                    callers_.push_back({event.peer, NowNs()});
+                }
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                Received(event.peer, event.channelID, event.packet->data, event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                std::erase_if(callers_, [&event](const auto& c) { return c.first == event.peer; });
+                if (event.peer == partner_) {
+                    partner_ = nullptr;
+                    if (!gone_) goneReason_ = "the other machine has left";
+                    gone_ = true;
+                } else if (event.peer == calling_) {
+                    Call();  // nobody answered yet: call again
+                }
+                break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+    const int64_t now = NowNs();
+    for (auto it = callers_.begin(); it != callers_.end();) {
+        if (now - it->second < kGreetingNs || it->first->data != nullptr) {
+            it = it->first->data != nullptr ? callers_.erase(it) : it + 1;
+            continue;
+        }
+        Refuse(it->first, RefuseReason::Stranger, "refused a caller that said nothing");
+        it = callers_.erase(it);
+    }
+}
+
+std::optional<NetMessage> NetLink::Next() {
+    if (inbox_.empty()) return std::nullopt;
+    NetMessage m = std::move(inbox_.front());
+    inbox_.pop_front();
+    return m;
+}
+
+void NetLink::Send(const NetMessage& message) {
+    if (partner_ == nullptr) return;
+    const std::vector<uint8_t> bytes = EncodeMessage(message);
+    const bool beat = std::holds_alternative<HeartbeatMessage>(message);
+    enet_peer_send(partner_, beat ? kBeatChannel : kGameChannel,
+                   enet_packet_create(bytes.data(), bytes.size(),
+                                      beat ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE));
+}
+
+void NetLink::ForgetPartner() {
+    if (partner_ != nullptr) enet_peer_disconnect_later(partner_, 0);
+    partner_ = nullptr;
+    gone_ = false;
+    goneReason_.clear();
+    inbox_.clear();
+}
+
+void NetLink::Close() {
+    if (partner_ == nullptr) return;
+    enet_host_flush(host_);
+    enet_peer_disconnect_later(partner_, 0);
+    // A moment for the goodbye to leave; the other side's heartbeat covers
+    // a goodbye that is lost.
+    ENetEvent event;
+    for (int i = 0; i < 20 && enet_host_service(host_, &event, 10) >= 0; ++i) {
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == partner_) break;
+    }
+    partner_ = nullptr;
+}
+
+}  // namespace spaceduel

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Two headless machines of a network duel over the loopback, each playing
+# its own player's keys, in one of these cases:
+#   same-run DELAY   through a relay of DELAY ms one way (with jitter and
+#                    loss; 0: no relay): both end with the same state, screen,
+#                    tone log and agreed stream, and a replay of the stream
+#                    gives them too
+#   diverge          one side draws one extra random number: both report it
+#                    within a second
+#   kill host|guest  one side is killed in the duel: the other reports it
+#                    within 2 seconds and keeps its stream
+#   bad-peers        garbage and bad calls at the host's port while it waits
+#                    and during the game: refused, the game as without them
+#   bad-host         a host that sends the guest garbage and streams that do
+#                    not fit, then falls silent: each dropped with a line, and
+#                    the guest reports the silence
+# usage: net_duel_test.sh NET_SIDE RELAY REPLAY BAD_PEER CASE [ARG]
+set -euo pipefail
+side=$1 relay=$2 replay=$3 badpeer=$4 case=$5 arg=${6:-}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    for f in "$work"/*.err; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
+    exit 1
+}
+
+port=$((20000 + RANDOM % 20000))
+relayport=$((port + 1))
+
+# start NAME SEAT KEYS [more options]: one side in the background.
+start() {
+    local name=$1 seat=$2 keys=$3; shift 3
+    local where=(--host "$port")
+    [ "$seat" = 2 ] && where=(--join "127.0.0.1:$joinport")
+    "$side" "${where[@]}" --keys "$keys" --stream "$work/$name.keys" --state "$work/$name.json" \
+        --screen "$work/$name.png" --sound "$work/$name.tones" "$@" 2>"$work/$name.err" &
+    pids+=($!)
+}
+
+# A key script's time to run, in ms of real time, from a report line.
+ms_now() { date +%s%3N; }
+
+joinport=$port
+case $case in
+same-run | bad-peers)
+    delay=${arg:-0}
+    if [ "$delay" != 0 ]; then
+        "$relay" --listen "$relayport" --to "$port" --delay "$delay" --jitter $((delay / 10)) --loss 1 \
+            --seconds 100 2>"$work/relay.err" &
+        pids+=($!)
+        joinport=$relayport
+    fi
+    start host 1 "$here/round_player1.keys"
+    hostpid=${pids[-1]}
+    if [ "$case" = bad-peers ]; then
+        sleep 0.3
+        "$badpeer" "$port"  # while the host waits
+    fi
+    sleep 0.2
+    start guest 2 "$here/round_player2.keys"
+    guestpid=${pids[-1]}
+    if [ "$case" = bad-peers ]; then
+        sleep 2
+        "$badpeer" "$port"  # during the game
+    fi
+    wait "$hostpid" || fail "the host ended with status $?"
+    wait "$guestpid" || fail "the guest ended with status $?"
+    for f in keys json png tones; do
+        cmp -s "$work/host.$f" "$work/guest.$f" || fail "the two sides' $f differ"
+    done
+    "$replay" "$work/host.keys" --state "$work/replay.json" --screen "$work/replay.png" --sound "$work/replay.tones" \
+        || fail "the agreed stream does not replay"
+    for f in json png tones; do
+        cmp -s "$work/host.$f" "$work/replay.$f" || fail "the replay's $f differs from the played run's"
+    done
+    grep -q '"round": 2' "$work/host.json" || fail "the run did not reach round 2: $(cat "$work/host.json")"
+    grep -q '"phase": "exit"' "$work/host.json" || fail "the run did not end with Ctrl-Q"
+    if [ "$case" = bad-peers ]; then
+        grep -q "refused a caller that does not speak spaceduel" "$work/host.err" || fail "no refusal of a stranger"
+        grep -q "refused a caller running another version" "$work/host.err" || fail "no refusal of another version"
+        grep -q "refused a third machine" "$work/host.err" || fail "no refusal of a third machine"
+        grep -q "refused a caller that said nothing" "$work/host.err" || fail "no refusal of a silent caller"
+    fi
+    grep -h "round trip\|polls," "$work/host.err" "$work/guest.err"
+    ;;
+diverge)
+    start host 1 "$here/round_player1.keys"
+    sleep 0.2
+    start guest 2 "$here/round_player2.keys" --diverge-at-poll 100000
+    status=0
+    wait "${pids[0]}" || status=$?
+    [ $status = 4 ] || fail "the host ended with status $status, not 4"
+    status=0
+    wait "${pids[1]}" || status=$?
+    [ $status = 4 ] || fail "the guest ended with status $status, not 4"
+    for s in host guest; do
+        grep -q "went different ways at poll" "$work/$s.err" || fail "$s did not report the difference"
+    done
+    # Found within half a second of duel of the extra draw (the first key
+    # read from poll 100000 on is read by 600001), on both sides.
+    for s in host guest; do
+        at=$(sed -n 's/.*went different ways at poll \([0-9]*\).*/\1/p' "$work/$s.err" | head -1)
+        [ "$at" -le $((600001 + 90000)) ] || fail "$s found the difference only at poll $at"
+    done
+    grep -h "different ways" "$work/host.err" "$work/guest.err"
+    ;;
+kill)
+    start host 1 "$here/round_player1.keys"
+    sleep 0.2
+    start guest 2 "$here/round_player2.keys"
+    victim=${pids[0]} survivor=${pids[1]} name=guest
+    [ "$arg" = guest ] && { victim=${pids[1]}; survivor=${pids[0]}; name=host; }
+    # Into the duel: the hangar takes the scripts' waits, about 3 seconds.
+    sleep 4.5
+    kill -9 "$victim"
+    killed=$(ms_now)
+    status=0
+    wait "$survivor" || status=$?
+    took=$(($(ms_now) - killed))
+    [ $status = 3 ] || fail "$name ended with status $status, not 3"
+    [ $took -le 2000 ] || fail "$name took $took ms to notice"
+    grep -q "the other machine has gone silent\|has left" "$work/$name.err" || fail "$name did not say why"
+    grep -q "^0 " "$work/$name.keys" || fail "$name kept no stream"
+    "$replay" "$work/$name.keys" --state "$work/replay.json" >/dev/null || fail "$name's stream does not replay"
+    echo "$name noticed in $took ms"
+    ;;
+bad-host)
+    "$badpeer" --as-host "$port" &
+    pids+=($!)
+    sleep 0.2
+    start guest 2 "$here/round_player2.keys"
+    status=0
+    wait "${pids[-1]}" || status=$?
+    [ $status = 3 ] || fail "the guest ended with status $status, not 3"
+    grep -q "dropped a bad message from the other machine" "$work/guest.err" || fail "no line for a bad message"
+    grep -q "does not fit" "$work/guest.err" || fail "no line for a stream that does not fit"
+    grep -q "gone silent" "$work/guest.err" || fail "the silence was not reported"
+    [ "$(grep -c '^[0-9]' "$work/guest.keys")" -le 1 ] || fail "keys that did not fit were read: $(cat "$work/guest.keys")"
+    grep -c "dropped" "$work/guest.err"
+    ;;
+*)
+    fail "no such case: $case"
+    ;;
+esac

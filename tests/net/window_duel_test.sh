@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Network duels between game windows on two virtual displays over the
+# loopback, driven by real key presses:
+#   - a host alone says it waits, and Esc cancels it (status 0);
+#   - a whole round and the start of the next: player 1 buys a launcher,
+#     flies below player 2 and sinks it with missiles; both screens equal on
+#     the settlement and on the next controls screen, which wait for Esc; in
+#     the second duel a pause on one machine pauses both and a key on the
+#     other ends it on both; Ctrl-Q on player 2's machine ends both (status
+#     0), and both recordings are the same file, which replays to round 2;
+#   - the guest killed: the host says so, and Esc ends it with status 0,
+#     the recording kept.
+# usage: window_duel_test.sh SPACEDUEL REPLAY
+set -uo pipefail
+game=$1 replay=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
+    exit 1
+}
+for tool in Xvfb xdotool import compare; do command -v $tool >/dev/null || fail "$tool is not installed"; done
+
+# The game's own leak check is not what this is about (X and GL libraries
+# keep their start-up allocations).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_STATE_HOME=$work/home/state SDL_AUDIODRIVER=dummy
+mkdir -p "$HOME"
+
+displays=()
+for n in 1 2; do
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display$n" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/display$n" ] && break; sleep 0.1; done
+    [ -s "$work/display$n" ] || fail "Xvfb did not start"
+    displays+=(":$(head -n1 "$work/display$n")")
+done
+one=${displays[0]} two=${displays[1]}
+port=$((20000 + RANDOM % 20000))
+
+press() {
+    local display=$1; shift
+    for k in "$@"; do
+        DISPLAY=$display xdotool key "$k"
+        sleep 0.15
+    done
+}
+shot() { DISPLAY=$1 import -window root "$work/$2.png"; }
+# paused DISPLAY NAME: whether the window there shows the pause's two bars
+# (white, 16 x 56, either side of the picture's middle, at scale 1).
+paused() {
+    local id
+    id=$(DISPLAY=$1 xdotool search --name '^spaceduel$' | head -n1)
+    DISPLAY=$1 import -window "$id" "$work/$2.png"
+    [ "$(convert "$work/$2.png" -crop 16x56+296+212 -format '%[fx:minima]' info:)" = 1 ] &&
+        [ "$(convert "$work/$2.png" -crop 16x56+328+212 -format '%[fx:minima]' info:)" = 1 ]
+}
+differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1; }
+# exits PID TENTHS: the process's exit status, or "timeout".
+exits() {
+    for _ in $(seq "$2"); do
+        kill -0 "$1" 2>/dev/null || { wait "$1"; echo $?; return; }
+        sleep 0.1
+    done
+    echo timeout
+}
+host() {
+    DISPLAY=$one "$game" --host "$port" --scale 1 --record "$work/$1-one.keys" 2>"$work/$1-one.err" &
+    hostpid=$!
+    pids+=($hostpid)
+}
+guest() {
+    DISPLAY=$two "$game" --join "127.0.0.1:$port" --scale 1 --record "$work/$1-two.keys" 2>"$work/$1-two.err" &
+    guestpid=$!
+    pids+=($guestpid)
+}
+
+# Waiting, cancelled.
+shot "$one" blank
+host cancel
+sleep 1.5
+shot "$one" waiting
+[ "$(differ blank waiting)" != 0 ] || fail "the waiting host's window says nothing"
+press "$one" Escape
+[ "$(exits $hostpid 30)" = 0 ] || fail "Esc did not end the waiting host with status 0"
+
+# same NAME: both windows show the same picture now.
+same() {
+    shot "$one" "$1-one"
+    shot "$two" "$1-two"
+    [ "$(differ "$1-one" "$1-two")" = 0 ] || fail "the two screens differ on the $1 in $(differ "$1-one" "$1-two") pixels"
+}
+
+# A round: both take class 2; player 1 walks the shop to a right launcher
+# and on to Done, player 2 wraps to Done.
+host duel
+sleep 1
+guest duel
+sleep 2
+press "$one" Right Return
+press "$two" d space
+sleep 0.5
+press "$one" Down Down Down Down Down Down Down Down Down Down Down Down Down Left Down Down Down Down
+press "$two" w
+sleep 0.5
+press "$two" Escape
+# Player 1 turns to face left and flies at speed 2 for 200 ticks (6.7 s),
+# to stand below player 2; it brakes, turns back up and fires a missile a
+# second until player 2's 150 hull is gone (five hits), and any key after
+# the last hit ends the duel.
+sleep 0.5
+press "$one" Left Left Left Left Left Left
+DISPLAY=$one xdotool key Up Up
+sleep 6.6
+DISPLAY=$one xdotool key Down Down
+press "$one" Right Right Right Right Right Right
+for _ in $(seq 16); do
+    DISPLAY=$one xdotool key Prior
+    sleep 1
+done
+press "$two" x
+sleep 1
+same settlement
+# Round 2: player 2 buys a ship again, both walk to Done.
+press "$one" Escape
+sleep 0.5
+press "$two" space w
+press "$one" Up
+sleep 1
+same controls
+press "$two" Escape
+sleep 0.5
+press "$one" Left
+press "$two" a
+sleep 0.5
+paused "$two" before-two && fail "player 2's machine shows a pause before any"
+press "$one" F9
+sleep 1
+paused "$one" paused-one || fail "F9 did not pause player 1's machine"
+paused "$two" paused-two || fail "a pause on player 1's machine did not pause player 2's"
+press "$two" b
+sleep 1
+paused "$one" going-one && fail "a key on player 2's machine did not end player 1's pause"
+paused "$two" going-two && fail "the key did not end player 2's pause"
+press "$two" ctrl+q
+[ "$(exits $hostpid 50)" = 0 ] || fail "the host did not end with status 0 after Ctrl-Q"
+[ "$(exits $guestpid 50)" = 0 ] || fail "the guest did not end with status 0 after Ctrl-Q"
+cmp -s "$work/duel-one.keys" "$work/duel-two.keys" || fail "the two recordings differ"
+grep -q "Ctrl-Q" "$work/duel-one.keys" || fail "the recording has no Ctrl-Q"
+"$replay" "$work/duel-one.keys" --state "$work/replay.json" || fail "the recording does not replay"
+grep -q '"phase": "exit"' "$work/replay.json" || fail "the replay does not end with Ctrl-Q"
+grep -q '"round": 2' "$work/replay.json" || fail "the replay did not reach round 2: $(cat "$work/replay.json")"
+
+# The guest gone.
+host gone
+sleep 1
+guest gone
+sleep 2
+press "$one" Right Return
+sleep 0.5
+shot "$one" before
+kill -KILL "$guestpid"
+sleep 2
+shot "$one" after
+[ "$(differ before after)" != 0 ] || fail "the host's window does not say the other machine is gone"
+grep -q "gone silent\|has left" "$work/gone-one.err" || fail "the host did not say why"
+press "$one" Escape
+[ "$(exits $hostpid 30)" = 0 ] || fail "Esc did not end the host with status 0"
+grep -q "^0 Right" "$work/gone-one.keys" || fail "the host's recording lost its keys"
+echo "waiting, duel, pause and a gone guest all as they should be"

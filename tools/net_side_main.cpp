@@ -1,0 +1,212 @@
+// spaceduel-net-side: one machine of a network duel, headless: its player's
+// keys from a key script, the other player on the other machine. Writes
+// what the run ended with, as the replay tool does, and the agreed stream
+// as a key script, so the two sides and a replay of the stream can be
+// compared. For tests and measurements of the network duel.
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/game_state.h"
+#include "match/match_loop.h"
+#include "platform/forwarding_platform.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/key_script.h"
+#include "platform/net/lockstep_platform.h"
+#include "tools/run_outputs.h"
+
+#ifndef SPACEDUEL_VERSION
+#error "SPACEDUEL_VERSION is the project's version, given by the build"
+#endif
+
+using namespace spaceduel;
+
+namespace {
+
+// Every key the game reads, written as the key script that replays the
+// run; and, for the divergence test, one extra draw of the generator at
+// the first key read at or after a chosen poll.
+class StreamWriter : public KeyListener {
+public:
+    StreamWriter(std::ostream& out, int64_t divergeAt) : out_(out), divergeAt_(divergeAt) {}
+    void KeyRead(int64_t poll, uint8_t code) override {
+        out_ << poll << ' ' << int{code} << '\n';
+        if (divergeAt_ >= 0 && poll >= divergeAt_) {
+            game.random.Next(2);
+            divergeAt_ = -1;
+        }
+    }
+
+private:
+    std::ostream& out_;
+    int64_t divergeAt_;
+};
+
+// The local player's keys from a key script, each once the run's poll
+// count has reached its poll and, for a key after a "# ms N" comment, N
+// milliseconds of real time after that (and after the key before it): the
+// hangar's screens do not count polls, and a player waits to see the
+// other's choices before going on.
+class PacedScript : public ForwardingPlatform {
+public:
+    PacedScript(Platform& behind, KeyScriptReader& script, bool paced)
+        : ForwardingPlatform(behind), script_(script), paced_(paced) {}
+    void TellPollsBehind() { BehindQuietPolls(0); }
+
+protected:
+    bool KeyWaitingAt(int64_t poll) override {
+        if (paced_) Pace();
+        const ScriptedKey* key = script_.Peek();
+        if (key == nullptr || key->poll > poll) return false;
+        const int64_t ms = script_.PeekMs();
+        if (ms <= 0) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (!due_ || dueKey_ != std::pair{key->poll, ms}) {
+            due_ = now;
+            dueKey_ = {key->poll, ms};
+        }
+        return now - *due_ >= std::chrono::milliseconds(ms);
+    }
+    uint8_t NextKey() override {
+        const uint8_t code = script_.Peek()->code;
+        script_.Take();
+        return code;
+    }
+    int64_t QuietPolls(int64_t most) override {
+        if (paced_) return 0;  // every poll keeps the pace
+        const ScriptedKey* key = script_.Peek();
+        return key == nullptr ? most : std::max<int64_t>(0, key->poll - Polls() - 1);
+    }
+
+private:
+    // The window's pace of the duel's polls, for figures of a real duel: a
+    // schedule that starts afresh after a stretch without polls (a screen
+    // that waits for keys).
+    void Pace() {
+        using namespace std::chrono;
+        if (++unpaced_ < 90) return;
+        unpaced_ = 0;
+        const auto now = steady_clock::now();
+        scheduled_ += nanoseconds(1000000);
+        if (now - scheduled_ > milliseconds(5)) scheduled_ = now;
+        if (scheduled_ > now) std::this_thread::sleep_until(scheduled_);
+    }
+
+    KeyScriptReader& script_;
+    bool paced_;
+    int unpaced_ = 0;
+    std::chrono::steady_clock::time_point scheduled_{};
+    std::optional<std::chrono::steady_clock::time_point> due_;
+    std::pair<int64_t, int64_t> dueKey_{-1, -1};
+};
+
+int Say(const std::string& line, int status) {
+    std::cerr << "spaceduel-net-side: " << line << "\n";
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"spaceduel-net-side: one headless machine of a network duel."};
+    std::optional<int> hostPort;
+    std::string join, keys, streamFile;
+    std::optional<std::string> state, screen, sound;
+    int64_t divergeAt = -1;
+    int connectTimeoutMs = 10000;
+    bool paced = false;
+    app.add_option("--host", hostPort, "Play player 1, waiting for the other machine on PORT")->type_name("PORT");
+    app.add_option("--join", join, "Play player 2 with the machine at HOST:PORT")->type_name("HOST:PORT");
+    app.add_option("--keys", keys, "This machine's player's keys, a key script")->required();
+    app.add_option("--stream", streamFile, "Write the agreed stream here, as a key script")->required();
+    app.add_option("--state", state, "Write the final game state here, as JSON");
+    app.add_option("--screen", screen, "Write the final screen here, as PNG");
+    app.add_option("--sound", sound, "Write the tone log here");
+    app.add_option("--diverge-at-poll", divergeAt, "Draw one extra random number at the first key from poll N on");
+    app.add_option("--connect-timeout", connectTimeoutMs, "Give up waiting for the other machine after MS");
+    app.add_flag("--paced", paced, "Poll at the window's pace, 90000 polls a second, instead of at full speed");
+    CLI11_PARSE(app, argc, argv);
+    if (hostPort.has_value() == !join.empty()) return Say("give one of --host PORT and --join HOST:PORT", 2);
+
+    std::ifstream keyFile(keys);
+    if (!keyFile) return Say("cannot read the key script '" + keys + "'", 2);
+    KeyScriptReader script(keyFile);
+    HeadlessPlatform local;
+    PacedScript player(local, script, paced);
+
+    std::string error;
+    std::unique_ptr<NetLink> link;
+    const uint32_t build = BuildTag(SPACEDUEL_VERSION);
+    if (hostPort) {
+        if (*hostPort < 1 || *hostPort > 65535) return Say("--host needs a port from 1 to 65535", 2);
+        link = NetLink::Listen(static_cast<uint16_t>(*hostPort), build, error);
+    } else {
+        const size_t colon = join.rfind(':');
+        if (colon == std::string::npos) return Say("--join needs HOST:PORT", 2);
+        const int port = std::atoi(join.c_str() + colon + 1);
+        if (port < 1 || port > 65535) return Say("--join needs a port from 1 to 65535", 2);
+        link = NetLink::Join(join.substr(0, colon), static_cast<uint16_t>(port), build, error);
+    }
+    if (!link) return Say(error, 1);
+
+    LockstepOptions options;
+    options.seat = hostPort ? 1 : 2;
+    options.escCancels = false;
+    options.connectTimeoutMs = connectTimeoutMs;
+    LockstepPlatform lockstep(player, *link, options);
+
+    std::ofstream stream(streamFile, std::ios::trunc);
+    if (!stream) return Say("cannot write the stream file '" + streamFile + "'", 1);
+    StreamWriter writer(stream, divergeAt);
+
+    RunOutputs outputs;
+    std::FILE* stateOut = state ? outputs.Add("state file", *state) : nullptr;
+    std::FILE* screenOut = screen ? outputs.Add("screen file", *screen) : nullptr;
+    std::FILE* soundOut = sound ? outputs.Add("sound file", *sound) : nullptr;
+    if ((state && !stateOut) || (screen && !screenOut) || (sound && !soundOut)) return Say(outputs.Failure(), 1);
+    std::optional<ToneLogWriter> tones;
+    if (soundOut != nullptr) {
+        tones.emplace(soundOut);
+        local.SendTonesTo(&*tones);
+    }
+
+    int status = 0;
+    ResetGameData();
+    {
+        PlatformInstall install(lockstep);
+        lockstep.ListenToKeys(&writer);
+        try {
+            if (!lockstep.Connect()) return Say("cancelled", 1);
+            std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
+                      << lockstep.InputDelay() << " polls\n";
+            RunMatch();
+            lockstep.Leave();
+        } catch (const NetDuelOver& over) {
+            std::cerr << "spaceduel-net-side: " << over.message << " (at poll " << lockstep.Polls() << ")\n";
+            status = over.why == NetDuelOver::Why::Diverged ? 4 : 3;
+        }
+        std::cerr << "spaceduel-net-side: " << lockstep.Polls() << " polls, " << lockstep.Waits() << " polls waited for the other machine, "
+                  << lockstep.WaitedMs() << " ms in all\n";
+    }
+    stream.flush();
+    if (script.Fault()) status = Say("bad key script, line " + std::to_string(script.Fault()->line) + ": " + script.Fault()->message, 2);
+    lockstep.TellPollsBehind();
+    player.TellPollsBehind();
+    if (stateOut != nullptr) {
+        const std::string json = StateJson(local);
+        if (std::fwrite(json.data(), 1, json.size(), stateOut) != json.size()) outputs.WriteFailed(stateOut, errno);
+    }
+    if (screenOut != nullptr && !WriteScreenPng(local, screenOut)) outputs.WriteFailed(screenOut, errno);
+    if (tones && tones->Failure() != 0) outputs.WriteFailed(soundOut, tones->Failure());
+    if (!outputs.Commit()) return Say(outputs.Failure(), 1);
+    return status;
+}
