@@ -92,9 +92,12 @@ webtest() {
     convert "$scratch/first.png" "rgb:$scratch/first.rgb"
     NODE_PATH="$PWD/build-web/npm/node_modules" node tests/web/browser_test.js build-web/site \
         "$scratch/first.rgb" "$scratch/recording.keys"
-    # The page's recording plays in the replay tool to the page's end.
-    ./build/spaceduel-replay "$scratch/recording.keys" --state "$scratch/state.json"
+    # The page's recording plays in the replay tool to the page's end, and
+    # watched in the page it ends on the same picture.
+    ./build/spaceduel-replay "$scratch/recording.keys" --state "$scratch/state.json" --screen "$scratch/last.png"
     grep -q '"phase": "exit"' "$scratch/state.json"
+    convert "$scratch/last.png" "rgb:$scratch/last.rgb"
+    cmp "$scratch/last.rgb" "$scratch/recording.keys.rgb"
     rm -rf "$scratch"
     tests/web/node_replay_check.sh build/spaceduel-replay build-web/node/spaceduel-replay.js \
         build/spaceduel-key-fuzz 300

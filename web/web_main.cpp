@@ -14,7 +14,6 @@
 
 #include "app/recorder.h"
 #include "platform/key_script.h"
-#include "platform/web/page_calls.h"
 #include "platform/web/web_platform.h"
 #include "match/match_loop.h"
 
@@ -68,7 +67,7 @@ int main(int argc, char** argv) {
         std::vector<WatchedKey> keys;
         int64_t endPolls = 0;
         if (!LoadWatched(argv[2], keys, endPolls)) {
-            page_ended();
+            pf.Finish();
             return 2;
         }
         pf.Watch(std::move(keys), endPolls);
@@ -86,6 +85,6 @@ int main(int argc, char** argv) {
 
     RunMatch();
     spaceduel_finish_recording();
-    page_ended();
+    pf.Finish();
     return 0;
 }

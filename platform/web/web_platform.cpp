@@ -80,11 +80,15 @@ void WebPlatform::CloseScreen() {
     open_ = false;
 }
 
+void WebPlatform::Finish() {
+    Present(HostNow(), true);
+    page_ended();
+}
+
 // The run is over outside the game (the recording watched to its end): the
 // page says so, and the program ends here.
 void WebPlatform::EndRun() {
-    Present(HostNow(), true);
-    page_ended();
+    Finish();
     emscripten_force_exit(0);
     __builtin_unreachable();
 }

@@ -39,6 +39,9 @@ public:
     // when `endPoll` is known, the duel has polled that far).
     void Watch(std::vector<WatchedKey> keys, int64_t endPoll);
 
+    // The game is over: its last picture is shown, and the page told.
+    void Finish();
+
     void OpenScreen() override;
     void CloseScreen() override;
     void SetBackdropColour(int c) override { backdrop_ = c & 15; }

@@ -142,6 +142,14 @@ async function main() {
       const recording = await page.evaluate(() => new TextDecoder().decode(FS.readFile("/recording.keys")));
       fs.writeFileSync(recordingOut, recording);
       check(/^# end polls \d+$/m.test(recording), "the recording is whole");
+
+      // The recording watched in the page: it plays to the end the run had.
+      await page.evaluate((text) => sessionStorage.setItem("spaceduel-watch", text), recording);
+      await page.reload();
+      await waitFor(page, () => SpaceduelPage.over, 60000, "the watched recording ends");
+      check(await page.evaluate(() => SpaceduelPage.over && SpaceduelPage.watching), "the recording is watched to its end");
+      await sleep(300);
+      fs.writeFileSync(recordingOut + ".rgb", await canvasRgb(page));
     }
 
     // The page's own way to Ctrl-Q: the button.
