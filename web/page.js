@@ -217,15 +217,9 @@ var SpaceduelPage = (() => {
   });
 
   function twoDigits(n) { return String(n).padStart(2, "0"); }
-  document.getElementById("save").addEventListener("click", (e) => {
-    e.currentTarget.blur();
-    let bytes;
-    try {
-      bytes = FS.readFile("/recording.keys");
-    } catch (err) {
-      return say("nothing recorded yet");
-    }
-    const d = new Date();
+  // Named by the time as the window names its recordings.
+  function download(bytes, when) {
+    const d = when;
     const name = d.getFullYear() + "-" + twoDigits(d.getMonth() + 1) + "-" + twoDigits(d.getDate()) + "_" +
         twoDigits(d.getHours()) + "-" + twoDigits(d.getMinutes()) + "-" + twoDigits(d.getSeconds()) + ".keys";
     const link = document.createElement("a");
@@ -233,7 +227,45 @@ var SpaceduelPage = (() => {
     link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+  function recording() {
+    try {
+      return FS.readFile("/recording.keys");
+    } catch (err) {
+      return null;
+    }
+  }
+  const started = new Date();
+  document.getElementById("save").addEventListener("click", (e) => {
+    e.currentTarget.blur();
+    const bytes = recording();
+    if (!bytes) return say("nothing recorded yet");
+    download(bytes, started);
   });
+
+  // The run of a page closed or reloaded is kept for the next start of the
+  // page, which offers it for saving.
+  const kLastRunItem = "spaceduel-last-run";
+  const kLastRunTimeItem = "spaceduel-last-run-time";
+  const lastRun = localStorage.getItem(kLastRunItem);
+  const saveLast = document.getElementById("save-last");
+  if (lastRun !== null) saveLast.hidden = false;
+  saveLast.addEventListener("click", (e) => {
+    e.currentTarget.blur();
+    download(new TextEncoder().encode(lastRun), new Date(Number(localStorage.getItem(kLastRunTimeItem)) || Date.now()));
+  });
+  function keepLastRun() {
+    const bytes = page.watching ? null : recording();
+    if (!bytes) return;
+    const text = new TextDecoder().decode(bytes);
+    if (!text.includes("\n# ms ")) return;  // not a key read: nothing to keep
+    try {
+      localStorage.setItem(kLastRunItem, text);
+      localStorage.setItem(kLastRunTimeItem, String(started.getTime()));
+    } catch (err) {
+      // Too big to keep: the run can still be saved while the page is open.
+    }
+  }
 
   // A recording to watch is kept for the page's next start, which plays it.
   const kWatchItem = "spaceduel-watch";
@@ -257,6 +289,7 @@ var SpaceduelPage = (() => {
   // is finished first.
   window.addEventListener("pagehide", () => {
     if (Module._spaceduel_finish_recording) Module._spaceduel_finish_recording();
+    keepLastRun();
   });
 
   page.start = () => {

@@ -134,6 +134,32 @@ async function main() {
       const keysDown = await page.evaluate(() => [window.scrollX, window.scrollY]);
       check(keysDown[0] === scrolled[0] && keysDown[1] === scrolled[1], "arrows, PgUp and Space do not scroll the page");
 
+      // F9 stops the machine until the next key, which the game does not
+      // see; so does hiding the tab.
+      for (const [how, pause] of [["F9", () => page.keyboard.press("F9")],
+                                  ["hiding the tab", () => page.evaluate(() => {
+                                    Object.defineProperty(document, "hidden", { get: () => true, configurable: true });
+                                    document.dispatchEvent(new Event("visibilitychange"));
+                                    delete document.hidden;
+                                  })]]) {
+        await pause();
+        await sleep(300);
+        const [pausedAt, sign] = await page.evaluate(() => [SpaceduelPage.polls, document.getElementById("signs").textContent]);
+        await sleep(700);
+        const still = await page.evaluate(() => SpaceduelPage.polls);
+        check(sign.includes("PAUSED") && still === pausedAt, `${how} pauses the duel (${sign})`);
+        await page.keyboard.press("KeyB");
+        await sleep(500);
+        check(await page.evaluate((n) => SpaceduelPage.polls > n, still), `a key goes on after ${how}`);
+      }
+
+      // F11 from inside the page's key handler, as browsers require.
+      await page.keyboard.press("F11");
+      await sleep(300);
+      check(await page.evaluate(() => document.fullscreenElement === document.getElementById("stage")), "F11 puts the picture in full screen");
+      await page.keyboard.press("F11");
+      await sleep(300);
+
       await page.keyboard.down("ControlLeft");
       await page.keyboard.press("KeyQ");
       await page.keyboard.up("ControlLeft");
@@ -146,6 +172,10 @@ async function main() {
       // The recording watched in the page: it plays to the end the run had.
       await page.evaluate((text) => sessionStorage.setItem("spaceduel-watch", text), recording);
       await page.reload();
+      // The run of the page that went away is kept for saving.
+      check(await page.evaluate((text) => localStorage.getItem("spaceduel-last-run") === text &&
+                                          !document.getElementById("save-last").hidden, recording),
+            "the last run's recording outlives its page");
       await waitFor(page, () => SpaceduelPage.over, 60000, "the watched recording ends");
       check(await page.evaluate(() => SpaceduelPage.over && SpaceduelPage.watching), "the recording is watched to its end");
       await sleep(300);
