@@ -54,7 +54,9 @@ TEST(Maths, DegreeTableIsTheCorrectlyRoundedSineAndCosine) {
 // the true angle); and whole turns beyond the table land in it.
 TEST(Maths, DegreeTableEnds) {
     const std::pair<int, std::pair<double, double>> cases[] = {
-        {0, {0.0, 1.0}}, {90, {1.0, 0x1.1a62633145c07p-54}}, {-90, {-1.0, 0x1.1a62633145c07p-54}},
+        {0, {0.0, 1.0}},
+        {90, {1.0, 0x1.1a62633145c07p-54}},
+        {-90, {-1.0, 0x1.1a62633145c07p-54}},
         {360, {-0x1.1a62633145c07p-52, 1.0}},
     };
     for (const auto& [d, want] : cases) {

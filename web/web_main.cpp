@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/recorder.h"
+#include "match/match_loop.h"
 #include "platform/key_script.h"
 #include "platform/web/web_platform.h"
-#include "match/match_loop.h"
 
 using namespace spaceduel;
 
@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     } else {
         const Nanos start = Now();
         std::string error;
-        recorder = Recorder::Open(kRecordingPath, [start] { return (Now() - start) / kNanosPerMs; }, error);
+        recorder = Recorder::Open(
+            kRecordingPath, [start] { return (Now() - start) / kNanosPerMs; }, error);
         if (recorder) {
             recording = recorder.get();
             pf.ListenToKeys(recorder.get());

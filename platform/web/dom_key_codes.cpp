@@ -1,6 +1,5 @@
 #include "platform/web/dom_key_codes.h"
 
-
 namespace spaceduel {
 
 namespace {
@@ -13,19 +12,32 @@ struct NamedKey {
 // Keys other than the letters, the digit row, F1..F12 and the keypad's
 // digits, which are numbered in runs below.
 constexpr NamedKey kNamed[] = {
-    {"Enter", 40},        {"Escape", 41},       {"Backspace", 42},     {"Tab", 43},
-    {"Space", 44},        {"Minus", 45},        {"Equal", 46},         {"BracketLeft", 47},
-    {"BracketRight", 48}, {"Backslash", 49},    {"IntlHash", 50},      {"Semicolon", 51},
-    {"Quote", 52},        {"Backquote", 53},    {"Comma", 54},         {"Period", 55},
-    {"Slash", 56},        {"CapsLock", 57},     {"PrintScreen", 70},   {"ScrollLock", 71},
-    {"Pause", 72},        {"Insert", 73},       {"Home", 74},          {"PageUp", 75},
-    {"Delete", 76},       {"End", 77},          {"PageDown", 78},      {"ArrowRight", 79},
-    {"ArrowLeft", 80},    {"ArrowDown", 81},    {"ArrowUp", 82},       {"NumLock", 83},
-    {"NumpadDivide", 84}, {"NumpadMultiply", 85}, {"NumpadSubtract", 86}, {"NumpadAdd", 87},
-    {"NumpadEnter", 88},  {"NumpadDecimal", 99}, {"IntlBackslash", 100}, {"ContextMenu", 101},
-    {"NumpadEqual", 103}, {"ControlLeft", 224}, {"ShiftLeft", 225},    {"AltLeft", 226},
-    {"MetaLeft", 227},    {"ControlRight", 228}, {"ShiftRight", 229},  {"AltRight", 230},
-    {"MetaRight", 231},   {"OSLeft", 227},      {"OSRight", 231},
+    {"Enter", 40},          {"Escape", 41},
+    {"Backspace", 42},      {"Tab", 43},
+    {"Space", 44},          {"Minus", 45},
+    {"Equal", 46},          {"BracketLeft", 47},
+    {"BracketRight", 48},   {"Backslash", 49},
+    {"IntlHash", 50},       {"Semicolon", 51},
+    {"Quote", 52},          {"Backquote", 53},
+    {"Comma", 54},          {"Period", 55},
+    {"Slash", 56},          {"CapsLock", 57},
+    {"PrintScreen", 70},    {"ScrollLock", 71},
+    {"Pause", 72},          {"Insert", 73},
+    {"Home", 74},           {"PageUp", 75},
+    {"Delete", 76},         {"End", 77},
+    {"PageDown", 78},       {"ArrowRight", 79},
+    {"ArrowLeft", 80},      {"ArrowDown", 81},
+    {"ArrowUp", 82},        {"NumLock", 83},
+    {"NumpadDivide", 84},   {"NumpadMultiply", 85},
+    {"NumpadSubtract", 86}, {"NumpadAdd", 87},
+    {"NumpadEnter", 88},    {"NumpadDecimal", 99},
+    {"IntlBackslash", 100}, {"ContextMenu", 101},
+    {"NumpadEqual", 103},   {"ControlLeft", 224},
+    {"ShiftLeft", 225},     {"AltLeft", 226},
+    {"MetaLeft", 227},      {"ControlRight", 228},
+    {"ShiftRight", 229},    {"AltRight", 230},
+    {"MetaRight", 231},     {"OSLeft", 227},
+    {"OSRight", 231},
 };
 
 // A name of the form PREFIX and one character from `first` on: its place

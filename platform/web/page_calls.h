@@ -18,9 +18,9 @@ struct PageEvent {
         Quit,    // F10 or the page's button: the game's Ctrl-Q
     };
     Kind kind = KeyDown;
-    std::string code;   // the DOM's `code` of the key
-    char32_t label = 0; // what the layout prints on it, lower case; 0 for none
-    int modifiers = 0;  // kPage* bits held at the event
+    std::string code;    // the DOM's `code` of the key
+    char32_t label = 0;  // what the layout prints on it, lower case; 0 for none
+    int modifiers = 0;   // kPage* bits held at the event
 };
 
 inline constexpr int kPageShift = 1;

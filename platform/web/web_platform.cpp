@@ -146,16 +146,12 @@ void WebPlatform::HandleEvents(Nanos now) {
                 if (const KeyCodes codes = controls_.KeyDown(usage, e.label, Modifiers(e.modifiers), now); codes.count)
                     typeAhead_.Push(codes);  // a full buffer drops the key
                 break;
-            case PageEvent::KeyUp:
-                controls_.KeyUp(usage);
-                break;
+            case PageEvent::KeyUp: controls_.KeyUp(usage); break;
             case PageEvent::Hidden:
                 controls_.ReleaseAll();  // their key-ups go elsewhere now
                 if (!paused_) Pause();   // nobody plays a game they cannot see
                 break;
-            case PageEvent::Blur:
-                controls_.ReleaseAll();
-                break;
+            case PageEvent::Blur: controls_.ReleaseAll(); break;
             case PageEvent::Quit:
                 if (watching_) EndRun();
                 typeAhead_.Push(KeyCodes::Plain(kCtrlQ));
@@ -290,8 +286,7 @@ bool WebPlatform::KeyWaitingAt(int64_t poll) {
     if (const Nanos ahead = pace_.Poll(now, kPollsPerClockRead); ahead > 0) {
         const Nanos until = now + ahead;
         if (ahead >= kShortestRest) Rest(until - kRestEarly);
-        while (HostNow() < until) {
-        }
+        while (HostNow() < until) {}  // the rest is spun: a timer this short overshoots
         now = HostNow();
     }
     Pump(now, false);
