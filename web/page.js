@@ -282,6 +282,7 @@ var SpaceduelPage = (() => {
 
   page.ended = () => {
     page.over = true;
+    if (page.complaint) return;  // the game's own line says why it ended
     say(page.watching ? "the recording is over: reload to play" : "the game is over: save the recording, or reload to play again");
   };
 
@@ -313,6 +314,9 @@ var Module = {
   printErr: (text) => {
     console.warn(text);
     SpaceduelPage.say(text);
+    SpaceduelPage.complaint = true;
   },
   onRuntimeInitialized: () => SpaceduelPage.start(),
+  // The game's code could not be loaded or stopped on a fault.
+  onAbort: (what) => SpaceduelPage.say("spaceduel cannot run here (" + what + "); serve the page from a web server"),
 };

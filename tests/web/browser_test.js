@@ -191,6 +191,14 @@ async function main() {
       await waitFor(page, () => SpaceduelPage.over, 5000, "the page's button ends the run");
       check(await page.evaluate(() => SpaceduelPage.over), "the page's button ends the run as Ctrl-Q");
     }
+
+    // A file that is no recording is one line on the page, and nothing runs.
+    await page.evaluate(() => sessionStorage.setItem("spaceduel-watch", "10 Up\n5 Down\n"));
+    await page.reload();
+    await waitFor(page, () => SpaceduelPage.over, 10000, "a bad recording is refused");
+    const said = await page.evaluate(() => document.getElementById("status").textContent);
+    check(/cannot be watched: line 2: /.test(said), `a bad recording is refused in one line (${said})`);
+
     check(errors.length === 0, "no errors in the page " + JSON.stringify(errors));
   } finally {
     await browser.close();
