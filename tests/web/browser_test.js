@@ -2,15 +2,16 @@
 // the first screen against the replay tool's, a round played with real key
 // presses to the duel, a shot heard, Ctrl-Q (and the page's substitute for
 // it) ending the run, the recording taken out of the page, and no request
-// outside the page's own folder. Prints the duel's figures in the browser.
+// outside the page's own folder.
 //   node browser_test.js SITE_DIR FIRST_SCREEN_RGB RECORDING_OUT
 // NODE_PATH must reach puppeteer-core; CHROMIUM may name the browser.
+// tools/bench_web.sh prints the page's figures.
 "use strict";
 
 const fs = require("fs");
-const http = require("http");
 const path = require("path");
-const puppeteer = require("puppeteer-core");
+const { serve, launch, openPage, sleep, waitFor: waitInPage, canvasRgb, playToDuel: toDuel, duelFigures } =
+    require(path.join(__dirname, "page_driver.js"));
 
 const [siteDir, firstScreenFile, recordingOut] = process.argv.slice(2);
 if (!recordingOut) {
@@ -24,72 +25,25 @@ function check(ok, what) {
   if (!ok) failures++;
 }
 
-// The page is served from a folder of its own, /site/, beside nothing.
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
-function serve() {
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, "http://x");
-    const file = url.pathname.startsWith("/site/") ? path.join(siteDir, path.normalize(url.pathname.slice(6))) : null;
-    if (!file || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 async function waitFor(page, test, ms, what, ...args) {
-  try {
-    await page.waitForFunction(test, { timeout: ms, polling: 50 }, ...args);
-    return true;
-  } catch (e) {
-    check(false, what + " (timed out)");
-    return false;
-  }
+  const held = await waitInPage(page, test, ms, ...args);
+  if (!held) check(false, what + " (timed out)");
+  return held;
 }
 
-// The canvas as 640 x 480 RGB bytes.
-async function canvasRgb(page) {
-  const b64 = await page.evaluate(() => {
-    const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 480).data;
-    const rgb = new Uint8Array(640 * 480 * 3);
-    for (let i = 0, j = 0; i < data.length; i += 4) {
-      rgb[j++] = data[i];
-      rgb[j++] = data[i + 1];
-      rgb[j++] = data[i + 2];
-    }
-    let s = "";
-    for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-    return btoa(s);
-  });
-  return Buffer.from(b64, "base64");
-}
-
-// Both players take the first class, walk to Done and start the duel.
 async function playToDuel(page) {
-  for (const key of ["Enter", "Space", "ArrowUp", "KeyW", "Escape"]) {
-    await page.keyboard.press(key);
-    await sleep(150);
-  }
-  return waitFor(page, () => SpaceduelPage.polls > 30000, 10000, "the duel runs");
+  const running = await toDuel(page);
+  if (!running) check(false, "the duel runs");
+  return running;
 }
 
 async function main() {
-  const server = await serve();
+  const server = await serve(siteDir);
   const origin = "http://127.0.0.1:" + server.address().port;
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--mute-audio", "--window-size=1400,1100"],
-  });
+  const browser = await launch();
   const outside = [];
   try {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1400, height: 1100 });
+    const page = await openPage(browser);
     page.on("request", (r) => {
       const url = r.url();
       if (!url.startsWith(origin + "/site/") && !url.startsWith("data:") && !url.startsWith("blob:")) outside.push(url);
@@ -112,16 +66,9 @@ async function main() {
     check(size[0] === "1280px" && size[1] === "pixelated", `the picture at the largest whole scale, unsmoothed (${size.join(", ")})`);
     const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY]);
 
-    // A round to the duel, and the duel's pace and cost in the browser.
+    // A round to the duel, at the window's pace.
     if (await playToDuel(page)) {
-      const before = await page.evaluate(() => [SpaceduelPage.polls, performance.now()]);
-      const cpuBefore = (await page.metrics()).TaskDuration;
-      await sleep(5000);
-      const after = await page.evaluate(() => [SpaceduelPage.polls, performance.now()]);
-      const cpuAfter = (await page.metrics()).TaskDuration;
-      const seconds = (after[1] - before[1]) / 1000;
-      const ticks = (after[0] - before[0]) / 3000 / seconds;
-      console.log(`figures: the duel ran ${ticks.toFixed(2)} ticks a second; the page's thread was busy ${(100 * (cpuAfter - cpuBefore) / seconds).toFixed(1)}% of the time`);
+      const { ticks } = await duelFigures(page, 3000);
       check(Math.abs(ticks - 30) < 0.6, `the duel keeps 30 ticks a second (${ticks.toFixed(2)})`);
 
       // Player 1 fires the right weapon: the tone changes are put on the audio clock.
