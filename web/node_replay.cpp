@@ -2,12 +2,13 @@
 // build, so a key script played by the page's own compiler and maths ends
 // where the native replay tool ends it. It writes the state JSON, the tone
 // log and the screen as raw 640 x 480 RGB bytes; the suite compares them
-// with the native tool's outputs.
-//   node spaceduel-replay.js KEYS STATE SCREEN SOUND
+// with the native tool's outputs. UNTIL_POLL is --until-poll's N.
+//   node spaceduel-replay.js KEYS STATE SCREEN SOUND [UNTIL_POLL]
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/printable_text.h"
@@ -27,7 +28,14 @@ int Fail(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) return Fail("usage: spaceduel-replay.js KEYS STATE SCREEN SOUND");
+    if (argc != 5 && argc != 6) return Fail("usage: spaceduel-replay.js KEYS STATE SCREEN SOUND [UNTIL_POLL]");
+    std::optional<int64_t> untilPoll;
+    if (argc == 6) {
+        const std::string digits = argv[5];
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+            return Fail("UNTIL_POLL " + PrintableQuote(digits) + " is not a whole number");
+        untilPoll = PollCount(digits);
+    }
     std::string error;
     std::unique_ptr<ScriptInput> input = ScriptInput::Open(argv[1], error);
     if (!input) return Fail("cannot read " + PrintableQuote(argv[1]) + ": " + error);
@@ -36,7 +44,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> sound(std::fopen(argv[4], "w"), std::fclose);
     if (!sound) return Fail("cannot write " + PrintableQuote(argv[4]));
     ToneLogWriter tones(sound.get());
-    HeadlessPlatform pf(script);
+    HeadlessPlatform pf(script, untilPoll);
     pf.SendTonesTo(&tones);
     PlayScriptedRun(pf);
     if (script.Fault()) {
