@@ -23,6 +23,7 @@ var SpaceduelPage = (() => {
 
   let wake = null;  // ends the game's rest early
   function push(event) {
+    if (page.over) return;  // nobody reads them any more
     page.events.push(event);
     if (wake) wake();
   }

@@ -38,11 +38,15 @@ constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
 constexpr Nanos kFramePeriod = 8 * kNanosPerMs;
 // The speaker's sign stays this long after the sound was switched.
 constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
+// Tab held while watching a recording runs it this many times as fast.
+constexpr int kWatchSpeedUp = 8;
+static_assert(kPollsPerClockRead % kWatchSpeedUp == 0);
 // The last picture of a watched recording stays this long before the end.
 constexpr Nanos kWatchLastPicture = 1500 * kNanosPerMs;
 
 // The PC keys the page itself looks at, by HID usage.
 constexpr int kUsageEsc = 41;
+constexpr int kUsageTab = 43;
 constexpr int kUsageF8 = 65;
 constexpr int kUsageF9 = 66;
 constexpr int kUsagePause = 72;
@@ -141,12 +145,22 @@ void WebPlatform::HandleEvents(Nanos now) {
                 if (watching_) {
                     // The keyboard only steers the watching.
                     if (usage == kUsageEsc) EndRun();
+                    if (usage == kUsageTab) {
+                        WatchClock(now);
+                        fast_ = true;
+                    }
                     break;
                 }
                 if (const KeyCodes codes = controls_.KeyDown(usage, e.label, Modifiers(e.modifiers), now); codes.count)
                     typeAhead_.Push(codes);  // a full buffer drops the key
                 break;
-            case PageEvent::KeyUp: controls_.KeyUp(usage); break;
+            case PageEvent::KeyUp:
+                if (usage == kUsageTab && fast_) {
+                    WatchClock(now);
+                    fast_ = false;
+                }
+                controls_.KeyUp(usage);
+                break;
             case PageEvent::Hidden:
                 controls_.ReleaseAll();  // their key-ups go elsewhere now
                 if (!paused_) Pause();   // nobody plays a game they cannot see
@@ -219,6 +233,7 @@ void WebPlatform::Pause() {
     pausedTotal_ += now - start;
     controls_.Delay(now - start);
     pace_.Restart(now);
+    watchClockAt_ = now;  // a pause stops the recording's time too
     lastYield_ = now;
     page_silence(soundOff_, Ms(now));
     if (quit) {
@@ -234,8 +249,13 @@ void WebPlatform::Watch(std::vector<WatchedKey> keys, int64_t endPoll) {
     watched_ = std::move(keys);
     nextWatched_ = 0;
     watchEndPoll_ = endPoll;
-    watchStart_ = HostNow();
-    pausedTotal_ = 0;
+    watchClockAt_ = HostNow();
+}
+
+Nanos WebPlatform::WatchClock(Nanos now) {
+    watchClock_ += (now - watchClockAt_) * (fast_ ? kWatchSpeedUp : 1);
+    watchClockAt_ = now;
+    return watchClock_;
 }
 
 bool WebPlatform::WatchedKeyDue(int64_t poll) {
@@ -262,17 +282,21 @@ uint8_t WebPlatform::NextWatchedKey() {
     }
     const WatchedKey& key = watched_[nextWatched_];
     if (!foundByPoll_) {
-        // A blocking screen: the key comes when the player pressed it.
+        // A blocking screen: the player's pause before this key, counted from
+        // the key before it.
         Present(HostNow(), true);
+        const Nanos due = lastDeliveredAt_ + std::max<int64_t>(key.ms - lastDeliveredMs_, 0) * kNanosPerMs;
         for (;;) {
             const Nanos now = HostNow();
             Pump(now, true);
-            const Nanos due = watchStart_ + pausedTotal_ + key.ms * kNanosPerMs;
-            if (now >= due) break;
-            Rest(std::min(due, now + 100 * kNanosPerMs));
+            const Nanos left = due - WatchClock(now);
+            if (left <= 0) break;
+            Rest(now + std::min<Nanos>(left / (fast_ ? kWatchSpeedUp : 1), 100 * kNanosPerMs));
         }
     }
     foundByPoll_ = false;
+    lastDeliveredAt_ = WatchClock(HostNow());
+    lastDeliveredMs_ = key.ms;
     ++nextWatched_;
     return key.code;
 }
@@ -283,7 +307,9 @@ bool WebPlatform::KeyWaitingAt(int64_t poll) {
     if (++unclockedPolls_ < kPollsPerClockRead) return watching_ ? WatchedKeyDue(poll) : !typeAhead_.Empty();
     unclockedPolls_ = 0;
     Nanos now = HostNow();
-    if (const Nanos ahead = pace_.Poll(now, kPollsPerClockRead); ahead > 0) {
+    // Fewer polls on the schedule run the duel faster.
+    const int64_t scheduled = fast_ ? kPollsPerClockRead / kWatchSpeedUp : kPollsPerClockRead;
+    if (const Nanos ahead = pace_.Poll(now, scheduled); ahead > 0) {
         const Nanos until = now + ahead;
         if (ahead >= kShortestRest) Rest(until - kRestEarly);
         while (HostNow() < until) {}  // the rest is spun: a timer this short overshoots
@@ -345,7 +371,7 @@ void WebPlatform::ToneOff() { page_tone(0, Ms(HostNow())); }
 
 void WebPlatform::WaitMs(int ms) {
     const Nanos start = HostNow();
-    const Nanos length = std::max(ms, 0) * kNanosPerMs;
+    const Nanos length = std::max(ms, 0) * kNanosPerMs / (fast_ ? kWatchSpeedUp : 1);
     const Nanos pausedAtStart = pausedTotal_;
     Present(start, true);
     Pump(start, true);

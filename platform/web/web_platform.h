@@ -35,8 +35,9 @@ public:
     // From now on the game's keys come from a recording instead of the
     // keyboard, at the pace they were played: duel keys at their polls, the
     // keys of the blocking screens after the pauses the player made. Esc
-    // ends the watching; the run ends when the recording is used up (and,
-    // when `endPoll` is known, the duel has polled that far).
+    // ends the watching, Tab held runs it 8 times as fast; the run ends when
+    // the recording is used up (and, when `endPoll` is known, the duel has
+    // polled that far).
     void Watch(std::vector<WatchedKey> keys, int64_t endPoll);
 
     // The game is over: its last picture is shown, and the page told.
@@ -63,6 +64,7 @@ private:
     void Pause();
     void ShowSigns();
     [[noreturn]] void EndRun();
+    Nanos WatchClock(Nanos now);
     bool WatchedKeyDue(int64_t poll);
     uint8_t NextWatchedKey();
 
@@ -87,8 +89,12 @@ private:
     std::vector<WatchedKey> watched_;
     size_t nextWatched_ = 0;
     int64_t watchEndPoll_ = 0;
-    bool foundByPoll_ = false;
-    Nanos watchStart_ = 0;
+    bool foundByPoll_ = false;   // the last KeyWaitingAt found the next key
+    bool fast_ = false;          // Tab is held
+    Nanos watchClock_ = 0;       // the recording's time, run at 1x or 8x
+    Nanos watchClockAt_ = 0;     // host time of watchClock_'s last step
+    Nanos lastDeliveredAt_ = 0;  // watch clock when the last key was given to the game
+    int64_t lastDeliveredMs_ = 0;
 };
 
 }  // namespace spaceduel

@@ -123,8 +123,16 @@ async function main() {
       check(await page.evaluate((text) => localStorage.getItem("spaceduel-last-run") === text &&
                                           !document.getElementById("save-last").hidden, recording),
             "the last run's recording outlives its page");
+      // Tab held runs it 8 times as fast.
+      await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000, "the watching starts");
+      await page.keyboard.down("Tab");
+      const watchStart = Date.now();
       await waitFor(page, () => SpaceduelPage.over, 60000, "the watched recording ends");
+      const watched = Date.now() - watchStart;
+      await page.keyboard.up("Tab");
       check(await page.evaluate(() => SpaceduelPage.over && SpaceduelPage.watching), "the recording is watched to its end");
+      const played = Math.max(...Array.from(recording.matchAll(/^# ms (\d+)$/gm), (m) => Number(m[1])));
+      check(watched < played / 4 + 1500, `Tab held watches it fast (${watched} ms for ${played} ms of play)`);
       await sleep(300);
       fs.writeFileSync(recordingOut + ".rgb", await canvasRgb(page));
     }
