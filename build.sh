@@ -11,7 +11,7 @@
 #   ./build.sh fuzz       the fuzz runs alone; FUZZ_SECONDS a target (60)
 #   ./build.sh web        the game as a static web page, in build-web/site
 #   ./build.sh web serve  and serves it on 127.0.0.1 (PORT, 8000 unless given)
-#   ./build.sh webtest    the browser tests alone (after ./build.sh unit)
+#   ./build.sh webtest    the browser tests alone (they build build/ too)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -58,12 +58,11 @@ fuzz() {
     fuzz/run_fuzzers.sh build-fuzz "${FUZZ_SECONDS:-60}"
 }
 
-# Debian's emscripten runs its compiler under the machine's node, which must
-# find Debian's node modules.
-export NODE_PATH=/usr/share/nodejs
-
 # The page: build-web/site, built by emscripten in build-web/page.
 web() {
+    # Debian's emscripten runs its compiler under the machine's node, which
+    # must find Debian's node modules.
+    local -x NODE_PATH=/usr/share/nodejs
     local started=$SECONDS
     emcmake cmake -S . -B build-web/page -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DSPACEDUEL_SITE_DIR="$PWD/build-web/site"
@@ -75,6 +74,7 @@ web() {
 # The browser tests: the page in headless Chromium, and the replay compiled
 # by emscripten under node against the native replay tool. Needs build/.
 webtest() {
+    local -x NODE_PATH=/usr/share/nodejs
     configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
     web
     emcmake cmake -S . -B build-web/node -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
@@ -118,6 +118,10 @@ case "${1:-}" in
         webtest
         ;;
     web)
+        if [ -n "${2:-}" ] && [ "$2" != serve ]; then
+            echo "$0: 'web' takes 'serve' or nothing, not '$2'" >&2
+            exit 2
+        fi
         install_missing "${web_packages[@]}"
         web
         if [ "${2:-}" = serve ]; then
