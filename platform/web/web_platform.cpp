@@ -90,11 +90,11 @@ void WebPlatform::Finish() {
 }
 
 // The run is over outside the game (the recording watched to its end): the
-// page says so, and the program ends here.
+// page says so, and the game goes no further; the page stays until it is
+// closed or reloaded.
 void WebPlatform::EndRun() {
     Finish();
-    emscripten_force_exit(0);
-    __builtin_unreachable();
+    for (;;) page_rest(1000);
 }
 
 // ---- the page's thread --------------------------------------------------

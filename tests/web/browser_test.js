@@ -154,6 +154,17 @@ async function main() {
     const said = await page.evaluate(() => document.getElementById("status").textContent);
     check(/cannot be watched: line 2: /.test(said), `a bad recording is refused in one line (${said})`);
 
+    // A recording that does not quit ends the watching with its last key;
+    // Esc ends it sooner.
+    await page.evaluate(() => sessionStorage.setItem("spaceduel-watch", "0 Enter\n"));
+    await page.reload();
+    check(await waitFor(page, () => SpaceduelPage.over, 10000, "the watching ends"), "a recording's end ends the watching");
+    await page.evaluate(() => sessionStorage.setItem("spaceduel-watch", "# ms 60000\n0 Enter\n"));
+    await page.reload();
+    await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000, "the watching starts");
+    await page.keyboard.press("Escape");
+    check(await waitFor(page, () => SpaceduelPage.over, 3000, "Esc ends the watching"), "Esc ends the watching");
+
     check(errors.length === 0, "no errors in the page " + JSON.stringify(errors));
   } finally {
     await browser.close();
