@@ -207,6 +207,38 @@ var SpaceduelPage = (() => {
   });
   canvas.addEventListener("mousedown", startAudio);
 
+  // ---- game controllers -----------------------------------------------------
+
+  // Pads of the standard layout, by their place among the browser's pads:
+  // what each button and stick axis last read, so the game hears of changes.
+  const pads = [];
+  page.pollPads = () => {
+    const now = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (let i = 0; i < Math.max(now.length, pads.length); i++) {
+      const pad = now[i] && now[i].connected && now[i].mapping === "standard" ? now[i] : null;
+      if (!pad) {
+        if (pads[i]) page.events.push({ kind: 7, pad: i });
+        pads[i] = null;
+        continue;
+      }
+      if (!pads[i]) {
+        pads[i] = { buttons: [], axes: [] };
+        page.events.push({ kind: 6, pad: i, code: pad.id + "/" + i });
+      }
+      const seen = pads[i];
+      pad.buttons.forEach((button, n) => {
+        if (seen.buttons[n] === button.value) return;
+        seen.buttons[n] = button.value;
+        page.events.push({ kind: 8, pad: i, input: n, value: button.value });
+      });
+      pad.axes.forEach((value, n) => {
+        if (seen.axes[n] !== undefined && Math.abs(seen.axes[n] - value) < 0.01) return;
+        seen.axes[n] = value;
+        page.events.push({ kind: 9, pad: i, input: n, value: value });
+      });
+    }
+  };
+
   // ---- the page's buttons ---------------------------------------------------
 
   function say(text) { status.textContent = text; }

@@ -4,12 +4,15 @@
 
 // The page's side of each call is one line into SpaceduelPage (web/page.js).
 // clang-format off
-EM_JS(int, page_next_event_raw, (char* code, int codeSize, int* numbers), {
+EM_JS(int, page_next_event_raw, (char* code, int codeSize, int* numbers, double* value), {
     const e = SpaceduelPage.events.shift();
     if (!e) return 0;
     stringToUTF8(e.code || "", code, codeSize);
     HEAP32[numbers >> 2] = e.label || 0;
     HEAP32[(numbers >> 2) + 1] = e.modifiers || 0;
+    HEAP32[(numbers >> 2) + 2] = e.pad || 0;
+    HEAP32[(numbers >> 2) + 3] = e.input || 0;
+    HEAPF64[value >> 3] = e.value || 0;
     return e.kind;
 });
 EM_JS(void, page_open, (), { SpaceduelPage.open(); });
@@ -17,6 +20,7 @@ EM_JS(void, page_frame, (const uint32_t* rgba), {
     SpaceduelPage.frame(HEAPU8.slice(rgba, rgba + 640 * 480 * 4));
 });
 EM_JS(int, page_modifiers, (), { return SpaceduelPage.modifiers; });
+EM_JS(void, page_poll_pads, (), { SpaceduelPage.pollPads(); });
 EM_JS(void, page_tone, (int hz, double atMs), { SpaceduelPage.tone(hz, atMs); });
 EM_JS(void, page_silence, (bool silent, double atMs), { SpaceduelPage.silence(silent, atMs); });
 EM_JS(void, page_signs, (bool paused, int sound), { SpaceduelPage.signs(paused, sound); });
@@ -34,14 +38,18 @@ void page_rest(int ms) { page_rest_async(ms); }
 namespace spaceduel {
 
 bool page_next_event(PageEvent& event) {
-    char code[64];
-    int numbers[2];
-    const int kind = page_next_event_raw(code, sizeof code, numbers);
+    char code[256];
+    int numbers[4];
+    double value = 0;
+    const int kind = page_next_event_raw(code, sizeof code, numbers, &value);
     if (kind == 0) return false;
     event.kind = static_cast<PageEvent::Kind>(kind);
     event.code = code;
     event.label = static_cast<char32_t>(numbers[0]);
     event.modifiers = numbers[1];
+    event.pad = numbers[2];
+    event.input = numbers[3];
+    event.value = value;
     return true;
 }
 

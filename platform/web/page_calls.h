@@ -13,14 +13,21 @@ struct PageEvent {
     enum Kind {
         KeyDown = 1,  // a physical key went down (the system's repeats are not passed on)
         KeyUp,
-        Hidden,  // the tab was hidden or the page put away
-        Blur,    // the page lost the keyboard
-        Quit,    // F10 or the page's button: the game's Ctrl-Q
+        Hidden,        // the tab was hidden or the page put away
+        Blur,          // the page lost the keyboard
+        Quit,          // F10 or the page's button: the game's Ctrl-Q
+        PadConnected,  // a game controller of the standard layout came
+        PadGone,
+        PadButtonChanged,  // one of its buttons: `input` in the standard layout, `value` 0..1
+        PadAxisMoved,      // one of its axes: `input` in the standard layout, `value` -1..1
     };
     Kind kind = KeyDown;
-    std::string code;    // the DOM's `code` of the key
+    std::string code;    // the DOM's `code` of the key; a pad's name and place
     char32_t label = 0;  // what the layout prints on it, lower case; 0 for none
     int modifiers = 0;   // kPage* bits held at the event
+    int pad = 0;         // the pad's place among the browser's pads
+    int input = 0;
+    double value = 0;
 };
 
 inline constexpr int kPageShift = 1;
@@ -38,7 +45,8 @@ void page_open();
 // The frame as 640 x 480 RGBA bytes; the page paints it at its next display
 // frame, and paints every frame it is given at least once.
 void page_frame(const uint32_t* rgba);
-int page_modifiers();  // the kPage* bits held now
+int page_modifiers();   // the kPage* bits held now
+void page_poll_pads();  // the pads' changes since the last look become events
 // The speaker sounds `hz` from time `atMs` on, or falls silent for 0.
 void page_tone(int hz, double atMs);
 // The speaker is silenced (the sound off, a pause) or given back.

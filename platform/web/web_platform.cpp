@@ -11,7 +11,7 @@
 #include "platform/pc/key_table.h"
 #include "platform/screen.h"
 #include "platform/web/dom_key_codes.h"
-#include "platform/web/page_calls.h"
+#include "platform/web/standard_gamepad.h"
 
 namespace spaceduel {
 
@@ -113,6 +113,7 @@ void WebPlatform::Pump(Nanos now, bool force) {
         page_yield();
         lastYield_ = now = HostNow();
     }
+    page_poll_pads();
     HandleEvents(now);
     now = HostNow();
     const int mods = page_modifiers();
@@ -170,8 +171,43 @@ void WebPlatform::HandleEvents(Nanos now) {
                 if (watching_) EndRun();
                 typeAhead_.Push(KeyCodes::Plain(kCtrlQ));
                 break;
+            default: PadEvent(e, now, !watching_); break;
         }
     }
+}
+
+bool WebPlatform::PadEvent(const PageEvent& e, Nanos now, bool deliver) {
+    const auto seat = padPlayers_.find(e.pad);
+    const int player = seat == padPlayers_.end() ? -1 : seat->second;
+    KeyCodes codes;
+    bool press = false;
+    switch (e.kind) {
+        case PageEvent::PadConnected: padPlayers_[e.pad] = seats_.Connect(e.code); break;
+        case PageEvent::PadGone:
+            controls_.PadGone(player);
+            seats_.Disconnect(player);
+            padPlayers_.erase(e.pad);
+            break;
+        case PageEvent::PadButtonChanged: {
+            const PadInput input = StandardButton(e.input);
+            if (input.axis) {
+                codes = controls_.PadMoved(player, *input.axis, PadValue(e.value), now);
+            } else if (input.button && e.value > 0.5) {
+                codes = controls_.PadDown(player, *input.button, now);
+                press = true;
+            } else if (input.button) {
+                controls_.PadUp(player, *input.button);
+            }
+            break;
+        }
+        case PageEvent::PadAxisMoved:
+            if (const auto axis = StandardAxis(e.input))
+                codes = controls_.PadMoved(player, *axis, PadValue(e.value), now);
+            break;
+        default: break;
+    }
+    if (deliver && codes.count > 0) typeAhead_.Push(codes);  // a full buffer drops the key
+    return press;
 }
 
 void WebPlatform::Present(Nanos now, bool force) {
@@ -195,9 +231,9 @@ void WebPlatform::ShowSigns() {
 }
 
 // A pause key, or the tab hidden, stops the whole machine until the next key
-// press, which is swallowed (F8 does its work meanwhile); the page says so
-// over the picture. The game sees nothing of it: afterwards the tone, the
-// waits and the duel's pace go on from where they stood.
+// press or pad button, which is swallowed (F8 does its work meanwhile); the
+// page says so over the picture. The game sees nothing of it: afterwards the
+// tone, the waits and the duel's pace go on from where they stood.
 void WebPlatform::Pause() {
     const Nanos start = HostNow();
     paused_ = true;
@@ -212,8 +248,13 @@ void WebPlatform::Pause() {
             signUntil_ = 0;
             ShowSigns();
         }
+        page_poll_pads();
         PageEvent e;
         while (!over && page_next_event(e)) {
+            if (e.kind >= PageEvent::PadConnected) {
+                if (PadEvent(e, now, false)) over = true;  // a pad's button ends it too
+                continue;
+            }
             const int usage = HidUsageOfDomCode(e.code);
             if (e.kind == PageEvent::KeyUp) controls_.KeyUp(usage);
             if (e.kind == PageEvent::Quit) quit = over = true;

@@ -12,12 +12,15 @@
 // browsers keep for themselves.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/pc/controls.h"
 #include "platform/pc/pace_schedule.h"
+#include "platform/pc/pad_seats.h"
 #include "platform/pc/type_ahead.h"
 #include "platform/platform.h"
+#include "platform/web/page_calls.h"
 
 namespace spaceduel {
 
@@ -59,6 +62,9 @@ protected:
 private:
     void Pump(Nanos now, bool force);
     void HandleEvents(Nanos now);
+    // A pad's event; its codes go to the game only when `deliver` (a pause
+    // keeps track of the pads and gives the game nothing). True for a press.
+    bool PadEvent(const PageEvent& e, Nanos now, bool deliver);
     void Present(Nanos now, bool force);
     void Rest(Nanos until);  // lets the page run until then, or until a key
     void Pause();
@@ -74,6 +80,8 @@ private:
     bool open_ = false;
 
     Controls controls_;
+    PadSeats seats_;
+    std::map<int, int> padPlayers_;  // the browser's place of a pad -> its player, -1 for none
     TypeAhead typeAhead_;
     PaceSchedule pace_;
     int64_t unclockedPolls_ = 0;

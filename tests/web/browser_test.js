@@ -50,6 +50,11 @@ async function main() {
     });
     const errors = [];
     page.on("pageerror", (e) => errors.push(String(e)));
+    // The browser's game controllers are the test's: window.testPads.
+    await page.evaluateOnNewDocument(() => {
+      window.testPads = [];
+      navigator.getGamepads = () => window.testPads;
+    });
 
     // The first screen, once the game waits for its first key.
     await page.goto(origin + "/site/index.html");
@@ -142,6 +147,18 @@ async function main() {
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000, "the page starts again");
     await sleep(300);
     if (await playToDuel(page)) {
+      // A pad of the standard layout plays player 1: its right shoulder fires.
+      await page.evaluate(() => {
+        const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+        window.testPads[0] = { id: "test pad", index: 0, connected: true, mapping: "standard", buttons, axes: [0, 0, 0, 0] };
+      });
+      await sleep(200);
+      const tones = await page.evaluate(() => SpaceduelPage.toneChanges);
+      await page.evaluate(() => { window.testPads[0].buttons[5] = { pressed: true, value: 1 }; });
+      await sleep(200);
+      await page.evaluate(() => { window.testPads[0].buttons[5] = { pressed: false, value: 0 }; });
+      check(await waitFor(page, (n) => SpaceduelPage.toneChanges > n, 3000, "the pad's shot sounds", tones),
+            "a game controller plays player 1: its right shoulder fires");
       await page.click("#quit");
       await waitFor(page, () => SpaceduelPage.over, 5000, "the page's button ends the run");
       check(await page.evaluate(() => SpaceduelPage.over), "the page's button ends the run as Ctrl-Q");
