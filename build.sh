@@ -9,6 +9,9 @@
 #   ./build.sh unit       the tests alone (build/)
 #   ./build.sh sanitize   the tests under the sanitizers alone
 #   ./build.sh fuzz       the fuzz runs alone; FUZZ_SECONDS a target (60)
+#   ./build.sh web        the game as a static web page, in build-web/site
+#   ./build.sh web serve  and serves it on 127.0.0.1 (PORT, 8000 unless given)
+#   ./build.sh webtest    the browser tests alone (they build build/ too)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +19,8 @@ cd "$(dirname "$0")"
 game_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev libinih-dev libenet-dev)
 test_packages=(libgtest-dev libx11-dev xvfb xdotool imagemagick desktop-file-utils groff-base man-db dpkg-dev time x11-utils x11-xkb-utils)
 fuzz_packages=(clang libclang-rt-14-dev)
+web_packages=(emscripten nlohmann-json3-dev python3)
+webtest_packages=(chromium imagemagick)
 
 install_missing() {
     local missing=()
@@ -53,6 +58,51 @@ fuzz() {
     fuzz/run_fuzzers.sh build-fuzz "${FUZZ_SECONDS:-60}"
 }
 
+# The page: build-web/site, built by emscripten in build-web/page.
+web() {
+    # Debian's emscripten runs its compiler under the machine's node, which
+    # must find Debian's node modules.
+    local -x NODE_PATH=/usr/share/nodejs
+    local started=$SECONDS
+    emcmake cmake -S . -B build-web/page -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DSPACEDUEL_SITE_DIR="$PWD/build-web/site"
+    cmake --build build-web/page -j "$(nproc)"
+    echo "The page is in build-web/site ($((SECONDS - started)) s). Serve it with './build.sh web serve'"
+    echo "(or any static file server, e.g. python3 -m http.server -b 127.0.0.1 -d build-web/site 8000)."
+}
+
+# The browser tests: the page in headless Chromium, and the replay compiled
+# by emscripten under node against the native replay tool. Needs build/.
+webtest() {
+    local -x NODE_PATH=/usr/share/nodejs
+    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+    web
+    emcmake cmake -S . -B build-web/node -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DSPACEDUEL_NODE_REPLAY=ON -DCMAKE_CXX_FLAGS=-fexceptions -DCMAKE_EXE_LINKER_FLAGS=-fexceptions
+    cmake --build build-web/node -j "$(nproc)"
+    # The test's own tooling, pinned by its lock file; the browser is Debian's.
+    command -v npm >/dev/null || install_missing npm
+    mkdir -p build-web/npm
+    cp tests/web/package.json tests/web/package-lock.json build-web/npm/
+    (cd build-web/npm && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    local scratch
+    scratch=$(mktemp -d)
+    : >"$scratch/none.keys"
+    ./build/spaceduel-replay "$scratch/none.keys" --screen "$scratch/first.png"
+    convert "$scratch/first.png" "rgb:$scratch/first.rgb"
+    NODE_PATH="$PWD/build-web/npm/node_modules" node tests/web/browser_test.js build-web/site \
+        "$scratch/first.rgb" "$scratch/recording.keys"
+    # The page's recording plays in the replay tool to the page's end, and
+    # watched in the page it ends on the same picture.
+    ./build/spaceduel-replay "$scratch/recording.keys" --state "$scratch/state.json" --screen "$scratch/last.png"
+    grep -q '"phase": "exit"' "$scratch/state.json"
+    convert "$scratch/last.png" "rgb:$scratch/last.rgb"
+    cmp "$scratch/last.rgb" "$scratch/recording.keys.rgb"
+    rm -rf "$scratch"
+    tests/web/node_replay_check.sh build/spaceduel-replay build-web/node/spaceduel-replay.js \
+        build/spaceduel-key-fuzz 300
+}
+
 case "${1:-}" in
     play)
         install_missing "${game_packages[@]}"
@@ -60,10 +110,28 @@ case "${1:-}" in
         exec ./build/spaceduel
         ;;
     test)
-        install_missing "${game_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}"
+        install_missing "${game_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}" \
+            "${web_packages[@]}" "${webtest_packages[@]}"
         unit
         sanitize
         fuzz
+        webtest
+        ;;
+    web)
+        if [ -n "${2:-}" ] && [ "$2" != serve ]; then
+            echo "$0: 'web' takes 'serve' or nothing, not '$2'" >&2
+            exit 2
+        fi
+        install_missing "${web_packages[@]}"
+        web
+        if [ "${2:-}" = serve ]; then
+            echo "spaceduel on http://127.0.0.1:${PORT:-8000}/ (Ctrl-C stops the server)"
+            exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "${PORT:-8000}"
+        fi
+        ;;
+    webtest)
+        install_missing "${game_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "${webtest_packages[@]}"
+        webtest
         ;;
     unit | sanitize)
         install_missing "${game_packages[@]}" "${test_packages[@]}"
@@ -74,7 +142,7 @@ case "${1:-}" in
         fuzz
         ;;
     *)
-        echo "usage: $0 play|test|unit|sanitize|fuzz" >&2
+        echo "usage: $0 play|test|unit|sanitize|fuzz|web [serve]|webtest" >&2
         exit 2
         ;;
 esac

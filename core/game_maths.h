@@ -6,11 +6,10 @@
 namespace spaceduel {
 
 double DegreesToRadians(int degrees);  // degrees * pi / 180
-double Sin(double radians);
-double Cos(double radians);
 
-// Sin and Cos of DegreesToRadians(degrees), the very same numbers, from a
-// table over the degrees ships and shots use.
+// The sine and cosine of DegreesToRadians(degrees), correctly rounded, from
+// the constant table of core/degree_table.h: no machine's maths library
+// takes part. Degrees beyond the table are brought into it by whole turns.
 double SinOfDegrees(int degrees);
 double CosOfDegrees(int degrees);
 int Round(double value);  // nearest, halves away from zero

@@ -30,7 +30,7 @@ struct KeyName {
     uint8_t code;
     bool extended;
 };
-inline constexpr KeyName kKeyNames[] = {
+inline constexpr struct KeyName kKeyNames[] = {  // "struct": platform/pc has a function of the name
     {"Up", kScanUp, true},     {"Down", kScanDown, true}, {"Left", kScanLeft, true},  {"Right", kScanRight, true},
     {"Home", kScanHome, true}, {"End", kScanEnd, true},   {"PgUp", kScanPgUp, true},  {"PgDn", kScanPgDn, true},
     {"Enter", kEnter, false},  {"Esc", kEsc, false},      {"Space", kSpace, false},   {"Ctrl-Q", kCtrlQ, false},

@@ -1,0 +1,56 @@
+#include "platform/web/page_calls.h"
+
+#include <emscripten.h>
+
+// The page's side of each call is one line into SpaceduelPage (web/page.js).
+// clang-format off
+EM_JS(int, page_next_event_raw, (char* code, int codeSize, int* numbers, double* value), {
+    const e = SpaceduelPage.events.shift();
+    if (!e) return 0;
+    stringToUTF8(e.code || "", code, codeSize);
+    HEAP32[numbers >> 2] = e.label || 0;
+    HEAP32[(numbers >> 2) + 1] = e.modifiers || 0;
+    HEAP32[(numbers >> 2) + 2] = e.pad || 0;
+    HEAP32[(numbers >> 2) + 3] = e.input || 0;
+    HEAPF64[value >> 3] = e.value || 0;
+    return e.kind;
+});
+EM_JS(void, page_open, (), { SpaceduelPage.open(); });
+EM_JS(void, page_frame, (const uint32_t* rgba), {
+    SpaceduelPage.frame(HEAPU8.slice(rgba, rgba + 640 * 480 * 4));
+});
+EM_JS(int, page_modifiers, (), { return SpaceduelPage.modifiers; });
+EM_JS(void, page_poll_pads, (), { SpaceduelPage.pollPads(); });
+EM_JS(void, page_tone, (int hz, double atMs), { SpaceduelPage.tone(hz, atMs); });
+EM_JS(void, page_silence, (bool silent, double atMs), { SpaceduelPage.silence(silent, atMs); });
+EM_JS(void, page_signs, (bool paused, int sound), { SpaceduelPage.signs(paused, sound); });
+EM_ASYNC_JS(void, page_yield_async, (), { await SpaceduelPage.yieldNow(); });
+EM_ASYNC_JS(void, page_rest_async, (int ms), { await SpaceduelPage.rest(ms); });
+EM_JS(void, page_polls, (double polls), { SpaceduelPage.polls = polls; });
+EM_JS(void, page_ended, (), { SpaceduelPage.ended(); });
+// clang-format on
+
+// The asynchronous two are reached through plain functions: an import of
+// emscripten's asynchronous kind is known by its own name alone.
+void page_yield() { page_yield_async(); }
+void page_rest(int ms) { page_rest_async(ms); }
+
+namespace spaceduel {
+
+bool page_next_event(PageEvent& event) {
+    char code[256];
+    int numbers[4];
+    double value = 0;
+    const int kind = page_next_event_raw(code, sizeof code, numbers, &value);
+    if (kind == 0) return false;
+    event.kind = static_cast<PageEvent::Kind>(kind);
+    event.code = code;
+    event.label = static_cast<char32_t>(numbers[0]);
+    event.modifiers = numbers[1];
+    event.pad = numbers[2];
+    event.input = numbers[3];
+    event.value = value;
+    return true;
+}
+
+}  // namespace spaceduel

@@ -1,0 +1,62 @@
+#pragma once
+// The calls between the web platform and its page (web/page.js), the one
+// place that knows the page's names. Times are the page's milliseconds
+// (performance.now()), the clock the platform runs on.
+
+#include <cstdint>
+#include <string>
+
+namespace spaceduel {
+
+// What the page saw happen, oldest first.
+struct PageEvent {
+    enum Kind {
+        KeyDown = 1,  // a physical key went down (the system's repeats are not passed on)
+        KeyUp,
+        Hidden,        // the tab was hidden or the page put away
+        Blur,          // the page lost the keyboard
+        Quit,          // F10 or the page's button: the game's Ctrl-Q
+        PadConnected,  // a game controller of the standard layout came
+        PadGone,
+        PadButtonChanged,  // one of its buttons: `input` in the standard layout, `value` 0..1
+        PadAxisMoved,      // one of its axes: `input` in the standard layout, `value` -1..1
+    };
+    Kind kind = KeyDown;
+    std::string code;    // the DOM's `code` of the key; a pad's name and place
+    char32_t label = 0;  // what the layout prints on it, lower case; 0 for none
+    int modifiers = 0;   // kPage* bits held at the event
+    int pad = 0;         // the pad's place among the browser's pads
+    int input = 0;
+    double value = 0;
+};
+
+inline constexpr int kPageShift = 1;
+inline constexpr int kPageCtrl = 2;
+inline constexpr int kPageAlt = 4;
+inline constexpr int kPageNumLock = 8;
+
+// The next event; false when none is waiting.
+bool page_next_event(PageEvent& event);
+
+}  // namespace spaceduel
+
+extern "C" {  // defined by EM_JS
+void page_open();
+// The frame as 640 x 480 RGBA bytes; the page paints it at its next display
+// frame, and paints every frame it is given at least once.
+void page_frame(const uint32_t* rgba);
+int page_modifiers();   // the kPage* bits held now
+void page_poll_pads();  // the pads' changes since the last look become events
+// The speaker sounds `hz` from time `atMs` on, or falls silent for 0.
+void page_tone(int hz, double atMs);
+// The speaker is silenced (the sound off, a pause) or given back.
+void page_silence(bool silent, double atMs);
+// The signs over the picture: the pause, and the sound (0 none, 1 on, 2 off).
+void page_signs(bool paused, int sound);
+// Hands the thread to the page for as short a time as it can, and for
+// about `ms`, or until the next event, whichever is sooner.
+void page_yield();
+void page_rest(int ms);
+void page_polls(double polls);  // the run's poll count, for the page's figures
+void page_ended();              // the game is over
+}

@@ -1,0 +1,95 @@
+// Driving the browser build's page in Debian's headless Chromium: a server
+// for the page's folder, the browser, and a player's first steps. Shared by
+// the browser test and tools/bench_web.sh. NODE_PATH must reach
+// puppeteer-core; CHROMIUM may name the browser.
+"use strict";
+
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+
+// The page is served from a folder of its own, /site/, beside nothing.
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
+function serve(siteDir) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://x");
+    const file = url.pathname.startsWith("/site/") ? path.join(siteDir, path.normalize(url.pathname.slice(6))) : null;
+    if (!file || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      return res.end();
+    }
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// Sound plays without a gesture and is muted; the window has room for the
+// picture at twice its size.
+function launch() {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--mute-audio", "--window-size=1400,1100"],
+  });
+}
+
+async function openPage(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 1100 });
+  return page;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// True once `test` holds in the page, false after `ms`.
+async function waitFor(page, test, ms, ...args) {
+  try {
+    await page.waitForFunction(test, { timeout: ms, polling: 50 }, ...args);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+// The canvas as 640 x 480 RGB bytes.
+async function canvasRgb(page) {
+  const b64 = await page.evaluate(() => {
+    const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 480).data;
+    const rgb = new Uint8Array(640 * 480 * 3);
+    for (let i = 0, j = 0; i < data.length; i += 4) {
+      rgb[j++] = data[i];
+      rgb[j++] = data[i + 1];
+      rgb[j++] = data[i + 2];
+    }
+    let s = "";
+    for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+    return btoa(s);
+  });
+  return Buffer.from(b64, "base64");
+}
+
+// Both players take the first class, walk to Done and start the duel;
+// false when the duel does not run.
+async function playToDuel(page) {
+  for (const key of ["Enter", "Space", "ArrowUp", "KeyW", "Escape"]) {
+    await page.keyboard.press(key);
+    await sleep(150);
+  }
+  return waitFor(page, () => SpaceduelPage.polls > 30000, 10000);
+}
+
+// The duel's ticks a second and the share of time the page's thread was
+// busy, over `ms`.
+async function duelFigures(page, ms) {
+  const before = await page.evaluate(() => [SpaceduelPage.polls, performance.now()]);
+  const busyBefore = (await page.metrics()).TaskDuration;
+  await sleep(ms);
+  const after = await page.evaluate(() => [SpaceduelPage.polls, performance.now()]);
+  const busyAfter = (await page.metrics()).TaskDuration;
+  const seconds = (after[1] - before[1]) / 1000;
+  return { ticks: (after[0] - before[0]) / 3000 / seconds, busy: (busyAfter - busyBefore) / seconds };
+}
+
+module.exports = { serve, launch, openPage, sleep, waitFor, canvasRgb, playToDuel, duelFigures };
