@@ -1,7 +1,8 @@
 #pragma once
 // The game's command line:
 //   spaceduel [--fullscreen] [--scale N] [--record FILE | --no-record]
-//             [--watch FILE] [--help] [--version]
+//             [--watch FILE] [--computer 1|2|both [--level easy|normal|hard]]
+//             [--help] [--version]
 // Parsing prints nothing and ends nothing: it says what the program should
 // do, and main does it.
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "computer/computer_options.h"
 
 namespace spaceduel {
 
@@ -20,6 +22,7 @@ struct CommandLine {
     std::optional<std::string> recordFile;
     bool noRecord = false;
     std::optional<std::string> watchFile;
+    ComputerOptions computer;  // no seats: two people play
 };
 
 enum class CommandAction {
