@@ -124,6 +124,8 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
             // A shield lasts 20 ticks; the next one goes up the tick it drops.
             if (me.mode == ModeShielded) {
                 if (me.modeTimer <= react) return Plan{Act::Special2};
+                // Nothing that would still be on its way when the shield wants renewing.
+                if (me.modeTimer < 2 * react + 2 * GapTicks()) holding_ = true;
                 return std::nullopt;
             }
             if (me.mode != ModeStunned && me.energy >= kShieldEnergy) return Plan{Act::Special2};
@@ -257,7 +259,9 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     if (skill_.aimSlop > 0) slop_ = Draw(2 * skill_.aimSlop + 1) - skill_.aimSlop;
 
     if (skill_.dodges) {
+        holding_ = false;
         if (std::optional<Plan> plan = Dodge(me, meThen)) return plan;
+        if (holding_) return std::nullopt;
     }
     if (me.mode == ModeStunned) return std::nullopt;
     closeIn_ = poll - duelStart_ > kPatientPolls;

@@ -52,6 +52,7 @@ private:
     int duelRound_ = 0;
     int64_t duelStart_ = 0;
     int slop_ = 0;
+    bool holding_ = false;  // a shield is to be renewed: no other press now
     bool closeIn_ = false;  // the duel has gone on long: no more standing off
 };
 

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "computer/computer_pilot.h"
+#include "computer/computer_platform.h"
+#include "computer/fixed_pilots.h"
+#include "computer/pilot.h"
+#include "core/duel_pace.h"
+#include "core/key_codes.h"
+#include "duel_fixture.h"
+#include "hangar/upgrade_shop.h"
+#include "match/match_loop.h"
+#include "tools/run_outputs.h"
+#include "tools/scripted_run.h"
+
+namespace spaceduel {
+namespace {
+
+// The computer in player 2's seat, asked for its decision on a duel that
+// the test has laid out.
+class ComputerDuel : public DuelTest {
+protected:
+    ComputerDuel() {
+        game.runStatus = {Phase::Battle, 1};
+        Place(one, 300, 200, 90);
+        Place(two, 200, 200, 0);  // player 2 faces player 1, 100 px away
+    }
+    std::optional<Plan> Decide(int16 shipClass = 1) {
+        two.shipClass = shipClass;
+        ComputerPilot pilot(2, Level::Hard, 0);
+        return pilot.DuelAct(1);
+    }
+};
+
+struct Situation {
+    const char* name;
+    void (*lay)(Ship& me, Ship& foe);
+    std::optional<Act> expected;  // none: anything but firing
+};
+
+TEST_F(ComputerDuel, FiresOnlyWhenTheShotWouldLand) {
+    const Situation situations[] = {
+        {"straight ahead within range", [](Ship&, Ship&) {}, Act::FireRight},
+        {"ahead with only a left laser",
+         [](Ship& me, Ship&) {
+             me.rightWeapon = WeaponNone;
+             me.leftWeapon = WeaponLaser;
+         },
+         Act::FireLeft},
+        {"ahead but out of reach", [](Ship&, Ship& foe) { Place(foe, 500, 200, 90); }, std::nullopt},
+        {"within range but behind", [](Ship&, Ship& foe) { Place(foe, 100, 200, 90); }, std::nullopt},
+        {"ahead with too little energy", [](Ship& me, Ship&) { me.energy = 9; }, std::nullopt},
+        {"ahead but too close to hit", [](Ship&, Ship& foe) { Place(foe, 205, 200, 90); }, std::nullopt},
+    };
+    for (const Situation& s : situations) {
+        SCOPED_TRACE(s.name);
+        NewShip(2, 1);
+        NewShip(1, 1);
+        Place(one, 300, 200, 90);
+        Place(two, 200, 200, 0);
+        s.lay(two, one);
+        const std::optional<Plan> plan = Decide();
+        if (s.expected) {
+            ASSERT_TRUE(plan);
+            EXPECT_EQ(plan->act, *s.expected);
+        } else if (plan) {
+            EXPECT_NE(plan->act, Act::FireRight);
+            EXPECT_NE(plan->act, Act::FireLeft);
+        }
+    }
+}
+
+TEST_F(ComputerDuel, MeetsAMissileOnACollisionCourseWithItsClassesAnswer) {
+    const struct {
+        int16 shipClass;
+        Act answer;
+    } classes[] = {{1, Act::Special2}, {2, Act::Special1}};
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.shipClass);
+        NewShip(2, c.shipClass);
+        Place(two, 200, 200, 0);
+        one.rightWeapon = WeaponLauncher;
+        one.missileLife = 90;
+        one.missileX = 200;
+        one.missileY = 250;  // 50 px below, homing in
+        const std::optional<Plan> plan = Decide(c.shipClass);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->act, c.answer);
+    }
+}
+
+// A whole stretch of duel with the computer in its seat: a missile fired at
+// a Star Fighter from close by never lands while its shields can be kept up.
+TEST_F(ComputerDuel, AStarFighterOutlastsAMissileUnderItsShields) {
+    HeadlessPlatform behind({}, int64_t{150} * kPollsPerTick);
+    ComputerPlatform front(behind);
+    front.Seat(std::make_unique<ComputerPilot>(2, Level::Hard, 0));
+    PlatformInstall seated(front);
+    Place(one, 500, 380, 90);  // far off, out of the laser's way
+    Place(two, 200, 200, 0);
+    one.rightWeapon = WeaponLauncher;
+    one.missileLife = 100;
+    one.missileX = 200;
+    one.missileY = 290;
+    RunToEndOfScript();
+    EXPECT_EQ(two.hull, two.maxHull);
+    EXPECT_EQ(one.missileLife, -1);  // it ran out of life, not into the ship
+}
+
+// The shop with the computer in player 2's seat and a person who goes
+// straight to "Done".
+class ComputerShop : public DuelTest {
+protected:
+    ComputerShop() { game.runStatus = {Phase::Shop, 1}; }
+
+    // Runs the shop; the number of codes the computer gave.
+    int Shop(int16 shipClass, int16 money, Level level = Level::Hard) {
+        NewShip(2, shipClass);
+        game.Purses[2].money = money;
+        game.Purses[1].money = 0;
+        HeadlessPlatform behind({{0, 0}, {0, kScanUp}});
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<ComputerPilot>(2, level, 0));
+        Counter counted;
+        front.ListenToKeys(&counted);
+        PlatformInstall seated(front);
+        RunUpgradeShop();
+        EXPECT_EQ(behind.KeysLeft(), 0u);
+        return counted.reads - 2;
+    }
+
+    struct Counter : KeyListener {
+        int reads = 0;
+        void KeyRead(int64_t, uint8_t) override { ++reads; }
+    };
+};
+
+TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
+    const struct {
+        int16 shipClass;
+        int16 weaponRange, turningSpeed, acceleration, maxHull, money;
+    } plans[] = {
+        {1, 125, 20, 1, 100, 75},  // reach, then a quicker turn
+        {2, 100, 15, 1, 150, 0},   // the short Voyager laser twice longer
+        {3, 150, 15, 1, 125, 0},
+        {4, 175, 15, 2, 155, 0},
+    };
+    for (const auto& p : plans) {
+        SCOPED_TRACE(p.shipClass);
+        Shop(p.shipClass, 300);
+        EXPECT_EQ(two.weaponRange, p.weaponRange);
+        EXPECT_EQ(two.turningSpeed, p.turningSpeed);
+        EXPECT_EQ(two.acceleration, p.acceleration);
+        EXPECT_EQ(two.maxHull, p.maxHull);
+        EXPECT_EQ(game.Purses[2].money, p.money);
+    }
+}
+
+TEST_F(ComputerShop, IsLeftWithinBoundedKeysWhateverTheMoney) {
+    for (int16 shipClass = 1; shipClass <= kClassCount; ++shipClass) {
+        for (int money : {0, 49, 300, 777, 2000, 32767}) {
+            for (Level level : {Level::Easy, Level::Hard}) {
+                SCOPED_TRACE(std::to_string(shipClass) + " " + std::to_string(money) + " " + LevelName(level));
+                const int codes = Shop(shipClass, static_cast<int16>(money), level);
+                EXPECT_LE(codes, kMostPressesPerScreen);
+                EXPECT_GE(game.Purses[2].money, 0);
+            }
+        }
+    }
+}
+
+// Every code the game reads, as a key script line would give it.
+struct StreamCopy : KeyListener {
+    std::vector<ScriptedKey> keys;
+    void KeyRead(int64_t poll, uint8_t code) override { keys.push_back({poll, code}); }
+};
+
+struct ComputerRun {
+    std::string state;
+    std::vector<uint8_t> screen;
+    std::vector<ScriptedKey> keys;
+    int round = 0;
+};
+
+// A run with the computer in both seats until `polls` polls.
+ComputerRun PlayComputers(Level level, uint32_t seed, int64_t polls) {
+    ResetGameData();
+    HeadlessPlatform behind({}, polls);
+    ComputerPlatform front(behind);
+    SeatComputers(front, {{true, true}, level, seed});
+    StreamCopy copy;
+    front.ListenToKeys(&copy);
+    {
+        PlatformInstall seated(front);
+        try {
+            RunMatch();
+        } catch (const RunStopped&) {
+        }
+    }
+    front.SyncBehindPolls();
+    return {StateJson(behind), behind.ShownRgb(), copy.keys, game.runStatus.round};
+}
+
+constexpr int64_t kFiveMinutes = 5 * 60 * kDuelPollsPerSecond;
+
+TEST(ComputerMatch, TwoComputersFinishADuelAndGoOnWithinFiveMinutesOfGameTime) {
+    for (Level level : {Level::Easy, Level::Normal, Level::Hard}) {
+        SCOPED_TRACE(LevelName(level));
+        const ComputerRun run = PlayComputers(level, 3, kFiveMinutes);
+        EXPECT_GE(run.round, 2);  // the first duel decided, its settlement passed
+    }
+}
+
+TEST(ComputerMatch, TheSameOptionsGiveTheSameRun) {
+    const ComputerRun first = PlayComputers(Level::Hard, 11, kFiveMinutes / 2);
+    const ComputerRun second = PlayComputers(Level::Hard, 11, kFiveMinutes / 2);
+    EXPECT_EQ(first.state, second.state);
+    EXPECT_EQ(first.screen, second.screen);
+    ASSERT_EQ(first.keys.size(), second.keys.size());
+    for (size_t i = 0; i < first.keys.size(); ++i) {
+        EXPECT_EQ(first.keys[i].poll, second.keys[i].poll);
+        EXPECT_EQ(first.keys[i].code, second.keys[i].code);
+    }
+}
+
+TEST(ComputerMatch, ItsKeyStreamReplaysToTheSameStateWithoutTheComputer) {
+    for (Level level : {Level::Easy, Level::Hard}) {
+        SCOPED_TRACE(LevelName(level));
+        const ComputerRun played = PlayComputers(level, 5, kFiveMinutes / 2);
+        ASSERT_GT(played.keys.size(), 50u);
+        HeadlessPlatform replay(played.keys, kFiveMinutes / 2);
+        PlayScriptedRun(replay);
+        EXPECT_EQ(StateJson(replay), played.state);
+        EXPECT_EQ(replay.ShownRgb(), played.screen);
+    }
+}
+
+// The fixed strategies get through every screen too, so a tournament match
+// always reaches its duels.
+TEST(ComputerMatch, FixedStrategiesPlayThroughTheHangar) {
+    for (Strategy s : {Strategy::SittingDuck, Strategy::TurnAndFire, Strategy::FlyAndMissiles}) {
+        SCOPED_TRACE(StrategyName(s));
+        ResetGameData();
+        HeadlessPlatform behind({}, kFiveMinutes);
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<ComputerPilot>(1, Level::Hard, 1));
+        front.Seat(std::make_unique<FixedPilot>(2, s, 1));
+        PlatformInstall seated(front);
+        try {
+            RunMatch();
+        } catch (const RunStopped&) {
+        }
+        EXPECT_GE(game.runStatus.round, 2);
+    }
+}
+
+}  // namespace
+}  // namespace spaceduel
