@@ -22,6 +22,8 @@ constexpr int kJumpEnergy = 30;
 constexpr int kRegenerationEnergy = 60;
 // A duel that has gone on this long is fought at close range.
 constexpr int64_t kPatientPolls = 60 * kDuelPollsPerSecond;
+// The longest it waits for an opponent to spend its energy.
+constexpr int64_t kBaitPolls = 15 * kDuelPollsPerSecond;
 
 bool Holds(const Ship& ship, int16 kind) { return ship.rightWeapon == kind || ship.leftWeapon == kind; }
 Act FireAct(int mount) { return mount == 1 ? Act::FireRight : Act::FireLeft; }
@@ -103,6 +105,22 @@ double ComputerPilot::Standoff(const Ship& me, const Ship& foe) const {
         if (worth >= bestWorth - 1e-9) best = d, bestWorth = std::max(worth, bestWorth);
     }
     return best;
+}
+
+// The standoff, brought nearer where the gun found no bearing there; never
+// into the opponent's reach when its own reach is the longer.
+double ComputerPilot::NearerStandoff(const Ship& me, const Ship& foe) const {
+    const int theirs = LaserRangeOf(foe);
+    // An opponent that reaches as far: first wait just out of its reach while
+    // it spends its energy on shots that cannot land.
+    // One that keeps its energy is not waited for long.
+    const bool spending = foe.energy < foe.maxEnergy || duelPolls_ < kBaitPolls / 2;
+    if (skill_.usesSpecials && theirs + 15 >= me.weaponRange && theirs > 0 && foe.energy > 30 && !closeIn_ &&
+        duelPolls_ < kBaitPolls && spending)
+        return LaserReach(theirs) + 5;
+    const double standoff = Standoff(me, foe);
+    const double floor = theirs + 15 < me.weaponRange && !closeIn_ ? std::min(standoff, LaserReach(theirs) - 10) : 40.0;
+    return std::max(standoff - nearer_, floor);
 }
 
 std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
@@ -189,15 +207,24 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const int reserve = skill_.usesSpecials && me.shipClass == 1 && (Holds(foe, WeaponLauncher) || Holds(foe, WeaponFuton))
                             ? kShieldEnergy
                             : 0;
-    // About to run inside the distance it fights from: the brakes come first.
-    const double standoff = Standoff(me, foe);
-    const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
-    if (me.speed > 0 && distance - stopping < standoff && distance >= 30) return Plan{Act::Brake, me.speed};
+    // About to run inside the distance it fights from: the brakes first.
+    {
+        const double standoff = NearerStandoff(me, foe);
+        const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
+        if (skill_.keepsDistance && me.speed > 0 && distance - stopping < standoff && distance >= 30)
+            return Plan{Act::Brake, me.speed};
+    }
 
     // A long laser spreads its samples thin: it asks less of each shot.
     const double least = std::min(skill_.leastShare, 0.5 * 40.0 / std::max<int>(me.weaponRange, 1));
-    if (nowMount != 0 && now > least && me.energy >= kLaserEnergy + reserve) return Plan{FireAct(nowMount)};
+    if (nowMount != 0 && now > least && me.energy >= kLaserEnergy + reserve) {
+        nearer_ = 0;
+        return Plan{FireAct(nowMount)};
+    }
     const bool gunBears = best > least;
+    // Within reach with no heading that bears (headings come in whole
+    // turns): a little nearer, where they do.
+    if (!gunBears && distance < LaserReach(me.weaponRange)) nearer_ = std::min(nearer_ + 5.0, 100.0);
 
     // Specials that pay.
     if (skill_.usesSpecials) {
@@ -209,19 +236,29 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (me.shipClass == 1 && me.mode == ModeNormal && me.energy >= kShieldEnergy + 2 * kLaserEnergy &&
             foe.energy >= kLaserEnergy && foe.mode != ModeStunned && theirReach > 0) {
             const double share = std::max(LaserHitShare(foe, 1, foe.heading, meThen), LaserHitShare(foe, 2, foe.heading, meThen));
-            if (share > 0.2) return Plan{Act::Special2};
+            if (share > 0.08) return Plan{Act::Special2};
         }
     }
 
-    // Steering: the gun on the target, the distance kept.
+    const double standoff = NearerStandoff(me, foe);
+    const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
     const int aim = (HeadingTowards(meThen, target) + slop_ + 360) % 360;
-    int turn = TurnBetween(me.heading, aim);
-    if (gunBears && slop_ == 0) turn = bestTurn * me.turningSpeed;
     // Long runs of turns hold up the answer to a launch.
     const int mostTurns = Holds(foe, WeaponLauncher) || Holds(foe, WeaponFuton) ? 2 : 4;
-    const bool aimed = std::abs(turn) * 2 <= me.turningSpeed;
+    // Too close for the laser's first samples: away, and round again.
+    if (distance < 30) {
+        const int turnAway = TurnBetween(me.heading, (aim + 180) % 360);
+        if (std::abs(turnAway) <= 45) return me.speed < 2 ? std::optional<Plan>(Plan{Act::Thrust}) : std::nullopt;
+        return Turn(turnAway, me.turningSpeed, 4);
+    }
     // A fast target is not caught by chasing: wait for it where it passes.
     const bool fastFoe = foe_.Speed() >= 4 && distance < LaserReach(me.weaponRange) + 80;
+    if (skill_.keepsDistance && slop_ == 0 && !fastFoe) return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
+
+    // Plainer: the nose on the target, in to the standoff, stop.
+    int turn = TurnBetween(me.heading, aim);
+    if (gunBears && slop_ == 0) turn = bestTurn * me.turningSpeed;
+    const bool aimed = std::abs(turn) * 2 <= me.turningSpeed;
     if (!fastFoe && distance > standoff + 15 + stopping) {
         const int cruise = std::clamp(1 + static_cast<int>((distance - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
         if (std::abs(turn) <= 30 && me.speed < cruise) return Plan{Act::Thrust};
@@ -229,14 +266,44 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
         return std::nullopt;
     }
-    // Too close for the laser's first samples: away, and round again.
-    if (distance < 30) {
-        const int turnAway = TurnBetween(me.heading, (aim + 180) % 360);
-        if (std::abs(turnAway) <= 45) return me.speed < 2 ? std::optional<Plan>(Plan{Act::Thrust}) : std::nullopt;
-        return Turn(turnAway, me.turningSpeed, 4);
-    }
     if (me.speed > 0) return Plan{Act::Brake, me.speed};
     if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
+    return std::nullopt;
+}
+
+// Headings come in whole turns, so the gun bears only along a few lines
+// through the target: the pilot picks the line whose firing spot (the
+// standoff short of the target) it reaches soonest, flies there, stops and
+// turns onto the line.
+std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Point target, double standoff,
+                                                double stopping, int mostTurns) {
+    const int step = std::max<int>(me.turningSpeed, 1);
+    double bestCost = 1e18;
+    Point spot = meThen;
+    int line = me.heading;
+    for (int k = -180 / step; k <= 180 / step; ++k) {
+        const int h = ((me.heading + k * step) % 360 + 360) % 360;
+        const Point p{target.x - standoff * CosOfDegrees(h), target.y + standoff * SinOfDegrees(h)};
+        if (p.x < 25 || p.x > 615 || p.y < 25 || p.y > 415) continue;
+        const double cost = DistanceBetween(meThen, p) + 3.0 * std::abs(k);
+        if (cost < bestCost) bestCost = cost, spot = p, line = h;
+    }
+    const double toSpot = DistanceBetween(meThen, spot);
+    if (toSpot > 8) {
+        if (me.speed > 0 && toSpot - stopping < 4) return Plan{Act::Brake, me.speed};
+        const int turn = TurnBetween(me.heading, HeadingTowards(meThen, spot));
+        if (std::abs(turn) * 2 > step) {
+            if (me.speed > 1 && std::abs(turn) > 45) return Plan{Act::Brake, me.speed - 1};
+            return Turn(turn, step, mostTurns);
+        }
+        const int cruise = std::clamp(1 + static_cast<int>((toSpot - 20) / 50), 1, static_cast<int>(me.engineSpeed));
+        if (me.speed < cruise) return Plan{Act::Thrust};
+        if (me.speed > cruise) return Plan{Act::Brake, me.speed - cruise};
+        return std::nullopt;
+    }
+    if (me.speed > 0) return Plan{Act::Brake, me.speed};
+    const int turn = TurnBetween(me.heading, line);
+    if (std::abs(turn) * 2 > step) return Turn(turn, step, mostTurns);
     return std::nullopt;
 }
 
@@ -245,6 +312,7 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
         duelRound_ = game.runStatus.round;
         duelStart_ = poll;
         foe_.Forget();
+        nearer_ = 0;
     }
     const Ship& me = Own();
     const Ship& foe = Opponent();
@@ -264,7 +332,8 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
         if (holding_) return std::nullopt;
     }
     if (me.mode == ModeStunned) return std::nullopt;
-    closeIn_ = poll - duelStart_ > kPatientPolls;
+    duelPolls_ = poll - duelStart_;
+    closeIn_ = duelPolls_ > kPatientPolls;
     return Attack(me, foe, meThen, target);
 }
 

@@ -43,7 +43,10 @@ private:
     int GapTicks() const;
     std::optional<Plan> Dodge(const Ship& me, Point meThen);
     std::optional<Plan> Attack(const Ship& me, const Ship& foe, Point meThen, Point target);
+    std::optional<Plan> ToFiringSpot(const Ship& me, Point meThen, Point target, double standoff, double stopping,
+                                     int mostTurns);
     double Standoff(const Ship& me, const Ship& foe) const;
+    double NearerStandoff(const Ship& me, const Ship& foe) const;
 
     Level level_;
     Skill skill_;
@@ -53,7 +56,9 @@ private:
     int64_t duelStart_ = 0;
     int slop_ = 0;
     bool holding_ = false;  // a shield is to be renewed: no other press now
-    bool closeIn_ = false;  // the duel has gone on long: no more standing off
+    int64_t duelPolls_ = 0;
+    bool closeIn_ = false;
+    double nearer_ = 0;     // how much nearer than the standoff the last looks found the gun bearing  // the duel has gone on long: no more standing off
 };
 
 // Seats a computer of the options' level in each seat they name.
