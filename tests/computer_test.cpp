@@ -240,6 +240,39 @@ TEST(ComputerMatch, ItsKeyStreamReplaysToTheSameStateWithoutTheComputer) {
     }
 }
 
+// The replay tool's rules with a computer seated: its keys before the
+// script's on a blocking screen, the script's stops where the computer has
+// nothing to give.
+TEST(ComputerReplay, BlockingScreensTakeTheComputersKeysFirstAndStopWhereItHasNone) {
+    const struct {
+        const char* name;
+        Seats seats;
+        std::vector<ScriptedKey> keys;
+        std::optional<int64_t> untilPoll;
+        Phase stop;
+        int64_t polls;
+    } runs[] = {
+        // Player 1 confirms; the computer shops and rests on "Done", and the
+        // shop then waits for player 1, who has no key left.
+        {"a person without keys in the shop", {false, true}, {{0, kEnter}}, std::nullopt, Phase::Shop, 0},
+        // Two computers start the duel themselves; its first poll finds no
+        // scripted key and no poll limit.
+        {"two computers, no script", {true, true}, {}, std::nullopt, Phase::Battle, 0},
+        {"two computers to a poll limit", {true, true}, {}, 100000, Phase::Battle, 100000},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        HeadlessPlatform pf(r.keys, r.untilPoll);
+        PlayScriptedRun(pf, {r.seats, Level::Hard, 0});
+        EXPECT_EQ(game.runStatus.phase, r.stop);
+        EXPECT_EQ(pf.Polls(), r.polls);
+        EXPECT_EQ(pf.KeysLeft(), 0u);
+        // The computer's seat has bought its ship.
+        EXPECT_NE(game.Purses[2].keptClass, 0);
+        EXPECT_LE(game.Purses[2].money, 750 - 450);
+    }
+}
+
 // The fixed strategies get through every screen too, so a tournament match
 // always reaches its duels.
 TEST(ComputerMatch, FixedStrategiesPlayThroughTheHangar) {
