@@ -59,12 +59,13 @@ int ComputerPilot::ChosenClass() {
 std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
     if (!skill_.shops) return {};
     const ShipClass& cls = game.ShipClasses[ship.shipClass];
-    // Reach first (a longer laser hits from where the other cannot), then
-    // what each class lives on: the Star Fighter's shield wants recharge.
+    // Reach first (a longer laser hits from where the other cannot), but the
+    // Star Fighter lives on its shield, which wants recharge.
+    // Never a quicker turn: its coarser steps leave fewer lines to fire on.
     switch (ship.shipClass) {
         case 1:
             return Purchases(ship, cls, money,
-                             {ItemWeaponRange, ItemTurningSpeed, ItemRecharge, ItemRecharge, ItemWeaponRange,
+                             {ItemRecharge, ItemAcceleration, ItemWeaponRange, ItemRecharge, ItemWeaponRange,
                               ItemLeftLauncher, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
         case 2:
             return Purchases(ship, cls, money,
@@ -136,14 +137,19 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
         if (t < soonest) soonest = t, fromX = foe.futonX, fromY = foe.futonY;
     }
     const int react = ReactionTicks();
-    if (soonest > react + 2 * GapTicks() + 4) return std::nullopt;
+    // A Star Fighter under a laser that reaches it shields as it would from a missile.
+    const bool underLaser = me.shipClass == 1 && skill_.usesSpecials && foeFires_ && !closeIn_ && LaserRangeOf(foe) > 0 &&
+                            foe.mode != ModeStunned &&
+                            foe_.Visible() && DistanceBetween(meThen, {foe.exactX, foe.exactY}) < LaserReach(LaserRangeOf(foe)) + 10;
+    if (soonest > react + 2 * GapTicks() + 4 && !underLaser) return std::nullopt;
     switch (me.shipClass) {
         case 1:
-            // A shield lasts 20 ticks; the next one goes up the tick it drops.
+            // A shield lasts 20 ticks; the next one goes up the tick it drops,
+            // so no press may still be on its way then.
             if (me.mode == ModeShielded) {
                 if (me.modeTimer <= react) return Plan{Act::Special2};
-                // Nothing that would still be on its way when the shield wants renewing.
-                if (me.modeTimer < 2 * react + 2 * GapTicks()) holding_ = true;
+                if (me.modeTimer < 2 * react) holding_ = true;
+                shortBursts_ = true;
                 return std::nullopt;
             }
             if (me.mode != ModeStunned && me.energy >= kShieldEnergy) return Plan{Act::Special2};
@@ -204,9 +210,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
                 best = share, bestTurn = k;
         }
     }
-    const int reserve = skill_.usesSpecials && me.shipClass == 1 && (Holds(foe, WeaponLauncher) || Holds(foe, WeaponFuton))
-                            ? kShieldEnergy
-                            : 0;
+    const int reserve = skill_.usesSpecials && me.shipClass == 1 ? kShieldEnergy : 0;
     // About to run inside the distance it fights from: the brakes first.
     {
         const double standoff = NearerStandoff(me, foe);
@@ -244,7 +248,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
     const int aim = (HeadingTowards(meThen, target) + slop_ + 360) % 360;
     // Long runs of turns hold up the answer to a launch.
-    const int mostTurns = Holds(foe, WeaponLauncher) || Holds(foe, WeaponFuton) ? 2 : 4;
+    const int mostTurns = shortBursts_ ? 1 : Holds(foe, WeaponLauncher) || Holds(foe, WeaponFuton) ? 2 : 4;
     // Too close for the laser's first samples: away, and round again.
     if (distance < 30) {
         const int turnAway = TurnBetween(me.heading, (aim + 180) % 360);
@@ -253,7 +257,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     }
     // A fast target is not caught by chasing: wait for it where it passes.
     const bool fastFoe = foe_.Speed() >= 4 && distance < LaserReach(me.weaponRange) + 80;
-    if (skill_.keepsDistance && slop_ == 0 && !fastFoe) return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
+    if (skill_.keepsDistance && slop_ == 0 && foe_.Speed() <= 1) return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
 
     // Plainer: the nose on the target, in to the standoff, stop.
     int turn = TurnBetween(me.heading, aim);
@@ -278,6 +282,24 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
 std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Point target, double standoff,
                                                 double stopping, int mostTurns) {
     const int step = std::max<int>(me.turningSpeed, 1);
+    const Ship& foe = Opponent();
+    // Within the opponent's reach a spot its own headings cannot bring its
+    // gun onto is worth a detour.
+    const bool inTheirReach = LaserRangeOf(foe) > 0 && LaserReach(LaserRangeOf(foe)) + 10 > standoff && foe_.Visible();
+    auto exposure = [&](Point p) {
+        if (!inTheirReach) return 0.0;
+        const int bearing = HeadingTowards({foe.exactX, foe.exactY}, p);
+        const int fstep = std::max<int>(foe.turningSpeed, 1);
+        const int k0 = TurnBetween(foe.heading, bearing) / fstep;
+        double worst = 0;
+        for (int k = k0 - 2; k <= k0 + 2; ++k) {
+            const int h = ((foe.heading + k * fstep) % 360 + 360) % 360;
+            for (int mount = 1; mount <= 2; ++mount)
+                if ((mount == 1 ? foe.rightWeapon : foe.leftWeapon) == WeaponLaser)
+                    worst = std::max(worst, LaserHitShare(foe, mount, h, p));
+        }
+        return worst;
+    };
     double bestCost = 1e18;
     Point spot = meThen;
     int line = me.heading;
@@ -285,7 +307,9 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
         const int h = ((me.heading + k * step) % 360 + 360) % 360;
         const Point p{target.x - standoff * CosOfDegrees(h), target.y + standoff * SinOfDegrees(h)};
         if (p.x < 25 || p.x > 615 || p.y < 25 || p.y > 415) continue;
-        const double cost = DistanceBetween(meThen, p) + 3.0 * std::abs(k);
+        const double distance = DistanceBetween(meThen, p);
+        if (distance >= bestCost) continue;
+        const double cost = distance + 400 * exposure(p);
         if (cost < bestCost) bestCost = cost, spot = p, line = h;
     }
     const double toSpot = DistanceBetween(meThen, spot);
@@ -313,10 +337,17 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
         duelStart_ = poll;
         foe_.Forget();
         nearer_ = 0;
+        foeFires_ = false;
+        foeEnergy_ = Opponent().energy;
+        foeMissileLife_ = Opponent().missileLife;
+        foeFutonLife_ = Opponent().futonLife;
     }
     const Ship& me = Own();
     const Ship& foe = Opponent();
     foe_.Look(foe);
+    // Energy that goes with no missile or futon launched went on the laser.
+    if (foe.energy < foeEnergy_ && foe.missileLife <= foeMissileLife_ && foe.futonLife <= foeFutonLife_) foeFires_ = true;
+    foeEnergy_ = foe.energy, foeMissileLife_ = foe.missileLife, foeFutonLife_ = foe.futonLife;
     // A ship is down: any key ends the duel.
     if (me.hull <= 0 || foe.hull <= 0) return Plan{Act::Brake};
     if (!foe_.Seen()) return std::nullopt;
@@ -328,13 +359,16 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
 
     if (skill_.dodges) {
         holding_ = false;
+        shortBursts_ = false;
         if (std::optional<Plan> plan = Dodge(me, meThen)) return plan;
         if (holding_) return std::nullopt;
     }
     if (me.mode == ModeStunned) return std::nullopt;
     duelPolls_ = poll - duelStart_;
     closeIn_ = duelPolls_ > kPatientPolls;
-    return Attack(me, foe, meThen, target);
+    std::optional<Plan> plan = Attack(me, foe, meThen, target);
+    if (plan && shortBursts_) plan->times = 1;
+    return plan;
 }
 
 void SeatComputers(ComputerPlatform& front, const ComputerOptions& options) {

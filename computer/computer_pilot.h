@@ -55,7 +55,12 @@ private:
     int duelRound_ = 0;
     int64_t duelStart_ = 0;
     int slop_ = 0;
-    bool holding_ = false;  // a shield is to be renewed: no other press now
+    // Whether the opponent has been seen to spend energy on its laser, and
+    // what it showed at the last look.
+    bool foeFires_ = false;
+    int foeEnergy_ = 0, foeMissileLife_ = -1, foeFutonLife_ = -1;
+    bool holding_ = false;
+    bool shortBursts_ = false;  // under a shield to renew: one turn a press  // a shield is to be renewed: no other press now
     int64_t duelPolls_ = 0;
     bool closeIn_ = false;
     double nearer_ = 0;     // how much nearer than the standoff the last looks found the gun bearing  // the duel has gone on long: no more standing off

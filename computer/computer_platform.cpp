@@ -87,7 +87,8 @@ int64_t ComputerPlatform::QuietPolls(int64_t most) {
         }
         if (most <= 0) return 0;
     }
-    return BehindQuietPolls(most);
+    // The platform behind may answer more than it was asked for.
+    return std::min(BehindQuietPolls(most), most);
 }
 
 bool ComputerPlatform::QueueHangarPress() {

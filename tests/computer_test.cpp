@@ -143,16 +143,17 @@ protected:
 TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
     const struct {
         int16 shipClass;
-        int16 weaponRange, turningSpeed, acceleration, maxHull, money;
+        int16 recharge, weaponRange, turningSpeed, acceleration, maxHull, money;
     } plans[] = {
-        {1, 125, 20, 1, 100, 75},  // reach, then a quicker turn
-        {2, 100, 15, 1, 150, 0},   // the short Voyager laser twice longer
-        {3, 150, 15, 1, 125, 0},
-        {4, 175, 15, 2, 155, 0},
+        {1, 2, 100, 15, 2, 100, 50},  // the Star Fighter's shield lives on recharge
+        {2, 1, 100, 15, 1, 150, 0},   // the short Voyager laser twice longer
+        {3, 1, 150, 15, 1, 125, 0},
+        {4, 1, 175, 15, 2, 155, 0},
     };
     for (const auto& p : plans) {
         SCOPED_TRACE(p.shipClass);
         Shop(p.shipClass, 300);
+        EXPECT_EQ(two.recharge, p.recharge);
         EXPECT_EQ(two.weaponRange, p.weaponRange);
         EXPECT_EQ(two.turningSpeed, p.turningSpeed);
         EXPECT_EQ(two.acceleration, p.acceleration);
@@ -273,7 +274,7 @@ TEST(ComputerReplay, BlockingScreensTakeTheComputersKeysFirstAndStopWhereItHasNo
     }
 }
 
-// The fixed strategies get through every screen too, so a tournament match
+// The fixed strategies get through the hangar too, so a tournament match
 // always reaches its duels.
 TEST(ComputerMatch, FixedStrategiesPlayThroughTheHangar) {
     for (Strategy s : {Strategy::SittingDuck, Strategy::TurnAndFire, Strategy::FlyAndMissiles}) {
@@ -288,7 +289,8 @@ TEST(ComputerMatch, FixedStrategiesPlayThroughTheHangar) {
             RunMatch();
         } catch (const RunStopped&) {
         }
-        EXPECT_GE(game.runStatus.round, 2);
+        EXPECT_TRUE(game.runStatus.phase == Phase::Battle || game.runStatus.round >= 2);
+        EXPECT_NE(game.Purses[2].keptClass, 0);
     }
 }
 
