@@ -128,13 +128,14 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     const Ship& foe = Opponent();
     int soonest = 1 << 20;
     int fromX = 0, fromY = 0;
+    bool futon = false;
     if (foe.missileLife > 0) {
         soonest = TicksToHit(foe.missileX, foe.missileY, 5, meThen);
         fromX = foe.missileX, fromY = foe.missileY;
     }
     if (foe.futonLife > 0) {
         const int t = TicksToHit(foe.futonX, foe.futonY, 10, meThen);
-        if (t < soonest) soonest = t, fromX = foe.futonX, fromY = foe.futonY;
+        if (t < soonest) soonest = t, fromX = foe.futonX, fromY = foe.futonY, futon = true;
     }
     const int react = ReactionTicks();
     // A Star Fighter under a laser that reaches it shields as it would from a missile.
@@ -158,14 +159,18 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
             if (me.energy >= kJumpEnergy) return Plan{Act::Special1};
             return std::nullopt;
         case 3: {
-            if (me.mode == ModeStunned) return std::nullopt;
+            // A burst does not shake off a missile, and its energy is the
+            // laser's; only a futon's stun is worth it.
+            if (me.mode == ModeStunned || !futon || me.energy < 40) return std::nullopt;
             if (me.speed < 2) return Plan{Act::Thrust, 2};
             // Forward when the threat is behind, backwards when it is ahead.
             const double ahead = (meThen.x - fromX) * CosOfDegrees(me.heading) - (meThen.y - fromY) * SinOfDegrees(me.heading);
             return Plan{ahead > 0 ? Act::Special1 : Act::Special2};
         }
         default: {
-            if (me.mode == ModeStunned) return std::nullopt;
+            // The Spider outruns a futon's stun only with a start; a missile
+            // it takes and fights on.
+            if (me.mode == ModeStunned || !futon) return std::nullopt;
             const int away = HeadingTowards({double(fromX), double(fromY)}, meThen);
             const int turn = TurnBetween(me.heading, away);
             if (std::abs(turn) > 45) return Turn(turn, me.turningSpeed, 3);
