@@ -142,7 +142,12 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     const bool underLaser = me.shipClass == 1 && skill_.usesSpecials && foeFires_ && !closeIn_ && LaserRangeOf(foe) > 0 &&
                             foe.mode != ModeStunned &&
                             foe_.Visible() && DistanceBetween(meThen, {foe.exactX, foe.exactY}) < LaserReach(LaserRangeOf(foe)) + 10;
-    if (soonest > react + 2 * GapTicks() + 4 && !underLaser) return std::nullopt;
+    // So does one close by a launcher that can fire at any moment: a missile
+    // launched from there lands before anybody could answer it.
+    const double apart = DistanceBetween(meThen, {foe.exactX, foe.exactY});
+    const bool pointBlank = me.shipClass == 1 && skill_.usesSpecials && foe_.Visible() && Holds(foe, WeaponLauncher) &&
+                            foe.missileLife == -1 && foe.energy >= kLauncherEnergy && apart < 20 + 5.0 * (react + 4);
+    if (soonest > react + 2 * GapTicks() + 4 && !underLaser && !pointBlank) return std::nullopt;
     switch (me.shipClass) {
         case 1:
             // A shield lasts 20 ticks; the next one goes up the tick it drops,
@@ -208,7 +213,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
             const int heading = ((me.heading + k * me.turningSpeed) % 360 + 360) % 360;
             // After k turns the shot lands later: aim where the target is then.
             const int later = k == 0 ? 0 : ReactionTicks() + (std::abs(k) - 1) * GapTicks();
-            const Point there = later == 0 ? target : AheadOf(target.x, target.y, foe_.Heading(), foe_.Speed(), later);
+            const Point there = later == 0 ? target : AheadOf(target.x, target.y, foe_.Heading(), foe_.Speed(), later, foe_.TurnRate());
             const double share = LaserHitShare(then, mount, heading, there);
             if (k == 0 && share > now) now = share, nowMount = mount;
             if (share > best + 1e-9 || (share >= best - 1e-9 && share > 0 && std::abs(k) < std::abs(bestTurn)))
@@ -261,7 +266,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         return Turn(turnAway, me.turningSpeed, 4);
     }
     // A fast target is not caught by chasing: wait for it where it passes.
-    const bool fastFoe = foe_.Speed() >= 4 && distance < LaserReach(me.weaponRange) + 80;
+    const bool fastFoe = foe_.Speed() >= 2 && distance < LaserReach(me.weaponRange) + 80;
     if (skill_.keepsDistance && slop_ == 0 && foe_.Speed() <= 1) return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
 
     // Plainer: the nose on the target, in to the standoff, stop.
@@ -349,7 +354,7 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     }
     const Ship& me = Own();
     const Ship& foe = Opponent();
-    foe_.Look(foe);
+    foe_.Look(foe, poll);
     // Energy that goes with no missile or futon launched went on the laser.
     if (foe.energy < foeEnergy_ && foe.missileLife <= foeMissileLife_ && foe.futonLife <= foeFutonLife_) foeFires_ = true;
     foeEnergy_ = foe.energy, foeMissileLife_ = foe.missileLife, foeFutonLife_ = foe.futonLife;
@@ -359,7 +364,7 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
 
     const int react = ReactionTicks();
     const Point meThen = AheadOf(me.exactX, me.exactY, me.heading, me.speed, react);
-    const Point target = AheadOf(foe_.X(), foe_.Y(), foe_.Heading(), foe_.Speed(), react + 1);
+    const Point target = AheadOf(foe_.X(), foe_.Y(), foe_.Heading(), foe_.Speed(), react + 1, foe_.TurnRate());
     if (skill_.aimSlop > 0) slop_ = Draw(2 * skill_.aimSlop + 1) - skill_.aimSlop;
 
     if (skill_.dodges) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/duel_pace.h"
 #include "core/game_maths.h"
 #include "render/polar_point.h"
 
@@ -21,9 +22,16 @@ int MountSide(const Ship& ship) { return ship.shipClass == 1 || ship.shipClass =
 
 }  // namespace
 
-void ShipWatch::Look(const Ship& ship) {
+void ShipWatch::Look(const Ship& ship, int64_t poll) {
     visible_ = ship.mode != ModeCloaked;
     if (!visible_) return;
+    const double ticks = double(poll - poll_) / kPollsPerTick;
+    if (seen_ && ticks > 0.5) {
+        // Smoothed, so that one turn press reads as a turning course.
+        const double rate = TurnBetween(heading_, ship.heading) / ticks;
+        turnRate_ = 0.6 * turnRate_ + 0.4 * std::clamp(rate, -30.0, 30.0);
+    }
+    poll_ = poll;
     seen_ = true;
     x_ = ship.exactX;
     y_ = ship.exactY;
@@ -31,10 +39,13 @@ void ShipWatch::Look(const Ship& ship) {
     speed_ = ship.speed;
 }
 
-Point AheadOf(double x, double y, int heading, int speed, int ticks) {
+Point AheadOf(double x, double y, int heading, int speed, int ticks, double turnRate) {
+    double h = heading;
     for (int t = 0; t < ticks && speed != 0; ++t) {
-        x += speed * CosOfDegrees(heading);
-        y -= speed * SinOfDegrees(heading);
+        h += turnRate;
+        const int whole = static_cast<int>(std::lround(h));
+        x += speed * CosOfDegrees(whole);
+        y -= speed * SinOfDegrees(whole);
         if (y < 20) {
             y += 400;
         } else if (y > 420) {

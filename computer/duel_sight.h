@@ -13,20 +13,25 @@ namespace spaceduel {
 // and as it was last seen.
 class ShipWatch {
 public:
-    void Look(const Ship& ship);
-    void Forget() { seen_ = false; }
+    // A look at `ship` at duel poll `poll`.
+    void Look(const Ship& ship, int64_t poll);
+    void Forget() { seen_ = false, turnRate_ = 0; }
     bool Seen() const { return seen_; }
     bool Visible() const { return visible_; }
     double X() const { return x_; }
     double Y() const { return y_; }
     int Heading() const { return heading_; }
     int Speed() const { return visible_ ? speed_ : 0; }
+    // Degrees a tick it has been turning lately; positive is left.
+    double TurnRate() const { return visible_ ? turnRate_ : 0; }
 
 private:
     bool seen_ = false;
     bool visible_ = false;
     double x_ = 0, y_ = 0;
     int heading_ = 0, speed_ = 0;
+    int64_t poll_ = 0;
+    double turnRate_ = 0;
 };
 
 struct Point {
@@ -34,9 +39,10 @@ struct Point {
     double y;
 };
 
-// Where a ship flying `speed` pixels a tick along `heading` from (x, y) is
-// after `ticks` ticks, wrapped into the arena as the ship would be.
-Point AheadOf(double x, double y, int heading, int speed, int ticks);
+// Where a ship flying `speed` pixels a tick along `heading` from (x, y),
+// turning `turnRate` degrees a tick, is after `ticks` ticks, wrapped into
+// the arena as the ship would be.
+Point AheadOf(double x, double y, int heading, int speed, int ticks, double turnRate = 0);
 
 // The heading, in whole degrees 0..359, that points from `from` at `to`.
 int HeadingTowards(Point from, Point to);

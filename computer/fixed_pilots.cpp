@@ -32,11 +32,11 @@ std::vector<int16> FixedPilot::ShoppingList(const Ship& ship, int16 money) {
     return Purchases(ship, game.ShipClasses[ship.shipClass], money, {ItemRightLauncher, ItemLeftLauncher});
 }
 
-std::optional<Plan> FixedPilot::DuelAct(int64_t) {
+std::optional<Plan> FixedPilot::DuelAct(int64_t poll) {
     if (strategy_ == Strategy::SittingDuck) return std::nullopt;
     const Ship& me = Own();
     const Ship& foe = Opponent();
-    foe_.Look(foe);
+    foe_.Look(foe, poll);
     if (me.hull <= 0 || foe.hull <= 0) return Plan{Act::Brake};
     if (!foe_.Seen() || me.mode == ModeStunned) return std::nullopt;
     const Point here{me.exactX, me.exactY};
