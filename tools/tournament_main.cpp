@@ -4,6 +4,7 @@
 // long its duels last in game time; then how fast the matches ran.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
     bool perClass = true;
     bool trace = false;
     std::string only;
+    std::vector<std::string> against;
     app.add_option("--matches", matches, "Matches per pair of classes and opponent")->check(CLI::Range(1, 100000));
     app.add_option("--duels", duels, "Duels per match")->check(CLI::Range(1, 1000));
     app.add_option("--cap-minutes", capMinutes, "A duel longer than this in game time is stopped as a draw")
@@ -186,6 +188,9 @@ int main(int argc, char** argv) {
     app.add_option("--levels", levels, "The levels to measure")->delimiter(',')->check(CLI::IsMember({"easy", "normal", "hard"}));
     app.add_flag("!--no-classes", perClass, "Print only each opponent's total, not every pair of classes");
     app.add_flag("--trace", trace, "Print the ships twice a second of every duel");
+    app.add_option("--against", against, "Only these opponents")
+        ->delimiter(',')
+        ->check(CLI::IsMember({"computer", "duck", "turn-and-fire", "fly-and-missiles"}));
     app.add_option("--only", only, "Only this opponent and pair of classes, as OPPONENT:MINE:THEIRS (classes 1..4)");
     CLI11_PARSE(app, argc, argv);
 
@@ -203,6 +208,7 @@ int main(int argc, char** argv) {
         std::printf("  %-22s %5s %6s %6s %5s %7s %9s\n", "against", "wins", "losses", "draws", "capped", "won",
                     "mean s");
         for (const Rival& opponent : opponents) {
+            if (!against.empty() && std::find(against.begin(), against.end(), opponent.name) == against.end()) continue;
             Tally all;
             for (int mine = 1; mine <= kClassCount; ++mine) {
                 for (int theirs = 1; theirs <= kClassCount; ++theirs) {
