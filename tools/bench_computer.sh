@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The computer's cost in the window, on this machine: the game's CPU over
-# twenty seconds of an idle duel (two people pressing nothing) beside twenty
-# seconds of the computer playing both seats (its duels, and the settlements
-# and hangars between them). Runs in a virtual X display; prints figures and
+# twenty seconds of an idle duel (two people pressing nothing), of duels in
+# which two people fly about, and fly and fire, and of the computer playing
+# both seats (its duels, and the settlements and hangars between them). Runs in a virtual X display; prints figures and
 # asserts nothing.
 #   tools/bench_computer.sh [LEVEL]      (build/ must be built; LEVEL hard)
 set -euo pipefail
@@ -58,11 +58,38 @@ sleep 1
 idle=$(measure 20)
 stop
 
+# Two people flying: both ships thrust and turn, a key each about every
+# 0.1 s, as busy as the computers' presses.
+start
+sleep 1
+xdotool key --delay 100 Return space Up w Escape
+sleep 1
+xdotool key --delay 100 Up w Up w Left a Left a Left a >/dev/null
+( for _ in $(seq 40); do xdotool key --delay 100 Left a Right d Left a Right d Down x Up w 2>/dev/null; done ) &
+flyer=$!
+flying=$(measure 20)
+kill "$flyer" 2>/dev/null || true
+stop
+
+# Two people flying and firing their lasers, as the computers do.
+start
+sleep 1
+xdotool key --delay 100 Return space Up w Escape
+sleep 1
+( for _ in $(seq 40); do xdotool key --delay 100 Left a Prior e Right d Prior e Down x Up w 2>/dev/null; done ) &
+flyer=$!
+firing=$(measure 20)
+kill "$flyer" 2>/dev/null || true
+stop
+
 start --computer both --level "$level"
 sleep 5  # the computers' hangar presses, shown one by one
 busy=$(measure 20)
 stop
 
 echo "idle duel, two people pressing nothing:   ${idle}% of one core"
+echo "two people flying, about 10 keys a second: ${flying}% of one core"
+echo "two people flying and firing:             ${firing}% of one core"
 echo "the computer ($level) in both seats:        ${busy}% of one core"
-awk -v i="$idle" -v b="$busy" 'BEGIN { if (i > 0) printf "ratio %.2f (the aim: within 2)\n", b / i }'
+awk -v i="$idle" -v b="$busy" 'BEGIN { if (i > 0) printf "computer / idle %.2f (the aim: within 2)\n", b / i }'
+awk -v f="$firing" -v b="$busy" 'BEGIN { if (f > 0) printf "computer / people flying and firing %.2f\n", b / f }'

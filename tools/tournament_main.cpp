@@ -164,7 +164,7 @@ Tally PlayMatch(Level level, const Rival& opponent, int mine, int theirs, int co
 
 void PrintRow(const char* label, const Tally& t) {
     const double share = t.duels > 0 ? 100.0 * t.wins / t.duels : 0;
-    std::printf("  %-22s %5d %6d %6d %5d %6.1f%% %9.1f\n", label, t.wins, t.losses, t.draws, t.capped, share,
+    std::printf("  %-33s %5d %6d %6d %6d %6.1f%% %7.1f\n", label, t.wins, t.losses, t.draws, t.capped, share,
                 t.duels > 0 ? t.seconds / t.duels : 0.0);
 }
 
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
         const Level level = *LevelNamed(levelName);
         std::printf("level %s: %d matches of %d duels per pair of classes, the computer's class first\n",
                     levelName.c_str(), matches, duels);
-        std::printf("  %-22s %5s %6s %6s %5s %7s %9s\n", "against", "wins", "losses", "draws", "capped", "won",
+        std::printf("  %-33s %5s %6s %6s %6s %7s %7s\n", "against, classes", "wins", "losses", "draws", "capped", "won",
                     "mean s");
         for (const Rival& opponent : opponents) {
             if (!against.empty() && std::find(against.begin(), against.end(), opponent.name) == against.end()) continue;
@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
                         pair.Add(PlayMatch(level, opponent, mine, theirs, 1 + m % 2, seed, duels, capPolls, totals, trace));
                     }
                     if (perClass) {
-                        const std::string label = opponent.name.substr(0, 8) + " " + kClassNames[mine] + "-" +
-                                                  kClassNames[theirs];
+                        const std::string label =
+                            opponent.name + " " + kClassNames[mine] + "-" + kClassNames[theirs];
                         PrintRow(label.c_str(), pair);
                     }
                     all.Add(pair);
