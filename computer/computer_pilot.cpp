@@ -49,7 +49,7 @@ ComputerPilot::Skill ComputerPilot::SkillOf(Level level) {
 }
 
 ComputerPilot::ComputerPilot(int player, Level level, uint32_t seed)
-    : Pilot(player, seed), level_(level), skill_(SkillOf(level)), reflexes_(ReflexesOf(level)) {}
+    : Pilot(player, seed), skill_(SkillOf(level)), reflexes_(ReflexesOf(level)) {}
 
 int ComputerPilot::ChosenClass() {
     if (wantedClass_ >= 1 && wantedClass_ <= kClassCount) return wantedClass_;

@@ -48,7 +48,6 @@ private:
     double Standoff(const Ship& me, const Ship& foe) const;
     double NearerStandoff(const Ship& me, const Ship& foe) const;
 
-    Level level_;
     Skill skill_;
     Reflexes reflexes_;
     ShipWatch foe_;
