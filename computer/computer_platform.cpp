@@ -39,11 +39,11 @@ void ComputerPlatform::Look(SeatState& seat, int64_t poll) {
     seat.duelPress = true;
 }
 
-ComputerPlatform::SeatState* ComputerPlatform::DueSeat() {
+ComputerPlatform::SeatState* ComputerPlatform::DueSeat(int64_t poll) {
     for (SeatState& seat : seats_)
         if (seat.pilot && seat.pressing && seat.pressRead > 0) return &seat;
     for (SeatState& seat : seats_)
-        if (seat.pilot && seat.pressing && seat.pressDue <= Polls()) return &seat;
+        if (seat.pilot && seat.pressing && seat.pressDue <= poll) return &seat;
     return nullptr;
 }
 
@@ -73,7 +73,7 @@ bool ComputerPlatform::KeyWaitingAt(int64_t poll) {
         StartDuelIfNew(seat, poll);
         Look(seat, poll);
     }
-    return DueSeat() != nullptr || behindWaiting;
+    return DueSeat(poll) != nullptr || behindWaiting;
 }
 
 int64_t ComputerPlatform::QuietPolls(int64_t most) {
@@ -126,7 +126,7 @@ std::optional<uint8_t> ComputerPlatform::HangarCode() {
 
 uint8_t ComputerPlatform::NextKey() {
     if (InDuel()) {
-        if (SeatState* seat = DueSeat()) return TakeCode(*seat);
+        if (SeatState* seat = DueSeat(Polls())) return TakeCode(*seat);
         return BehindNextKey();
     }
     for (SeatState& seat : seats_)

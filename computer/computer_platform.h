@@ -53,8 +53,8 @@ private:
     bool InDuel() const;
     void StartDuelIfNew(SeatState& seat, int64_t poll);
     void Look(SeatState& seat, int64_t poll);
-    // The seat whose press is due at the current poll; partway presses first.
-    SeatState* DueSeat();
+    // The seat whose press is due at poll `poll`; partway presses first.
+    SeatState* DueSeat(int64_t poll);
     uint8_t TakeCode(SeatState& seat);
     // The next code of the hangar press on its way, if any.
     std::optional<uint8_t> HangarCode();

@@ -21,6 +21,12 @@
 namespace spaceduel {
 namespace {
 
+// Every code the game reads, as a key script line would give it.
+struct StreamCopy : KeyListener {
+    std::vector<ScriptedKey> keys;
+    void KeyRead(int64_t poll, uint8_t code) override { keys.push_back({poll, code}); }
+};
+
 // The computer in player 2's seat, asked for its decision on a duel that
 // the test has laid out.
 class ComputerDuel : public DuelTest {
@@ -112,6 +118,50 @@ TEST_F(ComputerDuel, AStarFighterOutlastsAMissileUnderItsShields) {
     EXPECT_EQ(one.missileLife, -1);  // it ran out of life, not into the ship
 }
 
+// A pilot that thrusts once, at its first look, and then watches.
+class OneThrust : public Pilot {
+public:
+    OneThrust() : Pilot(2, 0) {}
+    std::optional<Plan> DuelAct(int64_t poll) override {
+        looks.push_back(poll);
+        if (looks.size() > 1) return std::nullopt;
+        return Plan{Act::Thrust, 2};
+    }
+    Reflexes Pace() const override { return {2 * kPollsPerTick, kPollsPerTick}; }
+    std::vector<int64_t> looks;
+
+protected:
+    std::vector<int16> ShoppingList(const Ship&, int16) override { return {}; }
+};
+
+// The duel's strides through quiet polls stop at every poll at which the
+// pilot looks or presses, however far the platform behind would go.
+TEST_F(ComputerDuel, QuietPollsEndAtEachLookAndPress) {
+    HeadlessPlatform behind({}, 100000);  // no key left: behind would let every poll pass
+    ComputerPlatform front(behind);
+    auto pilot = std::make_unique<OneThrust>();
+    OneThrust& seen = *pilot;
+    front.Seat(std::move(pilot));
+    StreamCopy read;
+    front.ListenToKeys(&read);
+
+    EXPECT_FALSE(front.KeyWaiting());                      // poll 1: the duel is seen
+    EXPECT_EQ(front.SkipQuietPolls(50000), 6000 - 2);      // to the first look, a reaction after
+    EXPECT_FALSE(front.KeyWaiting());                      // poll 6000: it decides
+    EXPECT_EQ(front.SkipQuietPolls(50000), 12000 - 6001);  // to the press, a reaction later
+    ASSERT_TRUE(front.KeyWaiting());
+    EXPECT_EQ(front.WaitKey(), 'w');
+    EXPECT_EQ(front.SkipQuietPolls(50000), 15000 - 12001);  // the repeat, a press gap on
+    ASSERT_TRUE(front.KeyWaiting());
+    EXPECT_EQ(front.WaitKey(), 'w');
+    ASSERT_EQ(read.keys.size(), 2u);
+    EXPECT_EQ(read.keys[0].poll, 12000);
+    EXPECT_EQ(read.keys[1].poll, 15000);
+    EXPECT_EQ(front.SkipQuietPolls(50000), 0);  // it looks again at once
+    EXPECT_FALSE(front.KeyWaiting());
+    EXPECT_EQ(seen.looks, (std::vector<int64_t>{6000, 15001}));
+}
+
 // The shop with the computer in player 2's seat and a person who goes
 // straight to "Done".
 class ComputerShop : public DuelTest {
@@ -174,12 +224,6 @@ TEST_F(ComputerShop, IsLeftWithinBoundedKeysWhateverTheMoney) {
         }
     }
 }
-
-// Every code the game reads, as a key script line would give it.
-struct StreamCopy : KeyListener {
-    std::vector<ScriptedKey> keys;
-    void KeyRead(int64_t poll, uint8_t code) override { keys.push_back({poll, code}); }
-};
 
 struct ComputerRun {
     std::string state;
