@@ -139,12 +139,11 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     }
     const int react = ReactionTicks();
     // A Star Fighter under a laser that reaches it shields as it would from a missile.
+    const double apart = DistanceBetween(meThen, {foe.exactX, foe.exactY});
     const bool underLaser = me.shipClass == 1 && skill_.usesSpecials && foeFires_ && !closeIn_ && LaserRangeOf(foe) > 0 &&
-                            foe.mode != ModeStunned &&
-                            foe_.Visible() && DistanceBetween(meThen, {foe.exactX, foe.exactY}) < LaserReach(LaserRangeOf(foe)) + 10;
+                            foe.mode != ModeStunned && foe_.Visible() && apart < LaserReach(LaserRangeOf(foe)) + 10;
     // So does one close by a launcher that can fire at any moment: a missile
     // launched from there lands before anybody could answer it.
-    const double apart = DistanceBetween(meThen, {foe.exactX, foe.exactY});
     const bool pointBlank = me.shipClass == 1 && skill_.usesSpecials && foe_.Visible() && Holds(foe, WeaponLauncher) &&
                             foe.missileLife == -1 && foe.energy >= kLauncherEnergy && apart < 20 + 5.0 * (react + 4);
     if (soonest > react + 2 * GapTicks() + 4 && !underLaser && !pointBlank) return std::nullopt;
@@ -265,9 +264,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (std::abs(turnAway) <= 45) return me.speed < 2 ? std::optional<Plan>(Plan{Act::Thrust}) : std::nullopt;
         return Turn(turnAway, me.turningSpeed, 4);
     }
-    // A fast target is not caught by chasing: wait for it where it passes.
+    // A target that keeps still is fought from a firing spot.
+    if (skill_.keepsDistance && slop_ == 0 && foe_.Speed() <= 1)
+        return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
+    // A moving one is not caught by chasing: wait for it where it passes.
     const bool fastFoe = foe_.Speed() >= 2 && distance < LaserReach(me.weaponRange) + 80;
-    if (skill_.keepsDistance && slop_ == 0 && foe_.Speed() <= 1) return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
 
     // Plainer: the nose on the target, in to the standoff, stop.
     int turn = TurnBetween(me.heading, aim);
