@@ -83,8 +83,11 @@ std::optional<Act> Pilot::ShopAct() {
         ++bought_;
         return Act::Buy;
     }
+    // Walking onto "Done" closes the shop if the other player waits there,
+    // so the way to an item never crosses it.
     const int down = ((target - cursor_) % kShopItems + kShopItems) % kShopItems;
-    if (down <= kShopItems / 2) {
+    const bool crossesDone = target != ItemDone && cursor_ != ItemDone;
+    if (crossesDone ? target > cursor_ : down <= kShopItems / 2) {
         cursor_ = cursor_ % kShopItems + 1;
         return Act::ShopDown;
     }

@@ -212,6 +212,28 @@ TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
     }
 }
 
+// The missile flyer trades its laser for a launcher where the money allows,
+// in either seat: the way to its line (14, nearer upwards from 1) never
+// crosses "Done", where an easy computer in the other seat already waits.
+TEST_F(ComputerShop, TheMissileFlyerBuysItsLauncherWithoutCrossingDone) {
+    for (int player : {1, 2}) {
+        SCOPED_TRACE(player);
+        const int other = 3 - player;
+        NewShip(player, 2);
+        NewShip(other, 1);
+        game.Purses[player].money = 300;
+        game.Purses[other].money = 0;
+        HeadlessPlatform behind;
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<FixedPilot>(player, Strategy::FlyAndMissiles, 0));
+        front.Seat(std::make_unique<ComputerPilot>(other, Level::Easy, 0));
+        PlatformInstall seated(front);
+        RunUpgradeShop();
+        EXPECT_EQ(game.Players[player].rightWeapon, WeaponLauncher);
+        EXPECT_EQ(game.Purses[player].money, 300);
+    }
+}
+
 TEST_F(ComputerShop, IsLeftWithinBoundedKeysWhateverTheMoney) {
     for (int16 shipClass = 1; shipClass <= kClassCount; ++shipClass) {
         for (int money : {0, 49, 300, 777, 2000, 32767}) {
