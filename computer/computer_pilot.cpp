@@ -268,7 +268,10 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     if (skill_.keepsDistance && slop_ == 0 && foe_.Speed() <= 1)
         return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
     // A moving one is not caught by chasing: wait for it where it passes.
-    const bool fastFoe = foe_.Speed() >= 2 && distance < LaserReach(me.weaponRange) + 80;
+    // The Battler, which has no answer to a missile, goes after a launcher
+    // unless it is quicker.
+    const int quick = me.shipClass == 3 && Holds(foe, WeaponLauncher) ? 4 : 2;
+    const bool fastFoe = foe_.Speed() >= quick && distance < LaserReach(me.weaponRange) + 80;
 
     // Plainer: the nose on the target, in to the standoff, stop.
     int turn = TurnBetween(me.heading, aim);
