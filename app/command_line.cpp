@@ -42,6 +42,7 @@ screens show: each player may put any action on another key in the settings
 file ([keys.player1] and [keys.player2], see the README).
 
   Esc                   go on from the controls screen and after the settlement
+                        (with the computer in both seats it goes on by itself)
   Ctrl-Q                in a duel: end the game
   Pause or F9           pause until the next key; so does leaving the window
   F8                    sound off / on
@@ -83,7 +84,7 @@ std::string ValueMismatch(int argc, const char* const* argv) {
     static constexpr std::string_view kFlags[] = {"--fullscreen", "--no-record", "--help", "--version"};
     static constexpr std::string_view kValued[][2] = {
         {"--scale", "a whole number from 1 to 8"}, {"--record", "a file name"}, {"--watch", "a file name"},
-        {"--join", "a machine's name or address"}};
+        {"--join", "a machine's name or address"}, {"--computer", "1, 2 or both"}, {"--level", "easy, normal or hard"}};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
@@ -118,7 +119,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.allow_extras();
     app.footer(kKeys);
     app.set_version_flag("--version", "spaceduel " SPACEDUEL_VERSION, "Print the version and exit");
-    std::string scale, recordFile, watchFile;
+    std::string scale, recordFile, watchFile, computer, level;
     CLI::Option* fullscreenFlag =
         app.add_flag("--fullscreen")->description("Start in full screen for this run")->disable_flag_override();
     CLI::Option* scaleOption =
@@ -143,6 +144,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     CLI::Option* joinOption =
         app.add_option("--join", join, "Play a network duel as player 2 with the machine HOST (at PORT)")
             ->type_name("HOST[:PORT]");
+    CLI::Option* computerOption =
+        app.add_option("--computer", computer, "The computer plays player 1, player 2 or both (a demonstration)")
+            ->type_name("1|2|both")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* levelOption =
+        app.add_option("--level", level, "How well the computer plays: easy, normal (the default) or hard")
+            ->type_name("LEVEL")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     try {
         app.parse(argc, argv);
@@ -209,6 +218,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.joinPort = port;
         }
     }
+    if (computerOption->count() > 0) {
+        const std::optional<Seats> seats = SeatsNamed(computer);
+        if (!seats) return Refusal("--computer wants 1, 2 or both, not " + PrintableQuote(computer));
+        line.computer.seats = *seats;
+    }
+    if (levelOption->count() > 0) {
+        const std::optional<Level> named = LevelNamed(level);
+        if (!named) return Refusal("--level wants easy, normal or hard, not " + PrintableQuote(level));
+        if (!line.computer.seats.Any()) return Refusal("--level needs --computer");
+        line.computer.level = *named;
+    }
+    if (line.computer.seats.Any() && line.watchFile) return Refusal("--watch and --computer do not go together");
+    if (line.computer.seats.Any() && (line.hostPort || line.joinHost))
+        return Refusal("--computer and a network duel do not go together");
     return {CommandAction::Run, line, "", 0};
 }
 

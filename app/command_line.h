@@ -2,6 +2,7 @@
 // The game's command line:
 //   spaceduel [--fullscreen] [--scale N] [--record FILE | --no-record]
 //             [--watch FILE] [--host [PORT] | --join HOST[:PORT]]
+//             [--computer 1|2|both [--level easy|normal|hard]]
 //             [--help] [--version]
 // Parsing prints nothing and ends nothing: it says what the program should
 // do, and main does it.
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "computer/computer_options.h"
 
 namespace spaceduel {
 
@@ -26,6 +28,7 @@ struct CommandLine {
     std::optional<int> hostPort;
     std::optional<std::string> joinHost;
     int joinPort = 0;
+    ComputerOptions computer;  // no seats: two people play
 };
 
 // The port of a network duel when none is given.

@@ -1,5 +1,6 @@
 // spaceduel: two players, one keyboard, one window. Every run is recorded as
-// a key script unless asked not to; --watch plays a recording back.
+// a key script unless asked not to; --watch plays a recording back;
+// --computer puts the computer in a seat.
 
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "app/settings.h"
 #include "app/user_dirs.h"
 #include "app/watching.h"
+#include "computer/computer_pilot.h"
+#include "computer/computer_platform.h"
 #include "core/printable_text.h"
 #include "match/match_loop.h"
 #include "platform/sdl/host_clock.h"
@@ -25,12 +28,13 @@ using namespace spaceduel;
 
 namespace {
 
-// What a signal handler may reach: the run's recording and its platform.
+// What a signal handler may reach: the run's recording and the platform
+// the game reads its keys from.
 Recorder* recording = nullptr;
-SdlPlatform* window = nullptr;
+Platform* played = nullptr;
 
 void FinishRecording() {
-    if (recording != nullptr && window != nullptr) recording->Finish(window->Polls());
+    if (recording != nullptr && played != nullptr) recording->Finish(played->Polls());
 }
 
 // A break, a kill or a closed terminal ends the run at once; the recording
@@ -39,6 +43,9 @@ extern "C" void EndOnSignal(int) {
     FinishRecording();
     std::_Exit(0);
 }
+
+// How long the computer lets each of its hangar presses show.
+constexpr int kComputerHangarPauseMs = 150;
 
 void Warn(const std::string& line) {
     if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
@@ -108,14 +115,21 @@ int main(int argc, char** argv) {
     ShareThePause(options);
 
     SdlPlatform pc(std::move(options));
-    window = &pc;
     if (line.hostPort || line.joinHost) {
+        played = &pc;
         std::signal(SIGINT, EndOnSignal);
         std::signal(SIGTERM, EndOnSignal);
         std::signal(SIGHUP, EndOnSignal);
         return PlayNetworkDuel(pc, line, RecordingPath(line, env), recording);
     }
-    PlatformInstall install(pc);
+    // The computer's presses join the keyboard's in front of the window, so
+    // the recording, which listens where the game reads, holds them too.
+    ComputerPlatform seats(pc);
+    SeatComputers(seats, line.computer);
+    seats.PauseBeforeHangarPresses(kComputerHangarPauseMs);
+    Platform& keys = line.computer.seats.Any() ? static_cast<Platform&>(seats) : pc;
+    played = &keys;
+    PlatformInstall install(keys);
 
     std::unique_ptr<Recorder> recorder;
     if (const std::string path = RecordingPath(line, env); !path.empty()) {
@@ -124,7 +138,7 @@ int main(int argc, char** argv) {
         recorder = Recorder::Open(path, [start] { return (HostNow() - start) / kNanosPerMs; }, error);
         if (recorder) {
             recording = recorder.get();
-            pc.ListenToKeys(recorder.get());
+            keys.ListenToKeys(recorder.get());
         } else {
             Warn("spaceduel: " + error + "; the run is not recorded");
         }

@@ -21,6 +21,10 @@ public:
     void ToneOff() override { behind_.ToneOff(); }
     void WaitMs(int ms) override { behind_.WaitMs(ms); }
 
+    // Tells the platform behind the run's poll count as this one has it,
+    // for whoever asks that one once the run is over.
+    void SyncBehindPolls() { behind_.polls_ = Polls(); }
+
 protected:
     bool KeyWaitingAt(int64_t poll) override { return BehindKeyWaitingAt(poll); }
     uint8_t NextKey() override { return BehindNextKey(); }

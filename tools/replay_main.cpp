@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "computer/computer_options.h"
 #include "core/printable_text.h"
 #include "platform/key_script.h"
 #include "tools/run_outputs.h"
@@ -40,6 +41,14 @@ plays in this form, so a recording plays here as it stands.
 The run stops when the script has no key left for the game (with --until-poll,
 once N polls have been answered instead), or when a player quits.
 
+With --computer the computer plays the seats named, pressing its keys among
+the script's: on the hangar screens and after a duel its key comes before the
+script's next one, and where the script has none left the run goes on with
+the computer's until it has none either; in the duel both enter at their polls,
+the computer's first at the same poll. With the computer in both seats it also
+starts the duel and goes on after the settlement. The same script and options
+give the same run.
+
 Exit status:
   0  the run stopped and every output asked for was written
   1  an output cannot be written, or memory ran out; no output is left behind
@@ -49,6 +58,7 @@ struct Options {
     std::string keys;
     std::optional<int64_t> untilPoll;
     std::optional<std::string> state, screen, sound;
+    ComputerOptions computer;
 };
 
 struct CommandLine {
@@ -73,7 +83,10 @@ std::string ValueMismatch(int argc, const char* const* argv) {
     static constexpr std::string_view kValued[][2] = {{"--until-poll", "a whole number >= 0"},
                                                       {"--state", "a file name"},
                                                       {"--screen", "a file name"},
-                                                      {"--sound", "a file name"}};
+                                                      {"--sound", "a file name"},
+                                                      {"--computer", "1, 2 or both"},
+                                                      {"--level", "easy, normal or hard"},
+                                                      {"--computer-seed", "a whole number >= 0"}};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
@@ -108,7 +121,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.footer(kFooter);
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.set_version_flag("--version", "spaceduel-replay " SPACEDUEL_VERSION, "Print the version and exit");
-    std::vector<std::string> keys, untilPoll, state, screen, sound;
+    std::vector<std::string> keys, untilPoll, state, screen, sound, computer, level, computerSeed;
     app.add_option("KEYS", keys, "The key script: a file, or - for standard input")
         ->type_name("")
         ->required()
@@ -125,13 +138,25 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         {"--screen", &screen, "FILE", "Write the final screen as a 640 x 480 RGB PNG"},
         {"--sound", &sound, "FILE", "Write the tone log: a line per tone, its millisecond, a tab, its Hz (0: off)"},
     };
-    for (const auto& v : valued) {
+    const struct {
+        const char* name;
+        std::vector<std::string>* values;
+        const char* type;
+        const char* what;
+    } computerValued[] = {
+        {"--computer", &computer, "1|2|both", "The computer plays player 1, player 2 or both"},
+        {"--level", &level, "easy|normal|hard", "How well the computer plays (normal unless given)"},
+        {"--computer-seed", &computerSeed, "N", "The seed of the computer's own choices (0 unless given)"},
+    };
+    auto addValued = [&app](const auto& v) {
         app.add_option(v.name, *v.values, v.what)
             ->type_name(v.type)
             ->expected(1)
             ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    }
+    };
+    for (const auto& v : valued) addValued(v);
+    for (const auto& v : computerValued) addValued(v);
 
     if (const std::string mismatch = ValueMismatch(argc, argv); !mismatch.empty()) return Refusal(mismatch);
     try {
@@ -171,6 +196,28 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     for (const auto& v : valued) {
         if (v.values->size() > 1) return Refusal(std::string(v.name) + " given twice");
+    }
+    for (const auto& v : computerValued) {
+        if (v.values->size() > 1) return Refusal(std::string(v.name) + " given twice");
+    }
+    if (!computer.empty()) {
+        const std::optional<Seats> seats = SeatsNamed(computer[0]);
+        if (!seats) return Refusal("--computer needs 1, 2 or both, not " + PrintableQuote(computer[0]));
+        line.options.computer.seats = *seats;
+    } else if (!level.empty() || !computerSeed.empty()) {
+        return Refusal(std::string(level.empty() ? "--computer-seed" : "--level") + " needs --computer");
+    }
+    if (!level.empty()) {
+        const std::optional<Level> named = LevelNamed(level[0]);
+        if (!named) return Refusal("--level needs easy, normal or hard, not " + PrintableQuote(level[0]));
+        line.options.computer.level = *named;
+    }
+    if (!computerSeed.empty()) {
+        const std::string& n = computerSeed[0];
+        if (n.empty() || n.size() > 10 || n.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(n) > 0xFFFFFFFFull)
+            return Refusal("--computer-seed needs a whole number from 0 to 4294967295, not " + PrintableQuote(n));
+        line.options.computer.seed = static_cast<uint32_t>(std::stoull(n));
     }
     if (keys.size() > 1)
         return Refusal("more than one key script given: " + PrintableQuote(keys[0]) + " and " +
@@ -239,7 +286,7 @@ int Replay(const Options& opt, bool inputOpen) {
     HeadlessPlatform pf(script, opt.untilPoll);
     std::optional<ToneLogWriter> tones;
     if (soundFile != nullptr) pf.SendTonesTo(&tones.emplace(soundFile));
-    PlayScriptedRun(pf);
+    PlayScriptedRun(pf, opt.computer);
     // Where the run stopped early, the rest of the script is still checked.
     script.SkipRest();
     if (script.Fault()) return refuseScript();

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "computer/computer_pilot.h"
+#include "computer/computer_platform.h"
 #include "core/game_state.h"
 #include "match/match_loop.h"
 #include "platform/key_script.h"
@@ -56,14 +58,18 @@ ScriptInput::int_type ScriptInput::underflow() {
     return traits_type::to_int_type(*gptr());
 }
 
-void PlayScriptedRun(HeadlessPlatform& pf) {
+void PlayScriptedRun(HeadlessPlatform& pf, const ComputerOptions& computer) {
     ResetGameData();
-    PlatformInstall install(pf);
+    ComputerPlatform front(pf);
+    SeatComputers(front, computer);
+    Platform& played = computer.seats.Any() ? static_cast<Platform&>(front) : pf;
+    PlatformInstall install(played);
     try {
         RunMatch();
     } catch (const RunStopped&) {
         // The script has said all it had to say; the run ends where it stands.
     }
+    if (computer.seats.Any()) front.SyncBehindPolls();
 }
 
 }  // namespace spaceduel

@@ -6,6 +6,7 @@
 #include <streambuf>
 #include <string>
 
+#include "computer/computer_options.h"
 #include "platform/headless/headless_platform.h"
 
 namespace spaceduel {
@@ -39,7 +40,8 @@ private:
 };
 
 // Plays the whole game on a headless platform from fresh game data until the
-// script stops it or a player quits.
-void PlayScriptedRun(HeadlessPlatform& pf);
+// script stops it or a player quits; with a computer in the seats the
+// options name, its presses among the script's keys.
+void PlayScriptedRun(HeadlessPlatform& pf, const ComputerOptions& computer = {});
 
 }  // namespace spaceduel

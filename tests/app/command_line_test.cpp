@@ -71,6 +71,29 @@ TEST(CommandLine, OptionsThatRun) {
     }
 }
 
+TEST(CommandLine, TheComputersSeatsAndLevel) {
+    const struct {
+        std::vector<std::string> args;
+        bool one, two;
+        Level level;
+    } cases[] = {
+        {{}, false, false, Level::Normal},
+        {{"--computer", "1"}, true, false, Level::Normal},
+        {{"--computer=2"}, false, true, Level::Normal},
+        {{"--computer", "both", "--level", "hard"}, true, true, Level::Hard},
+        {{"--level", "easy", "--computer", "2"}, false, true, Level::Easy},
+        {{"--computer", "1", "--computer", "2"}, false, true, Level::Normal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        EXPECT_EQ(parsed.options.computer.seats.one, c.one);
+        EXPECT_EQ(parsed.options.computer.seats.two, c.two);
+        EXPECT_EQ(parsed.options.computer.level, c.level);
+    }
+}
+
 struct RefusalCase {
     std::vector<std::string> args;
     std::string named;  // what the line must name
@@ -112,6 +135,13 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--join"}, "--join needs a machine's name or address"},
         {{"--host", "--join", "pc"}, "--host and --join do not go together"},
         {{"--join", "pc", "--watch", "a.rec"}, "--watch and a network duel do not go together"},
+        {{"--computer", "3"}, "--computer wants 1, 2 or both, not '3'"},
+        {{"--computer", "Both"}, "--computer wants 1, 2 or both, not 'Both'"},
+        {{"--computer"}, "--computer needs 1, 2 or both"},
+        {{"--level", "hard"}, "--level needs --computer"},
+        {{"--computer", "2", "--level", "expert"}, "--level wants easy, normal or hard, not 'expert'"},
+        {{"--computer", "both", "--watch", "a.rec"}, "--watch and --computer do not go together"},
+        {{"--host", "--computer", "2"}, "--computer and a network duel do not go together"},
         {{"--fullscreen=yes"}, "--fullscreen takes no value, not 'yes'"},
         {{"--no-record=1"}, "--no-record takes no value, not '1'"},
         {{"--\x1b[2J\xff" + std::string(60, 'z')}, "'--\\x1B[2J\\xFF" + std::string(33, 'z') + "'..."},

@@ -84,8 +84,11 @@ guest() {
 # Waiting, cancelled.
 shot "$one" blank
 host cancel
-sleep 1.5
-shot "$one" waiting
+for _ in $(seq 50); do
+    sleep 0.2
+    shot "$one" waiting
+    [ "$(differ blank waiting)" != 0 ] && break
+done
 [ "$(differ blank waiting)" != 0 ] || fail "the waiting host's window says nothing"
 press "$one" Escape
 [ "$(exits $hostpid 30)" = 0 ] || fail "Esc did not end the waiting host with status 0"

@@ -1,0 +1,393 @@
+#include "computer/computer_pilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "computer/shop_plan.h"
+#include "core/duel_pace.h"
+#include "core/game_maths.h"
+#include "core/game_state.h"
+
+namespace spaceduel {
+
+namespace {
+
+constexpr int kLaserEnergy = 10;
+constexpr int kLauncherEnergy = 50;
+constexpr int kFutonEnergy = 100;
+constexpr int kShieldEnergy = 20;
+constexpr int kJumpEnergy = 30;
+constexpr int kRegenerationEnergy = 60;
+// A duel that has gone on this long is fought at close range.
+constexpr int64_t kPatientPolls = 60 * kDuelPollsPerSecond;
+// The longest it waits for an opponent to spend its energy.
+constexpr int64_t kBaitPolls = 15 * kDuelPollsPerSecond;
+
+bool Holds(const Ship& ship, int16 kind) { return ship.rightWeapon == kind || ship.leftWeapon == kind; }
+Act FireAct(int mount) { return mount == 1 ? Act::FireRight : Act::FireLeft; }
+int MountHolding(const Ship& ship, int16 kind) { return ship.rightWeapon == kind ? 1 : ship.leftWeapon == kind ? 2 : 0; }
+
+// The laser range the opponent fights with, 0 when it has no laser.
+int LaserRangeOf(const Ship& ship) { return Holds(ship, WeaponLaser) ? ship.weaponRange : 0; }
+
+Plan Turn(int turn, int turningSpeed, int most) {
+    const int steps = std::clamp((std::abs(turn) + turningSpeed / 2) / std::max(turningSpeed, 1), 1, most);
+    return {turn > 0 ? Act::TurnLeft : Act::TurnRight, steps};
+}
+
+}  // namespace
+
+ComputerPilot::Skill ComputerPilot::SkillOf(Level level) {
+    switch (level) {
+        case Level::Easy: return {false, false, false, false, 0.0, 20};
+        case Level::Normal: return {true, true, false, true, 0.1, 0};
+        case Level::Hard: return {true, true, true, true, 0.14, 0};
+    }
+    return {true, true, false, true, 0.1, 0};
+}
+
+ComputerPilot::ComputerPilot(int player, Level level, uint32_t seed)
+    : Pilot(player, seed), skill_(SkillOf(level)), reflexes_(ReflexesOf(level)) {}
+
+int ComputerPilot::ChosenClass() {
+    if (wantedClass_ >= 1 && wantedClass_ <= kClassCount) return wantedClass_;
+    return 1 + Draw(kClassCount);
+}
+
+std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
+    if (!skill_.shops) return {};
+    const ShipClass& cls = game.ShipClasses[ship.shipClass];
+    // Reach first (a longer laser hits from where the other cannot), but the
+    // Star Fighter lives on its shield, which wants recharge.
+    // Never a quicker turn: its coarser steps leave fewer lines to fire on.
+    switch (ship.shipClass) {
+        case 1:
+            return Purchases(ship, cls, money,
+                             {ItemRecharge, ItemAcceleration, ItemWeaponRange, ItemRecharge, ItemWeaponRange,
+                              ItemLeftLauncher, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
+        case 2:
+            return Purchases(ship, cls, money,
+                             {ItemWeaponRange, ItemWeaponRange, ItemWeaponRange, ItemRecharge, ItemLeftLauncher,
+                              ItemWeaponRange, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
+        case 3:
+            return Purchases(ship, cls, money,
+                             {ItemWeaponRange, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
+                              ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
+        default:
+            return Purchases(ship, cls, money,
+                             {ItemWeaponRange, ItemAcceleration, ItemRecharge, ItemLeftLauncher, ItemRecharge,
+                              ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
+    }
+}
+
+int ComputerPilot::ReactionTicks() const { return static_cast<int>(reflexes_.reactionPolls / kPollsPerTick); }
+int ComputerPilot::GapTicks() const { return static_cast<int>(reflexes_.pressGapPolls / kPollsPerTick); }
+
+// Where the pilot would stand, as a distance from the target: where its own
+// shot lands most, less what the opponent's would, and never where its own
+// misses altogether.
+double ComputerPilot::Standoff(const Ship& me, const Ship& foe) const {
+    const int mine = me.weaponRange;
+    const int theirs = LaserRangeOf(foe);
+    const double inside = LaserReach(mine) - 20 - mine / 2.0;
+    if (!skill_.keepsDistance || closeIn_ || mine <= 0) return inside;
+    auto landed = [](double along, int range) {
+        if (range <= 0) return 0.0;
+        const double lo = std::max(along - 20, 31.0), hi = std::min(along + 20, 30.0 + range);
+        return hi > lo ? (hi - lo) / range : 0.0;
+    };
+    double best = inside, bestWorth = -1;
+    for (double d = 40; d <= LaserReach(mine); d += 2) {
+        const double own = landed(d, mine);
+        if (own < std::min(2 * skill_.leastShare, 0.8 * 40.0 / mine)) continue;
+        const double worth = own - 2 * landed(d, theirs);
+        if (worth >= bestWorth - 1e-9) best = d, bestWorth = std::max(worth, bestWorth);
+    }
+    return best;
+}
+
+// The standoff, brought nearer where the gun found no bearing there; never
+// into the opponent's reach when its own reach is the longer.
+double ComputerPilot::NearerStandoff(const Ship& me, const Ship& foe) const {
+    const int theirs = LaserRangeOf(foe);
+    // An opponent that reaches as far: first wait just out of its reach while
+    // it spends its energy on shots that cannot land.
+    // One that keeps its energy is not waited for long.
+    const bool spending = foe.energy < foe.maxEnergy || duelPolls_ < kBaitPolls / 2;
+    if (skill_.usesSpecials && theirs + 15 >= me.weaponRange && theirs > 0 && foe.energy > 30 && !closeIn_ &&
+        duelPolls_ < kBaitPolls && spending)
+        return LaserReach(theirs) + 5;
+    const double standoff = Standoff(me, foe);
+    const double floor = theirs + 15 < me.weaponRange && !closeIn_ ? std::min(standoff, LaserReach(theirs) - 10) : 40.0;
+    return std::max(standoff - nearer_, floor);
+}
+
+std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
+    const Ship& foe = Opponent();
+    int soonest = 1 << 20;
+    int fromX = 0, fromY = 0;
+    bool futon = false;
+    if (foe.missileLife > 0) {
+        soonest = TicksToHit(foe.missileX, foe.missileY, 5, meThen);
+        fromX = foe.missileX, fromY = foe.missileY;
+    }
+    if (foe.futonLife > 0) {
+        const int t = TicksToHit(foe.futonX, foe.futonY, 10, meThen);
+        if (t < soonest) soonest = t, fromX = foe.futonX, fromY = foe.futonY, futon = true;
+    }
+    const int react = ReactionTicks();
+    // A Star Fighter under a laser that reaches it shields as it would from a missile.
+    const double apart = DistanceBetween(meThen, {foe.exactX, foe.exactY});
+    const bool underLaser = me.shipClass == 1 && skill_.usesSpecials && foeFires_ && !closeIn_ && LaserRangeOf(foe) > 0 &&
+                            foe.mode != ModeStunned && foe_.Visible() && apart < LaserReach(LaserRangeOf(foe)) + 10;
+    // So does one close by a launcher that can fire at any moment: a missile
+    // launched from there lands before anybody could answer it.
+    const bool pointBlank = me.shipClass == 1 && skill_.usesSpecials && foe_.Visible() && Holds(foe, WeaponLauncher) &&
+                            foe.missileLife == -1 && foe.energy >= kLauncherEnergy && apart < 20 + 5.0 * (react + 4);
+    if (soonest > react + 2 * GapTicks() + 4 && !underLaser && !pointBlank) return std::nullopt;
+    switch (me.shipClass) {
+        case 1:
+            // A shield lasts 20 ticks; the next one goes up the tick it drops,
+            // so no press may still be on its way then.
+            if (me.mode == ModeShielded) {
+                if (me.modeTimer <= react) return Plan{Act::Special2};
+                if (me.modeTimer < 2 * react) holding_ = true;
+                shortBursts_ = true;
+                return std::nullopt;
+            }
+            if (me.mode != ModeStunned && me.energy >= kShieldEnergy) return Plan{Act::Special2};
+            return std::nullopt;
+        case 2:
+            if (me.energy >= kJumpEnergy) return Plan{Act::Special1};
+            return std::nullopt;
+        case 3: {
+            // A burst does not shake off a missile, and its energy is the
+            // laser's; only a futon's stun is worth it.
+            if (me.mode == ModeStunned || !futon || me.energy < 40) return std::nullopt;
+            if (me.speed < 2) return Plan{Act::Thrust, 2};
+            // Forward when the threat is behind, backwards when it is ahead.
+            const double ahead = (meThen.x - fromX) * CosOfDegrees(me.heading) - (meThen.y - fromY) * SinOfDegrees(me.heading);
+            return Plan{ahead > 0 ? Act::Special1 : Act::Special2};
+        }
+        default: {
+            // The Spider outruns a futon's stun only with a start; a missile
+            // it takes and fights on.
+            if (me.mode == ModeStunned || !futon) return std::nullopt;
+            const int away = HeadingTowards({double(fromX), double(fromY)}, meThen);
+            const int turn = TurnBetween(me.heading, away);
+            if (std::abs(turn) > 45) return Turn(turn, me.turningSpeed, 3);
+            if (me.speed < me.engineSpeed) return Plan{Act::Thrust, 2};
+            return std::nullopt;
+        }
+    }
+}
+
+std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point meThen, Point target) {
+    Ship then = me;
+    then.exactX = meThen.x;
+    then.exactY = meThen.y;
+    then.x = static_cast<int16>(std::lround(meThen.x));
+    then.y = static_cast<int16>(std::lround(meThen.y));
+    const double distance = DistanceBetween(meThen, target);
+
+    // Homing weapons first: they need no aim.
+    if (foe_.Visible()) {
+        const int futon = MountHolding(me, WeaponFuton);
+        if (futon != 0 && me.futonLife == -1 && me.energy >= kFutonEnergy && distance < 350) return Plan{FireAct(futon)};
+        const int launcher = MountHolding(me, WeaponLauncher);
+        const int spare = skill_.usesSpecials && me.shipClass == 1 ? kShieldEnergy : 0;
+        if (launcher != 0 && me.missileLife == -1 && me.energy >= kLauncherEnergy + spare && distance < 400)
+            return Plan{FireAct(launcher)};
+    }
+
+    // The laser: fire when enough of the shot lands, else turn to where most
+    // of it would.
+    double now = 0, best = 0;
+    int nowMount = 0, bestTurn = 0;
+    for (int mount = 1; mount <= 2; ++mount) {
+        if ((mount == 1 ? me.rightWeapon : me.leftWeapon) != WeaponLaser) continue;
+        for (int k = -4; k <= 4; ++k) {
+            const int heading = ((me.heading + k * me.turningSpeed) % 360 + 360) % 360;
+            // After k turns the shot lands later: aim where the target is then.
+            const int later = k == 0 ? 0 : ReactionTicks() + (std::abs(k) - 1) * GapTicks();
+            const Point there = later == 0 ? target : AheadOf(target.x, target.y, foe_.Heading(), foe_.Speed(), later, foe_.TurnRate());
+            const double share = LaserHitShare(then, mount, heading, there);
+            if (k == 0 && share > now) now = share, nowMount = mount;
+            if (share > best + 1e-9 || (share >= best - 1e-9 && share > 0 && std::abs(k) < std::abs(bestTurn)))
+                best = share, bestTurn = k;
+        }
+    }
+    const int reserve = skill_.usesSpecials && me.shipClass == 1 ? kShieldEnergy : 0;
+    // About to run inside the distance it fights from: the brakes first.
+    {
+        const double standoff = NearerStandoff(me, foe);
+        const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
+        if (skill_.keepsDistance && me.speed > 0 && distance - stopping < standoff && distance >= 30)
+            return Plan{Act::Brake, me.speed};
+    }
+
+    // A long laser spreads its samples thin: it asks less of each shot.
+    const double least = std::min(skill_.leastShare, 0.5 * 40.0 / std::max<int>(me.weaponRange, 1));
+    if (nowMount != 0 && now > least && me.energy >= kLaserEnergy + reserve) {
+        nearer_ = 0;
+        return Plan{FireAct(nowMount)};
+    }
+    const bool gunBears = best > least;
+    // Within reach with no heading that bears (headings come in whole
+    // turns): a little nearer, where they do.
+    if (!gunBears && distance < LaserReach(me.weaponRange)) nearer_ = std::min(nearer_ + 5.0, 100.0);
+
+    // Specials that pay.
+    if (skill_.usesSpecials) {
+        const double theirReach = LaserRangeOf(foe) > 0 ? LaserReach(LaserRangeOf(foe)) : 0;
+        if (me.shipClass == 4 && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
+            me.energy > kRegenerationEnergy + kLaserEnergy && distance > theirReach + 30)
+            return Plan{Act::Special2};
+        // Under the opponent's gun with energy to spare: the shield.
+        if (me.shipClass == 1 && me.mode == ModeNormal && me.energy >= kShieldEnergy + 2 * kLaserEnergy &&
+            foe.energy >= kLaserEnergy && foe.mode != ModeStunned && theirReach > 0) {
+            const double share = std::max(LaserHitShare(foe, 1, foe.heading, meThen), LaserHitShare(foe, 2, foe.heading, meThen));
+            if (share > 0.08) return Plan{Act::Special2};
+        }
+    }
+
+    const double standoff = NearerStandoff(me, foe);
+    const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
+    const int aim = (HeadingTowards(meThen, target) + slop_ + 360) % 360;
+    // Long runs of turns hold up the answer to a launch.
+    const int mostTurns = shortBursts_ ? 1 : Holds(foe, WeaponLauncher) || Holds(foe, WeaponFuton) ? 2 : 4;
+    // Too close for the laser's first samples: away, and round again.
+    if (distance < 30) {
+        const int turnAway = TurnBetween(me.heading, (aim + 180) % 360);
+        if (std::abs(turnAway) <= 45) return me.speed < 2 ? std::optional<Plan>(Plan{Act::Thrust}) : std::nullopt;
+        return Turn(turnAway, me.turningSpeed, 4);
+    }
+    // A target that keeps still is fought from a firing spot.
+    if (skill_.keepsDistance && slop_ == 0 && foe_.Speed() <= 1)
+        return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
+    // A moving one is not caught by chasing: wait for it where it passes.
+    // The Battler, which has no answer to a missile, goes after a launcher
+    // unless it is quicker.
+    const int quick = me.shipClass == 3 && Holds(foe, WeaponLauncher) ? 4 : 2;
+    const bool fastFoe = foe_.Speed() >= quick && distance < LaserReach(me.weaponRange) + 80;
+
+    // Plainer: the nose on the target, in to the standoff, stop.
+    int turn = TurnBetween(me.heading, aim);
+    if (gunBears && slop_ == 0) turn = bestTurn * me.turningSpeed;
+    const bool aimed = std::abs(turn) * 2 <= me.turningSpeed;
+    if (!fastFoe && distance > standoff + 15 + stopping) {
+        const int cruise = std::clamp(1 + static_cast<int>((distance - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
+        if (std::abs(turn) <= 30 && me.speed < cruise) return Plan{Act::Thrust};
+        if (me.speed > cruise) return Plan{Act::Brake, me.speed - cruise};
+        if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
+        return std::nullopt;
+    }
+    if (me.speed > 0) return Plan{Act::Brake, me.speed};
+    if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
+    return std::nullopt;
+}
+
+// Headings come in whole turns, so the gun bears only along a few lines
+// through the target: the pilot picks the line whose firing spot (the
+// standoff short of the target) it reaches soonest, flies there, stops and
+// turns onto the line.
+std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Point target, double standoff,
+                                                double stopping, int mostTurns) {
+    const int step = std::max<int>(me.turningSpeed, 1);
+    const Ship& foe = Opponent();
+    // Within the opponent's reach a spot its own headings cannot bring its
+    // gun onto is worth a detour.
+    const bool inTheirReach = LaserRangeOf(foe) > 0 && LaserReach(LaserRangeOf(foe)) + 10 > standoff && foe_.Visible();
+    auto exposure = [&](Point p) {
+        if (!inTheirReach) return 0.0;
+        const int bearing = HeadingTowards({foe.exactX, foe.exactY}, p);
+        const int fstep = std::max<int>(foe.turningSpeed, 1);
+        const int k0 = TurnBetween(foe.heading, bearing) / fstep;
+        double worst = 0;
+        for (int k = k0 - 2; k <= k0 + 2; ++k) {
+            const int h = ((foe.heading + k * fstep) % 360 + 360) % 360;
+            for (int mount = 1; mount <= 2; ++mount)
+                if ((mount == 1 ? foe.rightWeapon : foe.leftWeapon) == WeaponLaser)
+                    worst = std::max(worst, LaserHitShare(foe, mount, h, p));
+        }
+        return worst;
+    };
+    double bestCost = 1e18;
+    Point spot = meThen;
+    int line = me.heading;
+    for (int k = -180 / step; k <= 180 / step; ++k) {
+        const int h = ((me.heading + k * step) % 360 + 360) % 360;
+        const Point p{target.x - standoff * CosOfDegrees(h), target.y + standoff * SinOfDegrees(h)};
+        if (p.x < 25 || p.x > 615 || p.y < 25 || p.y > 415) continue;
+        const double distance = DistanceBetween(meThen, p);
+        if (distance >= bestCost) continue;
+        const double cost = distance + 400 * exposure(p);
+        if (cost < bestCost) bestCost = cost, spot = p, line = h;
+    }
+    const double toSpot = DistanceBetween(meThen, spot);
+    if (toSpot > 8) {
+        if (me.speed > 0 && toSpot - stopping < 4) return Plan{Act::Brake, me.speed};
+        const int turn = TurnBetween(me.heading, HeadingTowards(meThen, spot));
+        if (std::abs(turn) * 2 > step) {
+            if (me.speed > 1 && std::abs(turn) > 45) return Plan{Act::Brake, me.speed - 1};
+            return Turn(turn, step, mostTurns);
+        }
+        const int cruise = std::clamp(1 + static_cast<int>((toSpot - 20) / 50), 1, static_cast<int>(me.engineSpeed));
+        if (me.speed < cruise) return Plan{Act::Thrust};
+        if (me.speed > cruise) return Plan{Act::Brake, me.speed - cruise};
+        return std::nullopt;
+    }
+    if (me.speed > 0) return Plan{Act::Brake, me.speed};
+    const int turn = TurnBetween(me.heading, line);
+    if (std::abs(turn) * 2 > step) return Turn(turn, step, mostTurns);
+    return std::nullopt;
+}
+
+std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
+    if (duelRound_ != game.runStatus.round) {
+        duelRound_ = game.runStatus.round;
+        duelStart_ = poll;
+        foe_.Forget();
+        nearer_ = 0;
+        foeFires_ = false;
+        foeEnergy_ = Opponent().energy;
+        foeMissileLife_ = Opponent().missileLife;
+        foeFutonLife_ = Opponent().futonLife;
+    }
+    const Ship& me = Own();
+    const Ship& foe = Opponent();
+    foe_.Look(foe, poll);
+    // Energy that goes with no missile or futon launched went on the laser.
+    if (foe.energy < foeEnergy_ && foe.missileLife <= foeMissileLife_ && foe.futonLife <= foeFutonLife_) foeFires_ = true;
+    foeEnergy_ = foe.energy, foeMissileLife_ = foe.missileLife, foeFutonLife_ = foe.futonLife;
+    // A ship is down: any key ends the duel.
+    if (me.hull <= 0 || foe.hull <= 0) return Plan{Act::Brake};
+    if (!foe_.Seen()) return std::nullopt;
+
+    const int react = ReactionTicks();
+    const Point meThen = AheadOf(me.exactX, me.exactY, me.heading, me.speed, react);
+    const Point target = AheadOf(foe_.X(), foe_.Y(), foe_.Heading(), foe_.Speed(), react + 1, foe_.TurnRate());
+    if (skill_.aimSlop > 0) slop_ = Draw(2 * skill_.aimSlop + 1) - skill_.aimSlop;
+
+    if (skill_.dodges) {
+        holding_ = false;
+        shortBursts_ = false;
+        if (std::optional<Plan> plan = Dodge(me, meThen)) return plan;
+        if (holding_) return std::nullopt;
+    }
+    if (me.mode == ModeStunned) return std::nullopt;
+    duelPolls_ = poll - duelStart_;
+    closeIn_ = duelPolls_ > kPatientPolls;
+    std::optional<Plan> plan = Attack(me, foe, meThen, target);
+    if (plan && shortBursts_) plan->times = 1;
+    return plan;
+}
+
+void SeatComputers(ComputerPlatform& front, const ComputerOptions& options) {
+    if (options.seats.one) front.Seat(std::make_unique<ComputerPilot>(1, options.level, options.seed));
+    if (options.seats.two) front.Seat(std::make_unique<ComputerPilot>(2, options.level, options.seed));
+}
+
+}  // namespace spaceduel

@@ -1,0 +1,71 @@
+#pragma once
+// The computer player: buys a class and a shop list that suit each other,
+// and in the duel dodges what comes at it, keeps the distance at which its
+// laser hurts more than the opponent's, turns the gun on the place the
+// target will be when the press lands, and fires when enough of the shot
+// would hit. The level sets its reflexes and how much of this it does.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "computer/computer_options.h"
+#include "computer/computer_platform.h"
+#include "computer/duel_sight.h"
+#include "computer/pilot.h"
+
+namespace spaceduel {
+
+class ComputerPilot : public Pilot {
+public:
+    ComputerPilot(int player, Level level, uint32_t seed);
+
+    std::optional<Plan> DuelAct(int64_t poll) override;
+    Reflexes Pace() const override { return reflexes_; }
+
+protected:
+    int ChosenClass() override;
+    std::vector<int16> ShoppingList(const Ship& ship, int16 money) override;
+
+private:
+    // What a level does and does not do.
+    struct Skill {
+        bool shops;           // buys to a plan (else walks straight to "Done")
+        bool dodges;          // meets incoming missiles and futons
+        bool usesSpecials;    // shields, regenerates, bursts
+        bool keepsDistance;   // fights from where the opponent's laser is weak
+        double leastShare;    // the share of a shot that must land before it fires
+        int aimSlop;          // degrees its aim may wander either way
+    };
+    static Skill SkillOf(Level level);
+
+    int ReactionTicks() const;
+    int GapTicks() const;
+    std::optional<Plan> Dodge(const Ship& me, Point meThen);
+    std::optional<Plan> Attack(const Ship& me, const Ship& foe, Point meThen, Point target);
+    std::optional<Plan> ToFiringSpot(const Ship& me, Point meThen, Point target, double standoff, double stopping,
+                                     int mostTurns);
+    double Standoff(const Ship& me, const Ship& foe) const;
+    double NearerStandoff(const Ship& me, const Ship& foe) const;
+
+    Skill skill_;
+    Reflexes reflexes_;
+    ShipWatch foe_;
+    int duelRound_ = 0;
+    int64_t duelStart_ = 0;
+    int slop_ = 0;
+    // Whether the opponent has been seen to spend energy on its laser, and
+    // what it showed at the last look.
+    bool foeFires_ = false;
+    int foeEnergy_ = 0, foeMissileLife_ = -1, foeFutonLife_ = -1;
+    bool holding_ = false;
+    bool shortBursts_ = false;  // under a shield to renew: one turn a press  // a shield is to be renewed: no other press now
+    int64_t duelPolls_ = 0;
+    bool closeIn_ = false;
+    double nearer_ = 0;     // how much nearer than the standoff the last looks found the gun bearing  // the duel has gone on long: no more standing off
+};
+
+// Seats a computer of the options' level in each seat they name.
+void SeatComputers(ComputerPlatform& front, const ComputerOptions& options);
+
+}  // namespace spaceduel

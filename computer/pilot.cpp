@@ -1,0 +1,114 @@
+#include "computer/pilot.h"
+
+#include "core/game_state.h"
+#include "platform/screen.h"
+
+namespace spaceduel {
+
+Pilot::Pilot(int player, uint32_t seed) : player_(player) { own_.seed = seed * 2654435761u + static_cast<uint32_t>(player); }
+
+const Ship& Pilot::Own() const { return game.Players[player_]; }
+const Ship& Pilot::Opponent() const { return game.Players[3 - player_]; }
+
+int Pilot::ChosenClass() { return wantedClass_ >= 1 && wantedClass_ <= kClassCount ? wantedClass_ : 1 + Draw(kClassCount); }
+
+void Pilot::NoteScreen() {
+    const ScreenMark now{game.runStatus.phase, game.runStatus.round};
+    if (now == screen_) return;
+    screen_ = now;
+    presses_ = 0;
+    // A player who keeps a ship has nothing to choose.
+    fixed_ = game.Purses[player_].keptClass != 0;
+    planned_ = false;
+    list_.clear();
+    bought_ = 0;
+    cursor_ = 1;
+}
+
+std::optional<Act> Pilot::HangarAct() {
+    NoteScreen();
+    if (presses_ >= kMostPressesPerScreen) return std::nullopt;
+    std::optional<Act> act;
+    switch (game.runStatus.phase) {
+        case Phase::Selection: act = SelectionAct(); break;
+        case Phase::Shop: act = ShopAct(); break;
+        default: break;
+    }
+    if (act) ++presses_;
+    return act;
+}
+
+std::optional<Act> Pilot::GoOnAct() {
+    NoteScreen();
+    if (presses_ >= kMostPressesPerScreen) return std::nullopt;
+    std::optional<Act> act;
+    switch (game.runStatus.phase) {
+        case Phase::Selection: act = Act::Confirm; break;
+        case Phase::Controls:
+        case Phase::BetweenRounds: act = Act::Escape; break;
+        default: break;
+    }
+    if (act) ++presses_;
+    return act;
+}
+
+std::optional<Act> Pilot::SelectionAct() {
+    if (fixed_) return std::nullopt;
+    const int16 money = game.Purses[player_].money;
+    int want = ChosenClass();
+    wantedClass_ = want;  // one choice for the whole screen
+    if (game.ShipClasses[want].cost > money) {
+        // The cheapest class then; with the round's money floor every class is affordable.
+        for (int c = 1; c <= kClassCount; ++c)
+            if (game.ShipClasses[c].cost < game.ShipClasses[want].cost) want = c;
+    }
+    const int shown = Own().shipClass;
+    if (shown == want) {
+        fixed_ = game.ShipClasses[want].cost <= money;
+        return Act::Confirm;
+    }
+    const int forward = ((want - shown) % kClassCount + kClassCount) % kClassCount;
+    return forward <= kClassCount / 2 ? Act::NextClass : Act::PreviousClass;
+}
+
+std::optional<Act> Pilot::ShopAct() {
+    if (!planned_) {
+        list_ = ShoppingList(Own(), game.Purses[player_].money);
+        planned_ = true;
+    }
+    if (const std::optional<int> shown = ShopCursorShown(player_)) cursor_ = *shown;
+    const int target = bought_ < list_.size() ? int{list_[bought_]} : int{ItemDone};
+    if (cursor_ == target) {
+        if (target == ItemDone) return std::nullopt;
+        ++bought_;
+        return Act::Buy;
+    }
+    // Walking onto "Done" closes the shop if the other player waits there,
+    // so the way to an item never crosses it.
+    const int down = ((target - cursor_) % kShopItems + kShopItems) % kShopItems;
+    const bool crossesDone = target != ItemDone && cursor_ != ItemDone;
+    if (crossesDone ? target > cursor_ : down <= kShopItems / 2) {
+        cursor_ = cursor_ % kShopItems + 1;
+        return Act::ShopDown;
+    }
+    cursor_ = cursor_ == 1 ? kShopItems : cursor_ - 1;
+    return Act::ShopUp;
+}
+
+std::optional<int> ShopCursorShown(int player) {
+    // The mark is three white blocks left of the menu, one line per item.
+    const int x0 = player == 1 ? 415 : 185;
+    std::optional<int> found;
+    for (int item = 1; item <= kShopItems; ++item) {
+        const int y0 = 270 + 10 * item;
+        bool marked = false;
+        for (int y = y0; y < y0 + 10 && !marked; ++y)
+            for (int x = x0; x < x0 + 24 && !marked; ++x) marked = Screen().PixelAt(x, y) == 15;
+        if (!marked) continue;
+        if (found) return std::nullopt;
+        found = item;
+    }
+    return found;
+}
+
+}  // namespace spaceduel

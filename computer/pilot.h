@@ -1,0 +1,99 @@
+#pragma once
+// The mind in one seat: what it presses on each screen. Every pilot plays
+// the hangar the same way (it walks to the class it wants and confirms it,
+// walks the shop's menu to each item of its list and buys it, then rests on
+// "Done"); pilots differ in the class, the list and the duel.
+//
+// A pilot looks only at what the screens show: the ships' places, headings
+// and gauges, projectiles in flight, the class each side shows, its own
+// shop cursor; never the random generator. It gives a bounded number of
+// presses on each hangar screen, so it never holds a screen up.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "computer/computer_options.h"
+#include "computer/seat_keys.h"
+#include "core/game_data.h"
+#include "core/random.h"
+#include "core/run_status.h"
+
+namespace spaceduel {
+
+// A duel decision: an act, pressed `times` times in a row a press gap apart
+// (a person who sees the target three turns away presses three times).
+struct Plan {
+    Act act;
+    int times = 1;
+};
+
+// The most presses a pilot gives on one hangar screen.
+inline constexpr int kMostPressesPerScreen = 80;
+
+class Pilot {
+public:
+    // `player` is 1 or 2; `seed` is the pilot's own, for its own choices.
+    Pilot(int player, uint32_t seed);
+    virtual ~Pilot() = default;
+    Pilot(const Pilot&) = delete;
+    Pilot& operator=(const Pilot&) = delete;
+
+    int Player() const { return player_; }
+
+    // The next act on the blocking screen the run is on; none when the pilot
+    // has nothing to do there.
+    std::optional<Act> HangarAct();
+    // The key that moves on a screen that waits for anybody's: the controls
+    // screen, the wait after a duel, a selection where both ships are kept.
+    // Given by one computer when no person sits in the other seat.
+    std::optional<Act> GoOnAct();
+
+    // The duel, at poll `poll`: what to press now, or none. Called at the
+    // pilot's own pace.
+    virtual std::optional<Plan> DuelAct(int64_t poll) = 0;
+    // The polls from a decision to its press, and the least from one press
+    // to the next.
+    virtual Reflexes Pace() const = 0;
+
+    // The class to buy when the pilot has none: 0 leaves it to the pilot.
+    void WantClass(int cls) { wantedClass_ = cls; }
+
+protected:
+    // The class the pilot would buy, 1..4, before money is looked at.
+    virtual int ChosenClass();
+    // The items to buy, in order, for the ship as it enters the shop.
+    virtual std::vector<int16> ShoppingList(const Ship& ship, int16 money) = 0;
+
+    const Ship& Own() const;
+    const Ship& Opponent() const;
+    int Draw(int n) { return own_.Next(n); }  // the pilot's own chance
+
+    int wantedClass_ = 0;
+
+private:
+    struct ScreenMark {
+        Phase phase = Phase::Startup;
+        int round = -1;
+        bool operator==(const ScreenMark&) const = default;
+    };
+    void NoteScreen();
+    std::optional<Act> SelectionAct();
+    std::optional<Act> ShopAct();
+
+    int player_;
+    RandomGenerator own_;
+    ScreenMark screen_;
+    int presses_ = 0;
+    bool fixed_ = false;
+    bool planned_ = false;
+    std::vector<int16> list_;
+    size_t bought_ = 0;
+    int cursor_ = 1;
+};
+
+// Which shop line the player's cursor mark shows on the screen, 1..18; none
+// when no single line shows it.
+std::optional<int> ShopCursorShown(int player);
+
+}  // namespace spaceduel

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "computer/computer_pilot.h"
+#include "computer/computer_platform.h"
+#include "computer/fixed_pilots.h"
+#include "computer/pilot.h"
+#include "core/duel_pace.h"
+#include "core/key_codes.h"
+#include "duel_fixture.h"
+#include "hangar/upgrade_shop.h"
+#include "match/match_loop.h"
+#include "tools/run_outputs.h"
+#include "tools/scripted_run.h"
+
+namespace spaceduel {
+namespace {
+
+// Every code the game reads, as a key script line would give it.
+struct StreamCopy : KeyListener {
+    std::vector<ScriptedKey> keys;
+    void KeyRead(int64_t poll, uint8_t code) override { keys.push_back({poll, code}); }
+};
+
+// The computer in player 2's seat, asked for its decision on a duel that
+// the test has laid out.
+class ComputerDuel : public DuelTest {
+protected:
+    ComputerDuel() {
+        game.runStatus = {Phase::Battle, 1};
+        Place(one, 300, 200, 90);
+        Place(two, 200, 200, 0);  // player 2 faces player 1, 100 px away
+    }
+    std::optional<Plan> Decide(int16 shipClass = 1) {
+        two.shipClass = shipClass;
+        ComputerPilot pilot(2, Level::Hard, 0);
+        return pilot.DuelAct(1);
+    }
+};
+
+struct Situation {
+    const char* name;
+    void (*lay)(Ship& me, Ship& foe);
+    std::optional<Act> expected;  // none: anything but firing
+};
+
+TEST_F(ComputerDuel, FiresOnlyWhenTheShotWouldLand) {
+    const Situation situations[] = {
+        {"straight ahead within range", [](Ship&, Ship&) {}, Act::FireRight},
+        {"ahead with only a left laser",
+         [](Ship& me, Ship&) {
+             me.rightWeapon = WeaponNone;
+             me.leftWeapon = WeaponLaser;
+         },
+         Act::FireLeft},
+        {"ahead but out of reach", [](Ship&, Ship& foe) { Place(foe, 500, 200, 90); }, std::nullopt},
+        {"within range but behind", [](Ship&, Ship& foe) { Place(foe, 100, 200, 90); }, std::nullopt},
+        {"ahead with too little energy", [](Ship& me, Ship&) { me.energy = 9; }, std::nullopt},
+        {"ahead but too close to hit", [](Ship&, Ship& foe) { Place(foe, 205, 200, 90); }, std::nullopt},
+    };
+    for (const Situation& s : situations) {
+        SCOPED_TRACE(s.name);
+        NewShip(2, 1);
+        NewShip(1, 1);
+        Place(one, 300, 200, 90);
+        Place(two, 200, 200, 0);
+        s.lay(two, one);
+        const std::optional<Plan> plan = Decide();
+        if (s.expected) {
+            ASSERT_TRUE(plan);
+            EXPECT_EQ(plan->act, *s.expected);
+        } else if (plan) {
+            EXPECT_NE(plan->act, Act::FireRight);
+            EXPECT_NE(plan->act, Act::FireLeft);
+        }
+    }
+}
+
+TEST_F(ComputerDuel, MeetsAMissileOnACollisionCourseWithItsClassesAnswer) {
+    const struct {
+        int16 shipClass;
+        Act answer;
+    } classes[] = {{1, Act::Special2}, {2, Act::Special1}};
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.shipClass);
+        NewShip(2, c.shipClass);
+        Place(two, 200, 200, 0);
+        one.rightWeapon = WeaponLauncher;
+        one.missileLife = 90;
+        one.missileX = 200;
+        one.missileY = 250;  // 50 px below, homing in
+        const std::optional<Plan> plan = Decide(c.shipClass);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->act, c.answer);
+    }
+}
+
+// A whole stretch of duel with the computer in its seat: a missile fired at
+// a Star Fighter from close by never lands while its shields can be kept up.
+TEST_F(ComputerDuel, AStarFighterOutlastsAMissileUnderItsShields) {
+    HeadlessPlatform behind({}, int64_t{150} * kPollsPerTick);
+    ComputerPlatform front(behind);
+    front.Seat(std::make_unique<ComputerPilot>(2, Level::Hard, 0));
+    PlatformInstall seated(front);
+    Place(one, 500, 380, 90);  // far off, out of the laser's way
+    Place(two, 200, 200, 0);
+    one.rightWeapon = WeaponLauncher;
+    one.missileLife = 100;
+    one.missileX = 200;
+    one.missileY = 290;
+    RunToEndOfScript();
+    EXPECT_EQ(two.hull, two.maxHull);
+    EXPECT_EQ(one.missileLife, -1);  // it ran out of life, not into the ship
+}
+
+// A pilot that thrusts once, at its first look, and then watches.
+class OneThrust : public Pilot {
+public:
+    OneThrust() : Pilot(2, 0) {}
+    std::optional<Plan> DuelAct(int64_t poll) override {
+        looks.push_back(poll);
+        if (looks.size() > 1) return std::nullopt;
+        return Plan{Act::Thrust, 2};
+    }
+    Reflexes Pace() const override { return {2 * kPollsPerTick, kPollsPerTick}; }
+    std::vector<int64_t> looks;
+
+protected:
+    std::vector<int16> ShoppingList(const Ship&, int16) override { return {}; }
+};
+
+// The duel's strides through quiet polls stop at every poll at which the
+// pilot looks or presses, however far the platform behind would go.
+TEST_F(ComputerDuel, QuietPollsEndAtEachLookAndPress) {
+    HeadlessPlatform behind({}, 100000);  // no key left: behind would let every poll pass
+    ComputerPlatform front(behind);
+    auto pilot = std::make_unique<OneThrust>();
+    OneThrust& seen = *pilot;
+    front.Seat(std::move(pilot));
+    StreamCopy read;
+    front.ListenToKeys(&read);
+
+    EXPECT_FALSE(front.KeyWaiting());                      // poll 1: the duel is seen
+    EXPECT_EQ(front.SkipQuietPolls(50000), 6000 - 2);      // to the first look, a reaction after
+    EXPECT_FALSE(front.KeyWaiting());                      // poll 6000: it decides
+    EXPECT_EQ(front.SkipQuietPolls(50000), 12000 - 6001);  // to the press, a reaction later
+    ASSERT_TRUE(front.KeyWaiting());
+    EXPECT_EQ(front.WaitKey(), 'w');
+    EXPECT_EQ(front.SkipQuietPolls(50000), 15000 - 12001);  // the repeat, a press gap on
+    ASSERT_TRUE(front.KeyWaiting());
+    EXPECT_EQ(front.WaitKey(), 'w');
+    ASSERT_EQ(read.keys.size(), 2u);
+    EXPECT_EQ(read.keys[0].poll, 12000);
+    EXPECT_EQ(read.keys[1].poll, 15000);
+    EXPECT_EQ(front.SkipQuietPolls(50000), 0);  // it looks again at once
+    EXPECT_FALSE(front.KeyWaiting());
+    EXPECT_EQ(seen.looks, (std::vector<int64_t>{6000, 15001}));
+}
+
+// The shop with the computer in player 2's seat and a person who goes
+// straight to "Done".
+class ComputerShop : public DuelTest {
+protected:
+    ComputerShop() { game.runStatus = {Phase::Shop, 1}; }
+
+    // Runs the shop; the number of codes the computer gave.
+    int Shop(int16 shipClass, int16 money, Level level = Level::Hard) {
+        NewShip(2, shipClass);
+        game.Purses[2].money = money;
+        game.Purses[1].money = 0;
+        HeadlessPlatform behind({{0, 0}, {0, kScanUp}});
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<ComputerPilot>(2, level, 0));
+        Counter counted;
+        front.ListenToKeys(&counted);
+        PlatformInstall seated(front);
+        RunUpgradeShop();
+        EXPECT_EQ(behind.KeysLeft(), 0u);
+        return counted.reads - 2;
+    }
+
+    struct Counter : KeyListener {
+        int reads = 0;
+        void KeyRead(int64_t, uint8_t) override { ++reads; }
+    };
+};
+
+TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
+    const struct {
+        int16 shipClass;
+        int16 recharge, weaponRange, turningSpeed, acceleration, maxHull, money;
+    } plans[] = {
+        {1, 2, 100, 15, 2, 100, 50},  // the Star Fighter's shield lives on recharge
+        {2, 1, 100, 15, 1, 150, 0},   // the short Voyager laser twice longer
+        {3, 1, 150, 15, 1, 125, 0},
+        {4, 1, 175, 15, 2, 155, 0},
+    };
+    for (const auto& p : plans) {
+        SCOPED_TRACE(p.shipClass);
+        Shop(p.shipClass, 300);
+        EXPECT_EQ(two.recharge, p.recharge);
+        EXPECT_EQ(two.weaponRange, p.weaponRange);
+        EXPECT_EQ(two.turningSpeed, p.turningSpeed);
+        EXPECT_EQ(two.acceleration, p.acceleration);
+        EXPECT_EQ(two.maxHull, p.maxHull);
+        EXPECT_EQ(game.Purses[2].money, p.money);
+    }
+}
+
+// The missile flyer trades its laser for a launcher where the money allows,
+// in either seat: the way to its line (14, nearer upwards from 1) never
+// crosses "Done", where an easy computer in the other seat already waits.
+TEST_F(ComputerShop, TheMissileFlyerBuysItsLauncherWithoutCrossingDone) {
+    for (int player : {1, 2}) {
+        SCOPED_TRACE(player);
+        const int other = 3 - player;
+        NewShip(player, 2);
+        NewShip(other, 1);
+        game.Purses[player].money = 300;
+        game.Purses[other].money = 0;
+        HeadlessPlatform behind;
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<FixedPilot>(player, Strategy::FlyAndMissiles, 0));
+        front.Seat(std::make_unique<ComputerPilot>(other, Level::Easy, 0));
+        PlatformInstall seated(front);
+        RunUpgradeShop();
+        EXPECT_EQ(game.Players[player].rightWeapon, WeaponLauncher);
+        EXPECT_EQ(game.Purses[player].money, 300);
+    }
+}
+
+TEST_F(ComputerShop, IsLeftWithinBoundedKeysWhateverTheMoney) {
+    for (int16 shipClass = 1; shipClass <= kClassCount; ++shipClass) {
+        for (int money : {0, 49, 300, 777, 2000, 32767}) {
+            for (Level level : {Level::Easy, Level::Hard}) {
+                SCOPED_TRACE(std::to_string(shipClass) + " " + std::to_string(money) + " " + LevelName(level));
+                const int codes = Shop(shipClass, static_cast<int16>(money), level);
+                EXPECT_LE(codes, kMostPressesPerScreen);
+                EXPECT_GE(game.Purses[2].money, 0);
+            }
+        }
+    }
+}
+
+struct ComputerRun {
+    std::string state;
+    std::vector<uint8_t> screen;
+    std::vector<ScriptedKey> keys;
+    int round = 0;
+};
+
+// A run with the computer in both seats until `polls` polls.
+ComputerRun PlayComputers(Level level, uint32_t seed, int64_t polls) {
+    ResetGameData();
+    HeadlessPlatform behind({}, polls);
+    ComputerPlatform front(behind);
+    SeatComputers(front, {{true, true}, level, seed});
+    StreamCopy copy;
+    front.ListenToKeys(&copy);
+    {
+        PlatformInstall seated(front);
+        try {
+            RunMatch();
+        } catch (const RunStopped&) {
+        }
+    }
+    front.SyncBehindPolls();
+    return {StateJson(behind), behind.ShownRgb(), copy.keys, game.runStatus.round};
+}
+
+constexpr int64_t kFiveMinutes = 5 * 60 * kDuelPollsPerSecond;
+
+TEST(ComputerMatch, TwoComputersFinishADuelAndGoOnWithinFiveMinutesOfGameTime) {
+    for (Level level : {Level::Easy, Level::Normal, Level::Hard}) {
+        SCOPED_TRACE(LevelName(level));
+        const ComputerRun run = PlayComputers(level, 3, kFiveMinutes);
+        EXPECT_GE(run.round, 2);  // the first duel decided, its settlement passed
+    }
+}
+
+TEST(ComputerMatch, TheSameOptionsGiveTheSameRun) {
+    const ComputerRun first = PlayComputers(Level::Hard, 11, kFiveMinutes / 2);
+    const ComputerRun second = PlayComputers(Level::Hard, 11, kFiveMinutes / 2);
+    EXPECT_EQ(first.state, second.state);
+    EXPECT_EQ(first.screen, second.screen);
+    ASSERT_EQ(first.keys.size(), second.keys.size());
+    for (size_t i = 0; i < first.keys.size(); ++i) {
+        EXPECT_EQ(first.keys[i].poll, second.keys[i].poll);
+        EXPECT_EQ(first.keys[i].code, second.keys[i].code);
+    }
+}
+
+TEST(ComputerMatch, ItsKeyStreamReplaysToTheSameStateWithoutTheComputer) {
+    for (Level level : {Level::Easy, Level::Hard}) {
+        SCOPED_TRACE(LevelName(level));
+        const ComputerRun played = PlayComputers(level, 5, kFiveMinutes / 2);
+        ASSERT_GT(played.keys.size(), 50u);
+        HeadlessPlatform replay(played.keys, kFiveMinutes / 2);
+        PlayScriptedRun(replay);
+        EXPECT_EQ(StateJson(replay), played.state);
+        EXPECT_EQ(replay.ShownRgb(), played.screen);
+    }
+}
+
+// The replay tool's rules with a computer seated: its keys before the
+// script's on a blocking screen, the script's stops where the computer has
+// nothing to give.
+TEST(ComputerReplay, BlockingScreensTakeTheComputersKeysFirstAndStopWhereItHasNone) {
+    const struct {
+        const char* name;
+        Seats seats;
+        std::vector<ScriptedKey> keys;
+        std::optional<int64_t> untilPoll;
+        Phase stop;
+        int64_t polls;
+    } runs[] = {
+        // Player 1 confirms; the computer shops and rests on "Done", and the
+        // shop then waits for player 1, who has no key left.
+        {"a person without keys in the shop", {false, true}, {{0, kEnter}}, std::nullopt, Phase::Shop, 0},
+        // Two computers start the duel themselves; its first poll finds no
+        // scripted key and no poll limit.
+        {"two computers, no script", {true, true}, {}, std::nullopt, Phase::Battle, 0},
+        {"two computers to a poll limit", {true, true}, {}, 100000, Phase::Battle, 100000},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        HeadlessPlatform pf(r.keys, r.untilPoll);
+        PlayScriptedRun(pf, {r.seats, Level::Hard, 0});
+        EXPECT_EQ(game.runStatus.phase, r.stop);
+        EXPECT_EQ(pf.Polls(), r.polls);
+        EXPECT_EQ(pf.KeysLeft(), 0u);
+        // The computer's seat has bought its ship.
+        EXPECT_NE(game.Purses[2].keptClass, 0);
+        EXPECT_LE(game.Purses[2].money, 750 - 450);
+    }
+}
+
+// The fixed strategies get through the hangar too, so a tournament match
+// always reaches its duels.
+TEST(ComputerMatch, FixedStrategiesPlayThroughTheHangar) {
+    for (Strategy s : {Strategy::SittingDuck, Strategy::TurnAndFire, Strategy::FlyAndMissiles}) {
+        SCOPED_TRACE(StrategyName(s));
+        ResetGameData();
+        HeadlessPlatform behind({}, kFiveMinutes);
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<ComputerPilot>(1, Level::Hard, 1));
+        front.Seat(std::make_unique<FixedPilot>(2, s, 1));
+        PlatformInstall seated(front);
+        try {
+            RunMatch();
+        } catch (const RunStopped&) {
+        }
+        EXPECT_TRUE(game.runStatus.phase == Phase::Battle || game.runStatus.round >= 2);
+        EXPECT_NE(game.Purses[2].keptClass, 0);
+    }
+}
+
+}  // namespace
+}  // namespace spaceduel
