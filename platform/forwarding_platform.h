@@ -40,9 +40,13 @@ protected:
         behind_.polls_ = Polls();
         return behind_.NextKey();
     }
+    // Never more than `most`: a platform may answer past what it was asked
+    // (the replay knows its whole quiet stretch), which would carry the
+    // run past a key of the one in front.
     int64_t BehindQuietPolls(int64_t most) {
         behind_.polls_ = Polls();
-        return behind_.QuietPolls(most);
+        const int64_t quiet = behind_.QuietPolls(most);
+        return quiet < most ? quiet : most;
     }
 
     Platform& behind() { return behind_; }

@@ -33,7 +33,7 @@ protected:
     }
     int64_t QuietPolls(int64_t most) override {
         if (!given_) most = std::min(most, poll_ - Polls() - 1);
-        return BehindQuietPolls(most);
+        return BehindQuietPolls(most);  // the behind's script alone would allow more
     }
 
 private:
