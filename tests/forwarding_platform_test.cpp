@@ -48,21 +48,22 @@ struct Heard : KeyListener {
 };
 
 TEST(ForwardingPlatform, FrontKeysComeFirstAndEveryReadIsCountedOnceByTheFront) {
-    HeadlessPlatform behind({{5, 'a'}, {9, 'b'}});
+    HeadlessPlatform behind({{7, 'a'}, {9, 'b'}});
     OneKeyInFront front(behind, 5, 'z');
     Heard heard;
     front.ListenToKeys(&heard);
 
-    EXPECT_EQ(front.SkipQuietPolls(100), 4);  // polls 1..4 find nothing on either side
+    EXPECT_EQ(front.SkipQuietPolls(100), 4);  // polls 1..4; the behind alone would give 6
     EXPECT_TRUE(front.KeyWaiting());          // poll 5
     EXPECT_EQ(front.WaitKey(), 'z');
-    EXPECT_TRUE(front.KeyWaiting());  // poll 6: the behind's 'a' has been due since 5
+    EXPECT_EQ(front.SkipQuietPolls(100), 1);  // 6
+    EXPECT_TRUE(front.KeyWaiting());          // poll 7
     EXPECT_EQ(front.WaitKey(), 'a');
-    EXPECT_EQ(front.SkipQuietPolls(100), 2);  // 7, 8
+    EXPECT_FALSE(front.KeyWaiting());  // 8
     EXPECT_TRUE(front.KeyWaiting());
     EXPECT_EQ(front.WaitKey(), 'b');
 
-    EXPECT_EQ(heard.reads, (std::vector<std::pair<int64_t, uint8_t>>{{5, 'z'}, {6, 'a'}, {9, 'b'}}));
+    EXPECT_EQ(heard.reads, (std::vector<std::pair<int64_t, uint8_t>>{{5, 'z'}, {7, 'a'}, {9, 'b'}}));
     EXPECT_EQ(front.Polls(), 9);
     EXPECT_EQ(front.SkipQuietPolls(100), 0);  // the behind's script is used up: the stop comes
     EXPECT_EQ(behind.Polls(), 9);             // the behind has seen the run's count, not polls of its own
