@@ -30,7 +30,7 @@ constexpr int64_t kPollsPerClockRead = 16;
 // How often the poll loop looks at the window's events.
 constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
 // The last stretch of a wait is spun, not slept: sleeps overshoot.
-constexpr Nanos kWaitSpin = kNanosPerMs / 2;
+constexpr Nanos kWaitSpin = kNanosPerMs / 10;
 // Tab held while watching a recording runs it this many times as fast.
 constexpr int kWatchSpeedUp = 8;
 static_assert(kPollsPerClockRead % kWatchSpeedUp == 0);
