@@ -65,25 +65,45 @@ void TickDrawing(int64_t tick, bool stars) {
     if (stars && tick % 10 == 0) screen.SetPixel(20 + static_cast<int>(tick * 37 % 600), 20 + static_cast<int>(tick * 91 % 400), 15);
 }
 
-void PacedDuel(SdlPlatform& pf, double seconds, bool stars) {
+// `held`: a key is held down all along, so its repeats keep cutting the
+// quiet stretches short, as a player's thrust does.
+void PacedDuel(SdlPlatform& pf, double seconds, bool stars, bool held = false) {
+    auto keyEvent = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = SDL_SCANCODE_A;
+        e.key.keysym.sym = SDLK_a;
+        SDL_PushEvent(&e);
+    };
+    if (held) keyEvent(SDL_KEYDOWN);
     const double wall0 = WallSeconds();
     const double cpu0 = CpuSeconds();
     const double thread0 = ThreadCpuSeconds();
     const int64_t restarts0 = pf.PaceRestarts();
     DuelCounters counters;
     int64_t ticks = 0;
+    int64_t keys = 0;
     for (bool running = true; running;) {
         if (counters.Poll(pf)) {
             TickDrawing(++ticks, stars);
             running = WallSeconds() - wall0 < seconds;  // the clock only at ticks, as the duel reads none
         }
-        if (pf.KeyWaiting()) pf.WaitKey();
+        if (pf.KeyWaiting()) {
+            pf.WaitKey();
+            ++keys;
+        }
     }
     const double wall = WallSeconds() - wall0;
     const double cpu = CpuSeconds() - cpu0;
     const double thread = ThreadCpuSeconds() - thread0;
-    std::printf("paced duel, %.1f s with no key pressed, %s:\n", wall,
-                stars ? "a star every 10th tick as in the duel" : "nothing on the screen changing (the pace alone)");
+    if (held) {
+        keyEvent(SDL_KEYUP);
+        std::printf("paced duel, %.1f s with a key held (%lld codes read), %s:\n", wall, static_cast<long long>(keys),
+                    stars ? "a star every 10th tick" : "nothing on the screen changing");
+    } else {
+        std::printf("paced duel, %.1f s with no key pressed, %s:\n", wall,
+                    stars ? "a star every 10th tick as in the duel" : "nothing on the screen changing (the pace alone)");
+    }
     std::printf("  ticks per second      %.2f (goal 30)\n", static_cast<double>(ticks) / wall);
     std::printf("  CPU per second        %.2f%% of one core (goal under 5%%), of it the game thread %.2f%%\n",
                 100 * cpu / wall, 100 * thread / wall);
@@ -224,6 +244,7 @@ int main(int argc, char** argv) {
     PacedDuel(pf, 10.0, true);
     if (argc > 1 && std::string_view(argv[1]) == "--duel-only") return 0;
     PacedDuel(pf, 10.0, false);
+    PacedDuel(pf, 10.0, true, true);
     BlockedRead(pf, 5.0);
     KeyLatency(pf, 50);
     PresentCost(pf, 200, false);

@@ -584,8 +584,10 @@ int64_t SdlPlatform::QuietPolls(int64_t most) {
     for (Nanos now = start;; now = HostNow()) {
         Pump(now, true);
         if (!typeAhead_.Empty()) {
+            // The polls the schedule had due by now have passed, the time
+            // the duel was behind it included.
             now = HostNow();
-            const int64_t passed = (now - start) * kDuelPollsPerSecond / kNanosPerSecond;
+            const int64_t passed = most - (until - now) * kDuelPollsPerSecond / kNanosPerSecond;
             pace_.Restart(now);
             return std::clamp<int64_t>(passed, 0, most);
         }
