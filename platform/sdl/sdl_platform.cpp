@@ -31,9 +31,7 @@ constexpr int64_t kPollsPerClockRead = 16;
 constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
 // The last stretch of a wait is spun, not slept: sleeps overshoot.
 constexpr Nanos kWaitSpin = kNanosPerMs / 10;
-// Tab held while watching a recording runs it this many times as fast.
-constexpr int kWatchSpeedUp = 8;
-static_assert(kPollsPerClockRead % kWatchSpeedUp == 0);
+static_assert(kPollsPerClockRead % WatchPlayback::kSpeedUp == 0);
 // The speaker's sign stays this long after the sound was switched.
 constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
 // The last picture of a watched recording stays this long before the end.
@@ -294,7 +292,7 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Nanos now) {
             PadEvent(e, now, true);
             break;
         case SDL_KEYUP:
-            if (e.key.keysym.scancode == SDL_SCANCODE_TAB) fast_ = false;
+            if (e.key.keysym.scancode == SDL_SCANCODE_TAB && watching_) playback_.SetFast(false, now);
             controls_.KeyUp(e.key.keysym.scancode);
             break;
         default:
@@ -313,10 +311,7 @@ void SdlPlatform::HandleKeyDown(const SDL_KeyboardEvent& k, Nanos now) {
         // The keyboard only steers the watching; the game's keys come from
         // the recording.
         if (sc == SDL_SCANCODE_ESCAPE) EndRun();
-        if (sc == SDL_SCANCODE_TAB) {
-            WatchClock(now);
-            fast_ = true;
-        }
+        if (sc == SDL_SCANCODE_TAB) playback_.SetFast(true, now);
         return;
     }
     const KeyCodes codes = controls_.KeyDown(sc, Label(k.keysym.sym), Modifiers(k.keysym.mod), now);
@@ -438,7 +433,7 @@ void SdlPlatform::ExpireSign(Nanos now) {
 void SdlPlatform::Pause() {
     const Nanos start = HostNow();
     paused_ = true;
-    WatchClock(start);
+    playback_.Clock(start);
     SilenceSpeaker(start);
     holding_ = false;
     if (FrameChanged()) ShowLive(start);
@@ -467,7 +462,7 @@ void SdlPlatform::Pause() {
     pausedTotal_ += now - start;
     controls_.Delay(now - start);
     pace_.Restart(now);
-    watchClockAt_ = now;  // a pause stops the recording's time too
+    playback_.Resume(now);  // a pause stops the recording's time too
     SilenceSpeaker(now);
 }
 
@@ -486,52 +481,30 @@ void SdlPlatform::SaveScreenshot() {
 void SdlPlatform::Watch(std::vector<WatchedKey> keys, int64_t endPoll) {
     watching_ = true;
     speaker_.AllowRest(false);
-    watched_ = std::move(keys);
-    nextWatched_ = 0;
-    watchEndPoll_ = endPoll;
-    watchClockAt_ = HostNow();
-}
-
-Nanos SdlPlatform::WatchClock(Nanos now) {
-    watchClock_ += (now - watchClockAt_) * (fast_ ? kWatchSpeedUp : 1);
-    watchClockAt_ = now;
-    return watchClock_;
+    playback_.Start(std::move(keys), endPoll, HostNow());
 }
 
 bool SdlPlatform::WatchedKeyDue(int64_t poll) {
-    if (nextWatched_ >= watched_.size()) {
-        if (poll >= watchEndPoll_) EndOfRecording();
-        foundByPoll_ = false;
-        return false;
-    }
-    foundByPoll_ = watched_[nextWatched_].poll <= poll;
-    return foundByPoll_;
+    if (playback_.Over(poll)) EndOfRecording();
+    return playback_.DueByPoll(poll);
 }
 
 uint8_t SdlPlatform::NextWatchedKey() {
-    if (nextWatched_ >= watched_.size()) EndOfRecording();
-    const WatchedKey& key = watched_[nextWatched_];
-    if (!foundByPoll_) {
-        // A blocking screen: the player's pause before this key, counted from
-        // the key before it.
+    if (playback_.UsedUp()) EndOfRecording();
+    if (!playback_.FoundByPoll()) {
+        // A blocking screen: the player's pause before this key.
         HoldFrame(HostNow());
-        const Nanos due = lastDeliveredAt_ + std::max<int64_t>(key.ms - lastDeliveredMs_, 0) * kNanosPerMs;
         for (;;) {
             const Nanos now = HostNow();
             Pump(now, true);
-            const Nanos left = due - WatchClock(now);
+            const Nanos left = playback_.HostTimeLeft(now);
             if (left <= 0) break;
-            const Nanos hostLeft = left / (fast_ ? kWatchSpeedUp : 1);
             SDL_Event e;
-            const int timeoutMs = static_cast<int>(std::clamp<Nanos>(hostLeft / kNanosPerMs, 1, 10));
+            const int timeoutMs = static_cast<int>(std::clamp<Nanos>(left / kNanosPerMs, 1, 10));
             if (SDL_WaitEventTimeout(&e, timeoutMs)) HandleEvent(e, HostNow());
         }
     }
-    foundByPoll_ = false;
-    lastDeliveredAt_ = WatchClock(HostNow());
-    lastDeliveredMs_ = key.ms;
-    ++nextWatched_;
-    return key.code;
+    return playback_.Take(HostNow());
 }
 
 // Everything recorded has been played: the last picture stays a moment.
@@ -562,7 +535,7 @@ bool SdlPlatform::KeyWaitingAt(int64_t poll) {
     unclockedPolls_ = 0;
     Nanos now = HostNow();
     // Fewer polls on the schedule run the duel faster.
-    const int64_t scheduled = fast_ ? kPollsPerClockRead / kWatchSpeedUp : kPollsPerClockRead;
+    const int64_t scheduled = playback_.Fast() ? kPollsPerClockRead / WatchPlayback::kSpeedUp : kPollsPerClockRead;
     if (const Nanos ahead = pace_.Poll(now, scheduled); ahead > 0) {
         SleepFor(ahead);
         now = HostNow();
@@ -634,7 +607,7 @@ void SdlPlatform::ToneOff() { speaker_.Change(HostNow(), SpeakerChange::What::Of
 
 void SdlPlatform::WaitMs(int ms) {
     const Nanos start = HostNow();
-    const Nanos length = std::max(ms, 0) * kNanosPerMs / (fast_ ? kWatchSpeedUp : 1);
+    const Nanos length = playback_.Scaled(std::max(ms, 0) * kNanosPerMs);
     const Nanos pausedAtStart = pausedTotal_;
     if (window_) {
         HoldFrame(start);

@@ -17,6 +17,7 @@
 #include "platform/pc/pace_schedule.h"
 #include "platform/pc/pad_seats.h"
 #include "platform/pc/type_ahead.h"
+#include "platform/pc/watch_playback.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_speaker.h"
 #include "platform/sdl/sdl_window.h"
@@ -42,13 +43,6 @@ struct SdlOptions {
     // machine of a network duel went on).
     std::function<void(bool paused)> pauseChanged;
     std::function<bool()> whilePaused;
-};
-
-// A key of a recording to watch: read at `poll`, `ms` after the run began.
-struct WatchedKey {
-    int64_t poll;
-    uint8_t code;
-    int64_t ms;
 };
 
 class SdlPlatform : public Platform {
@@ -107,7 +101,6 @@ private:
     void SilenceSpeaker(Nanos now);
     void ExpireSign(Nanos now);
     void SaveScreenshot();
-    Nanos WatchClock(Nanos now);
     bool WatchedKeyDue(int64_t poll);
     uint8_t NextWatchedKey();
     [[noreturn]] void EndOfRecording();
@@ -153,15 +146,7 @@ private:
 
     // Watching a recording.
     bool watching_ = false;
-    std::vector<WatchedKey> watched_;
-    size_t nextWatched_ = 0;
-    int64_t watchEndPoll_ = 0;
-    bool foundByPoll_ = false;   // the last KeyWaitingAt found the next key
-    bool fast_ = false;          // Tab is held
-    Nanos watchClock_ = 0;       // the recording's time, run at 1x or 8x
-    Nanos watchClockAt_ = 0;     // host time of watchClock_'s last step
-    Nanos lastDeliveredAt_ = 0;  // watch clock when the last key was given to the game
-    int64_t lastDeliveredMs_ = 0;
+    WatchPlayback playback_;
 };
 
 }  // namespace spaceduel

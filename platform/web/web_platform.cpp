@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/duel_pace.h"
@@ -38,9 +39,7 @@ constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
 constexpr Nanos kFramePeriod = 8 * kNanosPerMs;
 // The speaker's sign stays this long after the sound was switched.
 constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
-// Tab held while watching a recording runs it this many times as fast.
-constexpr int kWatchSpeedUp = 8;
-static_assert(kPollsPerClockRead % kWatchSpeedUp == 0);
+static_assert(kPollsPerClockRead % WatchPlayback::kSpeedUp == 0);
 // The last picture of a watched recording stays this long before the end.
 constexpr Nanos kWatchLastPicture = 1500 * kNanosPerMs;
 
@@ -146,20 +145,14 @@ void WebPlatform::HandleEvents(Nanos now) {
                 if (watching_) {
                     // The keyboard only steers the watching.
                     if (usage == kUsageEsc) EndRun();
-                    if (usage == kUsageTab) {
-                        WatchClock(now);
-                        fast_ = true;
-                    }
+                    if (usage == kUsageTab) playback_.SetFast(true, now);
                     break;
                 }
                 if (const KeyCodes codes = controls_.KeyDown(usage, e.label, Modifiers(e.modifiers), now); codes.count)
                     typeAhead_.Push(codes);  // a full buffer drops the key
                 break;
             case PageEvent::KeyUp:
-                if (usage == kUsageTab && fast_) {
-                    WatchClock(now);
-                    fast_ = false;
-                }
+                if (usage == kUsageTab && playback_.Fast()) playback_.SetFast(false, now);
                 controls_.KeyUp(usage);
                 break;
             case PageEvent::Hidden:
@@ -274,7 +267,7 @@ void WebPlatform::Pause() {
     pausedTotal_ += now - start;
     controls_.Delay(now - start);
     pace_.Restart(now);
-    watchClockAt_ = now;  // a pause stops the recording's time too
+    playback_.Resume(now);  // a pause stops the recording's time too
     lastYield_ = now;
     page_silence(soundOff_, Ms(now));
     if (quit) {
@@ -287,59 +280,38 @@ void WebPlatform::Pause() {
 
 void WebPlatform::Watch(std::vector<WatchedKey> keys, int64_t endPoll) {
     watching_ = true;
-    watched_ = std::move(keys);
-    nextWatched_ = 0;
-    watchEndPoll_ = endPoll;
-    watchClockAt_ = HostNow();
-}
-
-Nanos WebPlatform::WatchClock(Nanos now) {
-    watchClock_ += (now - watchClockAt_) * (fast_ ? kWatchSpeedUp : 1);
-    watchClockAt_ = now;
-    return watchClock_;
+    playback_.Start(std::move(keys), endPoll, HostNow());
 }
 
 bool WebPlatform::WatchedKeyDue(int64_t poll) {
-    if (nextWatched_ >= watched_.size()) {
-        if (poll >= watchEndPoll_) {
-            const Nanos until = HostNow() + kWatchLastPicture;
-            for (Nanos now = HostNow(); now < until; now = HostNow()) {
-                Pump(now, true);
-                Rest(until);
-            }
-            EndRun();
+    if (playback_.Over(poll)) {
+        const Nanos until = HostNow() + kWatchLastPicture;
+        for (Nanos now = HostNow(); now < until; now = HostNow()) {
+            Pump(now, true);
+            Rest(until);
         }
-        foundByPoll_ = false;
-        return false;
+        EndRun();
     }
-    foundByPoll_ = watched_[nextWatched_].poll <= poll;
-    return foundByPoll_;
+    return playback_.DueByPoll(poll);
 }
 
 uint8_t WebPlatform::NextWatchedKey() {
-    if (nextWatched_ >= watched_.size()) {
-        WatchedKeyDue(watchEndPoll_);  // the last picture stays a moment, then the end
+    if (playback_.UsedUp()) {
+        WatchedKeyDue(INT64_MAX);  // the last picture stays a moment, then the end
         EndRun();
     }
-    const WatchedKey& key = watched_[nextWatched_];
-    if (!foundByPoll_) {
-        // A blocking screen: the player's pause before this key, counted from
-        // the key before it.
+    if (!playback_.FoundByPoll()) {
+        // A blocking screen: the player's pause before this key.
         Present(HostNow(), true);
-        const Nanos due = lastDeliveredAt_ + std::max<int64_t>(key.ms - lastDeliveredMs_, 0) * kNanosPerMs;
         for (;;) {
             const Nanos now = HostNow();
             Pump(now, true);
-            const Nanos left = due - WatchClock(now);
+            const Nanos left = playback_.HostTimeLeft(now);
             if (left <= 0) break;
-            Rest(now + std::min<Nanos>(left / (fast_ ? kWatchSpeedUp : 1), 100 * kNanosPerMs));
+            Rest(now + std::min<Nanos>(left, 100 * kNanosPerMs));
         }
     }
-    foundByPoll_ = false;
-    lastDeliveredAt_ = WatchClock(HostNow());
-    lastDeliveredMs_ = key.ms;
-    ++nextWatched_;
-    return key.code;
+    return playback_.Take(HostNow());
 }
 
 // ---- keyboard -------------------------------------------------------------
@@ -349,7 +321,7 @@ bool WebPlatform::KeyWaitingAt(int64_t poll) {
     unclockedPolls_ = 0;
     Nanos now = HostNow();
     // Fewer polls on the schedule run the duel faster.
-    const int64_t scheduled = fast_ ? kPollsPerClockRead / kWatchSpeedUp : kPollsPerClockRead;
+    const int64_t scheduled = playback_.Fast() ? kPollsPerClockRead / WatchPlayback::kSpeedUp : kPollsPerClockRead;
     if (const Nanos ahead = pace_.Poll(now, scheduled); ahead > 0) {
         const Nanos until = now + ahead;
         if (ahead >= kShortestRest) Rest(until - kRestEarly);
@@ -412,7 +384,7 @@ void WebPlatform::ToneOff() { page_tone(0, Ms(HostNow())); }
 
 void WebPlatform::WaitMs(int ms) {
     const Nanos start = HostNow();
-    const Nanos length = std::max(ms, 0) * kNanosPerMs / (fast_ ? kWatchSpeedUp : 1);
+    const Nanos length = playback_.Scaled(std::max(ms, 0) * kNanosPerMs);
     const Nanos pausedAtStart = pausedTotal_;
     Present(start, true);
     Pump(start, true);

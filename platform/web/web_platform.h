@@ -19,17 +19,11 @@
 #include "platform/pc/pace_schedule.h"
 #include "platform/pc/pad_seats.h"
 #include "platform/pc/type_ahead.h"
+#include "platform/pc/watch_playback.h"
 #include "platform/platform.h"
 #include "platform/web/page_calls.h"
 
 namespace spaceduel {
-
-// A key of a recording to watch: read at `poll`, `ms` after the run began.
-struct WatchedKey {
-    int64_t poll;
-    uint8_t code;
-    int64_t ms;
-};
 
 class WebPlatform : public Platform {
 public:
@@ -70,7 +64,6 @@ private:
     void Pause();
     void ShowSigns();
     [[noreturn]] void EndRun();
-    Nanos WatchClock(Nanos now);
     bool WatchedKeyDue(int64_t poll);
     uint8_t NextWatchedKey();
 
@@ -94,15 +87,7 @@ private:
     Nanos signUntil_ = 0;    // the speaker's sign shows until then
 
     bool watching_ = false;
-    std::vector<WatchedKey> watched_;
-    size_t nextWatched_ = 0;
-    int64_t watchEndPoll_ = 0;
-    bool foundByPoll_ = false;   // the last KeyWaitingAt found the next key
-    bool fast_ = false;          // Tab is held
-    Nanos watchClock_ = 0;       // the recording's time, run at 1x or 8x
-    Nanos watchClockAt_ = 0;     // host time of watchClock_'s last step
-    Nanos lastDeliveredAt_ = 0;  // watch clock when the last key was given to the game
-    int64_t lastDeliveredMs_ = 0;
+    WatchPlayback playback_;
 };
 
 }  // namespace spaceduel

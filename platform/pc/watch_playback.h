@@ -1,0 +1,70 @@
+#pragma once
+// A recording played back at the pace it was played: the duel's keys at
+// their polls, a blocking screen's key after the pause the player made
+// since the key before it, all of it 8 times as fast while Tab is held. The
+// recording's own time runs on host time given as an argument, stops for a
+// pause, and ends where the recording ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc/device_clock.h"
+
+namespace spaceduel {
+
+// A key of a recording to watch: read at `poll`, `ms` after the run began.
+struct WatchedKey {
+    int64_t poll;
+    uint8_t code;
+    int64_t ms;
+};
+
+class WatchPlayback {
+public:
+    static constexpr int kSpeedUp = 8;  // Tab held
+
+    void Start(std::vector<WatchedKey> keys, int64_t endPoll, Nanos now);
+    bool Active() const { return active_; }
+
+    // Tab pressed or let go.
+    void SetFast(bool fast, Nanos now);
+    bool Fast() const { return fast_; }
+    // A host span as the playback runs it: shorter while fast.
+    Nanos Scaled(Nanos span) const { return fast_ ? span / kSpeedUp : span; }
+
+    // The recording's time at host time `now`.
+    Nanos Clock(Nanos now);
+    // The host time since the last look does not count (a pause).
+    void Resume(Nanos now) { clockAt_ = now; }
+
+    // Every key has been given, and the duel has polled as far as the
+    // recording went.
+    bool UsedUp() const { return next_ >= keys_.size(); }
+    bool Over(int64_t poll) const { return UsedUp() && poll >= endPoll_; }
+
+    // The duel's poll `poll`: whether the next key was read by then.
+    bool DueByPoll(int64_t poll);
+    // Whether the last poll asked found the next key: then it is given at
+    // once, else it waits for its time as a blocking screen's key.
+    bool FoundByPoll() const { return foundByPoll_; }
+    // A blocking screen: the host time left before the next key is due (0
+    // or less: due now). A key already found by a poll is due at once.
+    Nanos HostTimeLeft(Nanos now);
+    // The next key, given to the game now; not when UsedUp().
+    uint8_t Take(Nanos now);
+
+private:
+    bool active_ = false;
+    std::vector<WatchedKey> keys_;
+    size_t next_ = 0;
+    int64_t endPoll_ = 0;
+    bool foundByPoll_ = false;  // the next key was due at the last poll asked
+    bool fast_ = false;
+    Nanos clock_ = 0;           // the recording's time, run at 1x or 8x
+    Nanos clockAt_ = 0;         // host time of the clock's last step
+    Nanos lastGivenAt_ = 0;     // the clock when the last key was given
+    int64_t lastGivenMs_ = 0;   // and that key's recorded ms
+};
+
+}  // namespace spaceduel
