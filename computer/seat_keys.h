@@ -1,9 +1,8 @@
 #pragma once
-// What a seat can do, and the codes its player's keys give for it: player 1
-// plays on the cursor block and Enter (an extended key is two codes, 0 and
-// its scan code), player 2 on the letters and the space bar.
+// What a seat can do on every screen, and the key its player presses for
+// it.
 
-#include <cstdint>
+#include "core/seat_keys.h"
 
 namespace spaceduel {
 
@@ -19,10 +18,7 @@ enum class Act {
 };
 
 // One press of one key: one code, or two for an extended key.
-struct Press {
-    uint8_t codes[2] = {0, 0};
-    int count = 0;
-};
+using Press = SeatKey;
 
 // `player` is 1 or 2.
 Press PressFor(int player, Act act);

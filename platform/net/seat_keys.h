@@ -4,17 +4,11 @@
 // the machine plays. Esc and Ctrl-Q belong to both seats. Any other key
 // plays nobody on a network duel and is dropped.
 
-#include <cstdint>
 #include <optional>
 
-namespace spaceduel {
+#include "core/seat_keys.h"
 
-// One key as the game reads it: one code, or 0 and a scan code.
-struct SeatKey {
-    uint8_t count = 0;  // 1 or 2
-    uint8_t codes[2] = {0, 0};
-    bool operator==(const SeatKey&) const = default;
-};
+namespace spaceduel {
 
 // `key` as the key of `seat` (1 or 2), or nothing when it plays no seat.
 std::optional<SeatKey> ToSeat(int seat, SeatKey key);
