@@ -24,6 +24,8 @@ constexpr int kRegenerationEnergy = 60;
 constexpr int64_t kPatientPolls = 60 * kDuelPollsPerSecond;
 // The longest it waits for an opponent to spend its energy.
 constexpr int64_t kBaitPolls = 15 * kDuelPollsPerSecond;
+// The least share of a shot worth firing when the energy would be lost anyway.
+constexpr double kFullShare = 0.04;
 
 bool Holds(const Ship& ship, int16 kind) { return ship.rightWeapon == kind || ship.leftWeapon == kind; }
 Act FireAct(int mount) { return mount == 1 ? Act::FireRight : Act::FireLeft; }
@@ -229,7 +231,9 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     }
 
     // A long laser spreads its samples thin: it asks less of each shot.
-    const double least = std::min(skill_.leastShare, 0.5 * 40.0 / std::max<int>(me.weaponRange, 1));
+    double least = std::min(skill_.leastShare, 0.5 * 40.0 / std::max<int>(me.weaponRange, 1));
+    // Energy near its cap is soon lost to the recharge: a thinner shot costs next to nothing then.
+    if (skill_.usesSpecials && me.energy + 3 * kLaserEnergy >= me.maxEnergy) least = std::min(least, kFullShare);
     if (nowMount != 0 && now > least && me.energy >= kLaserEnergy + reserve) {
         nearer_ = 0;
         return Plan{FireAct(nowMount)};
