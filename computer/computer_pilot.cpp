@@ -74,6 +74,12 @@ std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
                              {ItemWeaponRange, ItemWeaponRange, ItemWeaponRange, ItemRecharge, ItemLeftLauncher,
                               ItemWeaponRange, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
         case 3:
+            // Against a shorter laser (or none) reach only thins the shot out:
+            // a quicker start to close in first.
+            if (Opponent().weaponRange < ship.weaponRange || !Holds(Opponent(), WeaponLaser))
+                return Purchases(ship, cls, money,
+                                 {ItemAcceleration, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
+                                  ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
             return Purchases(ship, cls, money,
                              {ItemWeaponRange, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
                               ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
