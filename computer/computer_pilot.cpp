@@ -267,7 +267,9 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
     const int aim = (HeadingTowards(meThen, target) + slop_ + 360) % 360;
     // Long runs of turns hold up the answer to a launch.
-    const int mostTurns = shortBursts_ ? 1 : Holds(foe, WeaponLauncher) || Holds(foe, WeaponFuton) ? 2 : 4;
+    // Only the shield and the jump answer a missile.
+    const bool answers = (me.shipClass <= 2 && Holds(foe, WeaponLauncher)) || Holds(foe, WeaponFuton);
+    const int mostTurns = shortBursts_ ? 1 : answers ? 2 : 4;
     // Too close for the laser's first samples: away, and round again.
     if (distance < 30) {
         const int turnAway = TurnBetween(me.heading, (aim + 180) % 360);
