@@ -239,7 +239,9 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // A long laser spreads its samples thin: it asks less of each shot.
     double least = std::min(skill_.leastShare, 0.5 * 40.0 / std::max<int>(me.weaponRange, 1));
     // Energy near its cap is soon lost to the recharge: a thinner shot costs next to nothing then.
-    if (skill_.usesSpecials && me.energy + 3 * kLaserEnergy >= me.maxEnergy) least = std::min(least, kFullShare);
+    // Against no laser, energy goes on little else.
+    const bool plenty = me.energy + 3 * kLaserEnergy >= me.maxEnergy || (!Holds(foe, WeaponLaser) && me.energy >= 50);
+    if (skill_.usesSpecials && plenty) least = std::min(least, kFullShare);
     if (nowMount != 0 && now > least && me.energy >= kLaserEnergy + reserve) {
         nearer_ = 0;
         return Plan{FireAct(nowMount)};
