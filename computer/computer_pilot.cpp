@@ -257,6 +257,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (me.shipClass == 4 && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
             me.energy > kRegenerationEnergy + kLaserEnergy && distance > theirReach + 30)
             return Plan{Act::Special2};
+        // Missiles take a fixed bite: a few points of hull mended early may
+        // outlast one more of them, and energy at its cap is free.
+        if (me.shipClass == 4 && me.mode == ModeNormal && me.hull < me.maxHull && Holds(foe, WeaponLauncher) &&
+            me.energy + 3 * kLaserEnergy >= me.maxEnergy && me.energy > kRegenerationEnergy + kLaserEnergy)
+            return Plan{Act::Special2};
         // Under the opponent's gun with energy to spare: the shield.
         if (me.shipClass == 1 && me.mode == ModeNormal && me.energy >= kShieldEnergy + 2 * kLaserEnergy &&
             foe.energy >= kLaserEnergy && foe.mode != ModeStunned && theirReach > 0) {
