@@ -257,6 +257,13 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (me.shipClass == 4 && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
             me.energy > kRegenerationEnergy + kLaserEnergy && distance > theirReach + 30)
             return Plan{Act::Special2};
+        // The Battler closes on a launcher in bursts while its energy is at
+        // the cap: every tick sooner at its gun is a missile fewer.
+        if (me.shipClass == 3 && me.mode == ModeNormal && Holds(foe, WeaponLauncher) && me.speed >= 3 &&
+            me.energy + kLaserEnergy >= me.maxEnergy &&
+            std::abs(TurnBetween(me.heading, HeadingTowards(meThen, target))) <= 10 &&
+            distance - 10 * me.speed > NearerStandoff(me, foe) + 60)
+            return Plan{Act::Special1};
         // Missiles take a fixed bite: a few points of hull mended early may
         // outlast one more of them, and energy at its cap is free.
         if (me.shipClass == 4 && me.mode == ModeNormal && me.hull < me.maxHull && Holds(foe, WeaponLauncher) &&
