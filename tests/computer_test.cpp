@@ -231,16 +231,18 @@ protected:
 
 TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
     const struct {
-        int16 shipClass;
+        int16 shipClass, foeClass;
         int16 recharge, weaponRange, turningSpeed, acceleration, maxHull, money;
     } plans[] = {
-        {1, 2, 100, 15, 2, 100, 50},  // the Star Fighter's shield lives on recharge
-        {2, 1, 100, 15, 1, 150, 0},   // the short Voyager laser twice longer
-        {3, 1, 150, 15, 1, 125, 0},
-        {4, 1, 175, 15, 2, 155, 0},
+        {1, 1, 2, 100, 15, 2, 100, 50},  // the Star Fighter's shield lives on recharge
+        {2, 1, 1, 100, 15, 1, 150, 0},   // the short Voyager laser twice longer
+        {3, 1, 1, 150, 15, 1, 125, 0},
+        {3, 2, 2, 100, 15, 2, 125, 50},  // reach would only thin its shot against the shorter laser
+        {4, 1, 1, 175, 15, 2, 155, 0},
     };
     for (const auto& p : plans) {
-        SCOPED_TRACE(p.shipClass);
+        SCOPED_TRACE(testing::Message() << p.shipClass << " against " << p.foeClass);
+        NewShip(1, p.foeClass);
         Shop(p.shipClass, 300);
         EXPECT_EQ(two.recharge, p.recharge);
         EXPECT_EQ(two.weaponRange, p.weaponRange);
