@@ -24,6 +24,8 @@ constexpr int kRegenerationEnergy = 60;
 constexpr int64_t kPatientPolls = 60 * kDuelPollsPerSecond;
 // The longest it waits for an opponent to spend its energy.
 constexpr int64_t kBaitPolls = 15 * kDuelPollsPerSecond;
+// The least share of a shot worth firing when the energy would be lost anyway.
+constexpr double kFullShare = 0.04;
 
 bool Holds(const Ship& ship, int16 kind) { return ship.rightWeapon == kind || ship.leftWeapon == kind; }
 Act FireAct(int mount) { return mount == 1 ? Act::FireRight : Act::FireLeft; }
@@ -72,6 +74,12 @@ std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
                              {ItemWeaponRange, ItemWeaponRange, ItemWeaponRange, ItemRecharge, ItemLeftLauncher,
                               ItemWeaponRange, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
         case 3:
+            // Against a shorter laser (or none) reach only thins the shot out:
+            // a quicker start to close in first.
+            if (Opponent().weaponRange < ship.weaponRange || !Holds(Opponent(), WeaponLaser))
+                return Purchases(ship, cls, money,
+                                 {ItemAcceleration, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
+                                  ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
             return Purchases(ship, cls, money,
                              {ItemWeaponRange, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
                               ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
@@ -229,7 +237,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     }
 
     // A long laser spreads its samples thin: it asks less of each shot.
-    const double least = std::min(skill_.leastShare, 0.5 * 40.0 / std::max<int>(me.weaponRange, 1));
+    double least = std::min(skill_.leastShare, 0.5 * 40.0 / std::max<int>(me.weaponRange, 1));
+    // Energy near its cap is soon lost to the recharge: a thinner shot costs next to nothing then.
+    // Against no laser, energy goes on little else.
+    const bool plenty = me.energy + 3 * kLaserEnergy >= me.maxEnergy || (!Holds(foe, WeaponLaser) && me.energy >= 50);
+    if (skill_.usesSpecials && plenty) least = std::min(least, kFullShare);
     if (nowMount != 0 && now > least && me.energy >= kLaserEnergy + reserve) {
         nearer_ = 0;
         return Plan{FireAct(nowMount)};
@@ -245,6 +257,18 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (me.shipClass == 4 && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
             me.energy > kRegenerationEnergy + kLaserEnergy && distance > theirReach + 30)
             return Plan{Act::Special2};
+        // The Battler closes on a launcher in bursts while its energy is at
+        // the cap: every tick sooner at its gun is a missile fewer.
+        if (me.shipClass == 3 && me.mode == ModeNormal && Holds(foe, WeaponLauncher) && me.speed >= 3 &&
+            me.energy + kLaserEnergy >= me.maxEnergy &&
+            std::abs(TurnBetween(me.heading, HeadingTowards(meThen, target))) <= 10 &&
+            distance - 10 * me.speed > NearerStandoff(me, foe) + 60)
+            return Plan{Act::Special1};
+        // Missiles take a fixed bite: a few points of hull mended early may
+        // outlast one more of them, and energy at its cap is free.
+        if (me.shipClass == 4 && me.mode == ModeNormal && me.hull < me.maxHull && Holds(foe, WeaponLauncher) &&
+            me.energy + 3 * kLaserEnergy >= me.maxEnergy && me.energy > kRegenerationEnergy + kLaserEnergy)
+            return Plan{Act::Special2};
         // Under the opponent's gun with energy to spare: the shield.
         if (me.shipClass == 1 && me.mode == ModeNormal && me.energy >= kShieldEnergy + 2 * kLaserEnergy &&
             foe.energy >= kLaserEnergy && foe.mode != ModeStunned && theirReach > 0) {
@@ -257,7 +281,9 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
     const int aim = (HeadingTowards(meThen, target) + slop_ + 360) % 360;
     // Long runs of turns hold up the answer to a launch.
-    const int mostTurns = shortBursts_ ? 1 : Holds(foe, WeaponLauncher) || Holds(foe, WeaponFuton) ? 2 : 4;
+    // Only the shield and the jump answer a missile.
+    const bool answers = (me.shipClass <= 2 && Holds(foe, WeaponLauncher)) || Holds(foe, WeaponFuton);
+    const int mostTurns = shortBursts_ ? 1 : answers ? 2 : 4;
     // Too close for the laser's first samples: away, and round again.
     if (distance < 30) {
         const int turnAway = TurnBetween(me.heading, (aim + 180) % 360);

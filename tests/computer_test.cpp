@@ -100,6 +100,45 @@ TEST_F(ComputerDuel, MeetsAMissileOnACollisionCourseWithItsClassesAnswer) {
     }
 }
 
+// Against a launcher the Battler and the Spider have no answer to the
+// missile, so energy at its cap goes where it pays: the Battler bursts in
+// towards the launcher, the Spider mends the hull a missile took; not so
+// against a laser, where the energy is the shield against shots.
+TEST_F(ComputerDuel, SpendsFullEnergyAgainstALauncherWhereItPays) {
+    const struct {
+        const char* name;
+        int16 shipClass;
+        bool launcher;
+        void (*lay)(Ship& me);
+        Act special;
+        bool expected;
+    } cases[] = {
+        {"Battler at speed, aimed, far from a launcher", 3, true, [](Ship& me) { me.speed = 3; }, Act::Special1, true},
+        {"Battler far from a laser", 3, false, [](Ship& me) { me.speed = 3; }, Act::Special1, false},
+        {"Battler standing still", 3, true, [](Ship&) {}, Act::Special1, false},
+        {"Battler short of energy", 3, true,
+         [](Ship& me) {
+             me.speed = 3;
+             me.energy = 60;
+         },
+         Act::Special1, false},
+        {"Spider hit by a missile", 4, true, [](Ship& me) { me.hull = 120; }, Act::Special2, true},
+        {"Spider unhurt", 4, true, [](Ship&) {}, Act::Special2, false},
+        {"Spider hit by a laser's owner", 4, false, [](Ship& me) { me.hull = 120; }, Act::Special2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewShip(1, 2);
+        NewShip(2, c.shipClass);
+        Place(one, 600, 200, 90);  // out of the laser's reach
+        Place(two, 200, 200, 0);   // facing it
+        if (c.launcher) one.rightWeapon = WeaponLauncher;
+        c.lay(two);
+        const std::optional<Plan> plan = Decide(c.shipClass);
+        EXPECT_EQ(plan && plan->act == c.special, c.expected);
+    }
+}
+
 // A whole stretch of duel with the computer in its seat: a missile fired at
 // a Star Fighter from close by never lands while its shields can be kept up.
 TEST_F(ComputerDuel, AStarFighterOutlastsAMissileUnderItsShields) {
@@ -192,16 +231,18 @@ protected:
 
 TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
     const struct {
-        int16 shipClass;
+        int16 shipClass, foeClass;
         int16 recharge, weaponRange, turningSpeed, acceleration, maxHull, money;
     } plans[] = {
-        {1, 2, 100, 15, 2, 100, 50},  // the Star Fighter's shield lives on recharge
-        {2, 1, 100, 15, 1, 150, 0},   // the short Voyager laser twice longer
-        {3, 1, 150, 15, 1, 125, 0},
-        {4, 1, 175, 15, 2, 155, 0},
+        {1, 1, 2, 100, 15, 2, 100, 50},  // the Star Fighter's shield lives on recharge
+        {2, 1, 1, 100, 15, 1, 150, 0},   // the short Voyager laser twice longer
+        {3, 1, 1, 150, 15, 1, 125, 0},
+        {3, 2, 2, 100, 15, 2, 125, 50},  // reach would only thin its shot against the shorter laser
+        {4, 1, 1, 175, 15, 2, 155, 0},
     };
     for (const auto& p : plans) {
-        SCOPED_TRACE(p.shipClass);
+        SCOPED_TRACE(testing::Message() << p.shipClass << " against " << p.foeClass);
+        NewShip(1, p.foeClass);
         Shop(p.shipClass, 300);
         EXPECT_EQ(two.recharge, p.recharge);
         EXPECT_EQ(two.weaponRange, p.weaponRange);
