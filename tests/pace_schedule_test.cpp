@@ -64,6 +64,36 @@ TEST(PaceSchedule, ALongEffectIsNotCaughtUpAfterwards) {
     EXPECT_NEAR(polls, kRate, 100);
 }
 
+// A quiet stretch of 100 ms of polls, slept through, that a key cuts short:
+// the polls it counts are those the schedule had due, so a loop that was
+// behind when the stretch began keeps the time it had to make up.
+TEST(PaceSchedule, AStretchCutShortCountsThePollsDueByThen) {
+    constexpr int64_t kStretch = kRate / 10;  // 100 ms
+    struct Case {
+        const char* name;
+        Nanos behind;  // how late the loop was when the stretch began
+        Nanos cutAt;   // the key, after the stretch began
+        int64_t counted;
+    };
+    const Case cases[] = {
+        {"on time, cut after 40 ms", 0, 40 * kNanosPerMs, 3600},
+        {"3 ms behind, cut after 40 ms", 3 * kNanosPerMs, 40 * kNanosPerMs, 3870},
+        {"on time, cut at once", 0, 0, 0},
+        {"cut after the stretch's end", 0, 150 * kNanosPerMs, kStretch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaceSchedule p(kRate, kBatch, kRestart);
+        p.Poll(0);                               // the schedule starts: poll 0 due at 0
+        const Nanos start = c.behind;            // every later poll is due 1/90000 s apart
+        const Nanos until = start + p.Poll(start, kStretch);
+        const int64_t counted = p.CutShort(start + c.cutAt, until, kStretch);
+        EXPECT_NEAR(counted, c.counted, 1);
+        // The schedule goes on from the key: 90 polls more are 1 ms ahead.
+        EXPECT_EQ(p.Poll(start + c.cutAt, 90), kNanosPerMs);
+    }
+}
+
 TEST(PaceSchedule, ALongRunKeepsToTheSchedule) {
     PaceSchedule p(kRate, kBatch, kRestart);
     Nanos now = 0;

@@ -1,5 +1,7 @@
 #include "platform/pc/pace_schedule.h"
 
+#include <algorithm>
+
 namespace spaceduel {
 
 PaceSchedule::PaceSchedule(int64_t pollsPerSecond, Nanos sleepBatch, Nanos restartBehind)
@@ -11,6 +13,12 @@ void PaceSchedule::Restart(Nanos now) {
     started_ = true;
     start_ = now;
     polls_ = 0;
+}
+
+int64_t PaceSchedule::CutShort(Nanos now, Nanos until, int64_t polls) {
+    Restart(now);
+    const int64_t due = polls - (until - now) * pollsPerSecond_ / kNanosPerSecond;
+    return std::clamp<int64_t>(due, 0, polls);
 }
 
 Nanos PaceSchedule::Poll(Nanos now, int64_t polls) {

@@ -16,6 +16,11 @@ public:
     Nanos Poll(Nanos now, int64_t polls = 1);
     // Starts the schedule afresh: the next poll is due at `now`.
     void Restart(Nanos now);
+    // A stretch of `polls` polls, counted by one Poll and slept through
+    // until `until`, is cut short at `now` (a key came): how many of them
+    // had fallen due by then, the time the loop was behind included. The
+    // schedule goes on afresh from now.
+    int64_t CutShort(Nanos now, Nanos until, int64_t polls);
 
     int64_t Restarts() const { return restarts_; }
 

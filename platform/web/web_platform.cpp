@@ -342,14 +342,7 @@ int64_t WebPlatform::QuietPolls(int64_t most) {
     const Nanos until = start + pace_.Poll(start, most);
     for (Nanos now = start;; now = HostNow()) {
         Pump(now, true);
-        if (!typeAhead_.Empty()) {
-            // The polls the schedule had due by now have passed, the time
-            // the duel was behind it included.
-            now = HostNow();
-            const int64_t passed = most - (until - now) * kDuelPollsPerSecond / kNanosPerSecond;
-            pace_.Restart(now);
-            return std::clamp<int64_t>(passed, 0, most);
-        }
+        if (!typeAhead_.Empty()) return pace_.CutShort(HostNow(), until, most);
         now = HostNow();
         if (now >= until) return most;
         Nanos wake = std::min(until, controls_.NextDue());
