@@ -13,25 +13,12 @@
 # usage: window_duel_test.sh SPACEDUEL REPLAY
 set -uo pipefail
 game=$1 replay=$2
-work=$(mktemp -d)
+source "$(dirname "$0")/../window/window_session.sh"
+# Two games and two displays of its own to end with the scratch folder.
 pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
-    exit 1
-}
-for tool in Xvfb xdotool import compare; do command -v $tool >/dev/null || fail "$tool is not installed"; done
-
-# The game's own leak check is not what this is about (X and GL libraries
-# keep their start-up allocations).
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_STATE_HOME=$work/home/state SDL_AUDIODRIVER=dummy
-mkdir -p "$HOME"
+trap 'for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; cleanup' EXIT
+require_tools Xvfb xdotool import compare
+export SDL_AUDIODRIVER=dummy
 
 displays=()
 for n in 1 2; do
