@@ -233,6 +233,21 @@ void WaitAccuracy(SdlPlatform& pf) {
         }
         std::printf("  WaitMs(%2d): mean error %+.3f ms, worst %.3f ms\n", want, sum / 20, worst);
     }
+    // A laser's sweep: 51 steps of a tone held 1 ms each.
+    std::vector<double> sweeps;
+    for (int i = 0; i < 20; ++i) {
+        const double t0 = WallSeconds();
+        for (int n = 500; n >= 450; --n) {
+            pf.ToneOn(10 * n);
+            pf.WaitMs(1);
+            pf.ToneOff();
+        }
+        sweeps.push_back((WallSeconds() - t0) * 1000 - 51);
+        pf.WaitMs(5);
+    }
+    std::sort(sweeps.begin(), sweeps.end());
+    std::printf("  a sweep of 51 waits of 1 ms (20 sweeps): median error %+.3f ms, worst %+.3f ms\n",
+                sweeps[sweeps.size() / 2], sweeps.back());
 }
 
 }  // namespace

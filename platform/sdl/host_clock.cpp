@@ -5,6 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace spaceduel {
 
 Nanos HostNow() {
@@ -16,6 +20,12 @@ Nanos HostNow() {
 
 void SleepFor(Nanos span) {
     if (span > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(span));
+}
+
+void UseFineSleeps() {
+#ifdef __linux__
+    prctl(PR_SET_TIMERSLACK, 1000UL);  // in nanoseconds
+#endif
 }
 
 }  // namespace spaceduel

@@ -29,8 +29,11 @@ constexpr Nanos kPaceRestartBehind = 5 * kNanosPerMs;
 constexpr int64_t kPollsPerClockRead = 16;
 // How often the poll loop looks at the window's events.
 constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
-// The last stretch of a wait is spun, not slept: sleeps overshoot.
-constexpr Nanos kWaitSpin = kNanosPerMs / 10;
+// A wait that follows the last at once (a sweep's steps) is shortened by
+// as much as the last one's sleep woke late, up to this much: the steps then
+// add up to the sweep's length although each sleep wakes some tens of
+// microseconds late, and no wait needs to spin.
+constexpr Nanos kWaitCatchUp = kNanosPerMs / 4;
 static_assert(kPollsPerClockRead % WatchPlayback::kSpeedUp == 0);
 // The speaker's sign stays this long after the sound was switched.
 constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
@@ -102,6 +105,7 @@ SdlPlatform::SdlPlatform(SdlOptions options)
       controls_(KeyMap(options_.keys), options_.padButtons),
       pace_(kDuelPollsPerSecond, kPaceSleepBatch, kPaceRestartBehind) {
     speaker_.SetVolume(options_.volume);
+    UseFineSleeps();
 }
 
 // The window closed or the watching is over: whoever keeps the run's
@@ -599,27 +603,48 @@ void SdlPlatform::ToneOn(int hz) {
 void SdlPlatform::ToneOff() { speaker_.Change(HostNow(), SpeakerChange::What::Off); }
 
 void SdlPlatform::WaitMs(int ms) {
-    const Nanos start = HostNow();
+    const Nanos called = HostNow();
     const Nanos length = playback_.Scaled(std::max(ms, 0) * kNanosPerMs);
     const Nanos pausedAtStart = pausedTotal_;
-    if (window_) {
-        HoldFrame(start);
-        Pump(start, true);
-    }
+    const Nanos start = called - lastWaitReturned_ < kWaitCatchUp ? called - lastWaitLate_ : called;
+    if (window_) HoldFrame(called);
+    // The effects' waits come a few hundred a second in a busy duel: the
+    // window's events are looked at on the poll loop's period, and a longer
+    // wait sleeps in the window system, which wakes the game for an event or
+    // whatever falls due (a key's repeat, the display's frame) at once.
+    bool lookNow = false;
     for (;;) {
         Nanos now = HostNow();
         if (window_) {
-            Pump(now, false);
+            Pump(now, lookNow);
             now = HostNow();
         }
         // A pause stops the wait's clock too.
-        const Nanos left = start + length + (pausedTotal_ - pausedAtStart) - now;
-        if (left <= 0) return;
-        if (left > kWaitSpin) {
-            Nanos nap = left - kWaitSpin;
-            if (window_) nap = std::min(nap, std::max<Nanos>(nextPump_ - now, 0));
-            SleepFor(nap);
+        const Nanos end = start + length + (pausedTotal_ - pausedAtStart);
+        if (now >= end) {
+            lastWaitReturned_ = now;
+            lastWaitLate_ = std::min(now - end, kWaitCatchUp);
+            return;
         }
+        if (!window_) {
+            SleepFor(end - now);
+            continue;
+        }
+        const Nanos wake = std::min(end, NextWake());
+        if (wake <= now && !lookNow) {
+            lookNow = true;  // due, but the pump above left it for its period
+            continue;
+        }
+        lookNow = false;
+        // The window system counts its timeouts in whole milliseconds and
+        // may wake one late: the last two are slept.
+        if (wake - now < 2 * kNanosPerMs) {
+            SleepFor(std::min(end, std::max(wake, now + kNanosPerMs / 10)) - now);
+            continue;
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>((wake - now) / kNanosPerMs) - 1)) HandleEvent(e, HostNow());
+        lookNow = true;
     }
 }
 

@@ -130,6 +130,9 @@ private:
     int64_t unclockedPolls_ = 0;
     Nanos nextPump_ = 0;
     Nanos pausedTotal_ = 0;  // time spent frozen by a pause
+    // When the last wait returned, and how late its sleep woke.
+    Nanos lastWaitReturned_ = 0;
+    Nanos lastWaitLate_ = 0;
     bool paused_ = false;
     bool soundOff_ = false;       // F8
     bool speakerSilent_ = false;  // as last told to the speaker
