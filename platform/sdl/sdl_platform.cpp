@@ -29,11 +29,6 @@ constexpr Nanos kPaceRestartBehind = 5 * kNanosPerMs;
 constexpr int64_t kPollsPerClockRead = 16;
 // How often the poll loop looks at the window's events.
 constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
-// A wait that follows the last at once (a sweep's steps) is shortened by
-// as much as the last one's sleep woke late, up to this much: the steps then
-// add up to the sweep's length although each sleep wakes some tens of
-// microseconds late, and no wait needs to spin.
-constexpr Nanos kWaitCatchUp = kNanosPerMs / 4;
 static_assert(kPollsPerClockRead % WatchPlayback::kSpeedUp == 0);
 // The speaker's sign stays this long after the sound was switched.
 constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
@@ -606,7 +601,7 @@ void SdlPlatform::WaitMs(int ms) {
     const Nanos called = HostNow();
     const Nanos length = playback_.Scaled(std::max(ms, 0) * kNanosPerMs);
     const Nanos pausedAtStart = pausedTotal_;
-    const Nanos start = called - lastWaitReturned_ < kWaitCatchUp ? called - lastWaitLate_ : called;
+    const Nanos start = waits_.Start(called);  // no wait spins: a late wake is made up on the next
     if (window_) HoldFrame(called);
     // The effects' waits come a few hundred a second in a busy duel: the
     // window's events are looked at on the poll loop's period, and a longer
@@ -622,8 +617,7 @@ void SdlPlatform::WaitMs(int ms) {
         // A pause stops the wait's clock too.
         const Nanos end = start + length + (pausedTotal_ - pausedAtStart);
         if (now >= end) {
-            lastWaitReturned_ = now;
-            lastWaitLate_ = std::min(now - end, kWaitCatchUp);
+            waits_.Returned(now, end);
             return;
         }
         if (!window_) {

@@ -17,6 +17,7 @@
 #include "platform/pc/pace_schedule.h"
 #include "platform/pc/pad_seats.h"
 #include "platform/pc/type_ahead.h"
+#include "platform/pc/wait_chain.h"
 #include "platform/pc/watch_playback.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_speaker.h"
@@ -130,9 +131,7 @@ private:
     int64_t unclockedPolls_ = 0;
     Nanos nextPump_ = 0;
     Nanos pausedTotal_ = 0;  // time spent frozen by a pause
-    // When the last wait returned, and how late its sleep woke.
-    Nanos lastWaitReturned_ = 0;
-    Nanos lastWaitLate_ = 0;
+    WaitChain waits_;
     bool paused_ = false;
     bool soundOff_ = false;       // F8
     bool speakerSilent_ = false;  // as last told to the speaker
