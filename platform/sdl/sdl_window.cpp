@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "platform/changed_boxes.h"
 #include "platform/palette.h"
 
 namespace spaceduel {
 
 namespace {
+
+// Boxes sent in one present at most; the window system takes each on its own.
+constexpr size_t kMostBoxes = 16;
 
 SDL_Color PaletteColour(int index) {
     const uint32_t v = kPalette[static_cast<size_t>(index & 15)];
@@ -72,36 +77,27 @@ void SdlWindow::ReadFramePeriod() {
 
 void SdlWindow::Show(const uint8_t* pixels, int backdrop) {
     // Only what differs from the picture on screen is sent to the window: a
-    // star or an energy line costs a few pixels, not the whole frame. A new
-    // backdrop recolours every colour-0 pixel, so it sends the whole frame.
-    auto* shown = static_cast<uint8_t*>(indexed_->pixels);
-    const auto pitch = static_cast<size_t>(indexed_->pitch);
-    int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const uint8_t* want = pixels + static_cast<size_t>(y) * kScreenWidth;
-        uint8_t* have = shown + static_cast<size_t>(y) * pitch;
-        if (std::memcmp(want, have, kScreenWidth) == 0) continue;
-        int x1 = 0, x2 = kScreenWidth - 1;
-        while (want[x1] == have[x1]) ++x1;
-        while (want[x2] == have[x2]) --x2;
-        top = std::min(top, y);
-        bottom = y;
-        left = std::min(left, x1);
-        right = std::max(right, x2);
-        std::memcpy(have, want, kScreenWidth);
-    }
+    // star or an energy line costs a tile, two ships far apart two boxes,
+    // not the screen between them. A new backdrop recolours every colour-0
+    // pixel, so it sends the whole frame.
+    const std::vector<ChangedBox> boxes = TakeChangedBoxes(pixels, static_cast<uint8_t*>(indexed_->pixels),
+                                                           static_cast<size_t>(indexed_->pitch), kMostBoxes);
     if (backdrop != backdrop_) {
         // The backdrop is palette entry 0: one entry changes, whatever the picture.
         const SDL_Color back = PaletteColour(backdrop);
         SDL_SetPaletteColors(indexed_->format->palette, &back, 0, 1);
         backdrop_ = backdrop;
         Repaint();
-    } else if (bottom >= 0) {
-        Send(SDL_Rect{left, top, right - left + 1, bottom - top + 1});
+        return;
     }
+    if (boxes.empty()) return;
+    std::vector<SDL_Rect> areas;
+    areas.reserve(boxes.size());
+    for (const ChangedBox& b : boxes) areas.push_back(SDL_Rect{b.x, b.y, b.w, b.h});
+    Send(std::move(areas));
 }
 
-void SdlWindow::Repaint() { Send(SDL_Rect{0, 0, kScreenWidth, kScreenHeight}); }
+void SdlWindow::Repaint() { Send({SDL_Rect{0, 0, kScreenWidth, kScreenHeight}}); }
 
 void SdlWindow::SetOverlay(const OverlayState& state) {
     if (state == overlayState_) return;
@@ -110,22 +106,26 @@ void SdlWindow::SetOverlay(const OverlayState& state) {
     Repaint();  // what the old overlay covered comes back too
 }
 
-void SdlWindow::Send(SDL_Rect area) {
+void SdlWindow::Send(std::vector<SDL_Rect> areas) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // renewed after a resize
-    if (surface == nullptr) return;
-    // What changes under the overlay is sent with the overlay over it again.
+    if (surface == nullptr || areas.empty()) return;
+    // What changes under the overlay is sent with the overlay over it again,
+    // in one box round both.
     if (!overlayState_.Empty()) {
-        SDL_Rect both;
-        SDL_UnionRect(&area, &overlayArea_, &both);
-        area = both;
+        SDL_Rect all = overlayArea_;
+        for (const SDL_Rect& area : areas) SDL_UnionRect(&all, &area, &all);
+        areas.assign(1, all);
     }
-    const bool whole = area.w == kScreenWidth && area.h == kScreenHeight;
+    const bool whole = areas.size() == 1 && areas[0].w == kScreenWidth && areas[0].h == kScreenHeight;
     const int scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
     const int offsetX = (surface->w - kScreenWidth * scale) / 2;
     const int offsetY = (surface->h - kScreenHeight * scale) / 2;
     if (whole && (offsetX > 0 || offsetY > 0)) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_Rect target{offsetX + area.x * scale, offsetY + area.y * scale, area.w * scale, area.h * scale};
-    if (!overlayState_.Empty() || !SendDirect(surface, area, scale, offsetX, offsetY)) {
+    std::vector<SDL_Rect> targets;
+    targets.reserve(areas.size());
+    for (const SDL_Rect& area : areas) {
+        targets.push_back(SDL_Rect{offsetX + area.x * scale, offsetY + area.y * scale, area.w * scale, area.h * scale});
+        if (overlayState_.Empty() && SendDirect(surface, area, scale, offsetX, offsetY)) continue;
         // The general way, through a picture in the window's format and a
         // scaled blit; also the one that lays the overlay on.
         if (rgb_ == nullptr || rgb_->format->format != surface->format->format) {
@@ -141,13 +141,13 @@ void SdlWindow::Send(SDL_Rect area) {
             SDL_BlitSurface(overlay_, &source, rgb_, &under);
         }
         source = area;
-        SDL_Rect scaled = target;
+        SDL_Rect scaled = targets.back();
         SDL_BlitScaled(rgb_, &source, surface, &scaled);
     }
     if (whole) {
         SDL_UpdateWindowSurface(window_);
     } else {
-        SDL_UpdateWindowSurfaceRects(window_, &target, 1);
+        SDL_UpdateWindowSurfaceRects(window_, targets.data(), static_cast<int>(targets.size()));
     }
 }
 

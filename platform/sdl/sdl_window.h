@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/pc/device_clock.h"
 #include "platform/sdl/window_overlay.h"
@@ -39,8 +40,8 @@ public:
 private:
     SdlWindow() = default;
     void ReadFramePeriod();
-    // Sends part of the picture, in logical pixels, to the window.
-    void Send(SDL_Rect area);
+    // Sends parts of the picture, in logical pixels, to the window.
+    void Send(std::vector<SDL_Rect> areas);
     // The same straight into a window of 32-bit pixels: each palette index
     // through a table of the window's 16 colours, each row made once at the
     // window's scale and copied down. False where the window is not so.
