@@ -592,21 +592,28 @@ uint8_t SdlPlatform::NextKey() {
 
 void SdlPlatform::ToneOn(int hz) {
     if (hz <= 18) return;
-    speaker_.Change(HostNow(), SpeakerChange::What::Tone, hz);
+    speaker_.Change(waits_.Now(HostNow()), SpeakerChange::What::Tone, hz);
 }
 
-void SdlPlatform::ToneOff() { speaker_.Change(HostNow(), SpeakerChange::What::Off); }
+void SdlPlatform::ToneOff() { speaker_.Change(waits_.Now(HostNow()), SpeakerChange::What::Off); }
 
+// Tones are stamped on the effects' clock, which a short wait leaves
+// running a few milliseconds ahead of the host's: see WaitChain.
 void SdlPlatform::WaitMs(int ms) {
     const Nanos called = HostNow();
     const Nanos length = playback_.Scaled(std::max(ms, 0) * kNanosPerMs);
     const Nanos pausedAtStart = pausedTotal_;
-    const Nanos start = waits_.Start(called);  // no wait spins: a late wake is made up on the next
+    const Nanos start = waits_.Start(called);
     if (window_) HoldFrame(called);
-    // The effects' waits come a few hundred a second in a busy duel: the
-    // window's events are looked at on the poll loop's period, and a longer
-    // wait sleeps in the window system, which wakes the game for an event or
-    // whatever falls due (a key's repeat, the display's frame) at once.
+    if (WaitChain::Quick(called, start + length)) {
+        if (window_) Pump(called, false);
+        waits_.Returned(called, start + length);
+        return;
+    }
+    // The window's events are looked at on the poll loop's period, and a
+    // longer wait sleeps in the window system, which wakes the game for an
+    // event or whatever falls due (a key's repeat, the display's frame) at
+    // once.
     bool lookNow = false;
     for (;;) {
         Nanos now = HostNow();
