@@ -69,6 +69,23 @@ TEST_F(SdlSpeakerTest, APressOrAToneOpensARestingDeviceAgain) {
     }
 }
 
+// A rest closes the device behind the game's back; the press that comes
+// while it still closes must get a device of its own, with a fresh stream.
+TEST_F(SdlSpeakerTest, APressRightAfterARestHasADevice) {
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const Nanos now = HostNow();
+        speaker_.Change(now, What::Tone, 440 + 110 * i);
+        SleepFor(3 * kNanosPerMs);  // a few blocks asked for and made
+        speaker_.Change(HostNow(), What::Off);
+        speaker_.Rest(HostNow() + SdlSpeaker::kRestAfter);
+        ASSERT_TRUE(speaker_.Resting());
+        speaker_.Wake();
+        ASSERT_FALSE(speaker_.Resting());
+        EXPECT_NE(speaker_.RestsAt(), SdlSpeaker::kNever) << "no device after the press";
+    }
+}
+
 TEST_F(SdlSpeakerTest, NeverRestsWhileNotAllowed) {
     speaker_.AllowRest(false);
     speaker_.Change(t0_, What::Off);

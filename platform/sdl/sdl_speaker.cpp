@@ -8,12 +8,15 @@ namespace spaceduel {
 
 namespace {
 constexpr int kSampleRate = 48000;
-constexpr int kBlockFrames = 256;  // about 5 ms a block
+// About 11 ms a block: the audio thread wakes 94 times a second, and a
+// device takes two or three blocks to close.
+constexpr int kBlockFrames = 512;
 constexpr double kFullVolume = 0.25;  // of full scale: clearly heard, never harsh
 }  // namespace
 
 void SdlSpeaker::Open() {
     if (device_ != 0 || resting_) return;
+    FinishClosing();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     if (!OpenDevice()) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     quietSince_ = HostNow();
@@ -22,17 +25,16 @@ void SdlSpeaker::Open() {
 // A fresh stream: its first block starts from silence, so a reopened
 // device neither clicks nor replays anything of the last one.
 bool SdlSpeaker::OpenDevice() {
-    renderer_ = std::make_unique<ToneRenderer>(kSampleRate, kFullVolume * std::clamp(volume_, 0, 100) / 100.0);
-    clock_ = std::make_unique<StreamClock>(kSampleRate);
+    stream_ = std::make_unique<Stream>(kSampleRate, kFullVolume * std::clamp(volume_, 0, 100) / 100.0);
     lastAt_ = 0;
-    if (muted_) renderer_->Schedule({0, SpeakerChange::What::Mute});
+    if (muted_) stream_->renderer.Schedule({0, SpeakerChange::What::Mute});
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = kBlockFrames;
     want.callback = &SdlSpeaker::Fill;
-    want.userdata = this;
+    want.userdata = stream_.get();
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) return false;
@@ -41,7 +43,12 @@ bool SdlSpeaker::OpenDevice() {
     return true;
 }
 
+void SdlSpeaker::FinishClosing() {
+    if (closing_.joinable()) closing_.join();
+}
+
 void SdlSpeaker::Close() {
+    FinishClosing();
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     if (device_ != 0 || resting_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
@@ -55,7 +62,8 @@ Nanos SdlSpeaker::RestsAt() const {
 
 void SdlSpeaker::Rest(Nanos now) {
     if (now < RestsAt()) return;
-    SDL_CloseAudioDevice(device_);
+    FinishClosing();  // the last rest's, long done
+    closing_ = std::thread([device = device_, stream = std::move(stream_)] { SDL_CloseAudioDevice(device); });
     device_ = 0;
     resting_ = true;
 }
@@ -63,6 +71,8 @@ void SdlSpeaker::Rest(Nanos now) {
 void SdlSpeaker::Wake() {
     if (!resting_) return;
     resting_ = false;
+    // A driver of one device opens no second while the last still closes.
+    FinishClosing();
     OpenDevice();
     quietSince_ = HostNow();
 }
@@ -78,19 +88,19 @@ void SdlSpeaker::Change(Nanos now, SpeakerChange::What what, int hz) {
     if (resting_ && what == What::Tone) Wake();
     if (device_ == 0) return;
     SDL_LockAudioDevice(device_);
-    int64_t at = clock_->Started() ? clock_->PositionAt(now) + latencyFrames_ : renderer_->Earliest();
+    int64_t at = stream_->clock.Started() ? stream_->clock.PositionAt(now) + latencyFrames_ : stream_->renderer.Earliest();
     at = std::max(at, lastAt_);
     lastAt_ = at;
-    renderer_->Schedule({at, what, hz});
+    stream_->renderer.Schedule({at, what, hz});
     SDL_UnlockAudioDevice(device_);
 }
 
 // On the audio thread, with the device locked.
-void SdlSpeaker::Fill(void* self, Uint8* stream, int bytes) {
-    auto* s = static_cast<SdlSpeaker*>(self);
+void SdlSpeaker::Fill(void* stream, Uint8* samples, int bytes) {
+    auto* s = static_cast<Stream*>(stream);
     const int frames = bytes / static_cast<int>(sizeof(int16_t));
-    s->clock_->BlockRequested(HostNow(), s->renderer_->Rendered(), frames);
-    s->renderer_->Render(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(frames));
+    s->clock.BlockRequested(HostNow(), s->renderer.Rendered(), frames);
+    s->renderer.Render(reinterpret_cast<int16_t*>(samples), static_cast<size_t>(frames));
 }
 
 }  // namespace spaceduel

@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <thread>
 
 #include "platform/pc/stream_clock.h"
 #include "platform/pc/tone_renderer.h"
@@ -22,7 +23,7 @@ class SdlSpeaker {
 public:
     // How far behind the game's calls the sound runs: room for one audio
     // block of the device and the audio thread's late wake-ups.
-    static constexpr Nanos kLatency = 20 * kNanosPerMs;
+    static constexpr Nanos kLatency = 25 * kNanosPerMs;
 
     SdlSpeaker() = default;
     ~SdlSpeaker() { Close(); }
@@ -52,13 +53,23 @@ public:
     bool Resting() const { return resting_; }
 
 private:
-    static void Fill(void* self, Uint8* stream, int bytes);
+    // What one open device plays: a device reopened after a rest gets a
+    // stream of its own while the old one may still be closing.
+    struct Stream {
+        Stream(int sampleRate, double amplitude) : renderer(sampleRate, amplitude), clock(sampleRate) {}
+        ToneRenderer renderer;
+        StreamClock clock;
+    };
+    static void Fill(void* stream, Uint8* samples, int bytes);
     bool OpenDevice();
+    void FinishClosing();
 
     int volume_ = 100;
     SDL_AudioDeviceID device_ = 0;
-    std::unique_ptr<ToneRenderer> renderer_;
-    std::unique_ptr<StreamClock> clock_;
+    std::unique_ptr<Stream> stream_;
+    // Closing a device waits for its audio thread to play out its last
+    // blocks (tens of milliseconds): a rest closes it on a thread of its own.
+    std::thread closing_;
     int64_t latencyFrames_ = 0;
     int64_t lastAt_ = 0;  // changes keep their order in the stream
 
