@@ -171,25 +171,38 @@ void KeyLatency(SdlPlatform& pf, int presses) {
                 ms[ms.size() / 2], ms.back(), 1000.0 / kTicksPerSecond);
 }
 
-// A present sends what changed: one pixel, as a star, or the whole frame, as
-// the backdrop flash of a hit.
-void PresentCost(SdlPlatform& pf, int count, bool wholeFrame) {
+// A present sends what changed: one pixel, as a star; two ships in
+// opposite corners, each a 24 x 24 box redrawn; or the whole frame, as the
+// backdrop flash of a hit.
+enum class Change { Pixel, TwoShips, WholeFrame };
+
+void PresentCost(SdlPlatform& pf, int count, Change change) {
     std::vector<double> ms;
     for (int i = 0; i < count; ++i) {
-        if (wholeFrame) {
-            pf.SetBackdropColour(i % 2 == 0 ? 14 : 0);
-        } else {
-            Screen().SetPixel(i % 640, 470, 1 + i % 15);
+        switch (change) {
+            case Change::Pixel:
+                Screen().SetPixel(i % 640, 470, 1 + i % 15);
+                break;
+            case Change::TwoShips:
+                for (int y = 0; y < 24; ++y)
+                    for (int x = 0; x < 24; ++x) {
+                        Screen().SetPixel(20 + x, 20 + y, (i + x + y) % 16);
+                        Screen().SetPixel(590 + x, 430 + y, (i + x * y) % 16);
+                    }
+                break;
+            case Change::WholeFrame:
+                pf.SetBackdropColour(i % 2 == 0 ? 14 : 0);
+                break;
         }
         const double t0 = WallSeconds();
         pf.ShowFrameNow();
         ms.push_back((WallSeconds() - t0) * 1000);
     }
-    if (wholeFrame) pf.SetBackdropColour(0);
+    pf.SetBackdropColour(0);
     std::sort(ms.begin(), ms.end());
-    std::printf("one present, %s (%d frames): median %.3f ms, 90th percentile %.3f ms, worst %.3f ms\n",
-                wholeFrame ? "whole frame" : "one pixel", count, ms[ms.size() / 2], ms[ms.size() * 9 / 10],
-                ms.back());
+    const char* what = change == Change::Pixel ? "one pixel" : change == Change::TwoShips ? "two ships far apart" : "whole frame";
+    std::printf("one present, %s (%d frames): median %.3f ms, 90th percentile %.3f ms, worst %.3f ms\n", what, count,
+                ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
 }
 
 // The first tone after a long silence opens the resting device again: what
@@ -262,8 +275,9 @@ int main(int argc, char** argv) {
     PacedDuel(pf, 10.0, true, true);
     BlockedRead(pf, 5.0);
     KeyLatency(pf, 50);
-    PresentCost(pf, 200, false);
-    PresentCost(pf, 200, true);
+    PresentCost(pf, 200, Change::Pixel);
+    PresentCost(pf, 200, Change::TwoShips);
+    PresentCost(pf, 200, Change::WholeFrame);
     WaitAccuracy(pf);
     ToneAfterRest(pf, 3);
     pf.CloseScreen();
