@@ -246,7 +246,10 @@ void WaitAccuracy(SdlPlatform& pf) {
         }
         std::printf("  WaitMs(%2d): mean error %+.3f ms, worst %.3f ms\n", want, sum / 20, worst);
     }
-    // A laser's sweep: 51 steps of a tone held 1 ms each.
+    // A laser's sweep: 51 steps of a tone held 1 ms each, then the 10 ms the
+    // shot waits after it. Short waits return at once and leave the effect's
+    // clock ahead; the longer wait at the end is where the host's clock
+    // catches up.
     std::vector<double> sweeps;
     for (int i = 0; i < 20; ++i) {
         const double t0 = WallSeconds();
@@ -255,11 +258,12 @@ void WaitAccuracy(SdlPlatform& pf) {
             pf.WaitMs(1);
             pf.ToneOff();
         }
-        sweeps.push_back((WallSeconds() - t0) * 1000 - 51);
+        pf.WaitMs(10);
+        sweeps.push_back((WallSeconds() - t0) * 1000 - 61);
         pf.WaitMs(5);
     }
     std::sort(sweeps.begin(), sweeps.end());
-    std::printf("  a sweep of 51 waits of 1 ms (20 sweeps): median error %+.3f ms, worst %+.3f ms\n",
+    std::printf("  a sweep of 51 waits of 1 ms and one of 10 ms (20 sweeps): median error %+.3f ms, worst %+.3f ms\n",
                 sweeps[sweeps.size() / 2], sweeps.back());
 }
 
