@@ -8,9 +8,9 @@ namespace spaceduel {
 
 namespace {
 constexpr int kSampleRate = 48000;
-// About 11 ms a block: the audio thread wakes 94 times a second, and a
-// device takes two or three blocks to close.
-constexpr int kBlockFrames = 512;
+// About 21 ms a block: the audio thread wakes 47 times a second. A device
+// takes two or three blocks to close, which a rest does off the game's thread.
+constexpr int kBlockFrames = 1024;
 constexpr double kFullVolume = 0.25;  // of full scale: clearly heard, never harsh
 }  // namespace
 

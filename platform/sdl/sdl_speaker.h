@@ -23,7 +23,7 @@ class SdlSpeaker {
 public:
     // How far behind the game's calls the sound runs: room for one audio
     // block of the device and the audio thread's late wake-ups.
-    static constexpr Nanos kLatency = 25 * kNanosPerMs;
+    static constexpr Nanos kLatency = 30 * kNanosPerMs;
 
     SdlSpeaker() = default;
     ~SdlSpeaker() { Close(); }
