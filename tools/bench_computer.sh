@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The computer's cost in the window, on this machine: the game's CPU over
-# twenty seconds of an idle duel (two people pressing nothing), of duels in
+# thirty seconds of an idle duel (two people pressing nothing), of duels in
 # which two people fly about, and fly and fire, and of the computer playing
-# both seats (its duels, and the settlements and hangars between them). Runs in a virtual X display; prints figures and
-# asserts nothing.
+# both seats at the normal level and at LEVEL (its duels, and the
+# settlements and hangars between them). Runs in a virtual X display;
+# prints figures and asserts nothing.
 #   tools/bench_computer.sh [LEVEL]      (build/ must be built; LEVEL hard)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,7 +56,7 @@ start
 sleep 1
 xdotool key --delay 100 Return space Up w Escape
 sleep 1
-idle=$(measure 20)
+idle=$(measure 30)
 stop
 
 # Two people flying: both ships thrust and turn, a key each about every
@@ -65,9 +66,9 @@ sleep 1
 xdotool key --delay 100 Return space Up w Escape
 sleep 1
 xdotool key --delay 100 Up w Up w Left a Left a Left a >/dev/null
-( for _ in $(seq 40); do xdotool key --delay 100 Left a Right d Left a Right d Down x Up w 2>/dev/null; done ) &
+( for _ in $(seq 60); do xdotool key --delay 100 Left a Right d Left a Right d Down x Up w 2>/dev/null; done ) &
 flyer=$!
-flying=$(measure 20)
+flying=$(measure 30)
 kill "$flyer" 2>/dev/null || true
 stop
 
@@ -76,20 +77,26 @@ start
 sleep 1
 xdotool key --delay 100 Return space Up w Escape
 sleep 1
-( for _ in $(seq 40); do xdotool key --delay 100 Left a Prior e Right d Prior e Down x Up w 2>/dev/null; done ) &
+( for _ in $(seq 60); do xdotool key --delay 100 Left a Prior e Right d Prior e Down x Up w 2>/dev/null; done ) &
 flyer=$!
-firing=$(measure 20)
+firing=$(measure 30)
 kill "$flyer" 2>/dev/null || true
 stop
 
-start --computer both --level "$level"
+start --computer both --level normal
 sleep 5  # the computers' hangar presses, shown one by one
-busy=$(measure 20)
+normal=$(measure 30)
+stop
+
+start --computer both --level "$level"
+sleep 5
+busy=$(measure 30)
 stop
 
 echo "idle duel, two people pressing nothing:   ${idle}% of one core"
 echo "two people flying, about 10 keys a second: ${flying}% of one core"
 echo "two people flying and firing:             ${firing}% of one core"
+echo "the computer (normal) in both seats:     ${normal}% of one core"
 echo "the computer ($level) in both seats:        ${busy}% of one core"
-awk -v i="$idle" -v b="$busy" 'BEGIN { if (i > 0) printf "computer / idle %.2f (the aim: within 2)\n", b / i }'
-awk -v f="$firing" -v b="$busy" 'BEGIN { if (f > 0) printf "computer / people flying and firing %.2f\n", b / f }'
+awk -v i="$idle" -v n="$normal" -v b="$busy" -v l="$level" 'BEGIN { if (i > 0) printf "computer / idle: normal %.2f, %s %.2f (the aim: within 2)\n", n / i, l, b / i }'
+awk -v f="$firing" -v b="$busy" -v l="$level" 'BEGIN { if (f > 0) printf "computer (%s) / people flying and firing %.2f\n", l, b / f }'
