@@ -30,6 +30,9 @@ constexpr int64_t kPollsPerClockRead = 16;
 // How often the poll loop looks at the window's events.
 constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
 static_assert(kPollsPerClockRead % WatchPlayback::kSpeedUp == 0);
+// A wait at least this long sleeps in the window system; a shorter one
+// costs less slept through, with a look at the events when it wakes.
+constexpr Nanos kWindowWaitLeast = 50 * kNanosPerMs;
 // The speaker's sign stays this long after the sound was switched.
 constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
 // The last picture of a watched recording stays this long before the end.
@@ -610,10 +613,11 @@ void SdlPlatform::WaitMs(int ms) {
         waits_.Returned(called, start + length);
         return;
     }
-    // The window's events are looked at on the poll loop's period, and a
-    // longer wait sleeps in the window system, which wakes the game for an
-    // event or whatever falls due (a key's repeat, the display's frame) at
-    // once.
+    // An effect's wait (a flash, the pause after a shot) sleeps until its
+    // end or until the display is owed a frame, and looks at the window's
+    // events on the way; a longer wait (the computer's pause between
+    // presses) sleeps in the window system, which wakes the game for an
+    // event at once.
     bool lookNow = false;
     for (;;) {
         Nanos now = HostNow();
@@ -639,7 +643,7 @@ void SdlPlatform::WaitMs(int ms) {
         lookNow = false;
         // The window system counts its timeouts in whole milliseconds and
         // may wake one late: the last two are slept.
-        if (wake - now < 2 * kNanosPerMs) {
+        if (end - now < kWindowWaitLeast || wake - now < 2 * kNanosPerMs) {
             SleepFor(std::min(end, std::max(wake, now + kNanosPerMs / 10)) - now);
             continue;
         }
