@@ -123,9 +123,9 @@ void SdlWindow::Send(std::vector<SDL_Rect> areas) {
     if (whole && (offsetX > 0 || offsetY > 0)) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     std::vector<SDL_Rect> targets;
     targets.reserve(areas.size());
-    for (const SDL_Rect& area : areas) {
+    for (const SDL_Rect& area : areas)
         targets.push_back(SDL_Rect{offsetX + area.x * scale, offsetY + area.y * scale, area.w * scale, area.h * scale});
-        if (overlayState_.Empty() && SendDirect(surface, area, scale, offsetX, offsetY)) continue;
+    if (!overlayState_.Empty() || !SendDirect(surface, areas, scale, offsetX, offsetY)) {
         // The general way, through a picture in the window's format and a
         // scaled blit; also the one that lays the overlay on.
         if (rgb_ == nullptr || rgb_->format->format != surface->format->format) {
@@ -133,16 +133,18 @@ void SdlWindow::Send(std::vector<SDL_Rect> areas) {
             rgb_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, surface->format->format);
             if (rgb_ == nullptr) return;
         }
-        SDL_Rect source = area;
-        SDL_BlitSurface(indexed_, &source, rgb_, &source);
-        if (!overlayState_.Empty()) {
-            source = area;
-            SDL_Rect under = area;
-            SDL_BlitSurface(overlay_, &source, rgb_, &under);
+        for (size_t i = 0; i < areas.size(); ++i) {
+            SDL_Rect source = areas[i];
+            SDL_BlitSurface(indexed_, &source, rgb_, &source);
+            if (!overlayState_.Empty()) {
+                source = areas[i];
+                SDL_Rect under = areas[i];
+                SDL_BlitSurface(overlay_, &source, rgb_, &under);
+            }
+            source = areas[i];
+            SDL_Rect scaled = targets[i];
+            SDL_BlitScaled(rgb_, &source, surface, &scaled);
         }
-        source = area;
-        SDL_Rect scaled = targets.back();
-        SDL_BlitScaled(rgb_, &source, surface, &scaled);
     }
     if (whole) {
         SDL_UpdateWindowSurface(window_);
@@ -151,7 +153,8 @@ void SdlWindow::Send(std::vector<SDL_Rect> areas) {
     }
 }
 
-bool SdlWindow::SendDirect(SDL_Surface* surface, SDL_Rect area, int scale, int offsetX, int offsetY) {
+bool SdlWindow::SendDirect(SDL_Surface* surface, const std::vector<SDL_Rect>& areas, int scale, int offsetX,
+                           int offsetY) {
     if (surface->format->BytesPerPixel != 4 || SDL_MUSTLOCK(surface)) return false;
     if (offsetX < 0 || offsetY < 0 || offsetX + kScreenWidth * scale > surface->w ||
         offsetY + kScreenHeight * scale > surface->h)
@@ -165,15 +168,17 @@ bool SdlWindow::SendDirect(SDL_Surface* surface, SDL_Rect area, int scale, int o
     const auto indexPitch = static_cast<size_t>(indexed_->pitch);
     auto* out = static_cast<uint8_t*>(surface->pixels);
     const auto pitch = static_cast<size_t>(surface->pitch);
-    const size_t rowBytes = static_cast<size_t>(area.w) * static_cast<size_t>(scale) * 4;
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        const uint8_t* from = indices + static_cast<size_t>(y) * indexPitch + static_cast<size_t>(area.x);
-        uint8_t* first = out + static_cast<size_t>(offsetY + y * scale) * pitch +
-                         static_cast<size_t>(offsetX + area.x * scale) * 4;
-        auto* px = reinterpret_cast<Uint32*>(first);
-        for (int x = 0; x < area.w; ++x)
-            for (int k = 0; k < scale; ++k) *px++ = colours[from[x]];
-        for (int k = 1; k < scale; ++k) std::memcpy(first + static_cast<size_t>(k) * pitch, first, rowBytes);
+    for (const SDL_Rect& area : areas) {
+        const size_t rowBytes = static_cast<size_t>(area.w) * static_cast<size_t>(scale) * 4;
+        for (int y = area.y; y < area.y + area.h; ++y) {
+            const uint8_t* from = indices + static_cast<size_t>(y) * indexPitch + static_cast<size_t>(area.x);
+            uint8_t* first = out + static_cast<size_t>(offsetY + y * scale) * pitch +
+                             static_cast<size_t>(offsetX + area.x * scale) * 4;
+            auto* px = reinterpret_cast<Uint32*>(first);
+            for (int x = 0; x < area.w; ++x)
+                for (int k = 0; k < scale; ++k) *px++ = colours[from[x]];
+            for (int k = 1; k < scale; ++k) std::memcpy(first + static_cast<size_t>(k) * pitch, first, rowBytes);
+        }
     }
     return true;
 }

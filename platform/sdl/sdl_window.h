@@ -43,9 +43,10 @@ private:
     // Sends parts of the picture, in logical pixels, to the window.
     void Send(std::vector<SDL_Rect> areas);
     // The same straight into a window of 32-bit pixels: each palette index
-    // through a table of the window's 16 colours, each row made once at the
-    // window's scale and copied down. False where the window is not so.
-    bool SendDirect(SDL_Surface* surface, SDL_Rect area, int scale, int offsetX, int offsetY);
+    // through a table of the window's 16 colours, made once for all the
+    // areas, each row made once at the window's scale and copied down.
+    // False, with nothing sent, where the window is not so.
+    bool SendDirect(SDL_Surface* surface, const std::vector<SDL_Rect>& areas, int scale, int offsetX, int offsetY);
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* indexed_ = nullptr;  // 8-bit, with the palette
