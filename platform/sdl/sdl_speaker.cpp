@@ -16,7 +16,6 @@ constexpr double kFullVolume = 0.25;  // of full scale: clearly heard, never har
 
 void SdlSpeaker::Open() {
     if (device_ != 0 || resting_) return;
-    FinishClosing();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     if (!OpenDevice()) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     quietSince_ = HostNow();
