@@ -15,13 +15,14 @@ constexpr int kTilesDown = kScreenHeight / kChangedTileHeight;
 static_assert(kTilesAcross * kChangedTileWidth == kScreenWidth && kTilesDown * kChangedTileHeight == kScreenHeight);
 
 using TileRow = std::array<bool, kTilesAcross>;
+using RowFlags = std::array<bool, kScreenHeight>;
 
-}  // namespace
-
-std::vector<ChangedBox> TakeChangedBoxes(const uint8_t* want, uint8_t* shown, size_t shownPitch, size_t mostBoxes) {
+std::vector<ChangedBox> TakeBoxes(const uint8_t* want, uint8_t* shown, size_t shownPitch, size_t mostBoxes,
+                                  const RowFlags& compared) {
     std::array<TileRow, kTilesDown> changed{};
     bool any = false;
     for (int y = 0; y < kScreenHeight; ++y) {
+        if (!compared[static_cast<size_t>(y)]) continue;
         const uint8_t* from = want + static_cast<size_t>(y) * kScreenWidth;
         uint8_t* to = shown + static_cast<size_t>(y) * shownPitch;
         // Most rows are as they were: one compare each.
@@ -78,6 +79,27 @@ std::vector<ChangedBox> TakeChangedBoxes(const uint8_t* want, uint8_t* shown, si
     all.w = right - all.x;
     all.h = bottom - all.y;
     return {all};
+}
+
+}  // namespace
+
+std::vector<ChangedBox> TakeChangedBoxes(const uint8_t* want, uint8_t* shown, size_t shownPitch, size_t mostBoxes) {
+    RowFlags every;
+    every.fill(true);
+    return TakeBoxes(want, shown, shownPitch, mostBoxes, every);
+}
+
+std::vector<ChangedBox> TakeChangedBoxes(const uint8_t* want, const RowVersions& wantVersions, uint8_t* shown,
+                                         size_t shownPitch, RowVersions& shownVersions, size_t mostBoxes) {
+    // A row drawn over since it was shown is compared; the rest cost nothing,
+    // which in a duel is most of the screen.
+    RowFlags moved;
+    moved.fill(true);
+    if (shownVersions.picture == wantVersions.picture && shownVersions.rows.size() == moved.size() &&
+        wantVersions.rows.size() == moved.size())
+        for (size_t y = 0; y < moved.size(); ++y) moved[y] = shownVersions.rows[y] != wantVersions.rows[y];
+    shownVersions = wantVersions;
+    return TakeBoxes(want, shown, shownPitch, mostBoxes, moved);
 }
 
 }  // namespace spaceduel

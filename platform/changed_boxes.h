@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/indexed_frame.h"
+
 namespace spaceduel {
 
 struct ChangedBox {
@@ -25,5 +27,12 @@ inline constexpr int kChangedTileHeight = 16;
 // More than `mostBoxes` boxes become the one box around them all. Nothing
 // changed: no box.
 std::vector<ChangedBox> TakeChangedBoxes(const uint8_t* want, uint8_t* shown, size_t shownPitch, size_t mostBoxes);
+
+// The same for a picture that counts the changes of its rows: only the rows
+// whose counts differ from `shownVersions`, the counts of the picture
+// `shown` was last brought up to, are compared, and `shownVersions` becomes
+// `wantVersions`. Empty `shownVersions`: nothing is known, all are compared.
+std::vector<ChangedBox> TakeChangedBoxes(const uint8_t* want, const RowVersions& wantVersions, uint8_t* shown,
+                                         size_t shownPitch, RowVersions& shownVersions, size_t mostBoxes);
 
 }  // namespace spaceduel

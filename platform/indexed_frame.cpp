@@ -1,14 +1,54 @@
 #include "platform/indexed_frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace spaceduel {
 
+namespace {
+
+uint64_t NewPictureNumber() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+IndexedFrame::IndexedFrame() : versions_{NewPictureNumber(), std::vector<uint64_t>(kScreenHeight, 0)} {}
+
+IndexedFrame::IndexedFrame(const IndexedFrame& other)
+    : pixels_(other.pixels_),
+      drawColour_(other.drawColour_),
+      fillColour_(other.fillColour_),
+      penX_(other.penX_),
+      penY_(other.penY_),
+      changed_(other.changed_),
+      versions_{NewPictureNumber(), other.versions_.rows} {}
+
+IndexedFrame& IndexedFrame::operator=(const IndexedFrame& other) {
+    if (this == &other) return *this;
+    pixels_ = other.pixels_;
+    drawColour_ = other.drawColour_;
+    fillColour_ = other.fillColour_;
+    penX_ = other.penX_;
+    penY_ = other.penY_;
+    changed_ = other.changed_;
+    // The rows hold the other picture's pixels now, which this one's counts
+    // say nothing about.
+    versions_ = {NewPictureNumber(), other.versions_.rows};
+    return *this;
+}
+
 void IndexedFrame::Clear() {
-    if (std::any_of(pixels_.begin(), pixels_.end(), [](uint8_t c) { return c != 0; })) changed_ = true;
-    std::fill(pixels_.begin(), pixels_.end(), 0);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
+        if (std::all_of(row, row + kScreenWidth, [](uint8_t c) { return c == 0; })) continue;
+        std::memset(row, 0, kScreenWidth);
+        ++versions_.rows[static_cast<size_t>(y)];
+        changed_ = true;
+    }
     penX_ = 0;
     penY_ = 0;
 }
@@ -18,6 +58,7 @@ void IndexedFrame::Plot(int x, int y, int c) {
     uint8_t& p = pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)];
     if (p == c) return;
     p = static_cast<uint8_t>(c);
+    ++versions_.rows[static_cast<size_t>(y)];
     changed_ = true;
 }
 
@@ -33,8 +74,10 @@ void IndexedFrame::FillBox(int x1, int y1, int x2, int y2) {
     const auto width = static_cast<size_t>(right - left + 1);
     for (int y = top; y <= bottom; ++y) {
         uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(left)];
-        if (!changed_ && std::any_of(row, row + width, [c](uint8_t p) { return p != c; })) changed_ = true;
+        if (std::all_of(row, row + width, [c](uint8_t p) { return p == c; })) continue;
         std::memset(row, c, width);
+        ++versions_.rows[static_cast<size_t>(y)];
+        changed_ = true;
     }
 }
 

@@ -10,8 +10,22 @@
 
 namespace spaceduel {
 
+// How often each row of a picture has taken new pixels: a row whose count is
+// the same at two moments held the same pixels at both, so a copy of the
+// picture needs only the rows whose counts moved. Counts are only alike
+// within one picture: a copy of a picture, or a picture put in another's
+// place, counts under a number of its own.
+struct RowVersions {
+    uint64_t picture = 0;
+    std::vector<uint64_t> rows;
+};
+
 class IndexedFrame {
 public:
+    IndexedFrame();
+    IndexedFrame(const IndexedFrame& other);
+    IndexedFrame& operator=(const IndexedFrame& other);
+
     void Clear();  // every pixel 0, pen at (0, 0)
     void SetDrawColour(int c) { drawColour_ = c & 15; }
     void SetFillColour(int c) { fillColour_ = c & 15; }
@@ -34,6 +48,7 @@ public:
     // leaves it alone, so a redraw of the same picture asks for no repaint.
     bool Changed() const { return changed_; }
     void MarkSeen() { changed_ = false; }
+    const spaceduel::RowVersions& Versions() const { return versions_; }
 
 private:
     void Plot(int x, int y, int c);
@@ -44,6 +59,7 @@ private:
     int penX_ = 0;
     int penY_ = 0;
     bool changed_ = false;
+    RowVersions versions_;
 };
 
 }  // namespace spaceduel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/changed_boxes.h"
+#include "platform/indexed_frame.h"
 #include "platform/palette.h"
 
 namespace spaceduel {
@@ -96,6 +97,77 @@ TEST(ChangedBoxes, TooManyBoxesBecomeTheOneAroundThemAll) {
     for (int ty = 2; ty < 10; ty += 2)
         for (int tx = 1; tx < 15; tx += 2) p.Set(tx * kChangedTileWidth + 3, ty * kChangedTileHeight + 3, 9);
     EXPECT_EQ(p.Take(), (std::vector<ChangedBox>{{32, 32, 13 * 32, 7 * 16}}));
+}
+
+// A window's picture kept up to date from a frame by its row counts.
+struct CountedWindow {
+    std::vector<uint8_t> shown = std::vector<uint8_t>(kPitch * kScreenHeight, 0);
+    RowVersions versions;
+    std::vector<ChangedBox> Take(const IndexedFrame& frame) {
+        return TakeChangedBoxes(frame.Pixels().data(), frame.Versions(), shown.data(), kPitch, versions, kMost);
+    }
+    bool Shows(const IndexedFrame& frame) const {
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                if (shown[static_cast<size_t>(y) * kPitch + static_cast<size_t>(x)] != frame.PixelAt(x, y))
+                    return false;
+        return true;
+    }
+};
+
+TEST(ChangedBoxes, RowsWhoseCountsStandAreNotCompared) {
+    IndexedFrame frame;
+    frame.SetPixel(100, 50, 12);
+    CountedWindow window;
+    EXPECT_EQ(window.Take(frame), (std::vector<ChangedBox>{{96, 48, 32, 16}})) << "first show: every row compared";
+    // Something other than the frame spoils a shown row: the counts say the
+    // row is as it was, so it is trusted and left.
+    window.shown[300 * kPitch + 5] = 3;
+    frame.SetPixel(600, 10, 4);
+    EXPECT_EQ(window.Take(frame), (std::vector<ChangedBox>{{576, 0, 32, 16}}));
+    EXPECT_EQ(window.shown[300 * kPitch + 5], 3);
+}
+
+TEST(ChangedBoxes, EveryWayOfDrawingMovesTheCountsOfTheRowsItChanges) {
+    std::mt19937 random(11);
+    IndexedFrame frame;
+    CountedWindow window;
+    auto at = [&](int most) { return static_cast<int>(random() % static_cast<unsigned>(most)); };
+    for (int round = 0; round < 60; ++round) {
+        frame.SetDrawColour(at(16));
+        frame.SetFillColour(at(16));
+        switch (round % 6) {
+            case 0: frame.SetPixel(at(kScreenWidth), at(kScreenHeight), at(16)); break;
+            case 1: frame.DrawLine(at(kScreenWidth), at(kScreenHeight), at(kScreenWidth), at(kScreenHeight)); break;
+            case 2: frame.FillBox(at(kScreenWidth), at(kScreenHeight), at(kScreenWidth), at(kScreenHeight)); break;
+            case 3: frame.DrawBox(at(kScreenWidth), at(kScreenHeight), at(kScreenWidth), at(kScreenHeight)); break;
+            case 4: frame.DrawCircle(at(kScreenWidth), at(kScreenHeight), at(200)); break;
+            case 5:
+                if (round % 4 == 1) frame.Clear();
+                break;
+        }
+        window.Take(frame);
+        ASSERT_TRUE(window.Shows(frame)) << "round " << round;
+    }
+}
+
+TEST(ChangedBoxes, APictureInAnothersPlaceIsComparedWhole) {
+    // The same drawing into two pictures gives the same counts to different
+    // pixels; a copy put in place of the shown one must still be sent.
+    IndexedFrame first, second;
+    first.SetPixel(10, 200, 5);
+    second.SetPixel(400, 200, 6);
+    CountedWindow window;
+    window.Take(first);
+    first = second;
+    EXPECT_EQ(window.Take(first), (std::vector<ChangedBox>{{0, 192, 32, 16}, {384, 192, 32, 16}}));
+    EXPECT_TRUE(window.Shows(second));
+    // The copy and its original go their own ways from the same counts.
+    first.SetPixel(100, 300, 7);
+    second.SetPixel(500, 300, 8);
+    window.Take(first);
+    window.Take(second);
+    EXPECT_TRUE(window.Shows(second));
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ void SdlPlatform::SetBackdropColour(int c) {
 bool SdlPlatform::FrameChanged() const { return Screen().Changed() || backdrop_ != committedBackdrop_; }
 
 void SdlPlatform::ShowLive(Nanos now) {
-    window_->Show(Screen().Pixels().data(), backdrop_);
+    window_->Show(Screen().Pixels().data(), Screen().Versions(), backdrop_);
     Screen().MarkSeen();
     committedBackdrop_ = backdrop_;
     nextFrameAt_ = now + window_->FramePeriod();
@@ -211,7 +211,7 @@ void SdlPlatform::ShowFrameNow() {
 void SdlPlatform::ShowDueFrame(Nanos now) {
     if (now < nextFrameAt_) return;
     if (holding_) {
-        window_->Show(heldPixels_.data(), heldBackdrop_);
+        window_->Show(heldPixels_.data(), heldVersions_, heldBackdrop_);
         holding_ = false;
         nextFrameAt_ = now + window_->FramePeriod();
     } else if (FrameChanged()) {
@@ -235,6 +235,7 @@ void SdlPlatform::HoldFrame(Nanos now) {
         return;
     }
     heldPixels_ = Screen().Pixels();
+    heldVersions_ = Screen().Versions();
     heldBackdrop_ = backdrop_;
     holding_ = true;
     Screen().MarkSeen();

@@ -142,6 +142,7 @@ private:
     // A frame that must still reach the screen, held back until the display
     // takes the next one.
     std::vector<uint8_t> heldPixels_;
+    RowVersions heldVersions_;
     int heldBackdrop_ = 0;
     bool holding_ = false;
     Nanos nextFrameAt_ = 0;

@@ -75,13 +75,14 @@ void SdlWindow::ReadFramePeriod() {
     framePeriod_ = kNanosPerSecond / hz;
 }
 
-void SdlWindow::Show(const uint8_t* pixels, int backdrop) {
+void SdlWindow::Show(const uint8_t* pixels, const RowVersions& versions, int backdrop) {
     // Only what differs from the picture on screen is sent to the window: a
     // star or an energy line costs a tile, two ships far apart two boxes,
     // not the screen between them. A new backdrop recolours every colour-0
     // pixel, so it sends the whole frame.
-    const std::vector<ChangedBox> boxes = TakeChangedBoxes(pixels, static_cast<uint8_t*>(indexed_->pixels),
-                                                           static_cast<size_t>(indexed_->pitch), kMostBoxes);
+    auto* shown = static_cast<uint8_t*>(indexed_->pixels);
+    const std::vector<ChangedBox> boxes =
+        TakeChangedBoxes(pixels, versions, shown, static_cast<size_t>(indexed_->pitch), shownVersions_, kMostBoxes);
     if (backdrop != backdrop_) {
         // The backdrop is palette entry 0: one entry changes, whatever the picture.
         const SDL_Color back = PaletteColour(backdrop);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/indexed_frame.h"
 #include "platform/pc/device_clock.h"
 #include "platform/sdl/window_overlay.h"
 
@@ -24,8 +25,10 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    // Puts a frame of palette indices on the screen, colour 0 as `backdrop`.
-    void Show(const uint8_t* pixels, int backdrop);
+    // Puts a frame of palette indices on the screen, colour 0 as `backdrop`;
+    // `versions` are the frame's counts of changes to its rows, so that rows
+    // not drawn over since they were last shown are not even compared.
+    void Show(const uint8_t* pixels, const RowVersions& versions, int backdrop);
     // The last frame again, after the window was uncovered or resized.
     void Repaint();
     // Lays `state` over the picture from now on (OverlayState{}: nothing).
@@ -55,6 +58,7 @@ private:
     OverlayState overlayState_;
     SDL_Rect overlayArea_{0, 0, 0, 0};
     int backdrop_ = 0;
+    RowVersions shownVersions_;  // the counts of the rows indexed_ holds
     Nanos framePeriod_ = kNanosPerSecond / 60;
 };
 
