@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The computer's cost in the window, on this machine: the game's CPU over
 # thirty seconds of an idle duel (two people pressing nothing), of duels in
-# which two people fly about, and fly and fire, and of the computer playing
-# both seats at the normal level and at LEVEL (its duels, and the
-# settlements and hangars between them). Runs in a virtual X display;
-# prints figures and asserts nothing.
+# which two people fly about, and fly and fire, of the computer playing both
+# seats through a match at the normal level and at LEVEL (its duels, and the
+# settlements and hangars between them), and of the computer at LEVEL within
+# its first duel alone. Runs in a virtual X display; prints figures and
+# asserts nothing.
 #   tools/bench_computer.sh [LEVEL]      (build/ must be built; LEVEL hard)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 level=${1:-hard}
 game=build/spaceduel
+replay=build/spaceduel-replay
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
@@ -90,13 +92,37 @@ stop
 
 start --computer both --level "$level"
 sleep 5
-busy=$(measure 30)
+match=$(measure 30)
 stop
+
+# The first duel alone: the game records the run as it goes, and the keys of
+# the hangars before it are all read at poll 0, so the first key at a later
+# poll says the duel is on. A replay of the recording afterwards says
+# whether the duel was still on when the measure ended (the recording holds
+# the computers' keys, so it replays without them).
+recordings="$XDG_STATE_HOME/spaceduel/recordings"
+SDL_AUDIODRIVER=dummy "$game" --computer both --level "$level" </dev/null >"$work/game.out" 2>"$work/game.err" &
+game_pid=$!
+recording=
+for _ in $(seq 600); do
+    recording=$(find "$recordings" -name '*.keys' 2>/dev/null | head -n1 || true)
+    [ -n "$recording" ] && awk '!/^#/ && $1 > 0 { found = 1 } END { exit !found }' "$recording" && break
+    sleep 0.1
+done
+sleep 1
+duel=$(measure 30)
+cp "$recording" "$work/duel.keys"
+stop
+"$replay" --state "$work/duel.json" "$work/duel.keys" >/dev/null 2>&1 || true
+duel_note=$(awk '/"phase"/ { phase = $0 } /"round"/ { round = $0 } END {
+    if (phase ~ /battle/ && round ~ /: *1,?$/) print "still in the first duel at the end"
+    else print "NOT all in the first duel: the figure mixes in other screens" }' "$work/duel.json")
 
 echo "idle duel, two people pressing nothing:   ${idle}% of one core"
 echo "two people flying, about 10 keys a second: ${flying}% of one core"
 echo "two people flying and firing:             ${firing}% of one core"
-echo "the computer (normal) in both seats:     ${normal}% of one core"
-echo "the computer ($level) in both seats:        ${busy}% of one core"
-awk -v i="$idle" -v n="$normal" -v b="$busy" -v l="$level" 'BEGIN { if (i > 0) printf "computer / idle: normal %.2f, %s %.2f (the aim: within 2)\n", n / i, l, b / i }'
-awk -v f="$firing" -v b="$busy" -v l="$level" 'BEGIN { if (f > 0) printf "computer (%s) / people flying and firing %.2f\n", l, b / f }'
+echo "the computer (normal) in both seats, a match:   ${normal}% of one core"
+echo "the computer ($level) in both seats, a match:     ${match}% of one core"
+echo "the computer ($level) in both seats, its duel:    ${duel}% of one core ($duel_note)"
+awk -v i="$idle" -v n="$normal" -v m="$match" -v d="$duel" -v l="$level" 'BEGIN { if (i > 0) printf "computer / idle duel: normal match %.2f, %s match %.2f, %s duel %.2f (the aim: within 2)\n", n / i, l, m / i, l, d / i }'
+awk -v f="$firing" -v d="$duel" -v l="$level" 'BEGIN { if (f > 0) printf "computer (%s) duel / people flying and firing %.2f\n", l, d / f }'
