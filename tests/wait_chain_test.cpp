@@ -52,11 +52,12 @@ TEST(WaitChain, ASweepSoundsItsLengthAndSleepsEveryFewSteps) {
         int sleeps;
     };
     const Case cases[] = {
-        {"1 ms steps, sleeps on time", 0, kMs, 51 * kMs, 10},
-        {"1 ms steps, each sleep 40 us late: only the last one's lateness is left", 40 * kUs, kMs, 51 * kMs, 10},
-        {"5 ms steps sleep every step", 40 * kUs, 5 * kMs, 255 * kMs, 51},
+        {"1 ms steps, sleeps on time: every seventeenth", 0, kMs, 51 * kMs, 3},
+        {"1 ms steps, each sleep 40 us late: only the last one's lateness is left", 40 * kUs, kMs, 51 * kMs, 3},
+        {"5 ms steps sleep every fourth", 40 * kUs, 5 * kMs, 255 * kMs, 12},
         // Late by more than can be caught up: each sleep makes up its share.
-        {"5 ms steps, each sleep 1 ms late", kMs, 5 * kMs, 255 * kMs + 51 * (kMs - WaitChain::kCatchUp), 51},
+        {"5 ms steps, each sleep 1 ms late", kMs, 5 * kMs, 255 * kMs + 12 * (kMs - WaitChain::kCatchUp), 12},
+        {"20 ms steps, longer than a display frame, sleep every step", 0, 20 * kMs, 1020 * kMs, 51},
     };
     for (const Case& c : cases) {
         Sweep sweep;

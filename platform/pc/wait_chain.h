@@ -5,7 +5,10 @@
 //    effect's clock runs that much ahead of the host's; the tones switched
 //    meanwhile are stamped with the effect's time, so they sound exactly as
 //    long as the game held them, and a sweep costs a sleep every few steps
-//    rather than one a step;
+//    rather than one a step. kAhead is about a display frame: the pictures
+//    of an effect are held for the display frame by frame all the same, and
+//    the time an effect is still ahead when the game goes back to its polls
+//    is slept by the duel's pace;
 //  - a sleep wakes a little late; the next wait in the chain starts that
 //    much earlier (up to kCatchUp), so the lateness does not add up.
 // Work between two waits still counts, and a wait after a gap starts when
@@ -19,7 +22,7 @@ namespace spaceduel {
 
 class WaitChain {
 public:
-    static constexpr Nanos kAhead = 4 * kNanosPerMs;
+    static constexpr Nanos kAhead = 16 * kNanosPerMs;
     // No more than this is caught up: a wait held up for long (a stall of
     // the window) does not make the next ones vanish.
     static constexpr Nanos kCatchUp = kNanosPerMs / 4;

@@ -539,7 +539,8 @@ bool SdlPlatform::KeyWaitingAt(int64_t poll) {
     Nanos now = HostNow();
     // Fewer polls on the schedule run the duel faster.
     const int64_t scheduled = playback_.Fast() ? kPollsPerClockRead / WatchPlayback::kSpeedUp : kPollsPerClockRead;
-    if (const Nanos ahead = pace_.Poll(now, scheduled); ahead > 0) {
+    const Nanos from = PaceFrom(now);
+    if (const Nanos ahead = from - now + pace_.Poll(from, scheduled); ahead > 0) {
         SleepFor(ahead);
         now = HostNow();
     }
@@ -555,8 +556,8 @@ bool SdlPlatform::KeyWaitingAt(int64_t poll) {
 int64_t SdlPlatform::QuietPolls(int64_t most) {
     if (watching_ || !typeAhead_.Empty() || most < kPollsPerClockRead) return 0;
     const Nanos start = HostNow();
-    const Nanos ahead = pace_.Poll(start, most);
-    const Nanos until = start + ahead;
+    const Nanos from = PaceFrom(start);
+    const Nanos until = from + pace_.Poll(from, most);
     for (Nanos now = start;; now = HostNow()) {
         Pump(now, true);
         if (!typeAhead_.Empty()) return pace_.CutShort(HostNow(), until, most);

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,6 +89,10 @@ protected:
 private:
     void StartScreen();
     Nanos NextWake() const;
+    // The time the duel's pace counts from at host time `now`: an effect
+    // whose last waits returned at once still has that time to run, and the
+    // pace's next sleep takes it in.
+    Nanos PaceFrom(Nanos now) const { return std::max(now, waits_.Now(now)); }
     void RequireScreen();  // a screen that could not start ends the program here
     bool FrameChanged() const;
     [[noreturn]] void EndRun();
