@@ -89,6 +89,9 @@ TEST(ToneRenderer, OnAndOffFadeInsteadOfClicking) {
     // at most; a hard switch would jump to the full height at once.
     EXPECT_LE(PeakIn(s, on - kReach, on + 10), kPeak / 4);
     EXPECT_LE(PeakIn(s, off + kRamp - 10, off + kRamp + kReach), kPeak / 4);
+    // And the fade is heard to its end, not cut off where its last edges
+    // still ring.
+    EXPECT_GT(PeakIn(s, off + kRamp - 12, off + kRamp - 2), kPeak / 20);
 }
 
 // Power of one frequency in a Hann-windowed stretch of samples.

@@ -37,15 +37,6 @@ struct StepTable {
         }
         for (double& v : value) v /= sum;
     }
-    // The step at t samples from its edge.
-    double At(double t) const {
-        const double pos = (t + kHalfWidth) * kOversample;
-        if (pos <= 0) return 0;
-        if (pos >= static_cast<double>(value.size() - 1)) return 1;
-        const size_t i = static_cast<size_t>(pos);
-        const double f = pos - static_cast<double>(i);
-        return value[i] + f * (value[i + 1] - value[i]);
-    }
 };
 
 const StepTable& Steps() {
@@ -55,10 +46,9 @@ const StepTable& Steps() {
 
 }  // namespace
 
+// Built with the first renderer, not in the middle of a sound.
 ToneRenderer::ToneRenderer(int sampleRate, double amplitude)
-    : sampleRate_(sampleRate), amplitude_(amplitude), rampStep_(1000.0 / sampleRate) {
-    Steps();  // built here, not in the middle of a sound
-}
+    : steps_(Steps().value), sampleRate_(sampleRate), amplitude_(amplitude), rampStep_(1000.0 / sampleRate) {}
 
 void ToneRenderer::Schedule(const SpeakerChange& change) { pending_.push_back(change); }
 
@@ -83,13 +73,39 @@ void ToneRenderer::Apply(const SpeakerChange& c) {
 // before synthTime_: the plain jump is in the samples from synthTime_ on;
 // what is added here turns it into the band-limited step.
 void ToneRenderer::AddEdge(double at, double size) {
-    const auto first = static_cast<int64_t>(std::ceil(at - kHalfWidth));
+    const int64_t first = std::max(static_cast<int64_t>(std::ceil(at - kHalfWidth)), rendered_);
     const auto last = static_cast<int64_t>(std::floor(at + kHalfWidth));
-    for (int64_t m = std::max(first, rendered_); m <= last; ++m) {
-        const double t = static_cast<double>(m) - at;
+    if (first > last) return;
+    // The taps are whole samples apart, so all of them fall the same
+    // fraction between two entries of the table: it is found once an edge.
+    const double pos = (static_cast<double>(first) - at + kHalfWidth) * kOversample;
+    const double whole = std::floor(pos);
+    const double f = pos - whole;
+    const auto top = static_cast<int64_t>(steps_.size()) - 1;
+    auto i = static_cast<int64_t>(whole);
+    for (int64_t m = first; m <= last; ++m, i += kOversample) {
+        double step = 1;  // past the table's end the step is done
+        if (i < 0) {
+            step = 0;
+        } else if (i < top) {
+            const double below = steps_[static_cast<size_t>(i)];
+            step = below + f * (steps_[static_cast<size_t>(i) + 1] - below);
+        }
         const double plain = m >= synthTime_ ? 1.0 : 0.0;
-        ring_[static_cast<size_t>(m) & (kRing - 1)] += size * (Steps().At(t) - plain);
+        ring_[static_cast<size_t>(m) & (kRing - 1)] += size * (step - plain);
     }
+}
+
+size_t ToneRenderer::QuietAhead(size_t most) const {
+    if (running_ || volume_ > 0) return 0;
+    if (hz_ > 0 && 2 * hz_ < sampleRate_ && !muted_) return 0;  // a tone about to fade in
+    if (!pending_.empty()) {
+        const int64_t due = pending_.front().at - synthTime_;
+        if (due <= 0) return 0;
+        most = std::min(most, static_cast<size_t>(due));
+    }
+    if (std::any_of(ring_.begin(), ring_.end(), [](double v) { return v != 0; })) return 0;
+    return most;
 }
 
 void ToneRenderer::Step() {
@@ -126,11 +142,20 @@ void ToneRenderer::Step() {
 }
 
 void ToneRenderer::Render(int16_t* out, size_t frames) {
-    for (size_t i = 0; i < frames; ++i) {
+    for (size_t i = 0; i < frames;) {
+        // The speaker is silent most of a duel: silence is not worked out
+        // sample by sample.
+        if (const size_t quiet = QuietAhead(frames - i); quiet > 0) {
+            std::fill(out + i, out + i + quiet, int16_t{0});
+            synthTime_ += static_cast<int64_t>(quiet);
+            rendered_ += static_cast<int64_t>(quiet);
+            i += quiet;
+            continue;
+        }
         Step();
         double& slot = ring_[static_cast<size_t>(rendered_) & (kRing - 1)];
-        const double v = std::clamp(slot * amplitude_, -1.0, 1.0);
-        out[i] = static_cast<int16_t>(std::lround(v * 32767));
+        const double v = std::clamp(slot * amplitude_, -1.0, 1.0) * 32767;
+        out[i++] = static_cast<int16_t>(v < 0 ? v - 0.5 : v + 0.5);  // to the nearest, halves away from 0
         slot = 0;
         ++rendered_;
     }

@@ -44,9 +44,13 @@ public:
 
 private:
     void Step();  // makes the sample at synthTime_
+    // How many of the next `most` samples are silence that changes nothing:
+    // no tone, no fade, no edge still ringing, no change due.
+    size_t QuietAhead(size_t most) const;
     void Apply(const SpeakerChange& change);
     void AddEdge(double at, double size);
 
+    const std::vector<double>& steps_;  // the band-limited step, kOversample entries a sample
     int sampleRate_;
     double amplitude_;
     double rampStep_;  // volume change per sample
