@@ -232,14 +232,20 @@ void ToneAfterRest(SdlPlatform& pf, int count) {
                 count, rested[rested.size() / 2], rested.back(), open[open.size() / 2]);
 }
 
+// A short wait may return before its time, the effects' clock running
+// ahead of the host's; the duel's next polls sleep off the rest. So a wait
+// is timed to the end of the first few polls after it.
+constexpr int64_t kSettlePolls = 16;
+
 void WaitAccuracy(SdlPlatform& pf) {
-    std::printf("WaitMs accuracy (20 waits each):\n");
+    std::printf("WaitMs accuracy, to the duel's next polls (20 waits each):\n");
     for (int want : {1, 5, 10, 50}) {
         double worst = 0;
         double sum = 0;
         for (int i = 0; i < 20; ++i) {
             const double t0 = WallSeconds();
             pf.WaitMs(want);
+            pf.SkipQuietPolls(kSettlePolls);
             const double err = (WallSeconds() - t0) * 1000 - want;
             sum += err;
             worst = std::max(worst, std::abs(err));
@@ -248,8 +254,8 @@ void WaitAccuracy(SdlPlatform& pf) {
     }
     // A laser's sweep: 51 steps of a tone held 1 ms each, then the 10 ms the
     // shot waits after it. Short waits return at once and leave the effect's
-    // clock ahead; the longer wait at the end is where the host's clock
-    // catches up.
+    // clock ahead; the host's clock catches up every display frame or so,
+    // and at the duel's next polls.
     std::vector<double> sweeps;
     for (int i = 0; i < 20; ++i) {
         const double t0 = WallSeconds();
@@ -259,8 +265,10 @@ void WaitAccuracy(SdlPlatform& pf) {
             pf.ToneOff();
         }
         pf.WaitMs(10);
+        pf.SkipQuietPolls(kSettlePolls);
         sweeps.push_back((WallSeconds() - t0) * 1000 - 61);
         pf.WaitMs(5);
+        pf.SkipQuietPolls(kSettlePolls);
     }
     std::sort(sweeps.begin(), sweeps.end());
     std::printf("  a sweep of 51 waits of 1 ms and one of 10 ms (20 sweeps): median error %+.3f ms, worst %+.3f ms\n",
