@@ -29,6 +29,10 @@ constexpr Nanos kPaceRestartBehind = 5 * kNanosPerMs;
 constexpr int64_t kPollsPerClockRead = 16;
 // How often the poll loop looks at the window's events.
 constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
+// How often an effect's waits do: about a display frame. The game reads no
+// key before the effect is over, and a frame the effect owes the display is
+// shown when it falls due all the same.
+constexpr Nanos kWaitPumpPeriod = 16 * kNanosPerMs;
 static_assert(kPollsPerClockRead % WatchPlayback::kSpeedUp == 0);
 // A wait at least this long sleeps in the window system; a shorter one
 // costs less slept through, with a look at the events when it wakes.
@@ -244,9 +248,12 @@ void SdlPlatform::HoldFrame(Nanos now) {
 
 // ---- events -------------------------------------------------------------
 
-void SdlPlatform::Pump(Nanos now, bool force) {
-    if (!force && now < nextPump_) return;
-    nextPump_ = now + kPumpPeriod;
+void SdlPlatform::PumpEvery(Nanos now, Nanos period) {
+    if (now >= lastPump_ + period) Pump(now);
+}
+
+void SdlPlatform::Pump(Nanos now) {
+    lastPump_ = now;
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, now);
     now = HostNow();
@@ -499,7 +506,7 @@ uint8_t SdlPlatform::NextWatchedKey() {
         HoldFrame(HostNow());
         for (;;) {
             const Nanos now = HostNow();
-            Pump(now, true);
+            Pump(now);
             const Nanos left = playback_.HostTimeLeft(now);
             if (left <= 0) break;
             SDL_Event e;
@@ -515,7 +522,7 @@ void SdlPlatform::EndOfRecording() {
     HoldFrame(HostNow());
     const Nanos until = HostNow() + kWatchLastPicture;
     for (Nanos now = HostNow(); now < until; now = HostNow()) {
-        Pump(now, true);
+        Pump(now);
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 10)) HandleEvent(e, HostNow());
     }
@@ -544,7 +551,7 @@ bool SdlPlatform::KeyWaitingAt(int64_t poll) {
         SleepFor(ahead);
         now = HostNow();
     }
-    Pump(now, false);
+    PumpEvery(now, kPumpPeriod);
     return watching_ ? WatchedKeyDue(poll) : !typeAhead_.Empty();
 }
 
@@ -559,7 +566,7 @@ int64_t SdlPlatform::QuietPolls(int64_t most) {
     const Nanos from = PaceFrom(start);
     const Nanos until = from + pace_.Poll(from, most);
     for (Nanos now = start;; now = HostNow()) {
-        Pump(now, true);
+        Pump(now);
         if (!typeAhead_.Empty()) return pace_.CutShort(HostNow(), until, most);
         now = HostNow();
         if (now >= until) return most;
@@ -576,12 +583,12 @@ int64_t SdlPlatform::QuietPolls(int64_t most) {
 uint8_t SdlPlatform::NextKey() {
     RequireScreen();
     if (watching_) return NextWatchedKey();
-    Pump(HostNow(), true);
+    Pump(HostNow());
     if (!typeAhead_.Empty()) return typeAhead_.Pop();
     HoldFrame(HostNow());
     for (;;) {
         const Nanos now = HostNow();
-        Pump(now, true);
+        Pump(now);
         if (!typeAhead_.Empty()) return typeAhead_.Pop();
         // Sleep in the window system until an event or whatever else is due.
         const Nanos wake = NextWake();
@@ -611,7 +618,10 @@ void SdlPlatform::WaitMs(int ms) {
     const Nanos start = waits_.Start(called);
     if (window_) HoldFrame(called);
     if (WaitChain::Quick(called, start + length)) {
-        if (window_) Pump(called, false);
+        if (window_) {
+            ShowDueFrame(called);
+            PumpEvery(called, kWaitPumpPeriod);
+        }
         waits_.Returned(called, start + length);
         return;
     }
@@ -624,7 +634,11 @@ void SdlPlatform::WaitMs(int ms) {
     for (;;) {
         Nanos now = HostNow();
         if (window_) {
-            Pump(now, lookNow);
+            if (lookNow) {
+                Pump(now);
+            } else {
+                PumpEvery(now, kWaitPumpPeriod);
+            }
             now = HostNow();
         }
         // A pause stops the wait's clock too.

@@ -96,7 +96,10 @@ private:
     void RequireScreen();  // a screen that could not start ends the program here
     bool FrameChanged() const;
     [[noreturn]] void EndRun();
-    void Pump(Nanos now, bool force);
+    // Looks at the window's events, the controls' repeats and whatever is due.
+    void Pump(Nanos now);
+    // The same, unless the last look was less than `period` ago.
+    void PumpEvery(Nanos now, Nanos period);
     void HandleEvent(const SDL_Event& e, Nanos now);
     void HandleKeyDown(const SDL_KeyboardEvent& k, Nanos now);
     void PadPlugged(int deviceIndex);
@@ -134,7 +137,7 @@ private:
     TypeAhead typeAhead_;
     PaceSchedule pace_;
     int64_t unclockedPolls_ = 0;
-    Nanos nextPump_ = 0;
+    Nanos lastPump_ = -kNanosPerSecond;
     Nanos pausedTotal_ = 0;  // time spent frozen by a pause
     WaitChain waits_;
     bool paused_ = false;
