@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -27,6 +28,12 @@ constexpr size_t kChannels = 2;
 constexpr size_t kPeers = 4;
 // A caller of the host that has not greeted by then is sent away.
 constexpr int64_t kGreetingNs = 3000000000;
+// How long a machine that leaves waits for its last messages to be taken:
+// ENet sends again what is lost after about a round trip, so a few round
+// trips of the link, and never so long that a partner already gone holds
+// the end up for long.
+constexpr int64_t kLeaveLeastNs = 200000000;
+constexpr int64_t kLeaveMostNs = 3000000000;
 // After this many bad messages from the partner, one more line says so only
 // every so many.
 constexpr int kBadMessageLines = 3;
@@ -231,11 +238,16 @@ void NetLink::ForgetPartner() {
 void NetLink::Close() {
     if (partner_ == nullptr) return;
     enet_host_flush(host_);
+    // The goodbye goes once everything sent before it is through, and its
+    // answer says the partner has it all; the partner's heartbeat covers a
+    // goodbye that is never answered. On a slow link a lost last stream is
+    // sent again only after a round trip: a fixed moment would leave the
+    // partner short of the duel's end.
     enet_peer_disconnect_later(partner_, 0);
-    // A moment for the goodbye to leave; the other side's heartbeat covers
-    // a goodbye that is lost.
+    const int64_t leave = std::clamp<int64_t>(4 * int64_t{partner_->roundTripTime} * 1000000, kLeaveLeastNs, kLeaveMostNs);
+    const int64_t until = NowNs() + leave;
     ENetEvent event;
-    for (int i = 0; i < 20 && enet_host_service(host_, &event, 10) >= 0; ++i) {
+    while (NowNs() < until && enet_host_service(host_, &event, 10) >= 0) {
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
         if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == partner_) break;
     }
