@@ -16,28 +16,14 @@ uint64_t NewPictureNumber() {
 
 }  // namespace
 
-IndexedFrame::IndexedFrame() : versions_{NewPictureNumber(), std::vector<uint64_t>(kScreenHeight, 0)} {}
+IndexedFrame::Counts::Counts() : versions{NewPictureNumber(), std::vector<uint64_t>(kScreenHeight, 0)} {}
 
-IndexedFrame::IndexedFrame(const IndexedFrame& other)
-    : pixels_(other.pixels_),
-      drawColour_(other.drawColour_),
-      fillColour_(other.fillColour_),
-      penX_(other.penX_),
-      penY_(other.penY_),
-      changed_(other.changed_),
-      versions_{NewPictureNumber(), other.versions_.rows} {}
+IndexedFrame::Counts::Counts(const Counts& other) : versions{NewPictureNumber(), other.versions.rows} {}
 
-IndexedFrame& IndexedFrame::operator=(const IndexedFrame& other) {
-    if (this == &other) return *this;
-    pixels_ = other.pixels_;
-    drawColour_ = other.drawColour_;
-    fillColour_ = other.fillColour_;
-    penX_ = other.penX_;
-    penY_ = other.penY_;
-    changed_ = other.changed_;
+IndexedFrame::Counts& IndexedFrame::Counts::operator=(const Counts& other) {
     // The rows hold the other picture's pixels now, which this one's counts
     // say nothing about.
-    versions_ = {NewPictureNumber(), other.versions_.rows};
+    if (this != &other) versions = {NewPictureNumber(), other.versions.rows};
     return *this;
 }
 
@@ -46,7 +32,7 @@ void IndexedFrame::Clear() {
         uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
         if (std::all_of(row, row + kScreenWidth, [](uint8_t c) { return c == 0; })) continue;
         std::memset(row, 0, kScreenWidth);
-        ++versions_.rows[static_cast<size_t>(y)];
+        ++counts_.versions.rows[static_cast<size_t>(y)];
         changed_ = true;
     }
     penX_ = 0;
@@ -58,7 +44,7 @@ void IndexedFrame::Plot(int x, int y, int c) {
     uint8_t& p = pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)];
     if (p == c) return;
     p = static_cast<uint8_t>(c);
-    ++versions_.rows[static_cast<size_t>(y)];
+    ++counts_.versions.rows[static_cast<size_t>(y)];
     changed_ = true;
 }
 
@@ -76,7 +62,7 @@ void IndexedFrame::FillBox(int x1, int y1, int x2, int y2) {
         uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(left)];
         if (std::all_of(row, row + width, [c](uint8_t p) { return p == c; })) continue;
         std::memset(row, c, width);
-        ++versions_.rows[static_cast<size_t>(y)];
+        ++counts_.versions.rows[static_cast<size_t>(y)];
         changed_ = true;
     }
 }

@@ -22,10 +22,6 @@ struct RowVersions {
 
 class IndexedFrame {
 public:
-    IndexedFrame();
-    IndexedFrame(const IndexedFrame& other);
-    IndexedFrame& operator=(const IndexedFrame& other);
-
     void Clear();  // every pixel 0, pen at (0, 0)
     void SetDrawColour(int c) { drawColour_ = c & 15; }
     void SetFillColour(int c) { fillColour_ = c & 15; }
@@ -48,7 +44,7 @@ public:
     // leaves it alone, so a redraw of the same picture asks for no repaint.
     bool Changed() const { return changed_; }
     void MarkSeen() { changed_ = false; }
-    const spaceduel::RowVersions& Versions() const { return versions_; }
+    const RowVersions& Versions() const { return counts_.versions; }
 
 private:
     void Plot(int x, int y, int c);
@@ -59,7 +55,16 @@ private:
     int penX_ = 0;
     int penY_ = 0;
     bool changed_ = false;
-    RowVersions versions_;
+
+    // The row counts, under a number that a copy of the picture, or one put
+    // in its place, does not take over: it gets a new one.
+    struct Counts {
+        RowVersions versions;
+        Counts();
+        Counts(const Counts& other);
+        Counts& operator=(const Counts& other);
+    };
+    Counts counts_;
 };
 
 }  // namespace spaceduel
