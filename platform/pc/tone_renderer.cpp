@@ -98,7 +98,7 @@ void ToneRenderer::AddEdge(double at, double size) {
 
 size_t ToneRenderer::QuietAhead(size_t most) const {
     if (running_ || volume_ > 0) return 0;
-    if (hz_ > 0 && 2 * hz_ < sampleRate_ && !muted_) return 0;  // a tone about to fade in
+    if (Audible() && !muted_) return 0;  // a tone about to fade in
     if (!pending_.empty()) {
         const int64_t due = pending_.front().at - synthTime_;
         if (due <= 0) return 0;
@@ -113,8 +113,7 @@ void ToneRenderer::Step() {
         Apply(pending_.front());
         pending_.pop_front();
     }
-    // Above half the sample rate a tone has nothing left to hear.
-    const bool audible = hz_ > 0 && 2 * hz_ < sampleRate_;
+    const bool audible = Audible();
     const double target = audible && !muted_ ? 1.0 : 0.0;
     volume_ = volume_ < target ? std::min(target, volume_ + rampStep_) : std::max(target, volume_ - rampStep_);
 

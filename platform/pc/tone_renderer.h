@@ -47,6 +47,9 @@ private:
     // How many of the next `most` samples are silence that changes nothing:
     // no tone, no fade, no edge still ringing, no change due.
     size_t QuietAhead(size_t most) const;
+    // Whether the tone asked for can be heard: above half the sample rate a
+    // tone has nothing left to hear.
+    bool Audible() const { return hz_ > 0 && 2 * hz_ < sampleRate_; }
     void Apply(const SpeakerChange& change);
     void AddEdge(double at, double size);
 
