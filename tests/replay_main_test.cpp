@@ -179,6 +179,14 @@ TEST_F(ReplayTool, OutputsMayNotShareAFileNorOverwriteTheScript) {
         EXPECT_EQ(Files(), inputs) << args;
         EXPECT_EQ(Read(keys), "0 Esc\n");
     }
+    // The same file named relatively, in spellings of which nothing exists yet.
+    const std::string relative[] = {"--state out --screen ./out", "--state out --sound sub/../out",
+                                    "--screen ./out --sound out", "--state out --sound " + d + "out"};
+    for (const std::string& args : relative) {
+        EXPECT_EQ(Run(keys.string() + " " + args, "cd " + dir.string() + " &&"), 2) << args;
+        EXPECT_NE(Read(dir / "stderr").find("name the same file"), std::string::npos) << args;
+        EXPECT_EQ(Files(), inputs) << args;
+    }
     // Standard input is no file of the command line: an output called "-" is.
     EXPECT_EQ(Run("- --state " + d + "- <" + keys.string()), 0) << Read(dir / "stderr");
     EXPECT_TRUE(fs::exists(dir / "-"));

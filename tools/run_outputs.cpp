@@ -36,12 +36,15 @@ bool WriteScreenPng(const HeadlessPlatform& pf, const std::string& path) {
 namespace {
 
 // The path made absolute, its existing part with its links followed.
+// Made absolute first: a relative name of which nothing exists stays
+// relative under weakly_canonical, so "out" and "./out" would differ.
 std::string Normalised(const std::string& path) {
     std::error_code ec;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
-    if (!ec && !real.empty()) return real.string();
     const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
+    if (ec) return path;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
+    if (!ec && !real.empty()) return real.string();
+    return absolute.lexically_normal().string();
 }
 
 std::string FolderOf(const std::string& path) {
