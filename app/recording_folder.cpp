@@ -1,6 +1,7 @@
 #include "app/recording_folder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <regex>
 #include <system_error>
@@ -15,7 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsRecordingName(const std::string& name) {
-    static const std::regex pattern(R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}(-\d+)?\.keys)");
+    // The number of a run among those of its second fits an int, or the name
+    // is none of ours.
+    static const std::regex pattern(R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}(-\d{1,9})?\.keys)");
     return std::regex_match(name, pattern);
 }
 
@@ -24,7 +27,8 @@ bool IsRecordingName(const std::string& name) {
 std::pair<std::string, int> SortKey(const std::string& name) {
     const std::string stamp = name.substr(0, 19);
     const size_t dot = name.rfind('.');
-    const int n = dot > 20 ? std::stoi(name.substr(20, dot - 20)) : 1;
+    int n = 1;
+    if (dot > 20) std::from_chars(name.data() + 20, name.data() + dot, n);
     return {stamp, n};
 }
 

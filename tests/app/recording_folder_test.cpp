@@ -32,16 +32,17 @@ TEST_F(RecordingFolderTest, NamedByTheStartTimeAndNumberedWhenTaken) {
 TEST_F(RecordingFolderTest, PruningKeepsTheNewestAndOnlyTouchesRecordings) {
     for (const char* name : {"2026-12-18_10-00-00.keys", "2026-12-18_10-00-00-2.keys", "2026-12-18_10-00-00-10.keys",
                              "2026-12-18_09-59-59.keys", "2025-01-01_00-00-00.keys", "my-best-game.keys",
-                             "2024-01-01_00-00-00.txt"})
+                             "2024-01-01_00-00-00.txt", "2020-01-01_00-00-00-99999999999.keys"})
         WriteFile(folder_ / name, "0 Enter\n");
     PruneRecordings(folder_.Path(), 2);
     // The newest two by start (and, in one second, by number); the player's
-    // own files stay.
+    // own files stay, a number too large to be a run's among them.
     EXPECT_EQ(NamesIn(folder_.Path()),
               (std::set<std::string>{"2026-12-18_10-00-00-2.keys", "2026-12-18_10-00-00-10.keys",
-                                     "my-best-game.keys", "2024-01-01_00-00-00.txt"}));
+                                     "my-best-game.keys", "2024-01-01_00-00-00.txt",
+                                     "2020-01-01_00-00-00-99999999999.keys"}));
     PruneRecordings(folder_.Path(), 5);  // fewer than kept: nothing goes
-    EXPECT_EQ(NamesIn(folder_.Path()).size(), 4u);
+    EXPECT_EQ(NamesIn(folder_.Path()).size(), 5u);
     PruneRecordings(folder_.Path() + "/missing", 1);  // no folder: nothing to do, no crash
 }
 
