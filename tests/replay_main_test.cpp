@@ -207,6 +207,30 @@ TEST_F(ReplayTool, ALongScriptPlaysInSmallMemory) {
     EXPECT_LT(peakKb, 16 * 1024);
 }
 
+// A busy duel of a million codes played to the last, a shot of each player
+// every tick: whatever is asked for, nothing kept grows with the run (the
+// tones were once kept whole when not written, 86 MB of them).
+TEST_F(ReplayTool, ABusyDuelPlaysInSmallMemoryWhateverItWrites) {
+    if (!kMemoryFiguresHold) GTEST_SKIP() << "memory is not measured under AddressSanitizer";
+    const fs::path keys = dir / "busy.keys";
+    const std::string make = "{ printf '0 Enter Space\\n0 Up w\\n0 Esc\\n'; awk 'BEGIN { for (i = 1; i <= 340000; i++) "
+                             "print i * 3000, \"PgUp e\" }'; } >" + keys.string();
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string limit = "ulimit -v 200000; /usr/bin/time -f %M -o " + (dir / "peak").string();
+    const std::string state = " --state " + (dir / "state.json").string();
+    const std::string outputs[] = {"", " --screen " + (dir / "screen.png").string(),
+                                   " --sound " + (dir / "sound.txt").string()};
+    for (const std::string& output : outputs) {
+        ASSERT_EQ(Run(keys.string() + output + state, limit), 0) << output << ": " << Read(dir / "stderr");
+        const auto json = nlohmann::json::parse(Read(dir / "state.json"));
+        EXPECT_EQ(json["polls"], 340000LL * 3000 + 2) << output;  // every line was played
+        EXPECT_EQ(json["phase"], "battle") << output;
+        EXPECT_LT(std::stol(Read(dir / "peak")), 16 * 1024) << output;
+    }
+    ASSERT_EQ(Run(keys.string(), limit), 0) << Read(dir / "stderr");  // nothing written at all
+    EXPECT_LT(std::stol(Read(dir / "peak")), 16 * 1024);
+}
+
 TEST_F(ReplayTool, RunningOutOfMemoryIsOneLineAndNoOutput) {
     if (!kMemoryFiguresHold) GTEST_SKIP() << "memory is not limited under AddressSanitizer";
     // A poll of two hundred million digits, met in the duel, under a limit

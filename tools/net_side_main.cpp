@@ -174,10 +174,8 @@ int main(int argc, char** argv) {
     std::FILE* soundOut = sound ? outputs.Add("sound file", *sound) : nullptr;
     if ((state && !stateOut) || (screen && !screenOut) || (sound && !soundOut)) return Say(outputs.Failure(), 1);
     std::optional<ToneLogWriter> tones;
-    if (soundOut != nullptr) {
-        tones.emplace(soundOut);
-        local.SendTonesTo(&*tones);
-    }
+    DroppedTones dropped;
+    local.SendTonesTo(soundOut != nullptr ? static_cast<ToneSink*>(&tones.emplace(soundOut)) : &dropped);
 
     int status = 0;
     ResetGameData();

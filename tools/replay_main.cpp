@@ -285,7 +285,8 @@ int Replay(const Options& opt, bool inputOpen) {
 
     HeadlessPlatform pf(script, opt.untilPoll);
     std::optional<ToneLogWriter> tones;
-    if (soundFile != nullptr) pf.SendTonesTo(&tones.emplace(soundFile));
+    DroppedTones dropped;
+    pf.SendTonesTo(soundFile != nullptr ? static_cast<ToneSink*>(&tones.emplace(soundFile)) : &dropped);
     PlayScriptedRun(pf, opt.computer);
     // Where the run stopped early, the rest of the script is still checked.
     script.SkipRest();

@@ -34,6 +34,13 @@ public:
     virtual void Tone(const ToneEvent& event) = 0;
 };
 
+// Where the tones of a run go that nobody asked to hear: nowhere, so the run
+// keeps nothing of them however long it lasts.
+class DroppedTones : public ToneSink {
+public:
+    void Tone(const ToneEvent&) override {}
+};
+
 class HeadlessPlatform : public Platform {
 public:
     HeadlessPlatform() = default;
