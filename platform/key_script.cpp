@@ -145,6 +145,9 @@ void KeyScriptReader::StartLine() {
                     PrintableQuote(lastPoll_.head));
     }
     pollCount_ = PollCount(first.digits);
+    if (endPolls_ >= 0 && pollCount_ > endPolls_) {
+        return Fail("poll " + PrintableQuote(first.head) + " is past the end line's " + std::to_string(endPolls_));
+    }
     lastPoll_ = std::move(first);
     inKeyLine_ = true;
     lineHasKey_ = false;
@@ -160,7 +163,14 @@ void KeyScriptReader::ReadComment(const Word& hash) {
     auto number = [](const Word& w) { return w.allDigits && w.length > 0; };
     if (is(what, "end") && is(value, "polls")) {
         Word count;
-        if (ReadWord(count) && number(count)) endPolls_ = PollCount(count.digits);
+        if (!ReadWord(count) || !number(count)) return;
+        // The run went on at least to its last key.
+        const int64_t end = PollCount(count.digits);
+        if (end < pollCount_) {
+            return Fail("end polls " + PrintableQuote(count.head) + " is below the last key's poll " +
+                        PrintableQuote(lastPoll_.head));
+        }
+        endPolls_ = end;
     } else if (is(what, "ms") && number(value)) {
         pendingMs_ = PollCount(value.digits);
     }

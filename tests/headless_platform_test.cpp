@@ -132,6 +132,32 @@ TEST(HeadlessKeys, PollLimitStopsWhetherOrNotCodesAreLeft) {
     EXPECT_THROW(zero.KeyWaiting(), RunStopped);
 }
 
+// A recording's end line takes the run on past its last key to the poll the
+// player's run ended at; a poll limit given still stops it first.
+TEST(HeadlessKeys, RecordingEndLineIsThePollLimitOnceKeysAreUsedUp) {
+    struct Case {
+        std::optional<int64_t> untilPoll;
+        int64_t stopsAt;
+    };
+    for (const Case c : {Case{std::nullopt, 40}, Case{25, 25}, Case{60, 60}}) {
+        std::istringstream text("0 a\n# end polls 40\n");
+        KeyScriptReader script(text);
+        HeadlessPlatform pf(script, c.untilPoll);
+        EXPECT_TRUE(pf.KeyWaiting());
+        EXPECT_EQ(pf.WaitKey(), 'a');
+        while (pf.Polls() < 1000) {
+            if (pf.SkipQuietPolls(7) > 0) continue;
+            try {
+                EXPECT_FALSE(pf.KeyWaiting());
+            } catch (const RunStopped& stop) {
+                EXPECT_EQ(stop.reason, RunStopped::Reason::PollLimit);
+                break;
+            }
+        }
+        EXPECT_EQ(pf.Polls(), c.stopsAt);
+    }
+}
+
 // Keys pulled from a reader as the game asks: the codes before a bad line
 // are played, and the bad line stops the run where it is met, with a poll
 // limit or without.

@@ -84,6 +84,9 @@ TEST(KeyScript, FaultsNameTheirLine) {
         {"99999999999999999999999 a\n99999999999999999999998 b", 2, "below"},
         {"0010 a\n9 b", 2, "below"},
         {"0 a\r\n7\r\n", 2, "no key"},
+        // A recording's end line is where its run stopped: no key comes later.
+        {"10 a\n# end polls 9", 2, "end polls '9' is below the last key's poll '10'"},
+        {"0 a\n# end polls 12\n13 b", 3, "past the end line's 12"},
     };
     for (const Case& c : cases) {
         auto parsed = Parse(c.script);

@@ -83,6 +83,23 @@ TEST_F(ReplayTool, RefusesBadCommandLinesAndScriptsWithOneLine) {
 
 // Every output goes to a temporary file first; when one cannot be written
 // none appears, and the files that had those names before are kept.
+// A recording ends with the polls its run answered; it replays to there,
+// not to its last key, unless a poll limit is given.
+TEST_F(ReplayTool, ARecordingPlaysToItsEndLine) {
+    const fs::path keys = Write("rec.keys", "0 Enter Space\n0 Up w\n0 Esc\n5000 PgUp\n# end polls 90000\n");
+    const std::string state = " --state " + (dir / "state.json").string();
+    for (const auto& [extra, polls] : {std::pair<std::string, int>{"", 90000}, {" --until-poll 6000", 6000}}) {
+        ASSERT_EQ(Run(keys.string() + state + extra), 0) << Read(dir / "stderr");
+        const auto json = nlohmann::json::parse(Read(dir / "state.json"));
+        EXPECT_EQ(json["polls"], polls) << extra;
+        EXPECT_EQ(json["phase"], "battle") << extra;
+    }
+    Write("rec.keys", "0 Enter Space\n9000 a\n# end polls 8000\n");
+    EXPECT_EQ(Run(keys.string() + state), 2);
+    EXPECT_EQ(Read(dir / "stderr"),
+              "spaceduel-replay: key script line 3: end polls '8000' is below the last key's poll '9000'\n");
+}
+
 TEST_F(ReplayTool, AnOutputThatCannotBeWrittenLeavesNoOutputBehind) {
     const fs::path keys = Write("keys", kDuelScript);
     fs::create_directory(dir / "folder");

@@ -39,10 +39,20 @@ void HeadlessPlatform::TakeUpcoming() {
     }
 }
 
+// A recording's end line, once its keys are used up, stops the run where
+// the player's run ended, as a poll limit would.
+std::optional<int64_t> HeadlessPlatform::StopPoll(const ScriptedKey* next) const {
+    if (untilPoll_) return untilPoll_;
+    if (next == nullptr && script_ != nullptr && script_->EndPolls() >= 0) return script_->EndPolls();
+    return std::nullopt;
+}
+
 bool HeadlessPlatform::KeyWaitingAt(int64_t poll) {
     if (untilPoll_ && poll > *untilPoll_) throw RunStopped{RunStopped::Reason::PollLimit};
     const ScriptedKey* next = Upcoming();
-    if (!untilPoll_ && next == nullptr) throw RunStopped{RunStopped::Reason::KeysUsedUp};
+    const std::optional<int64_t> stop = StopPoll(next);
+    if (stop && poll > *stop) throw RunStopped{RunStopped::Reason::PollLimit};
+    if (!stop && next == nullptr) throw RunStopped{RunStopped::Reason::KeysUsedUp};
     return next != nullptr && next->poll <= poll;
 }
 
@@ -51,14 +61,15 @@ bool HeadlessPlatform::KeyWaitingAt(int64_t poll) {
 // caller takes no more than it asked for.)
 int64_t HeadlessPlatform::QuietPolls(int64_t) {
     const int64_t next = Polls() + 1;
-    int64_t quiet = untilPoll_ ? *untilPoll_ - Polls() : std::numeric_limits<int64_t>::max();
     const ScriptedKey* key = nullptr;
     if (script_ != nullptr) {
         key = script_->Peek();
         if (key == nullptr && script_->Fault()) return 0;
     }
     if (key == nullptr && nextKey_ < keys_.size()) key = &keys_[nextKey_];
-    if (key == nullptr) return untilPoll_ ? std::max<int64_t>(quiet, 0) : 0;
+    const std::optional<int64_t> stop = StopPoll(key);
+    const int64_t quiet = stop ? *stop - Polls() : std::numeric_limits<int64_t>::max();
+    if (key == nullptr) return stop ? std::max<int64_t>(quiet, 0) : 0;
     return std::max<int64_t>(std::min(quiet, key->poll - next), 0);
 }
 

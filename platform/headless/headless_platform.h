@@ -86,6 +86,9 @@ private:
     // ones; nullptr when none is left.
     const ScriptedKey* Upcoming();
     void TakeUpcoming();
+    // The poll after which the run stops, where one is known with `next`
+    // the upcoming code.
+    std::optional<int64_t> StopPoll(const ScriptedKey* next) const;
     void Log(const ToneEvent& event);
 
     int backdrop_ = 0;
