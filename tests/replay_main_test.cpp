@@ -100,6 +100,19 @@ TEST_F(ReplayTool, ARecordingPlaysToItsEndLine) {
               "spaceduel-replay: key script line 3: end polls '8000' is below the last key's poll '9000'\n");
 }
 
+// A bad line after a key that would take the run years to reach is told at
+// once for a file; from standard input it is met as the run goes.
+TEST_F(ReplayTool, AFileIsCheckedWholeBeforeItPlays) {
+    const fs::path keys =
+        Write("far.keys", "0 Enter Space\n0 Up w\n0 Esc\n5000000000000 PgUp\n5000000000001 Jump\n");
+    EXPECT_EQ(Run(keys.string() + " " + Outputs(), "timeout 60"), 2);
+    EXPECT_EQ(Read(dir / "stderr"), "spaceduel-replay: key script line 5: unknown key 'Jump'\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{"far.keys"});
+    Write("near.keys", "0 Enter Space\n0 Up w\n0 Esc\n50 PgUp\n60 Jump\n");
+    EXPECT_EQ(Run("- " + Outputs() + " <" + (dir / "near.keys").string()), 2);
+    EXPECT_EQ(Read(dir / "stderr"), "spaceduel-replay: key script line 5: unknown key 'Jump'\n");
+}
+
 TEST_F(ReplayTool, AnOutputThatCannotBeWrittenLeavesNoOutputBehind) {
     const fs::path keys = Write("keys", kDuelScript);
     fs::create_directory(dir / "folder");

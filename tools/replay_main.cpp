@@ -2,6 +2,7 @@
 // the run ended with.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -251,21 +252,40 @@ bool KeepStandardStreams() {
     return inputOpen;
 }
 
+// The key script's first fault, as the one line of a refusal.
+int RefuseScript(const Options& opt, const KeyScriptReader& script, const ScriptInput& input) {
+    const KeyScriptError& fault = *script.Fault();
+    if (fault.unreadable) {
+        const std::string where = fault.line > 0 ? " past line " + std::to_string(fault.line) : "";
+        return Say("cannot read key script " + PrintableQuote(opt.keys) + where + ": " + input.ReadError(), 2);
+    }
+    return Say("key script line " + std::to_string(fault.line) + ": " + fault.message, 2);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int Replay(const Options& opt, bool inputOpen) {
     std::string why = "standard input is closed";
     std::unique_ptr<ScriptInput> input;
     if (opt.keys != "-" || inputOpen) input = ScriptInput::Open(opt.keys, why);
     if (!input) return Say("cannot read key script " + PrintableQuote(opt.keys) + ": " + why, 2);
+    // A file is read through once before it is played, so a bad line is
+    // told at once, not after a run of however long its polls say; what
+    // streams in is checked as it is played.
+    if (opt.keys != "-" && IsRegularFile(opt.keys)) {
+        std::istream whole(input.get());
+        KeyScriptReader check(whole);
+        check.SkipRest();
+        if (check.Fault()) return RefuseScript(opt, check, *input);
+        input = ScriptInput::Open(opt.keys, why);
+        if (!input) return Say("cannot read key script " + PrintableQuote(opt.keys) + ": " + why, 2);
+    }
     std::istream in(input.get());
     KeyScriptReader script(in);
-    auto refuseScript = [&] {
-        const KeyScriptError& fault = *script.Fault();
-        if (fault.unreadable) {
-            const std::string where = fault.line > 0 ? " past line " + std::to_string(fault.line) : "";
-            return Say("cannot read key script " + PrintableQuote(opt.keys) + where + ": " + input->ReadError(), 2);
-        }
-        return Say("key script line " + std::to_string(fault.line) + ": " + fault.message, 2);
-    };
+    auto refuseScript = [&] { return RefuseScript(opt, script, *input); };
     // A script that cannot be read at all is found before anything is made.
     script.Peek();
     if (script.Fault()) return refuseScript();
