@@ -113,6 +113,19 @@ TEST_F(ReplayTool, AFileIsCheckedWholeBeforeItPlays) {
     EXPECT_EQ(Read(dir / "stderr"), "spaceduel-replay: key script line 5: unknown key 'Jump'\n");
 }
 
+// A temporary of a run killed outright goes at the next run that writes the
+// same file; one of a run still going, and anything else hidden, stays.
+TEST_F(ReplayTool, TemporariesOfAKilledRunAreTakenAway) {
+    const fs::path keys = Write("keys", "0 Esc\n");
+    const std::string live = ".state.json." + std::to_string(::getpid()) + ".Ab3xYz";
+    for (const char* name : {".state.json.999999999.Ab3xYz", ".state.json.4194305.q1w2e3"})
+        Write(name, "left by a killed run");
+    Write(live, "a run still going");
+    Write(".state.json.notapid", "the player's");
+    ASSERT_EQ(Run(keys.string() + " --state " + (dir / "state.json").string()), 0) << Read(dir / "stderr");
+    EXPECT_EQ(Files(), (std::vector<std::string>{live, ".state.json.notapid", "keys", "state.json"}));
+}
+
 TEST_F(ReplayTool, AnOutputThatCannotBeWrittenLeavesNoOutputBehind) {
     const fs::path keys = Write("keys", kDuelScript);
     fs::create_directory(dir / "folder");

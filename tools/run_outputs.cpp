@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <climits>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "core/printable_text.h"
 #include "core/run_status.h"
@@ -91,6 +93,26 @@ void RemoveTempsOnSignals(const std::string& temp) {
     gTempCount = gTempCount + 1;
 }
 
+// A run killed outright (SIGKILL, a power cut) leaves its temporaries; the
+// next run to write the same file takes away those whose run is gone. Each
+// temporary is named by its run's process: `stem`, the pid, a dot and six
+// characters.
+void RemoveStaleTemps(const std::string& folder, const std::string& stem) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, stem.size(), stem) != 0 || name.size() < stem.size() + 8) continue;
+        const std::string_view rest(name.data() + stem.size(), name.size() - stem.size());
+        const size_t dot = rest.size() - 7;
+        if (rest[dot] != '.') continue;
+        pid_t pid = 0;
+        const auto [at, err] = std::from_chars(rest.data(), rest.data() + dot, pid);
+        if (err != std::errc() || at != rest.data() + dot || pid <= 0) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running, or not ours to judge
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) ::unlink(it->path().c_str());
+    }
+}
+
 // The stop signals held back while files take their names, so a run is
 // never stopped with some of them in place.
 class StopSignalsHeld {
@@ -166,7 +188,9 @@ std::FILE* RunOutputs::Add(const std::string& what, const std::string& path) {
         }
     } else {
         const std::string folder = FolderOf(o.target);
-        std::string name = folder + "/." + o.target.substr(o.target.rfind('/') + 1) + ".XXXXXX";
+        const std::string stem = "." + o.target.substr(o.target.rfind('/') + 1) + ".";
+        RemoveStaleTemps(folder, stem);
+        std::string name = folder + "/" + stem + std::to_string(::getpid()) + ".XXXXXX";
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
             Fail(o, errno);
