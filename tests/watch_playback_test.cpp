@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace spaceduel {
 namespace {
 
@@ -39,6 +41,22 @@ TEST(WatchPlayback, DuelKeysAtTheirPollsAndBlockingKeysAfterTheRecordedPause) {
     EXPECT_TRUE(playback.UsedUp());
     EXPECT_FALSE(playback.Over(899));  // the duel went on after its last key
     EXPECT_TRUE(playback.Over(900));
+}
+
+// A recording's times are outside input: the largest and smallest make a
+// key wait as long as a clock counts, or not at all, never a wrapped time.
+TEST(WatchPlayback, HostileTimesNeitherWrapNorOverflow) {
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kLeast = std::numeric_limits<int64_t>::min();
+    WatchPlayback playback;
+    playback.Start({{0, 'a', kLeast}, {0, 'b', kMost}, {0, 'c', kLeast}, {0, 'd', 5}}, 0, 7 * kMs);
+    EXPECT_LE(playback.HostTimeLeft(7 * kMs), 0);  // before the run began: at once
+    EXPECT_EQ(playback.Take(7 * kMs), 'a');
+    EXPECT_GT(playback.HostTimeLeft(8 * kMs), 1'000'000 * kNanosPerSecond);
+    EXPECT_EQ(playback.Take(8 * kMs), 'b');
+    EXPECT_LE(playback.HostTimeLeft(9 * kMs), 0);
+    EXPECT_EQ(playback.Take(9 * kMs), 'c');
+    EXPECT_GT(playback.HostTimeLeft(9 * kMs), 1'000'000 * kNanosPerSecond);
 }
 
 TEST(WatchPlayback, APauseStopsTheRecordingsTime) {

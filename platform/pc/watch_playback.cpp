@@ -1,6 +1,7 @@
 #include "platform/pc/watch_playback.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace spaceduel {
@@ -29,11 +30,28 @@ bool WatchPlayback::DueByPoll(int64_t poll) {
     return foundByPoll_;
 }
 
+namespace {
+
+// When a key recorded `laterMs` is due, the one before it recorded
+// `earlierMs` having been given at `givenAt`. A recording's times are
+// outside input: a gap past what a clock can count waits as long as it
+// can count, and never wraps round to a key given at once.
+Nanos DueAfter(Nanos givenAt, int64_t laterMs, int64_t earlierMs) {
+    constexpr Nanos kLongest = std::numeric_limits<Nanos>::max();
+    int64_t gap = 0;
+    if (__builtin_sub_overflow(laterMs, earlierMs, &gap)) gap = laterMs > earlierMs ? kLongest : 0;
+    Nanos span = 0;
+    if (__builtin_mul_overflow(std::max<int64_t>(gap, 0), kNanosPerMs, &span)) span = kLongest;
+    Nanos due = 0;
+    if (__builtin_add_overflow(givenAt, span, &due)) due = kLongest;
+    return due;
+}
+
+}  // namespace
+
 Nanos WatchPlayback::HostTimeLeft(Nanos now) {
     if (foundByPoll_ || UsedUp()) return 0;
-    const WatchedKey& key = keys_[next_];
-    const Nanos due = lastGivenAt_ + std::max<int64_t>(key.ms - lastGivenMs_, 0) * kNanosPerMs;
-    return Scaled(due - Clock(now));
+    return Scaled(DueAfter(lastGivenAt_, keys_[next_].ms, lastGivenMs_) - Clock(now));
 }
 
 uint8_t WatchPlayback::Take(Nanos now) {
