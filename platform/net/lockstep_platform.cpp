@@ -165,7 +165,7 @@ void LockstepPlatform::ReadLocal(int64_t poll) {
     if (Host()) {
         Order(*own);
     } else {
-        link_.Send(InputMessage{own->count, {own->code[0], own->code[1]}});
+        link_.Send(InputMessage{*own});
     }
 }
 
@@ -208,9 +208,8 @@ void LockstepPlatform::Notices() {
 void LockstepPlatform::Handle(const NetMessage& m) {
     if (const InputMessage* input = std::get_if<InputMessage>(&m)) {
         if (!Host()) return;
-        const KeyCodes key{input->count, {input->codes[0], input->codes[1]}};
-        if (BelongsToSeat(2, key)) {
-            Order(key);
+        if (BelongsToSeat(2, input->key)) {
+            Order(input->key);
         } else {
             std::fprintf(stderr, "spaceduel: dropped a key from the other machine that is not player 2's\n");
         }
