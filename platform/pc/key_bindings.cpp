@@ -118,21 +118,22 @@ constexpr int Letter(char c) { return usage::kA + (c - 'a'); }
 
 ChosenKeys Choose(const ActionKeys& defaults, const std::vector<KeyChoice>& choices, bool playersShare);
 
+// The first key by usage that gives `codes` unshifted: the main block's keys
+// come before the keypad's that give the same codes.
+int KeyGiving(KeyCodes codes) {
+    for (int hidUsage = 0; hidUsage < usage::kLeftCtrl; ++hidUsage)
+        if (TranslateKey(hidUsage, {}) == codes) return hidUsage;
+    return 0;
+}
+
 }  // namespace
 
 const ActionKeys& DefaultKeys() {
-    // The first key by usage that gives the codes unshifted: the main block's
-    // keys come before the keypad's that give the same codes.
-    auto keyGiving = [](KeyCodes codes) {
-        for (int hidUsage = 0; hidUsage < usage::kLeftCtrl; ++hidUsage)
-            if (TranslateKey(hidUsage, {}) == codes) return hidUsage;
-        return 0;
-    };
-    static const ActionKeys keys = [&keyGiving] {
+    static const ActionKeys keys = [] {
         ActionKeys k{};
         for (size_t p = 0; p < kPlayerCount; ++p)
             for (size_t a = 0; a < kPlayerActionCount; ++a)
-                k[p][a] = keyGiving(DefaultKeyCodes(static_cast<int>(p) + 1, static_cast<Action>(a)));
+                k[p][a] = KeyGiving(DefaultKeyCodes(static_cast<int>(p) + 1, static_cast<Action>(a)));
         return k;
     }();
     return keys;
