@@ -32,7 +32,7 @@ inline constexpr int kAllActionCount = 11;
 
 struct ActionRow {
     Action action;
-    const char* name;  // in the settings file
+    const char* name;  // in the settings file, where Escape and Quit are nobody's to bind
     KeyCodes keys[2];  // player 1's, player 2's
 };
 
@@ -63,7 +63,8 @@ constexpr KeyCodes DefaultKeyCodes(int player, Action action) {
     return kActions[static_cast<int>(action)].keys[player == 1 ? 0 : 1];
 }
 
-// The code a screen compares for a player's action.
+// The code a screen compares for a player's action: for an extended key,
+// its scan code.
 constexpr uint8_t ActionCode(int player, Action action) { return DefaultKeyCodes(player, action).LastCode(); }
 
 // The hangar screens' meanings of the duel's keys: on the selection screen
