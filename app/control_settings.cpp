@@ -56,7 +56,7 @@ std::string Line(std::initializer_list<std::string_view> pieces) {
 
 std::string ActionList() {
     std::string list;
-    for (int a = 0; a < kActionCount; ++a) {
+    for (int a = 0; a < kPlayerActionCount; ++a) {
         if (a > 0) list.append(", ");
         list.append(ActionName(static_cast<Action>(a)));
     }
@@ -79,7 +79,7 @@ ActionKeys ReadKind(const Kind& kind, const std::vector<Entry>& all, std::vector
         return Line({ActionName(action), " keeps ",
                      kind.name(kind.defaults[static_cast<size_t>(player)][static_cast<size_t>(action)])});
     };
-    std::array<std::array<int, kActionCount>, kPlayerCount> given{};
+    std::array<std::array<int, kPlayerActionCount>, kPlayerCount> given{};
     for (const Choice& c : entries) {
         if (const std::optional<Action> action = ActionNamed(c.entry->name)) {
             ++given[static_cast<size_t>(c.player)][static_cast<size_t>(*action)];

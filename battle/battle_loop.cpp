@@ -5,9 +5,9 @@
 #include "battle/ship_abilities.h"
 #include "battle/ship_motion.h"
 #include "battle/weapons_fire.h"
+#include "core/default_keys.h"
 #include "core/duel_pace.h"
 #include "core/game_state.h"
-#include "core/key_codes.h"
 #include "core/random.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -17,36 +17,11 @@ namespace spaceduel {
 
 namespace {
 
-// What a key does, and to which ship.
-enum class Action { Quit, TurnRight, TurnLeft, Thrust, Brake, FireRight, FireLeft, Special1, Special2 };
-
-struct KeyBinding {
-    uint8_t code;
-    int player;  // 0 for Ctrl-Q, which belongs to nobody
-    Action action;
-};
-
-// Scan codes and characters share the table, so the capitals G H I K M O P Q
-// act as player 1's keys and Alt+W's scan code quits like Ctrl-Q.
-constexpr KeyBinding kKeyTable[] = {
-    {kCtrlQ, 0, Action::Quit},
-    {kScanRight, 1, Action::TurnRight},
-    {kScanLeft, 1, Action::TurnLeft},
-    {kScanUp, 1, Action::Thrust},
-    {kScanDown, 1, Action::Brake},
-    {kScanPgUp, 1, Action::FireRight},
-    {kScanHome, 1, Action::FireLeft},
-    {kScanPgDn, 1, Action::Special1},
-    {kScanEnd, 1, Action::Special2},
-    {'d', 2, Action::TurnRight},
-    {'a', 2, Action::TurnLeft},
-    {'w', 2, Action::Thrust},
-    {'x', 2, Action::Brake},
-    {'e', 2, Action::FireRight},
-    {'q', 2, Action::FireLeft},
-    {'c', 2, Action::Special1},
-    {'z', 2, Action::Special2},
-};
+// The duel's actions: Confirm and Escape are the hangar's. Scan codes and
+// characters are compared alike, so the capitals G H I K M O P Q act as
+// player 1's keys and Alt+W's scan code quits like Ctrl-Q.
+constexpr Action kDuelActions[] = {Action::TurnLeft,    Action::TurnRight,  Action::Thrust,   Action::Brake,
+                                   Action::RightWeapon, Action::LeftWeapon, Action::Special1, Action::Special2};
 
 // Steering and weapons are dead while stunned; specials still work.
 bool BlockedByStun(Action a) { return a != Action::Special1 && a != Action::Special2; }
@@ -69,10 +44,12 @@ void Act(Ship& ship, Action action) {
             ship.speed -= ship.breaksSpeed;
             if (ship.speed < 0) ship.speed = 0;
             break;
-        case Action::FireRight: FireWeapon(ship, MountRight); break;
-        case Action::FireLeft: FireWeapon(ship, MountLeft); break;
+        case Action::RightWeapon: FireWeapon(ship, MountRight); break;
+        case Action::LeftWeapon: FireWeapon(ship, MountLeft); break;
         case Action::Special1: UseSpecial(ship, 1); break;
         case Action::Special2: UseSpecial(ship, 2); break;
+        case Action::Confirm:
+        case Action::Escape:
         case Action::Quit: break;
     }
 }
@@ -121,16 +98,18 @@ bool DuelOver() { return game.quitFlag || game.Players[2].hull <= 0 || game.Play
 }  // namespace
 
 void ActOnBattleKey(uint8_t code) {
-    for (const KeyBinding& k : kKeyTable) {
-        if (k.code != code) continue;
-        if (k.action == Action::Quit) {
-            game.quitFlag = true;
+    if (code == ActionCode(1, Action::Quit)) {
+        game.quitFlag = true;
+        return;
+    }
+    for (int p = 1; p <= 2; ++p) {
+        for (const Action action : kDuelActions) {
+            if (ActionCode(p, action) != code) continue;
+            Ship& ship = game.Players[p];
+            if (ship.mode == ModeStunned && BlockedByStun(action)) return;
+            Act(ship, action);
             return;
         }
-        Ship& ship = game.Players[k.player];
-        if (ship.mode == ModeStunned && BlockedByStun(k.action)) return;
-        Act(ship, k.action);
-        return;
     }
 }
 

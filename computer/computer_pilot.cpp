@@ -28,7 +28,7 @@ constexpr int64_t kBaitPolls = 15 * kDuelPollsPerSecond;
 constexpr double kFullShare = 0.04;
 
 bool Holds(const Ship& ship, int16 kind) { return ship.rightWeapon == kind || ship.leftWeapon == kind; }
-Act FireAct(int mount) { return mount == 1 ? Act::FireRight : Act::FireLeft; }
+Action FireAct(int mount) { return mount == 1 ? Action::RightWeapon : Action::LeftWeapon; }
 int MountHolding(const Ship& ship, int16 kind) { return ship.rightWeapon == kind ? 1 : ship.leftWeapon == kind ? 2 : 0; }
 
 // The laser range the opponent fights with, 0 when it has no laser.
@@ -36,7 +36,7 @@ int LaserRangeOf(const Ship& ship) { return Holds(ship, WeaponLaser) ? ship.weap
 
 Plan Turn(int turn, int turningSpeed, int most) {
     const int steps = std::clamp((std::abs(turn) + turningSpeed / 2) / std::max(turningSpeed, 1), 1, most);
-    return {turn > 0 ? Act::TurnLeft : Act::TurnRight, steps};
+    return {turn > 0 ? Action::TurnLeft : Action::TurnRight, steps};
 }
 
 }  // namespace
@@ -160,24 +160,24 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
             // A shield lasts 20 ticks; the next one goes up the tick it drops,
             // so no press may still be on its way then.
             if (me.mode == ModeShielded) {
-                if (me.modeTimer <= react) return Plan{Act::Special2};
+                if (me.modeTimer <= react) return Plan{Action::Special2};
                 if (me.modeTimer < 2 * react) holding_ = true;
                 shortBursts_ = true;
                 return std::nullopt;
             }
-            if (me.mode != ModeStunned && me.energy >= kShieldEnergy) return Plan{Act::Special2};
+            if (me.mode != ModeStunned && me.energy >= kShieldEnergy) return Plan{Action::Special2};
             return std::nullopt;
         case 2:
-            if (me.energy >= kJumpEnergy) return Plan{Act::Special1};
+            if (me.energy >= kJumpEnergy) return Plan{Action::Special1};
             return std::nullopt;
         case 3: {
             // A burst does not shake off a missile, and its energy is the
             // laser's; only a futon's stun is worth it.
             if (me.mode == ModeStunned || !futon || me.energy < 40) return std::nullopt;
-            if (me.speed < 2) return Plan{Act::Thrust, 2};
+            if (me.speed < 2) return Plan{Action::Thrust, 2};
             // Forward when the threat is behind, backwards when it is ahead.
             const double ahead = (meThen.x - fromX) * CosOfDegrees(me.heading) - (meThen.y - fromY) * SinOfDegrees(me.heading);
-            return Plan{ahead > 0 ? Act::Special1 : Act::Special2};
+            return Plan{ahead > 0 ? Action::Special1 : Action::Special2};
         }
         default: {
             // The Spider outruns a futon's stun only with a start; a missile
@@ -186,7 +186,7 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
             const int away = HeadingTowards({double(fromX), double(fromY)}, meThen);
             const int turn = TurnBetween(me.heading, away);
             if (std::abs(turn) > 45) return Turn(turn, me.turningSpeed, 3);
-            if (me.speed < me.engineSpeed) return Plan{Act::Thrust, 2};
+            if (me.speed < me.engineSpeed) return Plan{Action::Thrust, 2};
             return std::nullopt;
         }
     }
@@ -233,7 +233,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         const double standoff = NearerStandoff(me, foe);
         const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
         if (skill_.keepsDistance && me.speed > 0 && distance - stopping < standoff && distance >= 30)
-            return Plan{Act::Brake, me.speed};
+            return Plan{Action::Brake, me.speed};
     }
 
     // A long laser spreads its samples thin: it asks less of each shot.
@@ -256,24 +256,24 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         const double theirReach = LaserRangeOf(foe) > 0 ? LaserReach(LaserRangeOf(foe)) : 0;
         if (me.shipClass == 4 && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
             me.energy > kRegenerationEnergy + kLaserEnergy && distance > theirReach + 30)
-            return Plan{Act::Special2};
+            return Plan{Action::Special2};
         // The Battler closes on a launcher in bursts while its energy is at
         // the cap: every tick sooner at its gun is a missile fewer.
         if (me.shipClass == 3 && me.mode == ModeNormal && Holds(foe, WeaponLauncher) && me.speed >= 3 &&
             me.energy + kLaserEnergy >= me.maxEnergy &&
             std::abs(TurnBetween(me.heading, HeadingTowards(meThen, target))) <= 10 &&
             distance - 10 * me.speed > NearerStandoff(me, foe) + 60)
-            return Plan{Act::Special1};
+            return Plan{Action::Special1};
         // Missiles take a fixed bite: a few points of hull mended early may
         // outlast one more of them, and energy at its cap is free.
         if (me.shipClass == 4 && me.mode == ModeNormal && me.hull < me.maxHull && Holds(foe, WeaponLauncher) &&
             me.energy + 3 * kLaserEnergy >= me.maxEnergy && me.energy > kRegenerationEnergy + kLaserEnergy)
-            return Plan{Act::Special2};
+            return Plan{Action::Special2};
         // Under the opponent's gun with energy to spare: the shield.
         if (me.shipClass == 1 && me.mode == ModeNormal && me.energy >= kShieldEnergy + 2 * kLaserEnergy &&
             foe.energy >= kLaserEnergy && foe.mode != ModeStunned && theirReach > 0) {
             const double share = std::max(LaserHitShare(foe, 1, foe.heading, meThen), LaserHitShare(foe, 2, foe.heading, meThen));
-            if (share > 0.08) return Plan{Act::Special2};
+            if (share > 0.08) return Plan{Action::Special2};
         }
     }
 
@@ -287,7 +287,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // Too close for the laser's first samples: away, and round again.
     if (distance < 30) {
         const int turnAway = TurnBetween(me.heading, (aim + 180) % 360);
-        if (std::abs(turnAway) <= 45) return me.speed < 2 ? std::optional<Plan>(Plan{Act::Thrust}) : std::nullopt;
+        if (std::abs(turnAway) <= 45) return me.speed < 2 ? std::optional<Plan>(Plan{Action::Thrust}) : std::nullopt;
         return Turn(turnAway, me.turningSpeed, 4);
     }
     // A target that keeps still is fought from a firing spot.
@@ -305,12 +305,12 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const bool aimed = std::abs(turn) * 2 <= me.turningSpeed;
     if (!fastFoe && distance > standoff + 15 + stopping) {
         const int cruise = std::clamp(1 + static_cast<int>((distance - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
-        if (std::abs(turn) <= 30 && me.speed < cruise) return Plan{Act::Thrust};
-        if (me.speed > cruise) return Plan{Act::Brake, me.speed - cruise};
+        if (std::abs(turn) <= 30 && me.speed < cruise) return Plan{Action::Thrust};
+        if (me.speed > cruise) return Plan{Action::Brake, me.speed - cruise};
         if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
         return std::nullopt;
     }
-    if (me.speed > 0) return Plan{Act::Brake, me.speed};
+    if (me.speed > 0) return Plan{Action::Brake, me.speed};
     if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
     return std::nullopt;
 }
@@ -354,18 +354,18 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
     }
     const double toSpot = DistanceBetween(meThen, spot);
     if (toSpot > 8) {
-        if (me.speed > 0 && toSpot - stopping < 4) return Plan{Act::Brake, me.speed};
+        if (me.speed > 0 && toSpot - stopping < 4) return Plan{Action::Brake, me.speed};
         const int turn = TurnBetween(me.heading, HeadingTowards(meThen, spot));
         if (std::abs(turn) * 2 > step) {
-            if (me.speed > 1 && std::abs(turn) > 45) return Plan{Act::Brake, me.speed - 1};
+            if (me.speed > 1 && std::abs(turn) > 45) return Plan{Action::Brake, me.speed - 1};
             return Turn(turn, step, mostTurns);
         }
         const int cruise = std::clamp(1 + static_cast<int>((toSpot - 20) / 50), 1, static_cast<int>(me.engineSpeed));
-        if (me.speed < cruise) return Plan{Act::Thrust};
-        if (me.speed > cruise) return Plan{Act::Brake, me.speed - cruise};
+        if (me.speed < cruise) return Plan{Action::Thrust};
+        if (me.speed > cruise) return Plan{Action::Brake, me.speed - cruise};
         return std::nullopt;
     }
-    if (me.speed > 0) return Plan{Act::Brake, me.speed};
+    if (me.speed > 0) return Plan{Action::Brake, me.speed};
     const int turn = TurnBetween(me.heading, line);
     if (std::abs(turn) * 2 > step) return Turn(turn, step, mostTurns);
     return std::nullopt;
@@ -389,7 +389,7 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     if (foe.energy < foeEnergy_ && foe.missileLife <= foeMissileLife_ && foe.futonLife <= foeFutonLife_) foeFires_ = true;
     foeEnergy_ = foe.energy, foeMissileLife_ = foe.missileLife, foeFutonLife_ = foe.futonLife;
     // A ship is down: any key ends the duel.
-    if (me.hull <= 0 || foe.hull <= 0) return Plan{Act::Brake};
+    if (me.hull <= 0 || foe.hull <= 0) return Plan{Action::Brake};
     if (!foe_.Seen()) return std::nullopt;
 
     const int react = ReactionTicks();

@@ -31,7 +31,7 @@ void ComputerPlatform::Look(SeatState& seat, int64_t poll) {
         seat.nextLook = poll + kPollsPerTick;  // nothing moves before the next tick
         return;
     }
-    seat.press = PressFor(seat.pilot->Player(), plan->act);
+    seat.press = DefaultKeyCodes(seat.pilot->Player(), plan->act);
     seat.pressRead = 0;
     seat.repeats = std::max(plan->times, 1) - 1;
     seat.pressDue = poll + seat.pilot->Pace().reactionPolls;
@@ -48,7 +48,7 @@ ComputerPlatform::SeatState* ComputerPlatform::DueSeat(int64_t poll) {
 }
 
 uint8_t ComputerPlatform::TakeCode(SeatState& seat) {
-    const uint8_t code = seat.press.codes[seat.pressRead++];
+    const uint8_t code = seat.press.code[seat.pressRead++];
     if (seat.pressRead == seat.press.count) {
         const Reflexes pace = seat.pilot->Pace();
         if (seat.repeats > 0) {
@@ -94,8 +94,8 @@ int64_t ComputerPlatform::QuietPolls(int64_t most) {
 bool ComputerPlatform::QueueHangarPress() {
     for (SeatState& seat : seats_) {
         if (!seat.pilot) continue;
-        if (const std::optional<Act> act = seat.pilot->HangarAct()) {
-            seat.press = PressFor(seat.pilot->Player(), *act);
+        if (const std::optional<Action> act = seat.pilot->HangarAct()) {
+            seat.press = DefaultKeyCodes(seat.pilot->Player(), *act);
             seat.pressRead = 0;
             seat.pressing = true;
             seat.duelPress = false;
@@ -104,8 +104,8 @@ bool ComputerPlatform::QueueHangarPress() {
     }
     if (!AllSeatsTaken()) return false;
     SeatState& lead = seats_[0];
-    if (const std::optional<Act> act = lead.pilot->GoOnAct()) {
-        lead.press = PressFor(lead.pilot->Player(), *act);
+    if (const std::optional<Action> act = lead.pilot->GoOnAct()) {
+        lead.press = DefaultKeyCodes(lead.pilot->Player(), *act);
         lead.pressRead = 0;
         lead.pressing = true;
         lead.duelPress = false;
@@ -117,7 +117,7 @@ bool ComputerPlatform::QueueHangarPress() {
 std::optional<uint8_t> ComputerPlatform::HangarCode() {
     for (SeatState& seat : seats_) {
         if (!seat.pilot || !seat.pressing) continue;
-        const uint8_t code = seat.press.codes[seat.pressRead++];
+        const uint8_t code = seat.press.code[seat.pressRead++];
         if (seat.pressRead == seat.press.count) seat.pressing = false;
         return code;
     }

@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "computer/pilot.h"
-#include "computer/seat_keys.h"
+#include "core/default_keys.h"
 #include "platform/forwarding_platform.h"
 
 namespace spaceduel {
@@ -42,7 +42,7 @@ private:
         std::unique_ptr<Pilot> pilot;
         int duelRound = 0;     // the round whose duel the timing below belongs to
         int64_t nextLook = 0;  // the poll at which the pilot looks next
-        Press press;           // the press on its way, codes not yet read
+        KeyCodes press;        // the press on its way, codes not yet read
         int pressRead = 0;
         int repeats = 0;       // presses of the same act still to follow, a gap apart
         int64_t pressDue = 0;  // its poll

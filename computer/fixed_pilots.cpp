@@ -37,7 +37,7 @@ std::optional<Plan> FixedPilot::DuelAct(int64_t poll) {
     const Ship& me = Own();
     const Ship& foe = Opponent();
     foe_.Look(foe, poll);
-    if (me.hull <= 0 || foe.hull <= 0) return Plan{Act::Brake};
+    if (me.hull <= 0 || foe.hull <= 0) return Plan{Action::Brake};
     if (!foe_.Seen() || me.mode == ModeStunned) return std::nullopt;
     const Point here{me.exactX, me.exactY};
     const Point there{foe_.X(), foe_.Y()};
@@ -45,23 +45,23 @@ std::optional<Plan> FixedPilot::DuelAct(int64_t poll) {
 
     if (strategy_ == Strategy::TurnAndFire) {
         const int turn = TurnBetween(me.heading, aim);
-        if (std::abs(turn) * 2 > me.turningSpeed) return Plan{turn > 0 ? Act::TurnLeft : Act::TurnRight};
+        if (std::abs(turn) * 2 > me.turningSpeed) return Plan{turn > 0 ? Action::TurnLeft : Action::TurnRight};
         const bool inReach = DistanceBetween(here, there) <= LaserReach(me.weaponRange) + 10;
-        if (inReach && me.energy >= 10 && me.rightWeapon == WeaponLaser) return Plan{Act::FireRight};
+        if (inReach && me.energy >= 10 && me.rightWeapon == WeaponLaser) return Plan{Action::RightWeapon};
         return std::nullopt;
     }
 
     // Flying: full speed on a weaving course round the target, a missile
     // whenever the slot is free.
     if (me.missileLife == -1 && me.energy >= 50) {
-        if (me.rightWeapon == WeaponLauncher) return Plan{Act::FireRight};
-        if (me.leftWeapon == WeaponLauncher) return Plan{Act::FireLeft};
+        if (me.rightWeapon == WeaponLauncher) return Plan{Action::RightWeapon};
+        if (me.leftWeapon == WeaponLauncher) return Plan{Action::LeftWeapon};
     }
-    if (me.speed < me.engineSpeed) return Plan{Act::Thrust};
+    if (me.speed < me.engineSpeed) return Plan{Action::Thrust};
     if (Draw(20) == 0) weave_ = -weave_;
     aim = (aim + weave_ + 360) % 360;
     const int turn = TurnBetween(me.heading, aim);
-    if (std::abs(turn) * 2 > me.turningSpeed) return Plan{turn > 0 ? Act::TurnLeft : Act::TurnRight};
+    if (std::abs(turn) * 2 > me.turningSpeed) return Plan{turn > 0 ? Action::TurnLeft : Action::TurnRight};
     return std::nullopt;
 }
 

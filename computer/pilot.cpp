@@ -25,10 +25,10 @@ void Pilot::NoteScreen() {
     cursor_ = 1;
 }
 
-std::optional<Act> Pilot::HangarAct() {
+std::optional<Action> Pilot::HangarAct() {
     NoteScreen();
     if (presses_ >= kMostPressesPerScreen) return std::nullopt;
-    std::optional<Act> act;
+    std::optional<Action> act;
     switch (game.runStatus.phase) {
         case Phase::Selection: act = SelectionAct(); break;
         case Phase::Shop: act = ShopAct(); break;
@@ -38,21 +38,21 @@ std::optional<Act> Pilot::HangarAct() {
     return act;
 }
 
-std::optional<Act> Pilot::GoOnAct() {
+std::optional<Action> Pilot::GoOnAct() {
     NoteScreen();
     if (presses_ >= kMostPressesPerScreen) return std::nullopt;
-    std::optional<Act> act;
+    std::optional<Action> act;
     switch (game.runStatus.phase) {
-        case Phase::Selection: act = Act::Confirm; break;
+        case Phase::Selection: act = Action::Confirm; break;
         case Phase::Controls:
-        case Phase::BetweenRounds: act = Act::Escape; break;
+        case Phase::BetweenRounds: act = Action::Escape; break;
         default: break;
     }
     if (act) ++presses_;
     return act;
 }
 
-std::optional<Act> Pilot::SelectionAct() {
+std::optional<Action> Pilot::SelectionAct() {
     if (fixed_) return std::nullopt;
     const int16 money = game.Purses[player_].money;
     int want = ChosenClass();
@@ -65,13 +65,13 @@ std::optional<Act> Pilot::SelectionAct() {
     const int shown = Own().shipClass;
     if (shown == want) {
         fixed_ = game.ShipClasses[want].cost <= money;
-        return Act::Confirm;
+        return Action::Confirm;
     }
     const int forward = ((want - shown) % kClassCount + kClassCount) % kClassCount;
-    return forward <= kClassCount / 2 ? Act::NextClass : Act::PreviousClass;
+    return forward <= kClassCount / 2 ? kNextClass : kPreviousClass;
 }
 
-std::optional<Act> Pilot::ShopAct() {
+std::optional<Action> Pilot::ShopAct() {
     if (!planned_) {
         list_ = ShoppingList(Own(), game.Purses[player_].money);
         planned_ = true;
@@ -81,7 +81,7 @@ std::optional<Act> Pilot::ShopAct() {
     if (cursor_ == target) {
         if (target == ItemDone) return std::nullopt;
         ++bought_;
-        return Act::Buy;
+        return kBuyRight;
     }
     // Walking onto "Done" closes the shop if the other player waits there,
     // so the way to an item never crosses it.
@@ -89,10 +89,10 @@ std::optional<Act> Pilot::ShopAct() {
     const bool crossesDone = target != ItemDone && cursor_ != ItemDone;
     if (crossesDone ? target > cursor_ : down <= kShopItems / 2) {
         cursor_ = cursor_ % kShopItems + 1;
-        return Act::ShopDown;
+        return kShopDown;
     }
     cursor_ = cursor_ == 1 ? kShopItems : cursor_ - 1;
-    return Act::ShopUp;
+    return kShopUp;
 }
 
 std::optional<int> ShopCursorShown(int player) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "computer/computer_options.h"
-#include "computer/seat_keys.h"
+#include "core/default_keys.h"
 #include "core/game_data.h"
 #include "core/random.h"
 #include "core/run_status.h"
@@ -24,7 +24,7 @@ namespace spaceduel {
 // A duel decision: an act, pressed `times` times in a row a press gap apart
 // (a person who sees the target three turns away presses three times).
 struct Plan {
-    Act act;
+    Action act;
     int times = 1;
 };
 
@@ -43,11 +43,11 @@ public:
 
     // The next act on the blocking screen the run is on; none when the pilot
     // has nothing to do there.
-    std::optional<Act> HangarAct();
+    std::optional<Action> HangarAct();
     // The key that moves on a screen that waits for anybody's: the controls
     // screen, the wait after a duel, a selection where both ships are kept.
     // Given by one computer when no person sits in the other seat.
-    std::optional<Act> GoOnAct();
+    std::optional<Action> GoOnAct();
 
     // The duel, at poll `poll`: what to press now, or none. Called at the
     // pilot's own pace.
@@ -78,8 +78,8 @@ private:
         bool operator==(const ScreenMark&) const = default;
     };
     void NoteScreen();
-    std::optional<Act> SelectionAct();
-    std::optional<Act> ShopAct();
+    std::optional<Action> SelectionAct();
+    std::optional<Action> ShopAct();
 
     int player_;
     RandomGenerator own_;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/default_keys.h"
 #include "core/game_data.h"
 #include "core/game_state.h"
-#include "core/key_codes.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "render/ship_drawing.h"
@@ -16,24 +16,26 @@ namespace spaceduel {
 
 namespace {
 
-// Where each player's half of the screen lies and which keys are theirs.
+// Where each player's half of the screen lies.
 struct Side {
-    int16 showX;                // the ship is shown here, nose up
-    int textX;                  // left edge of the class texts
-    int blockX2;                // right edge of the class text block
-    int headX1, headX2;         // the head lines' box
-    uint8_t previous, next, confirm;
+    int16 showX;         // the ship is shown here, nose up
+    int textX;           // left edge of the class texts
+    int blockX2;         // right edge of the class text block
+    int headX1, headX2;  // the head lines' box
 };
 
 constexpr Side kSides[3] = {
     {},
-    {450, 425, 600, 350, 575, kScanLeft, kScanRight, kEnter},  // player 1: arrows and Enter
-    {200, 175, 350, 100, 325, 'a', 'd', kSpace},               // player 2: a, d and space
+    {450, 425, 600, 350, 575},  // player 1
+    {200, 175, 350, 100, 325},  // player 2
 };
+
+constexpr Action kSelectionActions[] = {kPreviousClass, kNextClass, Action::Confirm};
 
 bool IsSelectionKey(uint8_t code) {
     for (int p = 1; p <= 2; ++p)
-        if (code == kSides[p].previous || code == kSides[p].next || code == kSides[p].confirm) return true;
+        for (const Action action : kSelectionActions)
+            if (code == ActionCode(p, action)) return true;
     return false;
 }
 
@@ -114,11 +116,11 @@ void ActOnKey(uint8_t code, int16 (&selection)[3]) {
         const Side& side = kSides[p];
         int16& sel = selection[p];
         if (sel <= 0) continue;
-        if (code == side.previous) {
+        if (code == ActionCode(p, kPreviousClass)) {
             StepClass(p, sel, -1);
-        } else if (code == side.next) {
+        } else if (code == ActionCode(p, kNextClass)) {
             StepClass(p, sel, +1);
-        } else if (code == side.confirm && game.ShipClasses[sel].cost <= game.Purses[p].money) {
+        } else if (code == ActionCode(p, Action::Confirm) && game.ShipClasses[sel].cost <= game.Purses[p].money) {
             Screen().FillBox(side.headX1, 20, side.headX2, 59);
             sel = static_cast<int16>(-sel);
         }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "core/key_codes.h"
+#include "core/default_keys.h"
 #include "hangar/hangar_panels.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -48,8 +48,6 @@ constexpr ShopLine kShopLines[kShopItems + 1] = {
 // Three filled blocks in the fill colour: white shows the cursor, black
 // takes it away again.
 constexpr char kCursorMark[] = {2, 4, ' ', 2, 0};
-
-constexpr uint8_t kUpP2 = 'w', kDownP2 = 'x', kBuyP2a = 'a', kBuyP2b = 'd';
 
 int LineY(int item) { return 270 + 10 * item; }
 
@@ -203,14 +201,14 @@ void RunUpgradeShop() {
         game.lastKey = pf.WaitKey();
         screen.SetFillColour(0);
         switch (game.lastKey) {
-            case kScanUp: MoveCursor(cursor1, 415, -1); break;
-            case kScanDown: MoveCursor(cursor1, 415, +1); break;
-            case kScanLeft:
-            case kScanRight: TryBuy(1, cursor1); break;
-            case kUpP2: MoveCursor(cursor2, 185, -1); break;
-            case kDownP2: MoveCursor(cursor2, 185, +1); break;
-            case kBuyP2a:
-            case kBuyP2b: TryBuy(2, cursor2); break;
+            case ActionCode(1, kShopUp): MoveCursor(cursor1, 415, -1); break;
+            case ActionCode(1, kShopDown): MoveCursor(cursor1, 415, +1); break;
+            case ActionCode(1, kBuyLeft):
+            case ActionCode(1, kBuyRight): TryBuy(1, cursor1); break;
+            case ActionCode(2, kShopUp): MoveCursor(cursor2, 185, -1); break;
+            case ActionCode(2, kShopDown): MoveCursor(cursor2, 185, +1); break;
+            case ActionCode(2, kBuyLeft):
+            case ActionCode(2, kBuyRight): TryBuy(2, cursor2); break;
             default: break;  // the 0 before an extended key, and every other code
         }
     }

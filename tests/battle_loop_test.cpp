@@ -19,11 +19,12 @@ constexpr uint8_t kScanAltW = 17;
 
 // Every field of a ship, to compare whole records.
 auto Fields(const Ship& s) {
-    return std::tie(s.playerFlag, s.shipClass, s.firstColour, s.secondColour, s.weaponColour, s.hull, s.rightWeapon,
-                    s.leftWeapon, s.weaponRange, s.maxHull, s.engineSpeed, s.energy, s.maxEnergy, s.recharge,
-                    s.turningSpeed, s.acceleration, s.breaksSpeed, s.x, s.y, s.heading, s.exactX, s.exactY, s.speed,
-                    s.missileX, s.missileY, s.missileLife, s.futonX, s.futonY, s.futonLife, s.mode,
-                    s.savedFirstColour, s.savedSecondColour, s.savedWeaponColour, s.modeTimer);
+    return std::make_tuple(s.playerFlag, s.shipClass, s.firstColour, s.secondColour, s.weaponColour, s.hull,
+                           s.rightWeapon, s.leftWeapon, s.weaponRange, s.maxHull, s.engineSpeed, s.energy,
+                           s.maxEnergy, s.recharge, s.turningSpeed, s.acceleration, s.breaksSpeed, s.x, s.y,
+                           s.heading, s.exactX, s.exactY, s.speed, s.missileX, s.missileY, s.missileLife, s.futonX,
+                           s.futonY, s.futonLife, s.mode, s.savedFirstColour, s.savedSecondColour,
+                           s.savedWeaponColour, s.modeTimer);
 }
 
 // What a key could change outside the picture: both ships, both purses, the

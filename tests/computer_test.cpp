@@ -46,18 +46,18 @@ protected:
 struct Situation {
     const char* name;
     void (*lay)(Ship& me, Ship& foe);
-    std::optional<Act> expected;  // none: anything but firing
+    std::optional<Action> expected;  // none: anything but firing
 };
 
 TEST_F(ComputerDuel, FiresOnlyWhenTheShotWouldLand) {
     const Situation situations[] = {
-        {"straight ahead within range", [](Ship&, Ship&) {}, Act::FireRight},
+        {"straight ahead within range", [](Ship&, Ship&) {}, Action::RightWeapon},
         {"ahead with only a left laser",
          [](Ship& me, Ship&) {
              me.rightWeapon = WeaponNone;
              me.leftWeapon = WeaponLaser;
          },
-         Act::FireLeft},
+         Action::LeftWeapon},
         {"ahead but out of reach", [](Ship&, Ship& foe) { Place(foe, 500, 200, 90); }, std::nullopt},
         {"within range but behind", [](Ship&, Ship& foe) { Place(foe, 100, 200, 90); }, std::nullopt},
         {"ahead with too little energy", [](Ship& me, Ship&) { me.energy = 9; }, std::nullopt},
@@ -75,8 +75,8 @@ TEST_F(ComputerDuel, FiresOnlyWhenTheShotWouldLand) {
             ASSERT_TRUE(plan);
             EXPECT_EQ(plan->act, *s.expected);
         } else if (plan) {
-            EXPECT_NE(plan->act, Act::FireRight);
-            EXPECT_NE(plan->act, Act::FireLeft);
+            EXPECT_NE(plan->act, Action::RightWeapon);
+            EXPECT_NE(plan->act, Action::LeftWeapon);
         }
     }
 }
@@ -84,8 +84,8 @@ TEST_F(ComputerDuel, FiresOnlyWhenTheShotWouldLand) {
 TEST_F(ComputerDuel, MeetsAMissileOnACollisionCourseWithItsClassesAnswer) {
     const struct {
         int16 shipClass;
-        Act answer;
-    } classes[] = {{1, Act::Special2}, {2, Act::Special1}};
+        Action answer;
+    } classes[] = {{1, Action::Special2}, {2, Action::Special1}};
     for (const auto& c : classes) {
         SCOPED_TRACE(c.shipClass);
         NewShip(2, c.shipClass);
@@ -110,21 +110,22 @@ TEST_F(ComputerDuel, SpendsFullEnergyAgainstALauncherWhereItPays) {
         int16 shipClass;
         bool launcher;
         void (*lay)(Ship& me);
-        Act special;
+        Action special;
         bool expected;
     } cases[] = {
-        {"Battler at speed, aimed, far from a launcher", 3, true, [](Ship& me) { me.speed = 3; }, Act::Special1, true},
-        {"Battler far from a laser", 3, false, [](Ship& me) { me.speed = 3; }, Act::Special1, false},
-        {"Battler standing still", 3, true, [](Ship&) {}, Act::Special1, false},
+        {"Battler at speed, aimed, far from a launcher", 3, true, [](Ship& me) { me.speed = 3; }, Action::Special1,
+         true},
+        {"Battler far from a laser", 3, false, [](Ship& me) { me.speed = 3; }, Action::Special1, false},
+        {"Battler standing still", 3, true, [](Ship&) {}, Action::Special1, false},
         {"Battler short of energy", 3, true,
          [](Ship& me) {
              me.speed = 3;
              me.energy = 60;
          },
-         Act::Special1, false},
-        {"Spider hit by a missile", 4, true, [](Ship& me) { me.hull = 120; }, Act::Special2, true},
-        {"Spider unhurt", 4, true, [](Ship&) {}, Act::Special2, false},
-        {"Spider hit by a laser's owner", 4, false, [](Ship& me) { me.hull = 120; }, Act::Special2, false},
+         Action::Special1, false},
+        {"Spider hit by a missile", 4, true, [](Ship& me) { me.hull = 120; }, Action::Special2, true},
+        {"Spider unhurt", 4, true, [](Ship&) {}, Action::Special2, false},
+        {"Spider hit by a laser's owner", 4, false, [](Ship& me) { me.hull = 120; }, Action::Special2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +165,7 @@ public:
     std::optional<Plan> DuelAct(int64_t poll) override {
         looks.push_back(poll);
         if (looks.size() > 1) return std::nullopt;
-        return Plan{Act::Thrust, 2};
+        return Plan{Action::Thrust, 2};
     }
     Reflexes Pace() const override { return {2 * kPollsPerTick, kPollsPerTick}; }
     std::vector<int64_t> looks;

@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     Call(port, {longHello});
     Call(port, {huge});
     Call(port, {EncodeMessage(HelloMessage{kNetMagic, kNetProtocol + 1, 0})});
-    Call(port, {hello, badCount, stream, EncodeMessage(InputMessage{2, {0, 72}}), huge});
+    Call(port, {hello, badCount, stream, EncodeMessage(InputMessage{KeyCodes::Extended(72)}), huge});
     Call(port, {}, 3500);  // a caller that says nothing
     RandomDatagrams(port, random, 300);
     enet_deinitialize();

@@ -141,10 +141,10 @@ void LockstepPlatform::Leave() {
 
 int64_t LockstepPlatform::Ahead() const { return 2 * delay_ + kPollsPerTick; }
 
-void LockstepPlatform::Order(SeatKey key) {
+void LockstepPlatform::Order(KeyCodes key) {
     const int64_t stamp = std::max(lastStamp_, Polls() + 1 + delay_);
     const auto ms = static_cast<uint32_t>((NowNs() - startNs_) / kNsPerMs);
-    for (uint8_t i = 0; i < key.count; ++i) stream_.push_back({static_cast<uint64_t>(stamp), key.codes[i], ms});
+    for (uint8_t i = 0; i < key.count; ++i) stream_.push_back({static_cast<uint64_t>(stamp), key.code[i], ms});
     lastStamp_ = stamp;
 }
 
@@ -152,20 +152,20 @@ void LockstepPlatform::Order(SeatKey key) {
 // seat: ordered here on the host, sent to the host from the guest.
 void LockstepPlatform::ReadLocal(int64_t poll) {
     if (!BehindKeyWaitingAt(poll)) return;
-    SeatKey key;
-    key.codes[0] = BehindNextKey();
+    KeyCodes key;
+    key.code[0] = BehindNextKey();
     key.count = 1;
-    if (key.codes[0] == 0) {
+    if (key.code[0] == 0) {
         if (!BehindKeyWaitingAt(poll)) return;  // a lone prefix plays nothing
-        key.codes[1] = BehindNextKey();
+        key.code[1] = BehindNextKey();
         key.count = 2;
     }
-    const std::optional<SeatKey> own = ToSeat(options_.seat, key);
+    const std::optional<KeyCodes> own = ToSeat(options_.seat, key);
     if (!own) return;
     if (Host()) {
         Order(*own);
     } else {
-        link_.Send(InputMessage{own->count, {own->codes[0], own->codes[1]}});
+        link_.Send(InputMessage{*own});
     }
 }
 
@@ -208,9 +208,8 @@ void LockstepPlatform::Notices() {
 void LockstepPlatform::Handle(const NetMessage& m) {
     if (const InputMessage* input = std::get_if<InputMessage>(&m)) {
         if (!Host()) return;
-        const SeatKey key{input->count, {input->codes[0], input->codes[1]}};
-        if (BelongsToSeat(2, key)) {
-            Order(key);
+        if (BelongsToSeat(2, input->key)) {
+            Order(input->key);
         } else {
             std::fprintf(stderr, "spaceduel: dropped a key from the other machine that is not player 2's\n");
         }

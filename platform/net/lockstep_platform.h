@@ -25,7 +25,7 @@
 #include "platform/forwarding_platform.h"
 #include "platform/net/net_link.h"
 #include "platform/net/net_message.h"
-#include "platform/net/seat_keys.h"
+#include "platform/net/seat_translation.h"
 
 namespace spaceduel {
 
@@ -108,7 +108,7 @@ private:
     void Pump(bool network);
     void WaitOnce();
     void ReadLocal(int64_t poll);
-    void Order(SeatKey key);
+    void Order(KeyCodes key);
     void Handle(const NetMessage& m);
     void SendStream(bool force);
     void SendHeartbeat(bool force);

@@ -85,8 +85,8 @@ struct Encoder {
     }
     std::vector<uint8_t> operator()(const InputMessage& m) const {
         Writer w(Type::Input);
-        w.Put(m.count);
-        for (uint8_t i = 0; i < m.count && i < 2; ++i) w.Put(m.codes[i]);
+        w.Put(m.key.count);
+        for (uint8_t i = 0; i < m.key.count && i < 2; ++i) w.Put(m.key.code[i]);
         return w.Done();
     }
     std::vector<uint8_t> operator()(const StreamMessage& m) const {
@@ -163,10 +163,10 @@ std::optional<NetMessage> Decode(Type type, Reader& r) {
         }
         case Type::Input: {
             InputMessage m;
-            if (!r.Get(m.count) || m.count < 1 || m.count > 2) return std::nullopt;
-            for (uint8_t i = 0; i < m.count; ++i) r.Get(m.codes[i]);
+            if (!r.Get(m.key.count) || m.key.count < 1 || m.key.count > 2) return std::nullopt;
+            for (uint8_t i = 0; i < m.key.count; ++i) r.Get(m.key.code[i]);
             // An extended key is 0 and then its scan code; a lone code is not 0.
-            if ((m.count == 2) != (m.codes[0] == 0)) return std::nullopt;
+            if ((m.key.count == 2) != (m.key.code[0] == kExtendedPrefix)) return std::nullopt;
             return m;
         }
         case Type::Stream: {

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/key_codes.h"
+
 namespace spaceduel {
 
 // Told in the first message of each side; both must match exactly.
@@ -59,8 +61,7 @@ struct PingMessage {
 // Guest to host: one key of the guest's player, in that player's codes (an
 // extended key is two codes).
 struct InputMessage {
-    uint8_t count = 0;  // 1 or 2
-    uint8_t codes[2] = {0, 0};
+    KeyCodes key;  // one code or two
     bool operator==(const InputMessage&) const = default;
 };
 

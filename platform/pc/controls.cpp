@@ -8,7 +8,7 @@ namespace {
 
 bool IsModifier(int hidUsage) { return hidUsage >= usage::kLeftCtrl && hidUsage <= usage::kRightGui; }
 
-constexpr int kEsc = 41;  // Start and Back: on from the controls screen and the settlement
+constexpr int kEscKey = 41;  // Start and Back: on from the controls screen and the settlement
 
 // A pad's inputs are held apart from the keyboard's places (below 256):
 // each player's buttons, then its four directions.
@@ -26,13 +26,13 @@ int DefaultKey(int player, Action action) {
 
 Controls::Controls(const KeyMap& keys, const ActionKeys& padButtons) : keys_(keys) {
     for (size_t p = 0; p < kPlayerCount; ++p) {
-        for (size_t a = 0; a < kActionCount; ++a) {
+        for (size_t a = 0; a < kPlayerActionCount; ++a) {
             const int button = padButtons[p][a];
             if (button >= 0 && button < kPadButtonCount)
                 padKeys_[p][static_cast<size_t>(button)] = DefaultKey(static_cast<int>(p), static_cast<Action>(a));
         }
-        padKeys_[p][static_cast<size_t>(PadButton::Start)] = kEsc;
-        padKeys_[p][static_cast<size_t>(PadButton::Back)] = kEsc;
+        padKeys_[p][static_cast<size_t>(PadButton::Start)] = kEscKey;
+        padKeys_[p][static_cast<size_t>(PadButton::Back)] = kEscKey;
     }
 }
 

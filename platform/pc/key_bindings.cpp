@@ -10,10 +10,6 @@ namespace spaceduel {
 
 namespace {
 
-constexpr const char* kActionNames[kActionCount] = {
-    "turn_left", "turn_right", "thrust", "brake", "right_weapon", "left_weapon", "special1", "special2", "confirm",
-};
-
 struct NamedKey {
     const char* name;
     int usage;
@@ -122,14 +118,24 @@ constexpr int Letter(char c) { return usage::kA + (c - 'a'); }
 
 ChosenKeys Choose(const ActionKeys& defaults, const std::vector<KeyChoice>& choices, bool playersShare);
 
+// The first key by usage that gives `codes` unshifted: the main block's keys
+// come before the keypad's that give the same codes.
+int KeyGiving(KeyCodes codes) {
+    for (int hidUsage = 0; hidUsage < usage::kLeftCtrl; ++hidUsage)
+        if (TranslateKey(hidUsage, {}) == codes) return hidUsage;
+    return 0;
+}
+
 }  // namespace
 
 const ActionKeys& DefaultKeys() {
-    // Player 1: the cursor block and Enter; player 2: letters and Space.
-    static const ActionKeys keys = {{
-        {80, 79, 82, 81, 75, 74, 78, 77, 40},
-        {Letter('a'), Letter('d'), Letter('w'), Letter('x'), Letter('e'), Letter('q'), Letter('c'), Letter('z'), 44},
-    }};
+    static const ActionKeys keys = [] {
+        ActionKeys k{};
+        for (size_t p = 0; p < kPlayerCount; ++p)
+            for (size_t a = 0; a < kPlayerActionCount; ++a)
+                k[p][a] = KeyGiving(DefaultKeyCodes(static_cast<int>(p) + 1, static_cast<Action>(a)));
+        return k;
+    }();
     return keys;
 }
 
@@ -172,11 +178,11 @@ ChosenKeys ChoosePadButtons(const std::vector<KeyChoice>& choices) {
     return Choose(DefaultPadButtons(), choices, false);
 }
 
-const char* ActionName(Action action) { return kActionNames[static_cast<size_t>(action)]; }
+const char* ActionName(Action action) { return kActions[static_cast<size_t>(action)].name; }
 
 std::optional<Action> ActionNamed(std::string_view name) {
-    for (int i = 0; i < kActionCount; ++i) {
-        if (SameWord(name, kActionNames[i])) return static_cast<Action>(i);
+    for (int i = 0; i < kPlayerActionCount; ++i) {
+        if (SameWord(name, kActions[i].name)) return kActions[i].action;
     }
     return std::nullopt;
 }
@@ -209,7 +215,7 @@ namespace {
 ChosenKeys Choose(const ActionKeys& defaults, const std::vector<KeyChoice>& choices, bool playersShare) {
     ChosenKeys chosen{defaults, {}};
     // Which choice stands for each action; -1: the default.
-    std::array<std::array<int, kActionCount>, kPlayerCount> standing{};
+    std::array<std::array<int, kPlayerActionCount>, kPlayerCount> standing{};
     for (auto& player : standing) player.fill(-1);
     for (size_t i = 0; i < choices.size(); ++i) {
         const KeyChoice& c = choices[i];
@@ -227,7 +233,7 @@ ChosenKeys Choose(const ActionKeys& defaults, const std::vector<KeyChoice>& choi
             if (standing[p][a] != static_cast<int>(i)) continue;
             for (size_t q = 0; q < kPlayerCount && standing[p][a] == static_cast<int>(i); ++q) {
                 if (!playersShare && q != p) continue;
-                for (size_t b = 0; b < kActionCount; ++b) {
+                for (size_t b = 0; b < kPlayerActionCount; ++b) {
                     if ((q == p && b == a) || chosen.keys[q][b] != c.key) continue;
                     const int other = standing[q][b];
                     if (other != -1 && other > static_cast<int>(i)) continue;
@@ -253,14 +259,14 @@ ChosenKeys ChooseKeys(const std::vector<KeyChoice>& choices) { return Choose(Def
 KeyMap::KeyMap(const ActionKeys& keys) {
     const ActionKeys& defaults = DefaultKeys();
     for (size_t p = 0; p < kPlayerCount; ++p) {
-        for (size_t a = 0; a < kActionCount; ++a) {
+        for (size_t a = 0; a < kPlayerActionCount; ++a) {
             if (keys[p][a] == defaults[p][a]) continue;
             // Its own key plays nothing unless another action comes to it.
             moved_.emplace(defaults[p][a], 0);
         }
     }
     for (size_t p = 0; p < kPlayerCount; ++p) {
-        for (size_t a = 0; a < kActionCount; ++a) {
+        for (size_t a = 0; a < kPlayerActionCount; ++a) {
             if (keys[p][a] != defaults[p][a]) moved_[keys[p][a]] = defaults[p][a];
         }
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The players' actions and the keys they are played with. A player may put
+// The keys the players' actions are played with on a PC. A player may put
 // an action on a key of their own; that key then gives the codes of the
 // action's own key, so the game, its screens and its recordings know only
 // the keys they always knew. Keys are named by their USB HID usage, letters
@@ -12,26 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/default_keys.h"
+
 namespace spaceduel {
 
-enum class Action {
-    TurnLeft,
-    TurnRight,
-    Thrust,
-    Brake,
-    RightWeapon,
-    LeftWeapon,
-    Special1,
-    Special2,
-    Confirm,  // the ship chosen on the selection screen
-};
-inline constexpr int kActionCount = 9;
 inline constexpr int kPlayerCount = 2;
 
 // The keys of both players' actions: [player 0 or 1][action].
-using ActionKeys = std::array<std::array<int, kActionCount>, kPlayerCount>;
+using ActionKeys = std::array<std::array<int, kPlayerActionCount>, kPlayerCount>;
 
-// The keys the game's own screens name.
+// The keys that give the codes of the game's own keys (core/default_keys.h).
 const ActionKeys& DefaultKeys();
 
 // An action's name in the settings file ("turn_left", "special1", ...), and

@@ -9,7 +9,8 @@
 // 1's ship), so neither Shift nor Caps Lock may reach it.
 
 #include <cstdint>
-#include <vector>
+
+#include "core/key_codes.h"
 
 namespace spaceduel {
 
@@ -18,15 +19,6 @@ struct KeyModifiers {
     bool ctrl = false;
     bool alt = false;
     bool numLock = false;
-};
-
-struct KeyCodes {
-    uint8_t count = 0;  // 0: the key gives the game nothing
-    uint8_t code[2] = {0, 0};
-
-    static KeyCodes Plain(uint8_t c) { return {1, {c, 0}}; }
-    static KeyCodes Extended(uint8_t scan) { return {2, {0, scan}}; }
-    std::vector<uint8_t> AsVector() const { return {code, code + count}; }
 };
 
 // USB HID usages the platform itself looks at.

@@ -6,15 +6,15 @@
 
 #include <optional>
 
-#include "core/seat_keys.h"
+#include "core/default_keys.h"
 
 namespace spaceduel {
 
 // `key` as the key of `seat` (1 or 2), or nothing when it plays no seat.
-std::optional<SeatKey> ToSeat(int seat, SeatKey key);
+std::optional<KeyCodes> ToSeat(int seat, KeyCodes key);
 
 // Whether `key` is one of `seat`'s own keys or a key of both seats: what
 // the host accepts from the guest.
-bool BelongsToSeat(int seat, SeatKey key);
+bool BelongsToSeat(int seat, KeyCodes key);
 
 }  // namespace spaceduel
