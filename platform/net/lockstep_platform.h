@@ -105,6 +105,10 @@ protected:
 private:
     using Checkpoint = std::pair<int64_t, int64_t>;  // poll, keys read
     bool Host() const { return options_.seat == 1; }
+    bool ConnectHost();
+    bool ConnectGuest();
+    bool LookBeforeTheGame();
+    void GiveUpAfterTimeout(int64_t startNs);
     void Pump(bool network);
     void WaitOnce();
     void ReadLocal(int64_t poll);
