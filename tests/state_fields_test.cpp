@@ -23,8 +23,8 @@ struct Places {
     std::vector<Place>& out;
     template <typename T, typename... Reach>
     void operator()(const char* name, const T& value, Reach...) {
-        const auto at = static_cast<size_t>(reinterpret_cast<const char*>(&value) -
-                                            reinterpret_cast<const char*>(&record));
+        const auto at =
+            static_cast<size_t>(reinterpret_cast<const char*>(&value) - reinterpret_cast<const char*>(&record));
         out.push_back({name, at, sizeof(T), alignof(T)});
     }
 };
@@ -39,8 +39,8 @@ void ExpectAllListed(const Record& record, std::vector<Place> places) {
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
     size_t end = 0;
     for (const Place& p : places) {
-        EXPECT_EQ(p.at, RoundUp(end, p.align)) << "a field before '" << p.name << "' is missing from the table, or '"
-                                               << p.name << "' is listed twice";
+        EXPECT_EQ(p.at, RoundUp(end, p.align))
+            << "a field before '" << p.name << "' is missing from the table, or '" << p.name << "' is listed twice";
         end = std::max(end, p.at + p.size);
     }
     EXPECT_EQ(RoundUp(end, alignof(Record)), sizeof(Record)) << "a field after the last listed one is missing";

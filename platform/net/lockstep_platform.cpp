@@ -242,9 +242,11 @@ void LockstepPlatform::Handle(const NetMessage& m) {
         // where the stream stands, never back, and puts no key where the
         // stream was said to be complete.
         bool fits = s->firstIndex == stream_.size() && static_cast<int64_t>(s->completeTo) >= complete_;
+        int64_t previous = lastStamp_;
         for (const StreamKey& k : s->keys) {
             const auto stamp = static_cast<int64_t>(k.poll);
-            fits = fits && stamp >= lastStamp_ && stamp > complete_;
+            fits = fits && stamp >= previous && stamp > complete_;
+            previous = stamp;
         }
         if (!fits) {
             std::fprintf(stderr, "spaceduel: dropped a stream message from the other machine that does not fit\n");
