@@ -55,7 +55,7 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::str
                     Recorder*& recording) {
     std::string error;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
-    std::unique_ptr<EnetLink> link =
+    std::unique_ptr<NetLink> link =
         line.hostPort ? EnetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
                       : EnetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
     if (!link) {

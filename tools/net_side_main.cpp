@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     PacedScript player(local, script, paced);
 
     std::string error;
-    std::unique_ptr<EnetLink> link;
+    std::unique_ptr<NetLink> link;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
     if (hostPort) {
         if (*hostPort < 1 || *hostPort > 65535) return Say("--host needs a port from 1 to 65535", 2);
