@@ -142,6 +142,27 @@ TEST_F(Lockstep, HostMeasuresTheRoundTripAndStartsWhenTheWelcomeArrives) {
     EXPECT_NEAR(static_cast<double>(welcomedNs), static_cast<double>(wire->NowNs()), 2.0 * kNsPerMs);
 }
 
+TEST_F(Lockstep, HostForgetsACallerThatLeavesBeforeTheGameAndMeasuresTheNext) {
+    Start(1, {.delayMs = 5});
+    GuestThere();
+    const auto echo = answer;
+    int64_t leftNs = -1;
+    answer = [&](const NetMessage& m) {
+        echo(m);
+        if (leftNs < 0 && Heard<PingMessage>().size() == 2) {
+            theirs->Close();
+            leftNs = wire->NowNs();
+        }
+    };
+    meanwhile = [&] {
+        if (leftNs >= 0 && wire->NowNs() - leftNs == 50 * kNsPerMs) wire->Call();
+    };
+    ASSERT_TRUE(side->Connect());
+    // Two pings to the first caller, and all five again to the next.
+    EXPECT_EQ(Heard<PingMessage>().size(), 7u);
+    EXPECT_EQ(Heard<WelcomeMessage>().size(), 1u);
+}
+
 TEST_F(Lockstep, GuestTakesTheHostsDelay) {
     Start(2, {.delayMs = 5});
     HostThere(300);

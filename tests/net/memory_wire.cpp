@@ -11,7 +11,15 @@ constexpr int64_t kNsPerMs = 1000000;
 
 MemoryWire::MemoryWire(WireFaults faults) : faults_(faults), ends_{{MemoryEnd{*this, 0}, MemoryEnd{*this, 1}}} {
     random_.seed = faults.seed;
-    ends_[1].partner_ = true;
+    Call();
+}
+
+void MemoryWire::Call() {
+    MemoryEnd& guest = ends_[1];
+    guest.partner_ = true;
+    guest.gone_ = false;
+    guest.lastHeard_ = nowNs_;
+    guest.inbox_.clear();
     Put(1, HelloMessage{kNetMagic, kNetProtocol, 0});
 }
 

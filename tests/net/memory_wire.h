@@ -70,6 +70,9 @@ public:
 
     int64_t NowNs() const { return nowNs_; }
     void AdvanceMs(int64_t ms) { nowNs_ += ms * 1000000; }
+    // The guest calls (again): its end has a partner, and its hello is on
+    // the way. A new wire calls at once.
+    void Call();
     // The cable is pulled: what is on the way and everything after is lost.
     void Cut();
 
