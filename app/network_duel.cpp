@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "match/match_loop.h"
+#include "platform/net/enet_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/screen.h"
 #include "text/text_helpers.h"
@@ -55,8 +56,8 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::str
     std::string error;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
     std::unique_ptr<NetLink> link =
-        line.hostPort ? NetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
-                      : NetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
+        line.hostPort ? EnetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
+                      : EnetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
     if (!link) {
         std::fprintf(stderr, "spaceduel: %s\n", error.c_str());
         return 1;

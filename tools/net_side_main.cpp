@@ -21,6 +21,7 @@
 #include "platform/forwarding_platform.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/key_script.h"
+#include "platform/net/enet_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "tools/run_outputs.h"
 
@@ -148,13 +149,13 @@ int main(int argc, char** argv) {
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
     if (hostPort) {
         if (*hostPort < 1 || *hostPort > 65535) return Say("--host needs a port from 1 to 65535", 2);
-        link = NetLink::Listen(static_cast<uint16_t>(*hostPort), build, error);
+        link = EnetLink::Listen(static_cast<uint16_t>(*hostPort), build, error);
     } else {
         const size_t colon = join.rfind(':');
         if (colon == std::string::npos) return Say("--join needs HOST:PORT", 2);
         const int port = std::atoi(join.c_str() + colon + 1);
         if (port < 1 || port > 65535) return Say("--join needs a port from 1 to 65535", 2);
-        link = NetLink::Join(join.substr(0, colon), static_cast<uint16_t>(port), build, error);
+        link = EnetLink::Join(join.substr(0, colon), static_cast<uint16_t>(port), build, error);
     }
     if (!link) return Say(error, 1);
 

@@ -4,53 +4,37 @@
 #include <cinttypes>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <type_traits>
+#include <utility>
 
 #include "core/game_state.h"
 #include "core/run_status.h"
+#include "core/state_fields.h"
 #include "tools/run_outputs.h"
 
 namespace spaceduel {
 
 namespace {
 
-nlohmann::ordered_json ShipJson(const Ship& s) {
-    nlohmann::ordered_json j;
-    j["playerFlag"] = s.playerFlag;
-    j["shipClass"] = s.shipClass;
-    j["firstColour"] = s.firstColour;
-    j["secondColour"] = s.secondColour;
-    j["weaponColour"] = s.weaponColour;
-    j["hull"] = s.hull;
-    j["rightWeapon"] = s.rightWeapon;
-    j["leftWeapon"] = s.leftWeapon;
-    j["weaponRange"] = s.weaponRange;
-    j["maxHull"] = s.maxHull;
-    j["engineSpeed"] = s.engineSpeed;
-    j["energy"] = s.energy;
-    j["maxEnergy"] = s.maxEnergy;
-    j["recharge"] = s.recharge;
-    j["turningSpeed"] = s.turningSpeed;
-    j["acceleration"] = s.acceleration;
-    j["breaksSpeed"] = s.breaksSpeed;
-    j["x"] = s.x;
-    j["y"] = s.y;
-    j["heading"] = s.heading;
-    j["exactX"] = s.exactX;
-    j["exactY"] = s.exactY;
-    j["speed"] = s.speed;
-    j["missileX"] = s.missileX;
-    j["missileY"] = s.missileY;
-    j["missileLife"] = s.missileLife;
-    j["futonX"] = s.futonX;
-    j["futonY"] = s.futonY;
-    j["futonLife"] = s.futonLife;
-    j["mode"] = s.mode;
-    j["savedFirstColour"] = s.savedFirstColour;
-    j["savedSecondColour"] = s.savedSecondColour;
-    j["savedWeaponColour"] = s.savedWeaponColour;
-    j["modeTimer"] = s.modeTimer;
-    return j;
-}
+// The fields the field table gives the state JSON, a table as an array of
+// its entries.
+struct JsonFields {
+    nlohmann::ordered_json& j;
+    template <typename T>
+    void operator()(const char* name, const T& value, FieldReach reach) {
+        if (reach != FieldReach::HashAndJson) return;
+        if constexpr (std::is_arithmetic_v<T>) {
+            j[name] = value;
+        } else {
+            nlohmann::ordered_json& list = j[name] = nlohmann::ordered_json::array();
+            for (const auto& entry : value.entries) {
+                nlohmann::ordered_json item = nlohmann::ordered_json::object();
+                VisitFields(entry, JsonFields{item});
+                list.push_back(std::move(item));
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -59,15 +43,7 @@ std::string StateJson(const HeadlessPlatform& pf) {
     j["phase"] = PhaseName(game.runStatus.phase);
     j["round"] = game.runStatus.round;
     j["polls"] = pf.Polls();
-    j["randomSeed"] = game.random.seed;
-    j["quitFlag"] = game.quitFlag;
-    j["lastKey"] = game.lastKey;
-    j["purses"] = nlohmann::ordered_json::array();
-    j["ships"] = nlohmann::ordered_json::array();
-    for (int p = 1; p <= 2; ++p) {
-        j["purses"].push_back({{"money", game.Purses[p].money}, {"keptClass", game.Purses[p].keptClass}});
-        j["ships"].push_back(ShipJson(game.Players[p]));
-    }
+    VisitFields(game, JsonFields{j});
     // nlohmann writes doubles with 17 significant digits, enough to read
     // back the very same value.
     return j.dump(2) + "\n";

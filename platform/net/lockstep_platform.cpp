@@ -1,22 +1,17 @@
 #include "platform/net/lockstep_platform.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <variant>
 
 #include "core/duel_pace.h"
+#include "core/key_codes.h"
 #include "platform/net/state_hash.h"
 
 namespace spaceduel {
 
 namespace {
-
-int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 constexpr int64_t kNsPerMs = 1000000;
 // The other machine not heard from for this long is gone: a heartbeat goes
@@ -50,60 +45,66 @@ LockstepPlatform::LockstepPlatform(Platform& behind, NetLink& link, LockstepOpti
 // ---- before the game ----------------------------------------------------
 
 bool LockstepPlatform::Connect() {
-    const int64_t start = NowNs();
+    if (!(Host() ? ConnectHost() : ConnectGuest())) return false;
+    startNs_ = link_.NowNs();
+    lastBeatNs_ = startNs_;
+    if (options_.say) options_.say("");
+    return true;
+}
+
+// One look at the network while waiting for the other machine: false when
+// the player cancelled.
+bool LockstepPlatform::LookBeforeTheGame() {
+    link_.Service(options_.keepAlive ? 0 : 5);
+    if (options_.keepAlive) options_.keepAlive();
+    Notices();
+    if (options_.escCancels) {
+        while (BehindKeyWaitingAt(Polls())) {
+            if (BehindNextKey() == kEsc) return false;
+        }
+    }
+    return true;
+}
+
+void LockstepPlatform::GiveUpAfterTimeout(int64_t startNs) {
+    if (options_.connectTimeoutMs > 0 && link_.NowNs() - startNs > options_.connectTimeoutMs * kNsPerMs)
+        throw NetDuelOver{NetDuelOver::Why::Gone, "nobody answered in time"};
+}
+
+// The host waits for a greeting, measures the round trip and sends the
+// welcome; a caller that leaves before the game is forgotten for the next.
+bool LockstepPlatform::ConnectHost() {
+    const int64_t start = link_.NowNs();
     std::vector<double> trips;
     uint32_t pingSequence = 0;
     int64_t pingSentNs = 0;
     bool greeted = false;
     for (;;) {
-        link_.Service(options_.keepAlive ? 0 : 5);
-        if (options_.keepAlive) options_.keepAlive();
-        Notices();
-        if (options_.escCancels) {
-            while (BehindKeyWaitingAt(Polls())) {
-                if (BehindNextKey() == 27) return false;
-            }
-        }
-        const bool silent = link_.HasPartner() && NowNs() - link_.LastHeardNs() > kSilenceNs;
-        if (!Host() && silent) throw NetDuelOver{NetDuelOver::Why::Gone, "the other machine has gone silent"};
+        if (!LookBeforeTheGame()) return false;
+        const bool silent = link_.HasPartner() && link_.NowNs() - link_.LastHeardNs() > kSilenceNs;
         if (link_.PartnerGone() || silent) {
-            if (!Host()) throw NetDuelOver{NetDuelOver::Why::Refused, link_.GoneReason()};
-            // A caller that leaves before the game: wait for the next.
             link_.ForgetPartner();
             greeted = false;
             trips.clear();
             pingSentNs = 0;
         }
-        if (options_.connectTimeoutMs > 0 && NowNs() - start > options_.connectTimeoutMs * kNsPerMs)
-            throw NetDuelOver{NetDuelOver::Why::Gone, "nobody answered in time"};
+        GiveUpAfterTimeout(start);
         while (std::optional<NetMessage> m = link_.Next()) {
             if (std::holds_alternative<HelloMessage>(*m)) greeted = true;
             if (const PingMessage* ping = std::get_if<PingMessage>(&*m)) {
                 if (!ping->echo) {
                     link_.Send(PingMessage{ping->sequence, ping->sentNs, true});
-                } else if (Host() && ping->sequence == pingSequence && pingSentNs != 0) {
-                    trips.push_back(static_cast<double>(NowNs() - pingSentNs) / kNsPerMs);
+                } else if (ping->sequence == pingSequence && pingSentNs != 0) {
+                    trips.push_back(static_cast<double>(link_.NowNs() - pingSentNs) / kNsPerMs);
                     pingSentNs = 0;
                 }
             }
-            if (const WelcomeMessage* welcome = std::get_if<WelcomeMessage>(&*m); welcome != nullptr && !Host()) {
-                if (welcome->magic != kNetMagic || welcome->protocol != kNetProtocol ||
-                    welcome->inputDelay > kMostDelay)
-                    throw NetDuelOver{NetDuelOver::Why::Refused, RefuseText(RefuseReason::Version)};
-                delay_ = welcome->inputDelay;
-                startTime_ = static_cast<int64_t>(std::min<uint64_t>(welcome->startTime, INT64_MAX));
-                startNs_ = NowNs();
-                lastBeatNs_ = startNs_;
-                if (options_.say) options_.say("");
-                return true;
-            }
         }
-        if (!Host() || !greeted) continue;
-        // The host measures the round trip, one ping at a time; a ping lost
-        // for a second is sent again.
+        if (!greeted) continue;
+        // One ping at a time; a ping lost for a second is sent again.
         if (static_cast<int>(trips.size()) < kPings) {
-            if (pingSentNs == 0 || NowNs() - pingSentNs > 1000 * kNsPerMs) {
-                pingSentNs = NowNs();
+            if (pingSentNs == 0 || link_.NowNs() - pingSentNs > 1000 * kNsPerMs) {
+                pingSentNs = link_.NowNs();
                 link_.Send(PingMessage{++pingSequence, static_cast<uint64_t>(pingSentNs), false});
             }
             continue;
@@ -116,15 +117,36 @@ bool LockstepPlatform::Connect() {
                                   static_cast<uint64_t>(startTime_)});
         // The welcome takes half a round trip to arrive: both games start
         // together.
-        const int64_t go = NowNs() + static_cast<int64_t>(roundTripMs_ / 2 * kNsPerMs);
-        while (NowNs() < go) {
+        const int64_t go = link_.NowNs() + static_cast<int64_t>(roundTripMs_ / 2 * kNsPerMs);
+        while (link_.NowNs() < go) {
             link_.Service(options_.keepAlive ? 0 : 1);
             if (options_.keepAlive) options_.keepAlive();
         }
-        startNs_ = NowNs();
-        lastBeatNs_ = startNs_;
-        if (options_.say) options_.say("");
         return true;
+    }
+}
+
+// The guest answers the host's pings until the welcome says the game is on.
+bool LockstepPlatform::ConnectGuest() {
+    const int64_t start = link_.NowNs();
+    for (;;) {
+        if (!LookBeforeTheGame()) return false;
+        if (link_.HasPartner() && link_.NowNs() - link_.LastHeardNs() > kSilenceNs)
+            throw NetDuelOver{NetDuelOver::Why::Gone, "the other machine has gone silent"};
+        if (link_.PartnerGone()) throw NetDuelOver{NetDuelOver::Why::Refused, link_.GoneReason()};
+        GiveUpAfterTimeout(start);
+        while (std::optional<NetMessage> m = link_.Next()) {
+            if (const PingMessage* ping = std::get_if<PingMessage>(&*m); ping != nullptr && !ping->echo)
+                link_.Send(PingMessage{ping->sequence, ping->sentNs, true});
+            if (const WelcomeMessage* welcome = std::get_if<WelcomeMessage>(&*m)) {
+                if (welcome->magic != kNetMagic || welcome->protocol != kNetProtocol ||
+                    welcome->inputDelay > kMostDelay)
+                    throw NetDuelOver{NetDuelOver::Why::Refused, RefuseText(RefuseReason::Version)};
+                delay_ = welcome->inputDelay;
+                startTime_ = static_cast<int64_t>(std::min<uint64_t>(welcome->startTime, INT64_MAX));
+                return true;
+            }
+        }
     }
 }
 
@@ -143,7 +165,7 @@ int64_t LockstepPlatform::Ahead() const { return 2 * delay_ + kPollsPerTick; }
 
 void LockstepPlatform::Order(KeyCodes key) {
     const int64_t stamp = std::max(lastStamp_, Polls() + 1 + delay_);
-    const auto ms = static_cast<uint32_t>((NowNs() - startNs_) / kNsPerMs);
+    const auto ms = static_cast<uint32_t>((link_.NowNs() - startNs_) / kNsPerMs);
     for (uint8_t i = 0; i < key.count; ++i) stream_.push_back({static_cast<uint64_t>(stamp), key.code[i], ms});
     lastStamp_ = stamp;
 }
@@ -170,7 +192,7 @@ void LockstepPlatform::ReadLocal(int64_t poll) {
 }
 
 void LockstepPlatform::SendStream(bool force) {
-    const int64_t now = NowNs();
+    const int64_t now = link_.NowNs();
     const bool news = sentKeys_ < stream_.size() || complete_ - sentComplete_ >= kPollsPerTick;
     if (!news && !force && now - lastSendNs_ < kBeatNs) return;
     do {
@@ -191,7 +213,7 @@ void LockstepPlatform::SendStream(bool force) {
 }
 
 void LockstepPlatform::SendHeartbeat(bool force) {
-    const int64_t now = NowNs();
+    const int64_t now = link_.NowNs();
     const bool moved = !Host() && Polls() - sentPolls_ >= kPollsPerTick;
     if (!force && !moved && now - lastBeatNs_ < kBeatNs) return;
     link_.Send(HeartbeatMessage{static_cast<uint64_t>(Polls())});
@@ -219,9 +241,11 @@ void LockstepPlatform::Handle(const NetMessage& m) {
         // where the stream stands, never back, and puts no key where the
         // stream was said to be complete.
         bool fits = s->firstIndex == stream_.size() && static_cast<int64_t>(s->completeTo) >= complete_;
+        int64_t previous = lastStamp_;
         for (const StreamKey& k : s->keys) {
             const auto stamp = static_cast<int64_t>(k.poll);
-            fits = fits && stamp >= lastStamp_ && stamp > complete_;
+            fits = fits && stamp >= previous && stamp > complete_;
+            previous = stamp;
         }
         if (!fits) {
             std::fprintf(stderr, "spaceduel: dropped a stream message from the other machine that does not fit\n");
@@ -258,7 +282,7 @@ void LockstepPlatform::Handle(const NetMessage& m) {
 void LockstepPlatform::CheckAlive() {
     if (partnerLeft_) return;  // what it sent is played to its end first
     if (link_.PartnerGone()) throw NetDuelOver{NetDuelOver::Why::Gone, link_.GoneReason()};
-    if (NowNs() - link_.LastHeardNs() > kSilenceNs)
+    if (link_.NowNs() - link_.LastHeardNs() > kSilenceNs)
         throw NetDuelOver{NetDuelOver::Why::Gone, "the other machine has gone silent"};
 }
 
@@ -301,10 +325,10 @@ bool LockstepPlatform::KeyWaitingAt(int64_t poll) {
     }
     const bool late = complete_ < poll || (Host() && poll > guestPolls_ + Ahead());
     if (late) {
-        const int64_t start = NowNs();
+        const int64_t start = link_.NowNs();
         ++waits_;
         while (complete_ < poll || (Host() && poll > guestPolls_ + Ahead())) WaitOnce();
-        waitedNs_ += NowNs() - start;
+        waitedNs_ += link_.NowNs() - start;
 
     }
     if (nextHashPoll_ == 0) nextHashPoll_ = kHashEvery;
@@ -418,7 +442,7 @@ bool LockstepPlatform::WhilePaused() {
     Notices();
     if (Host()) SendStream(false);
     SendHeartbeat(false);
-    const bool gone = link_.PartnerGone() || NowNs() - link_.LastHeardNs() > kSilenceNs;
+    const bool gone = link_.PartnerGone() || link_.NowNs() - link_.LastHeardNs() > kSilenceNs;
     return !resumedThere_ && !gone;
 }
 

@@ -11,9 +11,10 @@
 //
 // It stands in front of the machine's own platform (the window, or a
 // headless one in tests), which shows, sounds and gives the local player's
-// keys. Both sides hash the game at the same checkpoints and compare; the
-// other machine gone, a different run, or the other player leaving ends
-// the duel with NetDuelOver.
+// keys. It keeps time by the link's clock, the one the link tells the
+// other machine's silence by. Both sides hash the game at the same
+// checkpoints and compare; the other machine gone, a different run, or the
+// other player leaving ends the duel with NetDuelOver.
 
 #include <cstdint>
 #include <deque>
@@ -105,6 +106,10 @@ protected:
 private:
     using Checkpoint = std::pair<int64_t, int64_t>;  // poll, keys read
     bool Host() const { return options_.seat == 1; }
+    bool ConnectHost();
+    bool ConnectGuest();
+    bool LookBeforeTheGame();
+    void GiveUpAfterTimeout(int64_t startNs);
     void Pump(bool network);
     void WaitOnce();
     void ReadLocal(int64_t poll);

@@ -1,8 +1,9 @@
 #include "platform/net/state_hash.h"
 
-#include <cstring>
+#include <type_traits>
 
 #include "core/game_state.h"
+#include "core/state_fields.h"
 #include "platform/screen.h"
 
 namespace spaceduel {
@@ -25,33 +26,25 @@ private:
     uint64_t h_ = 14695981039346656037ull;
 };
 
-// Field by field: a record's padding is no part of the run.
-void AddShip(Fnv& f, const Ship& s) {
-    for (int16 v : {s.playerFlag, s.shipClass, s.firstColour, s.secondColour, s.weaponColour, s.hull, s.rightWeapon,
-                    s.leftWeapon, s.weaponRange, s.maxHull, s.engineSpeed, s.energy, s.maxEnergy, s.recharge,
-                    s.turningSpeed, s.acceleration, s.breaksSpeed, s.x, s.y, s.heading, s.speed, s.missileX,
-                    s.missileY, s.missileLife, s.futonX, s.futonY, s.futonLife, s.mode, s.savedFirstColour,
-                    s.savedSecondColour, s.savedWeaponColour, s.modeTimer})
-        f.Value(v);
-    f.Value(s.exactX);
-    f.Value(s.exactY);
-}
+// Field by field, as the field table lists them: a record's padding is no
+// part of the run.
+struct HashFields {
+    Fnv& f;
+    template <typename T>
+    void operator()(const char* /*name*/, const T& value, FieldReach /*reach*/) {
+        if constexpr (std::is_arithmetic_v<T>) {
+            f.Value(value);
+        } else {
+            for (const auto& entry : value.entries) VisitFields(entry, *this);
+        }
+    }
+};
 
 }  // namespace
 
 uint64_t GameStateHash() {
     Fnv f;
-    for (int p = 1; p <= 2; ++p) {
-        AddShip(f, game.Players[p]);
-        f.Value(game.Purses[p].money);
-        f.Value(game.Purses[p].keptClass);
-    }
-    f.Value(game.scratchCounter);
-    f.Value(game.lastKey);
-    f.Value(game.quitFlag);
-    f.Value(game.pollCounter);
-    f.Value(game.thousandCounter);
-    f.Value(game.random.seed);
+    VisitFields(game, HashFields{f});
     const IndexedFrame& screen = Screen();
     f.Bytes(screen.Pixels().data(), screen.Pixels().size());
     return f.Done();

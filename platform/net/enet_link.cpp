@@ -1,4 +1,4 @@
-#include "platform/net/net_link.h"
+#include "platform/net/enet_link.h"
 
 #include <enet/enet.h>
 
@@ -11,11 +11,6 @@
 namespace spaceduel {
 
 namespace {
-
-int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Channel 0 carries the game's messages, reliable and in order; channel 1
 // the heartbeats alone, unsequenced, so that a packet being sent again on
@@ -60,13 +55,18 @@ ENetHost* MakeHost(const ENetAddress* address) {
 
 }  // namespace
 
-NetLink::NetLink(ENetHost* host, bool listening, uint32_t build) : host_(host), listening_(listening), build_(build) {}
+EnetLink::EnetLink(ENetHost* host, bool listening, uint32_t build) : host_(host), listening_(listening), build_(build) {}
 
-NetLink::~NetLink() {
+int64_t EnetLink::NowNs() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+EnetLink::~EnetLink() {
     if (host_ != nullptr) enet_host_destroy(host_);
 }
 
-std::unique_ptr<NetLink> NetLink::Listen(uint16_t port, uint32_t build, std::string& error) {
+std::unique_ptr<EnetLink> EnetLink::Listen(uint16_t port, uint32_t build, std::string& error) {
     if (!StartEnet()) {
         error = "cannot start the network";
         return nullptr;
@@ -79,10 +79,10 @@ std::unique_ptr<NetLink> NetLink::Listen(uint16_t port, uint32_t build, std::str
         error = "cannot listen on port " + std::to_string(port) + " (is another game using it?)";
         return nullptr;
     }
-    return std::unique_ptr<NetLink>(new NetLink(host, true, build));
+    return std::unique_ptr<EnetLink>(new EnetLink(host, true, build));
 }
 
-std::unique_ptr<NetLink> NetLink::Join(const std::string& name, uint16_t port, uint32_t build, std::string& error) {
+std::unique_ptr<EnetLink> EnetLink::Join(const std::string& name, uint16_t port, uint32_t build, std::string& error) {
     if (!StartEnet()) {
         error = "cannot start the network";
         return nullptr;
@@ -97,25 +97,25 @@ std::unique_ptr<NetLink> NetLink::Join(const std::string& name, uint16_t port, u
         error = "cannot start the network";
         return nullptr;
     }
-    std::unique_ptr<NetLink> link(new NetLink(host, false, build));
+    std::unique_ptr<EnetLink> link(new EnetLink(host, false, build));
     link->joinHost_ = name;
     link->joinPort_ = port;
     link->Call();
     return link;
 }
 
-void NetLink::Call() {
+void EnetLink::Call() {
     ENetAddress address{};
     enet_address_set_host(&address, joinHost_.c_str());
     address.port = joinPort_;
     calling_ = enet_host_connect(host_, &address, kChannels, 0);
 }
 
-void NetLink::Notice(const std::string& line) { notices_.push_back(line); }
+void EnetLink::Notice(const std::string& line) { notices_.push_back(line); }
 
-std::vector<std::string> NetLink::TakeNotices() { return std::exchange(notices_, {}); }
+std::vector<std::string> EnetLink::TakeNotices() { return std::exchange(notices_, {}); }
 
-void NetLink::Refuse(ENetPeer* peer, RefuseReason reason, const std::string& notice) {
+void EnetLink::Refuse(ENetPeer* peer, RefuseReason reason, const std::string& notice) {
     const std::vector<uint8_t> bytes = EncodeMessage(RefuseMessage{reason});
     enet_peer_send(peer, kGameChannel, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
     enet_peer_disconnect_later(peer, 0);
@@ -123,7 +123,7 @@ void NetLink::Refuse(ENetPeer* peer, RefuseReason reason, const std::string& not
     Notice(notice);
 }
 
-void NetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data, size_t length) {
+void EnetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data, size_t length) {
     std::optional<NetMessage> message = DecodeMessage({data, length});
     // Only heartbeats may come out of order.
     if (message && channel != kGameChannel && !std::holds_alternative<HeartbeatMessage>(*message)) message.reset();
@@ -161,7 +161,7 @@ void NetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data, 
     inbox_.push_back(*message);
 }
 
-void NetLink::Service(int waitMs) {
+void EnetLink::Service(int waitMs) {
     ENetEvent event;
     int wait = waitMs < 0 ? 0 : waitMs;
     while (enet_host_service(host_, &event, static_cast<enet_uint32>(wait)) > 0) {
@@ -211,14 +211,14 @@ void NetLink::Service(int waitMs) {
     }
 }
 
-std::optional<NetMessage> NetLink::Next() {
+std::optional<NetMessage> EnetLink::Next() {
     if (inbox_.empty()) return std::nullopt;
     NetMessage m = std::move(inbox_.front());
     inbox_.pop_front();
     return m;
 }
 
-void NetLink::Send(const NetMessage& message) {
+void EnetLink::Send(const NetMessage& message) {
     if (partner_ == nullptr) return;
     const std::vector<uint8_t> bytes = EncodeMessage(message);
     const bool beat = std::holds_alternative<HeartbeatMessage>(message);
@@ -227,7 +227,7 @@ void NetLink::Send(const NetMessage& message) {
                                       beat ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE));
 }
 
-void NetLink::ForgetPartner() {
+void EnetLink::ForgetPartner() {
     if (partner_ != nullptr) enet_peer_disconnect_later(partner_, 0);
     partner_ = nullptr;
     gone_ = false;
@@ -235,7 +235,7 @@ void NetLink::ForgetPartner() {
     inbox_.clear();
 }
 
-void NetLink::Close() {
+void EnetLink::Close() {
     if (partner_ == nullptr) return;
     enet_host_flush(host_);
     // The goodbye goes once everything sent before it is through, and its

@@ -1,0 +1,75 @@
+#pragma once
+// The wire between the two machines of a network duel over ENet. The host
+// listens and takes as its partner the first machine whose greeting is a
+// spaceduel of the same version; anyone else who calls (a stranger, a
+// third machine, another version) is refused with a reason and a line for
+// the player, and never reaches the game. Whatever arrives is decoded and
+// checked before it is passed on; a bad message is dropped with a line.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/net/net_link.h"
+#include "platform/net/net_message.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace spaceduel {
+
+class EnetLink : public NetLink {
+public:
+    // The host's side, listening on `port` of every address; nullptr and
+    // `error` when the port cannot be had.
+    static std::unique_ptr<EnetLink> Listen(uint16_t port, uint32_t build, std::string& error);
+    // The guest's side, calling `host` at `port` (and calling again while
+    // nobody answers); nullptr and `error` for a name that is no address.
+    static std::unique_ptr<EnetLink> Join(const std::string& host, uint16_t port, uint32_t build, std::string& error);
+    ~EnetLink() override;
+    EnetLink(const EnetLink&) = delete;
+    EnetLink& operator=(const EnetLink&) = delete;
+
+    void Service(int waitMs) override;
+    std::optional<NetMessage> Next() override;
+    void Send(const NetMessage& message) override;
+    std::vector<std::string> TakeNotices() override;
+    bool HasPartner() const override { return partner_ != nullptr; }
+    bool PartnerGone() const override { return gone_; }
+    const std::string& GoneReason() const override { return goneReason_; }
+    int64_t NowNs() const override;
+    int64_t LastHeardNs() const override { return lastHeard_; }
+    void ForgetPartner() override;
+    void Close() override;
+
+private:
+    EnetLink(ENetHost* host, bool listening, uint32_t build);
+    void Received(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t length);
+    void Refuse(ENetPeer* peer, RefuseReason reason, const std::string& notice);
+    void Notice(const std::string& line);
+    void Call();
+
+    ENetHost* host_;
+    bool listening_;
+    uint32_t build_;
+    std::string joinHost_;
+    uint16_t joinPort_ = 0;
+    ENetPeer* calling_ = nullptr;  // the guest's call not yet answered
+    ENetPeer* partner_ = nullptr;
+    bool gone_ = false;
+    std::string goneReason_;
+    int64_t lastHeard_ = 0;
+    // Callers of the host not yet greeted, and since when (host clock ns): a
+    // caller that says nothing for a while is sent away, so the few slots
+    // stay free for a real guest.
+    std::vector<std::pair<ENetPeer*, int64_t>> callers_;
+    std::deque<NetMessage> inbox_;
+    std::vector<std::string> notices_;
+    int droppedMessages_ = 0;
+};
+
+}  // namespace spaceduel
