@@ -6,7 +6,9 @@
 #     10 times out of 10;
 #   - SIGINT, SIGTERM and SIGHUP end it with status 0, the recording whole;
 #   - the window destroyed from outside, and the X server killed: one line,
-#     status 1, the recording whole.
+#     status 1, the recording whole;
+#   - no screen to start: one line, status 1, and the recording, opened
+#     before the screen, still ends with its end line.
 #   exits_test.sh GAME CLOSE_WINDOW
 set -uo pipefail
 
@@ -15,6 +17,16 @@ close_window=$2
 source "$(dirname "$0")/window_session.sh"
 
 require_tools Xvfb xdotool
+
+# ---- no screen to start ---------------------------------------------------------
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$game" --record "$work/noscreen.keys" </dev/null \
+    >"$work/noscreen.out" 2>"$work/noscreen.err"
+status=$?
+[ "$status" = 1 ] || fail "no screen: status $status, not 1"
+[ "$(wc -l <"$work/noscreen.err")" -eq 1 ] || fail "no screen: $(wc -l <"$work/noscreen.err") lines: $(cat "$work/noscreen.err")"
+grep -q '^# end polls 0$' "$work/noscreen.keys" || fail "no screen: the recording has no end line"
+echo "ok: no screen: $(cat "$work/noscreen.err"), the recording ended"
+
 start_display
 
 start_game() {  # $1 the run's name: records to $work/$1.keys

@@ -1,4 +1,4 @@
-#include "app/recorder.h"
+#include "platform/recorder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
