@@ -5,6 +5,7 @@
 #   - a burst of 40 weapon and special keys, then Ctrl-Q: the game quits,
 #     10 times out of 10;
 #   - SIGINT, SIGTERM and SIGHUP end it with status 0, the recording whole;
+#   - so does the window's close button;
 #   - the window destroyed from outside, and the X server killed: one line,
 #     status 1, the recording whole;
 #   - no screen to start: one line, status 1, and the recording, opened
@@ -74,6 +75,16 @@ for sig in INT TERM HUP; do
     grep -q '^# end polls [0-9]*$' "$work/$sig.keys" || fail "SIG$sig: the recording has no end line"
 done
 echo "ok: SIGINT, SIGTERM and SIGHUP end the game with status 0 and the recording whole"
+
+# ---- the window's close button ---------------------------------------------------
+start_game closed
+to_the_duel
+"$close_window" "$window" || fail "cannot send the close request"
+wait_exit 30
+[ "$status" = 0 ] || fail "the close button: status $status, not 0"
+kept_the_shot closed
+grep -q '^# end polls [0-9]*$' "$work/closed.keys" || fail "the close button: the recording has no end line"
+echo "ok: the close button ends the game with status 0 and the recording whole"
 
 # ---- the window destroyed from outside ---------------------------------------------
 start_game destroyed
