@@ -1,10 +1,6 @@
 #include "app/control_settings.h"
 
-#include <ini.h>
-
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -30,23 +26,6 @@ std::string ButtonName(int button) {
     return button == kNoButton ? "no button" : PadButtonName(static_cast<PadButton>(button));
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-struct Entry {
-    std::string section;  // in lower case
-    std::string name;
-    std::string value;
-};
-
-// Every name = value of the file, in the order written.
-int Collect(void* user, const char* section, const char* name, const char* value) {
-    static_cast<std::vector<Entry>*>(user)->push_back({Lower(section), name, value});
-    return 1;  // a bad line is the settings file's business
-}
-
 // One line from its pieces.
 std::string Line(std::initializer_list<std::string_view> pieces) {
     std::string line;
@@ -64,13 +43,13 @@ std::string ActionList() {
 }
 
 // The choices of one kind of section, and their problems.
-ActionKeys ReadKind(const Kind& kind, const std::vector<Entry>& all, std::vector<std::string>& problems) {
+ActionKeys ReadKind(const Kind& kind, const std::vector<IniEntry>& all, std::vector<std::string>& problems) {
     struct Choice {
         int player;
-        const Entry* entry;
+        const IniEntry* entry;
     };
     std::vector<Choice> entries;
-    for (const Entry& e : all) {
+    for (const IniEntry& e : all) {
         for (int p = 0; p < kPlayerCount; ++p) {
             if (e.section == kind.sections[p]) entries.push_back({p, &e});
         }
@@ -87,7 +66,7 @@ ActionKeys ReadKind(const Kind& kind, const std::vector<Entry>& all, std::vector
     }
     std::vector<KeyChoice> choices;
     for (const Choice& c : entries) {
-        const Entry& e = *c.entry;
+        const IniEntry& e = *c.entry;
         const std::string where = Line({"[", kind.sections[c.player], "] "});
         const std::optional<Action> action = ActionNamed(e.name);
         if (!action) {
@@ -122,10 +101,11 @@ ActionKeys ReadKind(const Kind& kind, const std::vector<Entry>& all, std::vector
 
 }  // namespace
 
-LoadedControls ReadControls(const std::string& text) {
+LoadedControls ReadControls(const std::string& text) { return ReadControls(ReadIni(text)); }
+
+LoadedControls ReadControls(const IniText& ini) {
     LoadedControls loaded;
-    std::vector<Entry> entries;
-    ini_parse_string(text.c_str(), Collect, &entries);
+    const std::vector<IniEntry>& entries = ini.entries;
     const Kind keys{{"keys.player1", "keys.player2"}, "key", DefaultKeys(), KeyNamed, KeyName, ChooseKeys};
     const Kind pads{
         {"pad.player1", "pad.player2"}, "button", DefaultPadButtons(), PadButtonNamed, ButtonName, ChoosePadButtons};

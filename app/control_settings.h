@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ini_text.h"
 #include "platform/pc/key_bindings.h"
 
 namespace spaceduel {
@@ -31,7 +32,9 @@ struct LoadedControls {
     std::vector<std::string> problems;
 };
 
-// Reads the sections from the text of a settings file (INI, as inih reads it).
+// Reads the sections from the text of a settings file, or from the file as
+// read already.
 LoadedControls ReadControls(const std::string& text);
+LoadedControls ReadControls(const IniText& ini);
 
 }  // namespace spaceduel

@@ -2,7 +2,6 @@
 // a key script unless asked not to; --watch plays a recording back;
 // --computer puts the computer in a seat.
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -11,7 +10,6 @@
 
 #include "app/command_line.h"
 #include "app/network_duel.h"
-#include "app/recorder.h"
 #include "app/recording_folder.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
@@ -21,28 +19,14 @@
 #include "computer/computer_platform.h"
 #include "core/printable_text.h"
 #include "match/match_loop.h"
+#include "platform/program_end.h"
+#include "platform/recorder.h"
 #include "platform/sdl/host_clock.h"
 #include "platform/sdl/sdl_platform.h"
 
 using namespace spaceduel;
 
 namespace {
-
-// What a signal handler may reach: the run's recording and the platform
-// the game reads its keys from.
-Recorder* recording = nullptr;
-Platform* played = nullptr;
-
-void FinishRecording() {
-    if (recording != nullptr && played != nullptr) recording->Finish(played->Polls());
-}
-
-// A break, a kill or a closed terminal ends the run at once; the recording
-// keeps every key read so far.
-extern "C" void EndOnSignal(int) {
-    FinishRecording();
-    std::_Exit(0);
-}
 
 // How long the computer lets each of its hangar presses show.
 constexpr int kComputerHangarPauseMs = 150;
@@ -76,6 +60,9 @@ int main(int argc, char** argv) {
     }
     const CommandLine& line = parsed.options;
     const Environment env = ProcessEnvironment();
+    // A break, a kill or a closed terminal ends the run at once; the
+    // recording keeps every key read so far.
+    EndProgramOnSignals();
 
     // A recording that cannot be watched is refused before any window opens.
     LoadedRecording watched;
@@ -111,16 +98,11 @@ int main(int argc, char** argv) {
     options.screenshot = [&env](const std::vector<uint8_t>& pixels, int backdrop) {
         Warn(SaveScreenshot(env, pixels, backdrop));
     };
-    options.beforeExit = FinishRecording;
     ShareThePause(options);
 
     SdlPlatform pc(std::move(options));
     if (line.hostPort || line.joinHost) {
-        played = &pc;
-        std::signal(SIGINT, EndOnSignal);
-        std::signal(SIGTERM, EndOnSignal);
-        std::signal(SIGHUP, EndOnSignal);
-        return PlayNetworkDuel(pc, line, RecordingPath(line, env), recording);
+        return PlayNetworkDuel(pc, line, RecordingPath(line, env));
     }
     // The computer's presses join the keyboard's in front of the window, so
     // the recording, which listens where the game reads, holds them too.
@@ -128,28 +110,25 @@ int main(int argc, char** argv) {
     SeatComputers(seats, line.computer);
     seats.PauseBeforeHangarPresses(kComputerHangarPauseMs);
     Platform& keys = line.computer.seats.Any() ? static_cast<Platform&>(seats) : pc;
-    played = &keys;
     PlatformInstall install(keys);
 
+    // However the program ends, the recording ends at the polls read.
     std::unique_ptr<Recorder> recorder;
+    const AtProgramEnd finishRecording([&recorder, &keys] {
+        if (recorder) recorder->Finish(keys.Polls());
+    });
     if (const std::string path = RecordingPath(line, env); !path.empty()) {
         const Nanos start = HostNow();
         std::string error;
         recorder = Recorder::Open(path, [start] { return (HostNow() - start) / kNanosPerMs; }, error);
-        if (recorder) {
-            recording = recorder.get();
+        if (recorder)
             keys.ListenToKeys(recorder.get());
-        } else {
+        else
             Warn("spaceduel: " + error + "; the run is not recorded");
-        }
     }
     if (line.watchFile) pc.Watch(std::move(watched.keys), watched.endPolls);
 
-    std::signal(SIGINT, EndOnSignal);
-    std::signal(SIGTERM, EndOnSignal);
-    std::signal(SIGHUP, EndOnSignal);
-
     RunMatch();
-    FinishRecording();
+    RunProgramEnd();
     return 0;
 }

@@ -7,6 +7,8 @@
 #include "match/match_loop.h"
 #include "platform/net/enet_link.h"
 #include "platform/net/lockstep_platform.h"
+#include "platform/program_end.h"
+#include "platform/recorder.h"
 #include "platform/screen.h"
 #include "text/text_helpers.h"
 
@@ -51,8 +53,7 @@ void ShareThePause(SdlOptions& options) {
     options.whilePaused = [] { return playing == nullptr || playing->WhilePaused(); };
 }
 
-int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::string& recordingPath,
-                    Recorder*& recording) {
+int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::string& recordingPath) {
     std::string error;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
     std::unique_ptr<NetLink> link =
@@ -73,6 +74,7 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::str
     const auto finish = [&] {
         if (recorder) recorder->Finish(duel.Polls());
     };
+    const AtProgramEnd finishing(finish);
 
     window.OpenScreen();
     options.say(line.hostPort ? "waiting for player 2 on port " + std::to_string(*line.hostPort) + " - Esc cancels"
@@ -92,7 +94,6 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::str
                 recordingPath, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
             if (!recorder) std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
         }
-        recording = recorder.get();
         if (recorder) duel.ListenToKeys(recorder.get());
         RunMatch();
         duel.Leave();

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/recorder.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace spaceduel {
@@ -17,9 +16,8 @@ namespace spaceduel {
 void ShareThePause(SdlOptions& options);
 
 // Plays the duel on `window`, recording to `recordingPath` (empty: not
-// recorded); `recording` is set to the recorder while it runs, for the
-// program's signal handlers. Returns the exit status.
-int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::string& recordingPath,
-                    Recorder*& recording);
+// recorded); however the program ends meanwhile, the recording ends at the
+// duel's polls. Returns the exit status.
+int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::string& recordingPath);
 
 }  // namespace spaceduel

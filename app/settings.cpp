@@ -1,6 +1,5 @@
 #include "app/settings.h"
 
-#include <INIReader.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ini_text.h"
 #include "core/printable_text.h"
 #include "platform/replace_file.h"
 
@@ -109,64 +109,17 @@ std::optional<int> WholeNumber(const std::string& text, int least, int most) {
     return value;
 }
 
-// The parts of a line as inih reads it, so the saved file means to the
-// reader what the rewrite meant it to.
-struct IniLine {
-    enum class Kind { Comment, Continuation, Section, Key, Unreadable } kind = Kind::Comment;
-    std::string name;      // a section's or a key's, in lower case as INIReader compares them
-    std::string keptTail;  // a key line's inline comment, with the space before it
-};
-
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// The first of `chars` in `text` from `from`, stopping at an inline comment
-// (a ';' after white space) as inih does; npos when neither comes.
-size_t FindOrComment(std::string_view text, size_t from, std::string_view chars) {
-    bool afterSpace = false;
-    for (size_t i = from; i < text.size(); ++i) {
-        if (chars.find(text[i]) != std::string_view::npos) return i;
-        if (afterSpace && text[i] == ';') return std::string_view::npos;
-        afterSpace = IsSpace(text[i]);
-    }
-    return std::string_view::npos;
-}
-
-IniLine Classify(std::string_view line, bool afterKey) {
-    while (!line.empty() && IsSpace(line.back())) line.remove_suffix(1);
-    size_t start = 0;
-    while (start < line.size() && IsSpace(line[start])) ++start;
-    IniLine parsed;
-    if (start == line.size() || line[start] == ';' || line[start] == '#') return parsed;
-    if (afterKey && start > 0) {
-        parsed.kind = IniLine::Kind::Continuation;
-        return parsed;
-    }
-    if (line[start] == '[') {
-        const size_t end = FindOrComment(line, start + 1, "]");
-        if (end == std::string_view::npos || line[end] != ']') {
-            parsed.kind = IniLine::Kind::Unreadable;
-            return parsed;
-        }
-        parsed.kind = IniLine::Kind::Section;
-        parsed.name = Lower(line.substr(start + 1, end - start - 1));
-        return parsed;
-    }
-    const size_t delimiter = FindOrComment(line, start, "=:");
-    if (delimiter == std::string_view::npos) {
-        parsed.kind = IniLine::Kind::Unreadable;
-        return parsed;
-    }
-    std::string_view name = line.substr(start, delimiter - start);
-    while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
-    parsed.kind = IniLine::Kind::Key;
-    parsed.name = Lower(name);
+// A key line's inline comment (a ';' after white space, past the "= " that
+// a value may begin with), with the space before it; empty when none.
+std::string InlineComment(std::string_view line) {
+    const size_t delimiter = line.find_first_of("=:");
+    if (delimiter == std::string_view::npos) return {};
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
     for (size_t i = delimiter + 2; i < line.size(); ++i) {
-        if (line[i] == ';' && IsSpace(line[i - 1])) {
-            parsed.keptTail = std::string(line.substr(i - 1));
-            break;
-        }
+        if (line[i] == ';' && std::isspace(static_cast<unsigned char>(line[i - 1])))
+            return std::string(line.substr(i - 1));
     }
-    return parsed;
+    return {};
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -197,57 +150,45 @@ std::string Rewrite(const std::string& old, const Settings& settings) {
     Key keys[] = {{"fullscreen", settings.display.fullscreen ? "true" : "false"},
                   {"scale", std::to_string(settings.display.scale)}};
 
+    // What each line is, as the settings' reader reads the whole text: the
+    // entries on it, or a section's head.
+    const IniText ini = ReadIni(old);
+    std::vector<std::string> lines = SplitLines(old);
+    std::vector<std::vector<const IniEntry*>> entriesOf(lines.size());
+    for (const IniEntry& e : ini.entries) {
+        if (e.line < lines.size()) entriesOf[e.line].push_back(&e);
+    }
     std::vector<std::string> out;
-    std::string section;
-    bool afterKey = false;
-    bool droppingContinuation = false;
     bool inFirstDisplay = false;
     bool displaySeen = false;
     size_t insertAt = 0;
-    std::vector<std::string> lines = SplitLines(old);
     for (size_t i = 0; i < lines.size(); ++i) {
-        std::string_view text = lines[i];
-        if (i == 0 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        const IniLine line = Classify(text, afterKey);
-        switch (line.kind) {
-            case IniLine::Kind::Comment:
-            case IniLine::Kind::Unreadable: out.push_back(lines[i]); break;
-            case IniLine::Kind::Continuation:
-                if (droppingContinuation) break;
-                out.push_back(lines[i]);
-                if (inFirstDisplay) insertAt = out.size();
-                break;
-            case IniLine::Kind::Section:
-                section = line.name;
-                afterKey = false;
-                droppingContinuation = false;
-                inFirstDisplay = section == "display" && !displaySeen;
-                out.push_back(lines[i]);
-                if (inFirstDisplay) {
-                    displaySeen = true;
-                    insertAt = out.size();
-                }
-                break;
-            case IniLine::Kind::Key: {
-                afterKey = true;
-                droppingContinuation = false;
-                Key* ours = nullptr;
-                for (Key& key : keys) {
-                    if (section == "display" && line.name == key.name) ours = &key;
-                }
-                if (!ours) {
-                    out.push_back(lines[i]);
-                } else {
-                    // The old value may go on over indented lines; the new one does not.
-                    droppingContinuation = true;
-                    if (ours->written) break;
-                    ours->written = true;
-                    out.push_back(std::string(ours->name) + " = " + ours->value + line.keptTail);
-                }
-                if (inFirstDisplay) insertAt = out.size();
-                break;
+        if (entriesOf[i].empty()) {
+            out.push_back(lines[i]);
+            const std::optional<std::string> head = IniSectionHead(lines[i], i == 0);
+            if (!head) continue;  // a comment, a blank or an unreadable line
+            inFirstDisplay = *head == "display" && !displaySeen;
+            if (inFirstDisplay) {
+                displaySeen = true;
+                insertAt = out.size();
             }
+            continue;
         }
+        // A key, or a value continued: a line of one of ours (continued or
+        // given again) gives way to the new value, written once where the
+        // key first stood.
+        const IniEntry& entry = *entriesOf[i].front();
+        Key* ours = nullptr;
+        for (Key& key : keys) {
+            if (entry.section == "display" && Lower(entry.name) == key.name) ours = &key;
+        }
+        if (!ours) {
+            out.push_back(lines[i]);
+        } else if (!ours->written) {
+            ours->written = true;
+            out.push_back(std::string(ours->name) + " = " + ours->value + InlineComment(lines[i]));
+        }
+        if (inFirstDisplay) insertAt = out.size();
     }
     std::vector<std::string> missing;
     for (const Key& key : keys) {
@@ -287,7 +228,7 @@ LoadedSettings LoadSettings(const std::string& path) {
         loaded.warning = about + file.reason + "; using the defaults";
         return loaded;
     }
-    // inih would read a NUL as the end of the file and quietly drop the rest.
+    // The reader would take a NUL for the end of the file and quietly drop the rest.
     const size_t nul = file.text.find('\0');
     if (nul != std::string::npos) {
         const auto line = 1 + std::count(file.text.begin(), file.text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
@@ -296,38 +237,35 @@ LoadedSettings LoadSettings(const std::string& path) {
         return loaded;
     }
 
-    const INIReader reader(file.text.data(), file.text.size());
+    const IniText ini = ReadIni(file.text);
     std::vector<std::string> problems;
-    if (reader.ParseError() > 0) {
-        problems.push_back("line " + std::to_string(reader.ParseError()) +
+    if (ini.firstUnreadable > 0) {
+        problems.push_back("line " + std::to_string(ini.firstUnreadable) +
                            ": neither a [section], a comment nor name = value");
     }
     DisplaySettings& display = loaded.settings.display;
-    if (reader.HasValue("display", "fullscreen")) {
-        const std::string value = reader.Get("display", "fullscreen", "");
-        if (const std::optional<bool> fullscreen = BoolValue(value)) {
+    if (const std::optional<std::string> value = ini.Find("display", "fullscreen")) {
+        if (const std::optional<bool> fullscreen = BoolValue(*value)) {
             display.fullscreen = *fullscreen;
         } else {
-            problems.push_back(Problem("display", "fullscreen", value, "true or false"));
+            problems.push_back(Problem("display", "fullscreen", *value, "true or false"));
         }
     }
-    if (reader.HasValue("display", "scale")) {
-        const std::string value = reader.Get("display", "scale", "");
-        if (const std::optional<int> scale = WholeNumber(value, 0, kMaxScale)) {
+    if (const std::optional<std::string> value = ini.Find("display", "scale")) {
+        if (const std::optional<int> scale = WholeNumber(*value, 0, kMaxScale)) {
             display.scale = *scale;
         } else {
-            problems.push_back(Problem("display", "scale", value, "a whole number from 0 to 8"));
+            problems.push_back(Problem("display", "scale", *value, "a whole number from 0 to 8"));
         }
     }
-    if (reader.HasValue("sound", "volume")) {
-        const std::string value = reader.Get("sound", "volume", "");
-        if (const std::optional<int> volume = WholeNumber(value, 0, kMaxVolume)) {
+    if (const std::optional<std::string> value = ini.Find("sound", "volume")) {
+        if (const std::optional<int> volume = WholeNumber(*value, 0, kMaxVolume)) {
             loaded.settings.sound.volume = *volume;
         } else {
-            problems.push_back(Problem("sound", "volume", value, "a whole number from 0 to 100"));
+            problems.push_back(Problem("sound", "volume", *value, "a whole number from 0 to 100"));
         }
     }
-    LoadedControls controls = ReadControls(file.text);
+    LoadedControls controls = ReadControls(ini);
     loaded.settings.controls = controls.controls;
     for (const std::string& problem : controls.problems) loaded.keyWarnings.push_back(about + problem);
     if (!problems.empty()) {

@@ -26,6 +26,12 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+const char* KeyScriptName(uint8_t code, bool extended) {
+    for (const KeyName& k : kKeyNames)
+        if (k.extended == extended && k.code == code) return k.name;
+    return nullptr;
+}
+
 int64_t PollCount(const std::string& digits) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     int64_t v = 0;

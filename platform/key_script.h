@@ -41,6 +41,10 @@ inline constexpr int64_t kMaxKeyScriptBytes = int64_t{1} << 30;
 // The fault of a script over the bound, at the line where the bound passed.
 std::string TooLongMessage();
 
+// The name a script gives a key: an extended key by its scan code, a single
+// code by itself (kKeyNames); nullptr when the key has none.
+const char* KeyScriptName(uint8_t code, bool extended);
+
 // A run of decimal digits as a poll count. Counts past what a run could ever
 // reach stop at the largest one: such a key simply never comes.
 int64_t PollCount(const std::string& digits);

@@ -14,6 +14,7 @@
 #include "core/game_state.h"
 #include "core/key_codes.h"
 #include "match/match_loop.h"
+#include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/sdl/host_clock.h"
 #include "platform/sdl/sdl_platform.h"
@@ -148,12 +149,12 @@ void Tap(SDL_Joystick* pad, SDL_GameControllerButton button) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-    SdlOptions options;
-    options.beforeExit = [] {
+    // The window's close ends the program through its end's steps.
+    const AtProgramEnd report([] {
         std::fprintf(stderr, "player 1 heading %d, player 2 heading %d\n", game.Players[1].heading,
                      game.Players[2].heading);
-    };
-    SdlPlatform pc(options);
+    });
+    SdlPlatform pc;
     PlatformInstall install(pc);
     std::thread hands([] {
         // The game opens its window first; the pads come then.

@@ -19,7 +19,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/duel_pace.h"
+#include "core/game_data.h"
+#include "core/game_state.h"
+#include "core/key_codes.h"
+#include "core/default_keys.h"
+#include "platform/key_script.h"
+
 namespace {
+
+using spaceduel::Action;
 
 constexpr const char* kUsage = "usage: spaceduel-key-fuzz SEED [ROUNDS]   (SEED 0..18446744073709551615, ROUNDS 1..20)";
 
@@ -56,17 +65,22 @@ using Tokens = std::vector<std::string>;
 // the same codes as far as every screen is concerned: the 0 in front of a
 // scan code is read and dropped by all of them.
 struct Key {
-    const char* name;  // script name, or nullptr for a plain character key
+    const char* name;  // the script's name of it, or nullptr for a plain character key
     uint8_t code;      // scan code for the cursor block, else the character's code
     bool extended;     // the name gives 0 and then the code
 };
 
-constexpr Key kUp{"Up", 72, true}, kDown{"Down", 80, true}, kLeft{"Left", 75, true}, kRight{"Right", 77, true};
-constexpr Key kHome{"Home", 71, true}, kEnd{"End", 79, true}, kPgUp{"PgUp", 73, true}, kPgDn{"PgDn", 81, true};
-constexpr Key kEnter{"Enter", 13, false}, kEsc{"Esc", 27, false}, kSpace{"Space", 32, false};
-constexpr Key kCtrlQ{"Ctrl-Q", 17, false};
+Key KeyOf(const spaceduel::KeyCodes& k) {
+    const bool extended = k.count == 2;
+    const uint8_t code = k.code[extended ? 1 : 0];
+    return {spaceduel::KeyScriptName(code, extended), code, extended};
+}
 
-constexpr Key Char(char c) { return Key{nullptr, static_cast<uint8_t>(c), false}; }
+// `player` (0 or 1)'s key for `action`, as the game reads it.
+Key PlayerKey(int player, Action action) { return KeyOf(spaceduel::DefaultKeyCodes(player + 1, action)); }
+
+const Key kEsc = KeyOf(spaceduel::KeyCodes::Plain(spaceduel::kEsc));
+const Key kCtrlQ = KeyOf(spaceduel::KeyCodes::Plain(spaceduel::kCtrlQ));
 
 // Codes no screen acts on: not a selection, shop, duel or quit key, not Esc.
 // A digit is a code, the rest are characters.
@@ -174,26 +188,24 @@ private:
 // `walked` gets the class each player's walk ends on, from class 1.
 void Selection(Dice& dice, Writer& w, Tokens& out, int (&walked)[2]) {
     Tokens p1, p2;
-    struct Seat {
-        Tokens* into;
-        Key previous, next, confirm;
-    };
-    const Seat seats[2] = {{&p1, kLeft, kRight, kEnter}, {&p2, Char('a'), Char('d'), kSpace}};
+    Tokens* into[2] = {&p1, &p2};
     for (int p = 0; p < 2; ++p) {
-        const Seat& s = seats[p];
+        // The turns walk through the classes.
+        const Key previous = PlayerKey(p, Action::TurnLeft), next = PlayerKey(p, Action::TurnRight);
+        const Key confirm = PlayerKey(p, Action::Confirm);
         // A walk to some class, both ways, sometimes round the ends.
         const int steps = dice.Percent(25) ? 0 : dice.Between(1, 6);
         int cls = 1;
         for (int i = 0; i < steps; ++i) {
-            const bool next = dice.Percent(55);
-            w.Add(*s.into, next ? s.next : s.previous);
-            cls = (cls - 1 + (next ? 1 : 3)) % 4 + 1;
+            const bool forward = dice.Percent(55);
+            w.Add(*into[p], forward ? next : previous);
+            cls = (cls - 1 + (forward ? 1 : 3)) % spaceduel::kClassCount + 1;
         }
         walked[p] = cls;
-        w.Add(*s.into, s.confirm);
+        w.Add(*into[p], confirm);
         // A second confirm: dropped now the choice is made, or bought nothing
         // in the shop.
-        if (dice.Percent(10)) w.Add(*s.into, s.confirm);
+        if (dice.Percent(10)) w.Add(*into[p], confirm);
     }
     // The two players type at once: merge the walks, each in its own order.
     size_t i = 0, j = 0;
@@ -209,12 +221,12 @@ void Selection(Dice& dice, Writer& w, Tokens& out, int (&walked)[2]) {
     }
 }
 
-// The shop walk. The shop closes the moment both cursors are on line 18, so
+// The shop walk. The shop closes the moment both cursors are on "Done", so
 // both cursors are followed here and that happens only with the last move.
 class Shop {
 public:
-    static constexpr int kLines = 18;
-    static constexpr int kDone = 18;
+    static constexpr int kLines = spaceduel::kShopItems;
+    static constexpr int kDone = spaceduel::ItemDone;
 
     // A steady shop buys nothing on the handling lines (engine speed to
     // brakes); `tuned` notes each player who may have bought handling.
@@ -264,7 +276,12 @@ private:
     // Lines worth walking to, the weapons most of all: homing launchers and
     // futons make a duel end sooner.
     void Aim(Seat& s) {
-        static constexpr int kWanted[] = {14, 14, 15, 15, 16, 17, 12, 13, 4, 4, 5, 6, 7, 8, 9, 10, 11, 1, 2, 3};
+        using namespace spaceduel;
+        static constexpr int kWanted[] = {ItemRightLauncher, ItemRightLauncher, ItemLeftLauncher, ItemLeftLauncher,
+                                          ItemRightFuton,    ItemLeftFuton,     ItemRightLaser,   ItemLeftLaser,
+                                          ItemMaxHull,       ItemMaxHull,       ItemMaxEnergy,    ItemRecharge,
+                                          ItemWeaponRange,   ItemEngineSpeed,   ItemTurningSpeed, ItemAcceleration,
+                                          ItemBreaksSpeed,   ItemFirstColour,   ItemSecondColour, ItemWeaponColour};
         do {
             s.target = dice_.Pick(kWanted);
         } while (s.target == s.cursor || (steady_ && IsHandling(s.target)));
@@ -278,25 +295,22 @@ private:
         return down <= kLines / 2 ? 1 : -1;
     }
 
+    // Thrust steps the cursor up, brake down.
     void Move(int p, int step) {
         seats_[p].cursor = Wrap(seats_[p].cursor + step);
-        if (p == 0)
-            w_.Add(out_, step < 0 ? kUp : kDown);
-        else
-            w_.Add(out_, Char(step < 0 ? 'w' : 'x'));
+        w_.Add(out_, PlayerKey(p, step < 0 ? Action::Thrust : Action::Brake));
     }
 
-    static bool IsHandling(int line) { return line >= 8 && line <= 11; }
+    static bool IsHandling(int line) {
+        return line >= spaceduel::ItemEngineSpeed && line <= spaceduel::ItemBreaksSpeed;
+    }
 
     void Buy(int p) {
         if (IsHandling(seats_[p].cursor)) {
             if (steady_) return;
             tuned_[p] = true;
         }
-        if (p == 0)
-            w_.Add(out_, dice_.Percent(50) ? kLeft : kRight);
-        else
-            w_.Add(out_, Char(dice_.Percent(50) ? 'a' : 'd'));
+        w_.Add(out_, PlayerKey(p, dice_.Percent(50) ? Action::TurnLeft : Action::TurnRight));
     }
 
     // Both to "Done": first one (any way round; the other is not there, so the
@@ -339,16 +353,9 @@ void Controls(Dice& dice, Writer& w, Tokens& out) {
 // a player who never bought handling jousts.
 enum class Style { Mixed, Firefight, Cruise, Joust };
 
-// One player's duel keys, in the order turn right, turn left, thrust, brake,
-// fire right, fire left, special 1, special 2.
-enum Action { TurnRight, TurnLeft, Thrust, Brake, FireRight, FireLeft, Special1, Special2 };
-struct DuelKeys {
-    Key keys[8];
-};
-const DuelKeys kDuelKeys[2] = {
-    {{kRight, kLeft, kUp, kDown, kPgUp, kHome, kPgDn, kEnd}},
-    {{Char('d'), Char('a'), Char('w'), Char('x'), Char('e'), Char('q'), Char('c'), Char('z')}},
-};
+// The duel's actions in the order of the weights below.
+constexpr Action kDrawnActions[8] = {Action::TurnRight,   Action::TurnLeft,   Action::Thrust,   Action::Brake,
+                                     Action::RightWeapon, Action::LeftWeapon, Action::Special1, Action::Special2};
 
 Action DuelAction(Dice& dice, Style style) {
     static constexpr int kWeights[4][8] = {
@@ -363,7 +370,7 @@ Action DuelAction(Dice& dice, Style style) {
     int r = static_cast<int>(dice.Below(static_cast<uint64_t>(total)));
     int a = 0;
     while (r >= wts[a]) r -= wts[a++];
-    return static_cast<Action>(a);
+    return kDrawnActions[a];
 }
 
 // A gap between duel keys, in polls (a tick every 3000): mostly short, now and
@@ -376,7 +383,7 @@ uint64_t DuelGap(Dice& dice) {
     return 30000 + dice.Below(70000);
 }
 
-constexpr uint64_t kPollsPerTick = 3000;
+constexpr uint64_t kPollsPerTick = spaceduel::kPollsPerTick;
 
 // The duel's keys, gathered by poll before they are written, so the two
 // players' keys can be planned one after the other.
@@ -386,7 +393,7 @@ public:
 
     void Press(uint64_t poll, int p, Action a, int times = 1) {
         Tokens t;
-        for (int i = 0; i < times; ++i) w_.Add(t, kDuelKeys[p].keys[a]);
+        for (int i = 0; i < times; ++i) w_.Add(t, PlayerKey(p, a));
         events_.push_back({poll, std::move(t)});
     }
 
@@ -413,7 +420,7 @@ public:
                 const int n = dice_.Between(2, 8);
                 for (int i = 0; i < n; ++i) {
                     const int p = who();
-                    w_.Add(burst, kDuelKeys[p].keys[DuelAction(dice_, style)]);
+                    w_.Add(burst, PlayerKey(p, DuelAction(dice_, style)));
                 }
                 events_.push_back({t, std::move(burst)});
             } else if (kind < 92) {
@@ -427,7 +434,9 @@ public:
                 // A volley: both weapons of one player, then both specials.
                 const int p = who();
                 Tokens v;
-                for (int a = FireRight; a <= Special2; ++a) w_.Add(v, kDuelKeys[p].keys[a]);
+                for (Action a :
+                     {Action::RightWeapon, Action::LeftWeapon, Action::Special1, Action::Special2})
+                    w_.Add(v, PlayerKey(p, a));
                 events_.push_back({t, std::move(v)});
             } else {
                 Tokens s;
@@ -448,24 +457,24 @@ public:
         const int victim = 1 - attacker;
         uint64_t t = start_;
         for (int i = 0; i < 4; ++i) {
-            Press(t, attacker, TurnLeft);
+            Press(t, attacker, Action::TurnLeft);
             t += dice_.Below(4000);
         }
         // Every press adds one to the speed, up to the engine's speed.
         const uint64_t thrustAt = t + dice_.Below(5000);
-        Press(thrustAt, attacker, Thrust, engineSpeed);
+        Press(thrustAt, attacker, Action::Thrust, engineSpeed);
         const uint64_t ticks = (400 + static_cast<uint64_t>(engineSpeed) / 2) / static_cast<uint64_t>(engineSpeed);
         const uint64_t arrive = thrustAt + ticks * kPollsPerTick;
-        Press(arrive, attacker, Brake, engineSpeed);
-        Press(arrive + dice_.Below(2000), attacker, TurnLeft, 2);
+        Press(arrive, attacker, Action::Brake, engineSpeed);
+        Press(arrive + dice_.Below(2000), attacker, Action::TurnLeft, 2);
         // The whole store of energy at once, then a shot now and then as it
         // comes back; a destroyed ship's duel ends at the next key.
         uint64_t fire = arrive + 2000 + dice_.Below(3000);
-        Press(fire, attacker, FireRight, dice_.Between(6, 10));
+        Press(fire, attacker, Action::RightWeapon, dice_.Between(6, 10));
         const int more = dice_.Between(4, 12);
         for (int i = 0; i < more; ++i) {
             fire += 25000 + dice_.Below(20000);
-            Press(fire, attacker, dice_.Percent(80) ? FireRight : FireLeft);
+            Press(fire, attacker, dice_.Percent(80) ? Action::RightWeapon : Action::LeftWeapon);
         }
         if (dice_.Percent(70)) Random(start_, fire - start_, Style::Joust, victim + 1);
     }
@@ -525,8 +534,11 @@ uint64_t DuelLength(Dice& dice) {
     return 350000 + dice.Below(250000);  // a long fight
 }
 
-// The engine speed each class starts with, for the joust's timing.
-constexpr int kEngineSpeed[5] = {0, 3, 2, 4, 6};
+// The engine speed a ship of `shipClass` (1..4) starts with, for the joust's timing.
+int StartingEngineSpeed(int shipClass) {
+    spaceduel::FillShipClasses();
+    return spaceduel::game.ShipClasses[shipClass].engineSpeed.base;
+}
 
 std::string MakeScript(uint64_t seed, int rounds) {
     Dice dice(seed);
@@ -583,7 +595,7 @@ std::string MakeScript(uint64_t seed, int rounds) {
         const int attacker = static_cast<int>(dice.Below(2));
         if (!tuned[attacker] && dice.Percent(65)) {
             w.Comment("duel: player " + std::to_string(attacker + 1) + " flies in close and shoots");
-            duel.Joust(attacker, known[attacker] != 0 ? kEngineSpeed[known[attacker]] : 2);
+            duel.Joust(attacker, known[attacker] != 0 ? StartingEngineSpeed(known[attacker]) : 2);
             keeper = attacker;
         } else {
             static constexpr Style kStyles[] = {Style::Mixed, Style::Mixed, Style::Firefight, Style::Firefight,

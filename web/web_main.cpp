@@ -12,9 +12,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/recorder.h"
 #include "match/match_loop.h"
 #include "platform/key_script.h"
+#include "platform/program_end.h"
+#include "platform/recorder.h"
 #include "platform/web/web_platform.h"
 
 using namespace spaceduel;
@@ -22,9 +23,6 @@ using namespace spaceduel;
 namespace {
 
 constexpr const char* kRecordingPath = "/recording.keys";
-
-WebPlatform* page = nullptr;
-Recorder* recording = nullptr;
 
 Nanos Now() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
 
@@ -53,16 +51,16 @@ bool LoadWatched(const std::string& path, std::vector<WatchedKey>& keys, int64_t
 
 // The page is going away (the tab closed): the recording keeps every key
 // read so far and its end.
-extern "C" EMSCRIPTEN_KEEPALIVE void spaceduel_finish_recording() {
-    if (recording != nullptr && page != nullptr) recording->Finish(page->Polls());
-}
+extern "C" EMSCRIPTEN_KEEPALIVE void spaceduel_finish_recording() { RunProgramEnd(); }
 
 int main(int argc, char** argv) {
     WebPlatform pf;
-    page = &pf;
     PlatformInstall install(pf);
 
     std::unique_ptr<Recorder> recorder;
+    const AtProgramEnd finishRecording([&recorder, &pf] {
+        if (recorder) recorder->Finish(pf.Polls());
+    });
     if (argc == 3 && std::string(argv[1]) == "--watch") {
         std::vector<WatchedKey> keys;
         int64_t endPolls = 0;
@@ -76,16 +74,14 @@ int main(int argc, char** argv) {
         std::string error;
         recorder = Recorder::Open(
             kRecordingPath, [start] { return (Now() - start) / kNanosPerMs; }, error);
-        if (recorder) {
-            recording = recorder.get();
+        if (recorder)
             pf.ListenToKeys(recorder.get());
-        } else {
+        else
             std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
-        }
     }
 
     RunMatch();
-    spaceduel_finish_recording();
+    RunProgramEnd();
     pf.Finish();
     return 0;
 }

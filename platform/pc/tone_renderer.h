@@ -36,7 +36,6 @@ public:
     int64_t Rendered() const { return rendered_; }  // samples handed out so far
     // The first position a change can still take effect at.
     int64_t Earliest() const { return rendered_ + kHalfWidth; }
-    int SampleRate() const { return sampleRate_; }
 
     // Half the length of a band-limited step, in samples; the wave is made
     // this far ahead of the samples handed out.

@@ -5,10 +5,10 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <utility>
 
 #include <alsa/error.h>  // after <cstdarg>, which it needs
+
+#include "platform/program_end.h"
 
 namespace spaceduel {
 
@@ -41,13 +41,10 @@ extern "C" void OneAlsaLine(const char*, int, const char*, int, const char* fmt,
 using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
 using SetIOErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
 
-std::function<void()>* displayBeforeExit = nullptr;
-
 [[noreturn]] void EndForDisplay(const char* line) {
     std::fprintf(stderr, "spaceduel: %s\n", line);
     std::fflush(stderr);
-    if (displayBeforeExit != nullptr && *displayBeforeExit) (*displayBeforeExit)();
-    std::_Exit(1);
+    EndProgram(1);
 }
 
 extern "C" int DisplayWentAway(Display*) { EndForDisplay("the display went away"); }
@@ -69,12 +66,9 @@ void QuietSoundLibrary() {
     if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(OneAlsaLine);
 }
 
-void CatchDisplayErrors(std::function<void()> beforeExit) {
+void CatchDisplayErrors() {
     void* x11 = LoadedLibrary("libX11.so.6", false);
     if (x11 == nullptr) return;  // not on X: nothing of Xlib's to catch
-    static std::function<void()> kept;
-    kept = std::move(beforeExit);
-    displayBeforeExit = &kept;
     if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"))) set(DisplayError);
     if (auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(DisplayWentAway);
 }

@@ -2,10 +2,8 @@
 // When the window system or the sound system goes wrong, the player reads
 // one line of the game's own, not a library's dump: the display that went
 // away or the window destroyed from outside ends the game with status 1
-// (the recording kept); a sound system that cannot play is one line and the
-// game plays on silently.
-
-#include <functional>
+// through EndProgram (the recording kept); a sound system that cannot play
+// is one line and the game plays on silently.
 
 namespace spaceduel {
 
@@ -14,7 +12,6 @@ namespace spaceduel {
 void QuietSoundLibrary();
 
 // After the window is open: the display's errors become one line each.
-// `beforeExit` runs before the program ends for one of them.
-void CatchDisplayErrors(std::function<void()> beforeExit);
+void CatchDisplayErrors();
 
 }  // namespace spaceduel

@@ -10,6 +10,7 @@
 
 #include "core/duel_pace.h"
 #include "platform/pc/key_table.h"
+#include "platform/program_end.h"
 #include "platform/sdl/display_errors.h"
 #include "platform/screen.h"
 #include "platform/sdl/host_clock.h"
@@ -113,8 +114,7 @@ SdlPlatform::SdlPlatform(SdlOptions options)
 // The window closed or the watching is over: whoever keeps the run's
 // recording finishes it, then the program ends at once.
 void SdlPlatform::EndRun() {
-    if (options_.beforeExit) options_.beforeExit();
-    std::_Exit(0);
+    EndProgram(0);
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -153,9 +153,7 @@ void SdlPlatform::StartScreen() {
     std::fputs(driverNotes.c_str(), stderr);
     window_ = SdlWindow::Open(options_.scale, options_.fullscreen, startError_);
     if (!window_) return;
-    CatchDisplayErrors([this] {
-        if (options_.beforeExit) options_.beforeExit();
-    });
+    CatchDisplayErrors();
     // Keys come from the physical keys alone.
     SDL_StopTextInput();
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
@@ -187,7 +185,7 @@ void SdlPlatform::RequireScreen() {
     std::replace(line.begin(), line.end(), '\n', ' ');
     std::fprintf(stderr, "spaceduel: %s\n", line.c_str());
     std::fflush(stderr);
-    std::_Exit(1);
+    EndProgram(1);
 }
 
 void SdlPlatform::SetBackdropColour(int c) {

@@ -37,9 +37,6 @@ struct SdlOptions {
     std::function<void(bool fullscreen)> fullscreenChanged;  // F11 or Alt+Enter
     // F12: the picture as palette indices, and the backdrop colour in force.
     std::function<void(const std::vector<uint8_t>& pixels, int backdrop)> screenshot;
-    // The program is about to end at once (the window closed, a watched
-    // recording over): the last chance to keep what must be kept.
-    std::function<void()> beforeExit;
     // A pause began (true) or ended here; and, while it lasts, a look at
     // the world outside every 50 ms (false ends the pause: the other
     // machine of a network duel went on).

@@ -5,8 +5,11 @@
 #   - a burst of 40 weapon and special keys, then Ctrl-Q: the game quits,
 #     10 times out of 10;
 #   - SIGINT, SIGTERM and SIGHUP end it with status 0, the recording whole;
+#   - so does the window's close button;
 #   - the window destroyed from outside, and the X server killed: one line,
-#     status 1, the recording whole.
+#     status 1, the recording whole;
+#   - no screen to start: one line, status 1, and the recording, opened
+#     before the screen, still ends with its end line.
 #   exits_test.sh GAME CLOSE_WINDOW
 set -uo pipefail
 
@@ -15,6 +18,16 @@ close_window=$2
 source "$(dirname "$0")/window_session.sh"
 
 require_tools Xvfb xdotool
+
+# ---- no screen to start ---------------------------------------------------------
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$game" --record "$work/noscreen.keys" </dev/null \
+    >"$work/noscreen.out" 2>"$work/noscreen.err"
+status=$?
+[ "$status" = 1 ] || fail "no screen: status $status, not 1"
+[ "$(wc -l <"$work/noscreen.err")" -eq 1 ] || fail "no screen: $(wc -l <"$work/noscreen.err") lines: $(cat "$work/noscreen.err")"
+grep -q '^# end polls 0$' "$work/noscreen.keys" || fail "no screen: the recording has no end line"
+echo "ok: no screen: $(cat "$work/noscreen.err"), the recording ended"
+
 start_display
 
 start_game() {  # $1 the run's name: records to $work/$1.keys
@@ -62,6 +75,16 @@ for sig in INT TERM HUP; do
     grep -q '^# end polls [0-9]*$' "$work/$sig.keys" || fail "SIG$sig: the recording has no end line"
 done
 echo "ok: SIGINT, SIGTERM and SIGHUP end the game with status 0 and the recording whole"
+
+# ---- the window's close button ---------------------------------------------------
+start_game closed
+to_the_duel
+"$close_window" "$window" || fail "cannot send the close request"
+wait_exit 30
+[ "$status" = 0 ] || fail "the close button: status $status, not 0"
+kept_the_shot closed
+grep -q '^# end polls [0-9]*$' "$work/closed.keys" || fail "the close button: the recording has no end line"
+echo "ok: the close button ends the game with status 0 and the recording whole"
 
 # ---- the window destroyed from outside ---------------------------------------------
 start_game destroyed

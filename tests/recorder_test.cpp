@@ -1,4 +1,4 @@
-#include "app/recorder.h"
+#include "platform/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/scratch_files.h"
 #include "core/key_codes.h"
 #include "platform/key_script.h"
-#include "scratch_files.h"
 
 namespace spaceduel {
 namespace {

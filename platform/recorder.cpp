@@ -1,4 +1,4 @@
-#include "app/recorder.h"
+#include "platform/recorder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/key_codes.h"
+#include "platform/key_script.h"
 
 namespace spaceduel {
 
@@ -47,11 +48,9 @@ private:
 // The word of a single code: its name, a small letter as itself, any other
 // code in decimal (a capital is also a scan code, and reads plainer so).
 void AddCodeWord(LineBuffer& line, uint8_t code) {
-    for (const KeyName& k : kKeyNames) {
-        if (!k.extended && k.code == code) {
-            line.Add(k.name);
-            return;
-        }
+    if (const char* name = KeyScriptName(code, false)) {
+        line.Add(name);
+        return;
     }
     if (code >= 'a' && code <= 'z') {
         const char letter[2] = {static_cast<char>(code), '\0'};
@@ -59,12 +58,6 @@ void AddCodeWord(LineBuffer& line, uint8_t code) {
         return;
     }
     line.Add(int64_t{code});
-}
-
-const char* ExtendedName(uint8_t scan) {
-    for (const KeyName& k : kKeyNames)
-        if (k.extended && k.code == scan) return k.name;
-    return nullptr;
 }
 
 }  // namespace
@@ -143,7 +136,7 @@ void Recorder::Record(int64_t poll, uint8_t code) {
         zeroHeld_ = false;
         // The scan code comes at the next read: at the same count on a
         // blocking screen, at the next poll in the duel.
-        const char* name = ExtendedName(code);
+        const char* name = KeyScriptName(code, true);
         if (name != nullptr && (poll == zeroPoll_ || poll == zeroPoll_ + 1)) {
             WriteKeyLine(zeroMs_, zeroPoll_, name);
             return;

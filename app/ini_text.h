@@ -1,0 +1,40 @@
+#pragma once
+// The one reader of the settings file's INI text: inih's, so every part of
+// the game means by a line what inih makes of it. Each name = value comes
+// with the line it stands on, so a rewrite can change those lines and keep
+// every other one as it is.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace spaceduel {
+
+struct IniEntry {
+    std::string section;  // in lower case, as sections compare
+    std::string name;     // as written
+    std::string value;    // without the inline comment
+    size_t line;          // 0-based: the index of its line in the text
+};
+
+struct IniText {
+    // In the order written. A value continued on indented lines is one
+    // entry of the same name for each of them.
+    std::vector<IniEntry> entries;
+    // The 1-based number of the first line that is neither a [section], a
+    // comment nor name = value; 0 when there is none.
+    int firstUnreadable = 0;
+
+    // The value of `name` in `section` (both compared in lower case); the
+    // values of a name given more than once, or continued, joined by '\n'.
+    std::optional<std::string> Find(const std::string& section, const std::string& name) const;
+};
+
+IniText ReadIni(const std::string& text);
+
+// What inih makes of one line on its own when it is a section's head: the
+// section's name in lower case, or nullopt when it is no [section] line.
+std::optional<std::string> IniSectionHead(const std::string& line, bool firstLine);
+
+}  // namespace spaceduel
