@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 
+#include "core/key_codes.h"
 #include "match/match_loop.h"
 #include "platform/net/enet_link.h"
 #include "platform/net/lockstep_platform.h"
@@ -40,7 +41,7 @@ std::vector<uint8_t> MessageMask(const std::string& text) {
 void ShowUntilEsc(SdlPlatform& window, const std::string& text) {
     std::fprintf(stderr, "spaceduel: %s\n", text.c_str());
     window.SetMessage(MessageMask(text + " - press Esc"));
-    while (window.WaitKey() != 27) {
+    while (window.WaitKey() != kEsc) {
     }
 }
 
