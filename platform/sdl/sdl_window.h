@@ -38,7 +38,6 @@ public:
     bool Fullscreen() const;
     // The display's refresh period: no frame is shown more often.
     Nanos FramePeriod() const { return framePeriod_; }
-    Uint32 Id() const { return SDL_GetWindowID(window_); }
 
 private:
     SdlWindow() = default;
