@@ -18,6 +18,7 @@
 #include "platform/screen.h"
 #include "platform/sdl/host_clock.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_speaker.h"
 
 using namespace spaceduel;
 

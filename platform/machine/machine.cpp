@@ -1,0 +1,521 @@
+#include "platform/machine/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "core/duel_pace.h"
+#include "core/key_codes.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+
+namespace spaceduel {
+
+namespace {
+
+// Behind the schedule by more than this, the loop was busy with an effect
+// (sounds, a flash): the duel goes on from now instead of racing to catch up.
+constexpr Nanos kPaceRestartBehind = 5 * kNanosPerMs;
+// The clock is read every so many polls (178 us of the duel), not at every
+// one: a poll is then little more than the buffer test it was on a PC.
+constexpr int64_t kPollsPerClockRead = 16;
+static_assert(kPollsPerClockRead % WatchPlayback::kSpeedUp == 0);
+// How often the poll loop looks at the port's events.
+constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
+// How often an effect's waits do: about a display frame. The game reads no
+// key before the effect is over, and a frame the effect owes the display is
+// shown when it falls due all the same.
+constexpr Nanos kWaitPumpPeriod = 16 * kNanosPerMs;
+// A wait at least this long sleeps in Await; a shorter one costs less slept
+// through, with a look at the events when it wakes.
+constexpr Nanos kAwaitLeast = 50 * kNanosPerMs;
+// A blocking read looks at the time at least this often.
+constexpr Nanos kLongestAwait = 1000 * kNanosPerMs;
+// A pause looks at the world outside this often.
+constexpr Nanos kPauseLook = 50 * kNanosPerMs;
+// The speaker's sign stays this long after the sound was switched.
+constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
+// The last picture of a watched recording stays this long before the end.
+constexpr Nanos kWatchLastPicture = 1500 * kNanosPerMs;
+
+// The keys of the machine itself, which the game never sees: Pause, and F9
+// for keyboards without one; F8 switches the sound; Esc and Tab steer a
+// watched recording.
+constexpr int kUsageEsc = 41;
+constexpr int kUsageTab = 43;
+constexpr int kUsageF8 = 65;
+constexpr int kUsageF9 = 66;
+bool IsPauseKey(int usage) { return usage == usage::kPause || usage == kUsageF9; }
+
+// Whole milliseconds from `now` to `until`, rounded up, within 1..1000.
+Nanos WholeMsUpTo(Nanos now, Nanos until) {
+    if (until == Port::kNever) return kLongestAwait;
+    return std::clamp<Nanos>((until - now + kNanosPerMs - 1) / kNanosPerMs, 1, kLongestAwait / kNanosPerMs) *
+           kNanosPerMs;
+}
+
+}  // namespace
+
+Machine::Machine(std::unique_ptr<Port> port, MachineOptions options)
+    : port_(std::move(port)),
+      options_(std::move(options)),
+      controls_(KeyMap(options_.keys), options_.padButtons),
+      pace_(kDuelPollsPerSecond, port_->ShortestSleep(), kPaceRestartBehind) {}
+
+Machine::~Machine() {
+    if (open_) CloseScreen();
+}
+
+// The window closed or the watching is over: the port says its last, and
+// the program's end keeps what must be kept (the run's recording).
+void Machine::EndRun() {
+    port_->RunOver();
+    EndProgram(0);
+}
+
+// ---- screen -----------------------------------------------------------
+
+// A screen that cannot start ends the program here, before the game has
+// drawn anything or read a key.
+void Machine::OpenScreen() {
+    backdrop_ = 0;
+    if (!open_) {
+        open_ = port_->Open(openError_);
+        if (open_) {
+            Screen().MarkSeen();
+            committedBackdrop_ = 0;
+            holding_ = false;
+            nextFrameAt_ = port_->Now();
+        }
+    }
+    RequireScreen();
+}
+
+void Machine::CloseScreen() {
+    if (open_) port_->Close();
+    open_ = false;
+    openError_ = "the screen is closed";
+}
+
+void Machine::RequireScreen() {
+    if (open_) return;
+    std::string line = openError_.empty() ? "the screen is not open" : openError_;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::fprintf(stderr, "spaceduel: %s\n", line.c_str());
+    std::fflush(stderr);
+    EndProgram(1);
+}
+
+void Machine::SetBackdropColour(int c) {
+    RequireScreen();
+    backdrop_ = c & 15;  // palette entry 0 at the next present, whatever the picture
+}
+
+// ---- presenting -------------------------------------------------------
+
+bool Machine::FrameChanged() const { return Screen().Changed() || backdrop_ != committedBackdrop_; }
+
+void Machine::ShowLive(Nanos now) {
+    port_->Show(Screen().Pixels().data(), Screen().Versions(), backdrop_);
+    Screen().MarkSeen();
+    committedBackdrop_ = backdrop_;
+    nextFrameAt_ = now + port_->FramePeriod();
+}
+
+void Machine::ShowFrameNow() {
+    RequireScreen();
+    ShowLive(port_->Now());
+}
+
+// Shows what the display is owed, when it is ready for another frame.
+void Machine::ShowDueFrame(Nanos now) {
+    if (now < nextFrameAt_) return;
+    if (holding_) {
+        port_->Show(heldPixels_.data(), heldVersions_, heldBackdrop_);
+        holding_ = false;
+        nextFrameAt_ = now + port_->FramePeriod();
+    } else if (FrameChanged()) {
+        ShowLive(now);
+    }
+}
+
+// The picture as it is now must reach the screen, even if the game changes
+// it again sooner than the display takes a frame: a 10 ms flash is seen.
+void Machine::HoldFrame(Nanos now) {
+    if (!FrameChanged()) return;
+    if (holding_) {
+        // The display still owes an older frame: wait its turn, at most one
+        // display frame.
+        port_->Sleep(nextFrameAt_ - now);
+        now = port_->Now();
+        ShowDueFrame(now);
+    }
+    if (now >= nextFrameAt_) {
+        ShowLive(now);
+        return;
+    }
+    heldPixels_ = Screen().Pixels();
+    heldVersions_ = Screen().Versions();
+    heldBackdrop_ = backdrop_;
+    holding_ = true;
+    Screen().MarkSeen();
+    committedBackdrop_ = backdrop_;
+}
+
+// ---- events -------------------------------------------------------------
+
+void Machine::PumpEvery(Nanos now, Nanos period) {
+    if (now >= lastPump_ + period) Pump(now);
+}
+
+void Machine::Pump(Nanos now) {
+    lastPump_ = now;
+    port_->Gather();
+    PortEvent e;
+    while (port_->NextEvent(e)) Handle(e, now);
+    now = port_->Now();
+    for (KeyCodes key : controls_.Due(now, port_->HeldModifiers()))
+        typeAhead_.Push(key);  // a full buffer drops the key
+    ExpireSign(now);
+    port_->Chores(now);
+    ShowDueFrame(now);
+}
+
+void Machine::Handle(const PortEvent& e, Nanos now) {
+    switch (e.kind) {
+        case PortEvent::Closed: EndRun();
+        case PortEvent::Away:
+            controls_.ReleaseAll();  // their key-ups go elsewhere now
+            if (!paused_) Pause();
+            break;
+        case PortEvent::KeysGone: controls_.ReleaseAll(); break;
+        case PortEvent::Quit: QuitKey(); break;
+        case PortEvent::KeyDown: KeyDown(e, now); break;
+        case PortEvent::KeyUp:
+            if (e.usage == kUsageTab && watching_) playback_.SetFast(false, now);
+            controls_.KeyUp(e.usage);
+            break;
+        case PortEvent::PadPlugged: padPlayers_[e.pad] = seats_.Connect(e.identity); break;
+        case PortEvent::PadPulled:
+            if (const auto seat = padPlayers_.find(e.pad); seat != padPlayers_.end()) {
+                controls_.PadGone(seat->second);
+                seats_.Disconnect(seat->second);
+                padPlayers_.erase(seat);
+            }
+            break;
+        case PortEvent::PadDown:
+        case PortEvent::PadUp:
+        case PortEvent::PadMoved: PadInput(e, now, true); break;
+    }
+}
+
+void Machine::KeyDown(const PortEvent& e, Nanos now) {
+    if (IsPauseKey(e.usage)) {
+        Pause();
+        return;
+    }
+    if (e.usage == kUsageF8) {
+        SwitchSound(now);
+        return;
+    }
+    if (watching_) {
+        // The keyboard only steers the watching; the game's keys come from
+        // the recording.
+        if (e.usage == kUsageEsc) EndRun();
+        if (e.usage == kUsageTab) playback_.SetFast(true, now);
+        return;
+    }
+    const KeyCodes codes = controls_.KeyDown(e.usage, e.label, e.mods, now);
+    if (codes.count > 0) typeAhead_.Push(codes);  // a full buffer drops the key
+}
+
+// The port's own Ctrl-Q: the game's quit, or the end of a watching.
+void Machine::QuitKey() {
+    if (watching_) EndRun();
+    typeAhead_.Push(KeyCodes::Plain(kCtrlQ));
+}
+
+// ---- pads -----------------------------------------------------------------
+
+int Machine::PadPlayer(int pad) const {
+    const auto seat = padPlayers_.find(pad);
+    return seat == padPlayers_.end() ? -1 : seat->second;
+}
+
+// A pad's button or axis; its codes go to the game only when `deliver`
+// (a pause keeps track of the pads and gives the game nothing).
+void Machine::PadInput(const PortEvent& e, Nanos now, bool deliver) {
+    if (watching_) return;  // the game's keys come from the recording alone
+    const int player = PadPlayer(e.pad);
+    KeyCodes codes;
+    switch (e.kind) {
+        case PortEvent::PadDown: codes = controls_.PadDown(player, e.button, now); break;
+        case PortEvent::PadUp: controls_.PadUp(player, e.button); break;
+        case PortEvent::PadMoved: codes = controls_.PadMoved(player, e.axis, e.value, now); break;
+        default: break;
+    }
+    if (deliver && codes.count > 0) typeAhead_.Push(codes);  // a full buffer drops the key
+}
+
+// ---- sound, signs and the pause ---------------------------------------------
+
+void Machine::SetOverlay() {
+    if (open_) port_->SetOverlay(overlay_);
+}
+
+void Machine::SwitchSound(Nanos now) {
+    soundOff_ = !soundOff_;
+    SilenceSpeaker(now);
+    signUntil_ = now + kSoundSignShown;
+    overlay_.sound = soundOff_ ? SoundSign::Off : SoundSign::On;
+    SetOverlay();
+}
+
+// The speaker is silent while the sound is off or the machine is paused.
+void Machine::SilenceSpeaker(Nanos now) {
+    const bool silent = soundOff_ || paused_;
+    if (silent == speakerSilent_) return;
+    speakerSilent_ = silent;
+    port_->Speak(now, silent ? SpeakerChange::What::Mute : SpeakerChange::What::Unmute);
+}
+
+// The speaker's sign goes once it has been seen for a while.
+void Machine::ExpireSign(Nanos now) {
+    if (signUntil_ == kNoSign || now < signUntil_) return;
+    signUntil_ = kNoSign;
+    overlay_.sound = SoundSign::None;
+    SetOverlay();
+}
+
+// A pause key, or the port losing the keyboard, stops the whole machine
+// until the next key press or pad button, which is swallowed (F8 does its
+// work meanwhile, and so do the port's own keys); the port says so over the
+// picture. The game sees nothing of it: afterwards the tone, the waits and
+// the duel's pace go on from where they stood.
+void Machine::Pause() {
+    const Nanos start = port_->Now();
+    paused_ = true;
+    playback_.Clock(start);
+    SilenceSpeaker(start);
+    holding_ = false;
+    if (open_ && FrameChanged()) ShowLive(start);
+    overlay_.paused = true;
+    SetOverlay();
+    if (options_.pauseChanged) options_.pauseChanged(true);
+    bool quit = false;
+    for (;;) {
+        ExpireSign(port_->Now());
+        if (options_.whilePaused && !options_.whilePaused()) break;
+        port_->Gather();
+        PortEvent e;
+        if (!port_->NextEvent(e)) {
+            port_->Await(port_->Now() + kPauseLook);
+            continue;
+        }
+        if (e.kind == PortEvent::KeyDown) {
+            if (e.usage != kUsageF8) break;  // any other key ends it
+            SwitchSound(port_->Now());
+        } else if (e.kind == PortEvent::PadDown) {
+            break;  // so does a pad's button
+        } else if (e.kind == PortEvent::PadMoved || e.kind == PortEvent::PadUp) {
+            PadInput(e, start, false);
+        } else if (e.kind == PortEvent::Quit) {
+            quit = true;  // ends it, and is the game's key afterwards
+            break;
+        } else {
+            Handle(e, start);
+        }
+    }
+    paused_ = false;
+    overlay_.paused = false;
+    SetOverlay();
+    if (options_.pauseChanged) options_.pauseChanged(false);
+    const Nanos now = port_->Now();
+    pausedTotal_ += now - start;
+    controls_.Delay(now - start);
+    pace_.Restart(now);
+    playback_.Resume(now);  // a pause stops the recording's time too
+    SilenceSpeaker(now);
+    if (quit) QuitKey();
+}
+
+void Machine::SetMessage(std::vector<uint8_t> mask) {
+    overlay_.message = std::move(mask);
+    SetOverlay();
+}
+
+// ---- watching a recording -------------------------------------------------
+
+void Machine::Watch(std::vector<WatchedKey> keys, int64_t endPoll) {
+    watching_ = true;
+    playback_.Start(std::move(keys), endPoll, port_->Now());
+}
+
+bool Machine::WatchedKeyDue(int64_t poll) {
+    if (playback_.Over(poll)) EndOfRecording();
+    return playback_.DueByPoll(poll);
+}
+
+uint8_t Machine::NextWatchedKey() {
+    if (playback_.UsedUp()) EndOfRecording();
+    if (!playback_.FoundByPoll()) {
+        // A blocking screen: the player's pause before this key.
+        HoldFrame(port_->Now());
+        for (;;) {
+            const Nanos now = port_->Now();
+            Pump(now);
+            const Nanos left = playback_.HostTimeLeft(now);
+            if (left <= 0) break;
+            port_->Await(now + std::clamp<Nanos>(left / kNanosPerMs, 1, 10) * kNanosPerMs);
+        }
+    }
+    return playback_.Take(port_->Now());
+}
+
+// Everything recorded has been played: the last picture stays a moment.
+void Machine::EndOfRecording() {
+    HoldFrame(port_->Now());
+    const Nanos until = port_->Now() + kWatchLastPicture;
+    for (Nanos now = port_->Now(); now < until; now = port_->Now()) {
+        Pump(now);
+        port_->Await(now + 10 * kNanosPerMs);
+    }
+    EndRun();
+}
+
+// ---- keyboard -----------------------------------------------------------
+
+// When the game must next be awake though no event came: a held key's or
+// button's repeat, the speaker's sign going, the port's chores, the
+// display's next frame.
+Nanos Machine::NextWake() const {
+    Nanos wake = std::min({controls_.NextDue(), signUntil_, port_->NextChore()});
+    if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
+    return wake;
+}
+
+bool Machine::KeyReady(int64_t poll) { return watching_ ? WatchedKeyDue(poll) : !typeAhead_.Empty(); }
+
+bool Machine::KeyWaitingAt(int64_t poll) {
+    RequireScreen();
+    if (++unclockedPolls_ < kPollsPerClockRead) return KeyReady(poll);
+    unclockedPolls_ = 0;
+    Nanos now = port_->Now();
+    // Fewer polls on the schedule run the duel faster.
+    const int64_t scheduled = playback_.Fast() ? kPollsPerClockRead / WatchPlayback::kSpeedUp : kPollsPerClockRead;
+    const Nanos from = PaceFrom(now);
+    if (const Nanos ahead = from - now + pace_.Poll(from, scheduled); ahead > 0) {
+        port_->Sleep(ahead);
+        now = port_->Now();
+    }
+    PumpEvery(now, kPumpPeriod);
+    return KeyReady(poll);
+}
+
+// The duel's polls while no key waits: their time on the schedule is slept
+// through in Await, which wakes the game for a key (or a key's repeat, or a
+// frame the display is owed) at once. A key that comes early ends the
+// stretch at the polls that have passed, and the schedule goes on from then.
+int64_t Machine::QuietPolls(int64_t most) {
+    if (watching_ || !typeAhead_.Empty() || most < kPollsPerClockRead) return 0;
+    const Nanos start = port_->Now();
+    const Nanos from = PaceFrom(start);
+    const Nanos until = from + pace_.Poll(from, most);
+    for (Nanos now = start;; now = port_->Now()) {
+        Pump(now);
+        if (!typeAhead_.Empty()) return pace_.CutShort(port_->Now(), until, most);
+        now = port_->Now();
+        if (now >= until) return most;
+        const Nanos wake = std::min(until, NextWake());
+        if (wake - now < kNanosPerMs) {
+            port_->Sleep(wake - now);  // the last of it, finer than Await
+            continue;
+        }
+        port_->Await(wake);
+    }
+}
+
+uint8_t Machine::NextKey() {
+    RequireScreen();
+    if (watching_) return NextWatchedKey();
+    Pump(port_->Now());
+    if (!typeAhead_.Empty()) return typeAhead_.Pop();
+    HoldFrame(port_->Now());
+    for (;;) {
+        const Nanos now = port_->Now();
+        Pump(now);
+        if (!typeAhead_.Empty()) return typeAhead_.Pop();
+        // Sleep until an event or whatever else is due.
+        port_->Await(now + WholeMsUpTo(now, NextWake()));
+    }
+}
+
+// ---- speaker and waits --------------------------------------------------
+
+void Machine::ToneOn(int hz) {
+    if (hz <= 18) return;
+    port_->Speak(waits_.Now(port_->Now()), SpeakerChange::What::Tone, hz);
+}
+
+void Machine::ToneOff() { port_->Speak(waits_.Now(port_->Now()), SpeakerChange::What::Off); }
+
+// Tones are stamped on the effects' clock, which a short wait leaves
+// running a few milliseconds ahead of the port's: see WaitChain.
+void Machine::WaitMs(int ms) {
+    const Nanos called = port_->Now();
+    const Nanos length = playback_.Scaled(std::max(ms, 0) * kNanosPerMs);
+    const Nanos pausedAtStart = pausedTotal_;
+    const Nanos start = waits_.Start(called);
+    if (open_) HoldFrame(called);
+    if (WaitChain::Quick(called, start + length)) {
+        if (open_) {
+            ShowDueFrame(called);
+            PumpEvery(called, kWaitPumpPeriod);
+        }
+        waits_.Returned(called, start + length);
+        return;
+    }
+    // An effect's wait (a flash, the pause after a shot) sleeps until its
+    // end or until the display is owed a frame, and looks at the port's
+    // events on the way; a longer wait (the computer's pause between
+    // presses) sleeps in Await, which wakes the game for an event at once.
+    bool lookNow = false;
+    for (;;) {
+        Nanos now = port_->Now();
+        if (open_) {
+            if (lookNow) {
+                Pump(now);
+            } else {
+                PumpEvery(now, kWaitPumpPeriod);
+            }
+            now = port_->Now();
+        }
+        // A pause stops the wait's clock too.
+        const Nanos end = start + length + (pausedTotal_ - pausedAtStart);
+        if (now >= end) {
+            waits_.Returned(now, end);
+            return;
+        }
+        if (!open_) {
+            port_->Sleep(end - now);
+            continue;
+        }
+        const Nanos wake = std::min(end, NextWake());
+        if (wake <= now && !lookNow) {
+            lookNow = true;  // due, but the pump above left it for its period
+            continue;
+        }
+        lookNow = false;
+        // Await counts in whole milliseconds and may wake one late: the last
+        // two are slept.
+        if (end - now < kAwaitLeast || wake - now < 2 * kNanosPerMs) {
+            port_->Sleep(std::min(end, std::max(wake, now + kNanosPerMs / 10)) - now);
+            continue;
+        }
+        port_->Await(wake - kNanosPerMs);
+        lookNow = true;
+    }
+}
+
+}  // namespace spaceduel

@@ -1,0 +1,315 @@
+// The machine on a fake port with a clock of its own: what the players do
+// must come out of the one key stream at the right time, and the machine's
+// sleeps must be few and long.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/duel_pace.h"
+#include "core/key_codes.h"
+#include "platform/machine/machine.h"
+#include "platform/screen.h"
+
+namespace spaceduel {
+namespace {
+
+constexpr Nanos kMs = kNanosPerMs;
+constexpr int kUsageEsc = 41, kUsageTab = 43, kUsageF8 = 65;
+constexpr int kUsageA = usage::kA;
+
+struct RunOverThrown {};
+
+// Events arrive at their times; the clock moves only when the machine
+// sleeps, Await ending at the next event or, in whole milliseconds rounded
+// down, at its time.
+class FakePort : public Port {
+public:
+    Nanos now = 10 * kNanosPerSecond;
+    int awaits = 0, sleeps = 0;
+    Nanos shortestSleepMade = kNever;
+    struct Said {
+        Nanos at;
+        SpeakerChange::What what;
+        int hz;
+    };
+    std::vector<Said> spoken;
+    std::vector<OverlayState> overlays;
+    int shows = 0;
+    int runsOver = 0;  // the run was ended outside the game
+
+    void At(Nanos at, PortEvent e) {
+        due_.push_back({at, std::move(e)});
+        std::stable_sort(due_.begin(), due_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    void KeyAt(Nanos at, int usage, char32_t label = 0) {
+        PortEvent down;
+        down.usage = usage;
+        down.label = label;
+        At(at, down);
+        PortEvent up = down;
+        up.kind = PortEvent::KeyUp;
+        At(at + 20 * kMs, up);
+    }
+    void KindAt(Nanos at, PortEvent::Kind kind) {
+        PortEvent e;
+        e.kind = kind;
+        At(at, e);
+    }
+
+    Nanos Now() override { return now; }
+    void Sleep(Nanos span) override {
+        if (span <= 0) return;
+        ++sleeps;
+        shortestSleepMade = std::min(shortestSleepMade, span);
+        now += span;
+    }
+    void Await(Nanos until) override {
+        ++awaits;
+        if (!queue_.empty()) return;
+        const Nanos end = now + std::max<Nanos>(until - now, 0) / kMs * kMs;
+        if (!due_.empty() && due_.front().first <= end) {
+            now = std::max(now, due_.front().first);
+        } else {
+            now = end;
+        }
+    }
+    Nanos ShortestSleep() const override { return 2 * kMs; }
+    bool NextEvent(PortEvent& e) override {
+        while (!due_.empty() && due_.front().first <= now) {
+            queue_.push_back(std::move(due_.front().second));
+            due_.erase(due_.begin());
+        }
+        if (queue_.empty()) return false;
+        e = std::move(queue_.front());
+        queue_.pop_front();
+        return true;
+    }
+    KeyModifiers HeldModifiers() override { return {}; }
+    bool Open(std::string&) override { return true; }
+    void Close() override {}
+    void Show(const uint8_t*, const RowVersions&, int) override { ++shows; }
+    Nanos FramePeriod() const override { return 16 * kMs; }
+    void SetOverlay(const OverlayState& state) override { overlays.push_back(state); }
+    void Speak(Nanos at, SpeakerChange::What what, int hz) override { spoken.push_back({at, what, hz}); }
+    void RunOver() override {
+        ++runsOver;
+        throw RunOverThrown{};
+    }
+
+private:
+    std::vector<std::pair<Nanos, PortEvent>> due_;
+    std::deque<PortEvent> queue_;
+};
+
+class MachineTest : public ::testing::Test {
+protected:
+    MachineTest() {
+        auto fake = std::make_unique<FakePort>();
+        port_ = fake.get();
+        start_ = port_->now;
+        MachineOptions options;
+        machine_ = std::make_unique<Machine>(std::move(fake), std::move(options));
+        install_ = std::make_unique<PlatformInstall>(*machine_);
+        machine_->OpenScreen();
+    }
+
+    Nanos Elapsed() const { return port_->now - start_; }
+    // Polls the duel's way until one finds a key; how many it took.
+    int64_t PollUntilKey(int64_t most) {
+        for (int64_t n = 1; n <= most; ++n) {
+            if (machine_->KeyWaiting()) return n;
+        }
+        return -1;
+    }
+    static uint8_t PadCode(PadButton button) {
+        Controls controls;
+        return controls.PadDown(0, button, 0).code[0];
+    }
+
+    FakePort* port_;
+    Nanos start_;
+    std::unique_ptr<Machine> machine_;
+    std::unique_ptr<PlatformInstall> install_;
+};
+
+TEST_F(MachineTest, TheTypeAheadKeepsFifteenKeysInTheirOrder) {
+    for (int i = 0; i < 20; ++i) port_->KeyAt(start_, kUsageA + i, U'a' + i);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(machine_->WaitKey(), 'a' + i) << i;
+    EXPECT_EQ(PollUntilKey(2000), -1);
+}
+
+TEST_F(MachineTest, ABlockingReadSleepsUntilAPadPressAndWakesAtIt) {
+    PortEvent plugged;
+    plugged.kind = PortEvent::PadPlugged;
+    plugged.pad = 7;
+    plugged.identity = "pad/1";
+    port_->At(start_, plugged);
+    PortEvent press;
+    press.kind = PortEvent::PadDown;
+    press.pad = 7;
+    press.button = PadButton::A;
+    port_->At(start_ + 2500 * kMs + 300'000, press);
+
+    EXPECT_EQ(machine_->WaitKey(), PadCode(PadButton::A));
+    EXPECT_EQ(Elapsed(), 2500 * kMs + 300'000);  // at the press, not at the next look
+    EXPECT_LE(port_->awaits, 5);                 // a second a sleep, not a spin
+}
+
+TEST_F(MachineTest, TheDuelsPollsKeepThirtyTicksASecondInLongSleeps) {
+    for (int64_t i = 0; i < kDuelPollsPerSecond; ++i) ASSERT_FALSE(machine_->KeyWaiting());
+    EXPECT_NEAR(static_cast<double>(Elapsed()), 1e9, 3e6);
+    EXPECT_GE(port_->shortestSleepMade, port_->ShortestSleep());
+    EXPECT_LE(port_->sleeps, 1000 / 2 + 1);
+}
+
+TEST_F(MachineTest, AQuietStretchSleepsThroughAndAKeyCutsItShort) {
+    // No key: the whole second passes in a few sleeps.
+    EXPECT_EQ(machine_->SkipQuietPolls(kDuelPollsPerSecond), kDuelPollsPerSecond);
+    EXPECT_NEAR(static_cast<double>(Elapsed()), 1e9, 1e6);
+    EXPECT_LE(port_->awaits + port_->sleeps, 4);
+
+    // A key 40 ms into the next: the stretch ends there, at the polls of
+    // 40 ms, and the key is read next.
+    const Nanos from = port_->now;
+    port_->KeyAt(from + 40 * kMs, kUsageA, U'a');
+    const int64_t quiet = machine_->SkipQuietPolls(kDuelPollsPerSecond);
+    EXPECT_EQ(port_->now - from, 40 * kMs);
+    EXPECT_NEAR(static_cast<double>(quiet), kDuelPollsPerSecond * 0.040, 16);
+    EXPECT_EQ(machine_->SkipQuietPolls(kDuelPollsPerSecond), 0);  // a key waits
+    EXPECT_TRUE(machine_->KeyWaiting());
+    EXPECT_EQ(machine_->WaitKey(), 'a');
+}
+
+TEST_F(MachineTest, AnEffectsShortWaitsStampItsTonesOnItsOwnClock) {
+    // A sweep: fifty tones a millisecond apart.
+    for (int i = 0; i < 50; ++i) {
+        machine_->ToneOn(100 + 10 * i);
+        machine_->WaitMs(1);
+    }
+    machine_->ToneOff();
+    ASSERT_EQ(port_->spoken.size(), 51u);
+    for (size_t i = 0; i < port_->spoken.size(); ++i)
+        EXPECT_EQ(port_->spoken[i].at - start_, static_cast<Nanos>(i) * kMs) << i;
+    // The host's clock caught up with it in a few sleeps, not fifty.
+    EXPECT_GE(Elapsed(), 50 * kMs - WaitChain::kAhead);
+    EXPECT_LE(port_->sleeps, 10);
+    // A longer wait afterwards counts from the effect's time, and sleeps it.
+    machine_->WaitMs(200);
+    EXPECT_NEAR(static_cast<double>(Elapsed()), 250e6, 1e6);
+}
+
+TEST_F(MachineTest, APauseStopsTheWaitsAndIsEndedByAKeyOrAButtonThatTheGameNeverSees) {
+    struct Case {
+        const char* what;
+        PortEvent::Kind ends;
+    };
+    for (const Case& c : {Case{"a key", PortEvent::KeyDown}, Case{"a pad's button", PortEvent::PadDown}}) {
+        SCOPED_TRACE(c.what);
+        const Nanos from = port_->now;
+        port_->spoken.clear();
+        port_->overlays.clear();
+        port_->KeyAt(from + 20 * kMs, usage::kPause);
+        port_->KeyAt(from + 100 * kMs, kUsageF8);  // works in the pause, and ends nothing
+        PortEvent end;
+        end.kind = c.ends;
+        end.usage = kUsageA;
+        end.label = U'a';
+        port_->At(from + 520 * kMs, end);
+        machine_->WaitMs(100);
+        // The wait lasted its 100 ms and the pause's 500.
+        EXPECT_NEAR(static_cast<double>(port_->now - from), 600e6, 2e6);
+        ASSERT_FALSE(port_->overlays.empty());
+        EXPECT_TRUE(port_->overlays.front().paused);
+        EXPECT_FALSE(port_->overlays.back().paused);
+        // Silent while paused (the sound switched off meanwhile stays so).
+        ASSERT_GE(port_->spoken.size(), 1u);
+        EXPECT_EQ(port_->spoken.front().what, SpeakerChange::What::Mute);
+        EXPECT_EQ(PollUntilKey(2000), -1);   // the key that ended it was swallowed
+        port_->KeyAt(port_->now, kUsageF8);  // the sound back on
+        EXPECT_EQ(PollUntilKey(2000), -1);
+        EXPECT_EQ(port_->spoken.back().what, SpeakerChange::What::Unmute);
+    }
+}
+
+TEST_F(MachineTest, ThePortGoingAwayPausesAndLetsGoOfTheHeldKeys) {
+    PortEvent down;
+    down.usage = kUsageA;
+    down.label = U'a';
+    port_->At(start_, down);
+    port_->KindAt(start_ + 10 * kMs, PortEvent::Away);
+    port_->KeyAt(start_ + 2000 * kMs, kUsageEsc);  // ends the pause, swallowed
+    EXPECT_EQ(machine_->WaitKey(), 'a');
+    // Nothing repeats: the key's up went elsewhere.
+    EXPECT_EQ(machine_->SkipQuietPolls(kDuelPollsPerSecond), kDuelPollsPerSecond);
+    EXPECT_EQ(PollUntilKey(2000), -1);
+}
+
+TEST_F(MachineTest, TheSoundSwitchMutesTheSpeakerAndItsSignGoesAfterAWhile) {
+    port_->KeyAt(start_, kUsageF8);
+    EXPECT_EQ(machine_->SkipQuietPolls(kDuelPollsPerSecond * 2), kDuelPollsPerSecond * 2);
+    ASSERT_EQ(port_->spoken.size(), 1u);
+    EXPECT_EQ(port_->spoken[0].what, SpeakerChange::What::Mute);
+    EXPECT_EQ(port_->spoken[0].at, start_);
+    ASSERT_EQ(port_->overlays.size(), 2u);
+    EXPECT_EQ(port_->overlays[0].sound, SoundSign::Off);
+    EXPECT_EQ(port_->overlays[1].sound, SoundSign::None);
+    EXPECT_EQ(PollUntilKey(2000), -1);  // F8 is no key of the game's
+}
+
+TEST_F(MachineTest, ARecordingPlaysItsDuelKeysAtTheirPollsAndItsOtherKeysAfterTheirPauses) {
+    machine_->Watch({{100, 'x', 0}, {100, 'y', 0}, {100, 'z', 700}}, 0);
+    port_->KeyAt(start_, kUsageA, U'a');  // the keyboard does not play
+    EXPECT_EQ(PollUntilKey(1000), 100);
+    EXPECT_EQ(machine_->WaitKey(), 'x');
+    EXPECT_EQ(machine_->WaitKey(), 'y');
+    const Nanos from = port_->now;
+    EXPECT_EQ(machine_->WaitKey(), 'z');  // a blocking screen's key, 700 ms after the last
+    EXPECT_NEAR(static_cast<double>(port_->now - from), 700e6, 11e6);
+    // Used up: the last picture stays a moment, then the run ends.
+    const Nanos over = port_->now;
+    EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
+    EXPECT_GE(port_->now - over, 1500 * kMs);
+    EXPECT_EQ(port_->runsOver, 1);
+}
+
+TEST_F(MachineTest, TheWatchingIsFasterWithTabHeldAndEndsWithEsc) {
+    machine_->Watch({{1, 'x', 0}, {1, 'y', 800}, {1, 'z', 1600}}, 0);
+    EXPECT_EQ(machine_->WaitKey(), 'x');
+    PortEvent tab;
+    tab.usage = kUsageTab;
+    port_->At(port_->now, tab);
+    const Nanos from = port_->now;
+    EXPECT_EQ(machine_->WaitKey(), 'y');
+    EXPECT_NEAR(static_cast<double>(port_->now - from), 100e6, 11e6);  // 800 ms at 8 times the pace
+    port_->KeyAt(port_->now + 30 * kMs, kUsageEsc);
+    EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
+    EXPECT_EQ(port_->runsOver, 1);
+}
+
+TEST_F(MachineTest, ThePortsQuitIsTheGamesCtrlQAndAClosedWindowEndsTheRun) {
+    port_->KindAt(start_ + 5 * kMs, PortEvent::Quit);
+    EXPECT_EQ(machine_->WaitKey(), kCtrlQ);
+    port_->KindAt(port_->now + 5 * kMs, PortEvent::Closed);
+    EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
+    EXPECT_EQ(port_->runsOver, 1);
+}
+
+TEST_F(MachineTest, AFrameDrawnInAShortFlashStillReachesTheDisplay) {
+    // A flash: drawn, 10 ms, drawn over; the display takes a frame every
+    // 16 ms, and both pictures are shown.
+    machine_->ShowFrameNow();
+    const int before = port_->shows;
+    Screen().SetPixel(1, 1, 15);
+    machine_->WaitMs(10);
+    Screen().SetPixel(1, 1, 0);
+    machine_->WaitMs(40);
+    EXPECT_EQ(port_->shows - before, 2);
+}
+
+}  // namespace
+}  // namespace spaceduel
