@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "core/printable_text.h"
 #include "platform/pc/key_table.h"
 #include "platform/screen.h"
 #include "platform/sdl/display_errors.h"
@@ -179,6 +180,17 @@ bool SdlPort::Open(std::string& error) {
     const std::string driver = SDL_GetCurrentVideoDriver();
     if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
         error = "cannot start the graphics: no display to open a window on";
+        // Why: a display named but not answering (a busy or a gone X
+        // server) is told from none named, with what the drivers said.
+        const char* display = SDL_getenv("DISPLAY");
+        std::string why = display != nullptr && *display != '\0'
+                              ? "the display " + PrintableQuote(display) + " did not answer"
+                              : "DISPLAY is not set";
+        std::string notes = driverNotes;
+        while (!notes.empty() && notes.back() == '\n') notes.pop_back();
+        std::replace(notes.begin(), notes.end(), '\n', ' ');
+        if (!notes.empty()) why += "; " + PrintablePrefix(notes, 160);
+        error += " (" + why + ")";
         return false;
     }
     std::fputs(driverNotes.c_str(), stderr);

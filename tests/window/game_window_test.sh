@@ -21,7 +21,13 @@ status=$?
 [ "$status" -eq 1 ] || fail "with no display the game ended with status $status, not 1"
 lines=$(wc -l <"$work/nodisplay.err")
 [ "$lines" -eq 1 ] || fail "with no display the game wrote $lines lines on standard error, not 1"
+grep -q "(DISPLAY is not set" "$work/nodisplay.err" || fail "with no display the line gives no reason: $(cat "$work/nodisplay.err")"
 echo "ok: no display: status 1, one line: $(cat "$work/nodisplay.err")"
+# A display named that does not answer is told as such.
+env -u WAYLAND_DISPLAY DISPLAY=:97 SDL_AUDIODRIVER=dummy timeout 20 "$game" </dev/null >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+status=$?
+[ "$status" -eq 1 ] || fail "with a display that does not answer the game ended with status $status, not 1"
+grep -q "the display ':97' did not answer" "$work/nodisplay.err" || fail "a display that does not answer: $(cat "$work/nodisplay.err")"
 
 require_tools Xvfb xdotool import convert
 
