@@ -10,8 +10,8 @@ enum WeaponMount : int16 {
     MountLeft = 2,
 };
 
-// Where a laser leaves the ship: 10 px from its pixel position, at the side
-// angle of the class it shows (120 degrees for classes 1 and 3, 90 for 2 and 4).
+// Where a laser leaves the ship: kMountDistance from its pixel position, at
+// the side angle of the class it shows (MountSideAngle).
 Pixel MountPoint(const Ship& ship, WeaponMount mount);
 
 // One press of a weapon key: a laser shot with its sound and ten samples, or
