@@ -77,7 +77,8 @@ enum ShipMode : int16 {
 constexpr int16 DisguisedAs(int16 shownClass) { return static_cast<int16>(ModeDisguised + shownClass); }
 
 inline bool IsDisguised(int16 mode) {
-    return mode == DisguisedAs(ClassStarFighter) || mode == DisguisedAs(ClassBattler) || mode == DisguisedAs(ClassSpider);
+    return mode == DisguisedAs(ClassStarFighter) || mode == DisguisedAs(ClassBattler) ||
+           mode == DisguisedAs(ClassSpider);
 }
 
 // One player's ship. Lengths are pixels, angles whole degrees (0 right, 90

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -10,8 +11,10 @@
 #include "computer/computer_platform.h"
 #include "computer/fixed_pilots.h"
 #include "computer/pilot.h"
+#include "computer/shop_plan.h"
 #include "core/duel_pace.h"
 #include "core/key_codes.h"
+#include "core/shop_purchase.h"
 #include "duel_fixture.h"
 #include "hangar/upgrade_shop.h"
 #include "match/match_loop.h"
@@ -250,6 +253,57 @@ TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
         EXPECT_EQ(two.acceleration, p.acceleration);
         EXPECT_EQ(two.maxHull, p.maxHull);
         EXPECT_EQ(game.Purses[2].money, p.money);
+    }
+}
+
+// The plan reckons by the shop's own rule. Walking the same wishes through
+// the real shop, each wish the plan buys changes what the ship fights with,
+// each it passes over does not (or is not paid for), and the ship and money
+// end as the plan said. The lists run upgrades past their caps and trade
+// weapons in, the same kind included; the richest purse meets the ceiling.
+TEST_F(ComputerShop, ThePlanFindsTheShipAndMoneyTheShopLeaves) {
+    auto fighting = [](const Ship& s) {
+        return std::make_tuple(s.maxHull, s.hull, s.maxEnergy, s.recharge, s.weaponRange, s.engineSpeed,
+                               s.turningSpeed, s.acceleration, s.breaksSpeed, s.rightWeapon, s.leftWeapon);
+    };
+    auto times = [](int16 item, int n) { return std::vector<int16>(static_cast<size_t>(n), item); };
+    std::vector<int16> upgrades;
+    for (int16 item = ItemMaxHull; item <= ItemBreaksSpeed; ++item) {
+        const std::vector<int16> run = times(item, 8);
+        upgrades.insert(upgrades.end(), run.begin(), run.end());
+    }
+    const std::vector<int16> lists[] = {
+        upgrades,
+        {ItemRightLauncher, ItemRightLauncher, ItemLeftFuton, ItemLeftFuton, ItemRightLaser, ItemLeftLaser,
+         ItemRightFuton, ItemLeftLauncher, ItemRightLaser},
+        {ItemFirstColour, ItemDone, ItemWeaponColour, ItemRecharge, ItemLeftLaser, ItemSecondColour},
+    };
+    for (int16 cls = ClassStarFighter; cls <= ClassSpider; ++cls) {
+        for (int16 money : {int16{300}, int16{1500}, kMoneyCeiling}) {
+            for (const std::vector<int16>& wishes : lists) {
+                SCOPED_TRACE(testing::Message() << "class " << cls << " money " << money << " wishes from "
+                                                << wishes.front());
+                NewShip(2, cls);
+                game.Purses[2].money = money;
+                const ShopPlan plan = PlanPurchases(two, game.ShipClasses[cls], money, wishes);
+                size_t next = 0;
+                for (int16 item : wishes) {
+                    const Ship before = two;
+                    const int16 had = game.Purses[2].money;
+                    if (CanAfford(had, item)) BuyItem(two, game.Purses[2].money, item);
+                    if (fighting(two) == fighting(before)) {
+                        two = before;  // passed over: not bought
+                        game.Purses[2].money = had;
+                        continue;
+                    }
+                    ASSERT_LT(next, plan.bought.size()) << item;
+                    EXPECT_EQ(plan.bought[next++], item);
+                }
+                EXPECT_EQ(next, plan.bought.size());
+                EXPECT_EQ(fighting(two), fighting(plan.ship));
+                EXPECT_EQ(game.Purses[2].money, plan.money);
+            }
+        }
     }
 }
 
