@@ -52,11 +52,6 @@ ComputerPilot::Skill ComputerPilot::SkillOf(Level level) {
 ComputerPilot::ComputerPilot(int player, Level level, uint32_t seed)
     : Pilot(player, seed), skill_(SkillOf(level)), reflexes_(ReflexesOf(level)) {}
 
-int ComputerPilot::ChosenClass() {
-    if (wantedClass_ >= 1 && wantedClass_ <= kClassCount) return wantedClass_;
-    return 1 + Draw(kClassCount);
-}
-
 std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
     if (!skill_.shops) return {};
     const ShipClass& cls = game.ShipClasses[ship.shipClass];

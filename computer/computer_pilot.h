@@ -24,7 +24,6 @@ public:
     Reflexes Pace() const override { return reflexes_; }
 
 protected:
-    int ChosenClass() override;
     std::vector<int16> ShoppingList(const Ship& ship, int16 money) override;
 
 private:

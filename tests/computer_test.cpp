@@ -39,7 +39,7 @@ protected:
         Place(one, 300, 200, 90);
         Place(two, 200, 200, 0);  // player 2 faces player 1, 100 px away
     }
-    std::optional<Plan> Decide(int16 shipClass = 1) {
+    std::optional<Plan> Decide(int16 shipClass = ClassStarFighter) {
         two.shipClass = shipClass;
         ComputerPilot pilot(2, Level::Hard, 0);
         return pilot.DuelAct(1);
@@ -68,8 +68,8 @@ TEST_F(ComputerDuel, FiresOnlyWhenTheShotWouldLand) {
     };
     for (const Situation& s : situations) {
         SCOPED_TRACE(s.name);
-        NewShip(2, 1);
-        NewShip(1, 1);
+        NewShip(2, ClassStarFighter);
+        NewShip(1, ClassStarFighter);
         Place(one, 300, 200, 90);
         Place(two, 200, 200, 0);
         s.lay(two, one);
@@ -131,7 +131,7 @@ TEST_F(ComputerDuel, SpendsFullEnergyAgainstALauncherWhereItPays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NewShip(1, 2);
+        NewShip(1, ClassSpaceVoyager);
         NewShip(2, c.shipClass);
         Place(one, 600, 200, 90);  // out of the laser's reach
         Place(two, 200, 200, 0);   // facing it
@@ -330,7 +330,7 @@ TEST_F(ComputerShop, TheMissileFlyerBuysItsLauncherWithoutCrossingDone) {
 }
 
 TEST_F(ComputerShop, IsLeftWithinBoundedKeysWhateverTheMoney) {
-    for (int16 shipClass = 1; shipClass <= kClassCount; ++shipClass) {
+    for (int16 shipClass = ClassStarFighter; shipClass <= kClassCount; ++shipClass) {
         for (int money : {0, 49, 300, 777, 2000, 32767}) {
             for (Level level : {Level::Easy, Level::Hard}) {
                 SCOPED_TRACE(std::to_string(shipClass) + " " + std::to_string(money) + " " + LevelName(level));
@@ -430,7 +430,7 @@ TEST(ComputerReplay, BlockingScreensTakeTheComputersKeysFirstAndStopWhereItHasNo
         EXPECT_EQ(pf.Polls(), r.polls);
         EXPECT_EQ(pf.KeysLeft(), 0u);
         // The computer's seat has bought its ship.
-        EXPECT_NE(game.Purses[2].keptClass, 0);
+        EXPECT_NE(game.Purses[2].keptClass, ClassNone);
         EXPECT_LE(game.Purses[2].money, 750 - 450);
     }
 }
@@ -451,7 +451,7 @@ TEST(ComputerMatch, FixedStrategiesPlayThroughTheHangar) {
         } catch (const RunStopped&) {
         }
         EXPECT_TRUE(game.runStatus.phase == Phase::Battle || game.runStatus.round >= 2);
-        EXPECT_NE(game.Purses[2].keptClass, 0);
+        EXPECT_NE(game.Purses[2].keptClass, ClassNone);
     }
 }
 
