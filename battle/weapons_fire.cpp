@@ -129,7 +129,7 @@ Pixel MountPoint(const Ship& ship, WeaponMount mount) {
 }
 
 void FireWeapon(Ship& ship, WeaponMount mount) {
-    switch (mount == MountRight ? ship.rightWeapon : ship.leftWeapon) {
+    switch (WeaponOn(ship, mount)) {
         case WeaponLaser: FireLaser(ship, mount); break;
         case WeaponLauncher: LaunchMissile(ship); break;
         case WeaponFuton: LaunchFuton(ship); break;

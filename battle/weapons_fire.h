@@ -1,14 +1,9 @@
 #pragma once
 
-#include "core/game_data.h"
+#include "core/duel_rules.h"
 #include "render/polar_point.h"
 
 namespace spaceduel {
-
-enum WeaponMount : int16 {
-    MountRight = 1,
-    MountLeft = 2,
-};
 
 // Where a laser leaves the ship: kMountDistance from its pixel position, at
 // the side angle of the class it shows (MountSideAngle).

@@ -27,8 +27,14 @@ constexpr double kHitWidth = 2 * kHitRadius;
 constexpr double kEdgeMargin = 5;
 
 bool Holds(const Ship& ship, int16 kind) { return ship.rightWeapon == kind || ship.leftWeapon == kind; }
-Act FireAct(int mount) { return mount == 1 ? Act::FireRight : Act::FireLeft; }
-int MountHolding(const Ship& ship, int16 kind) { return ship.rightWeapon == kind ? 1 : ship.leftWeapon == kind ? 2 : 0; }
+Act FireAct(WeaponMount mount) { return mount == MountRight ? Act::FireRight : Act::FireLeft; }
+// The mount holding `kind`, the right one first; none when neither does.
+std::optional<WeaponMount> MountHolding(const Ship& ship, int16 kind) {
+    if (ship.rightWeapon == kind) return MountRight;
+    if (ship.leftWeapon == kind) return MountLeft;
+    return std::nullopt;
+}
+constexpr WeaponMount kMounts[] = {MountRight, MountLeft};
 
 // The laser range the opponent fights with, 0 when it has no laser.
 int LaserRangeOf(const Ship& ship) { return Holds(ship, WeaponLaser) ? ship.weaponRange : 0; }
@@ -143,12 +149,14 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     const int react = ReactionTicks();
     // A Star Fighter under a laser that reaches it shields as it would from a missile.
     const double apart = DistanceBetween(meThen, {foe.exactX, foe.exactY});
-    const bool underLaser = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeFires_ && !closeIn_ && LaserRangeOf(foe) > 0 &&
-                            foe.mode != ModeStunned && foe_.Visible() && apart < LaserReach(LaserRangeOf(foe)) + 10;
+    const bool underLaser = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeFires_ && !closeIn_ &&
+                            LaserRangeOf(foe) > 0 && foe.mode != ModeStunned && foeWatch_.Visible() &&
+                            apart < LaserReach(LaserRangeOf(foe)) + 10;
     // So does one close by a launcher that can fire at any moment: a missile
     // launched from there lands before anybody could answer it.
-    const bool pointBlank = me.shipClass == ClassStarFighter && skill_.usesSpecials && foe_.Visible() && Holds(foe, WeaponLauncher) &&
-                            foe.missileLife == -1 && foe.energy >= kLauncherEnergy && apart < kLaunchDistance + double(kMissileStep) * (react + 4);
+    const bool pointBlank = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeWatch_.Visible() &&
+                            Holds(foe, WeaponLauncher) && foe.missileLife == -1 && foe.energy >= kLauncherEnergy &&
+                            apart < kLaunchDistance + double(kMissileStep) * (react + 4);
     if (soonest > react + 2 * GapTicks() + 4 && !underLaser && !pointBlank) return std::nullopt;
     switch (me.shipClass) {
         case ClassStarFighter:
@@ -171,7 +179,8 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
             if (me.mode == ModeStunned || !futon || me.energy < 40) return std::nullopt;
             if (me.speed < 2) return Plan{Act::Thrust, 2};
             // Forward when the threat is behind, backwards when it is ahead.
-            const double ahead = (meThen.x - fromX) * CosOfDegrees(me.heading) - (meThen.y - fromY) * SinOfDegrees(me.heading);
+            const double ahead =
+                (meThen.x - fromX) * CosOfDegrees(me.heading) - (meThen.y - fromY) * SinOfDegrees(me.heading);
             return Plan{ahead > 0 ? Act::Special1 : Act::Special2};
         }
         default: {
@@ -196,26 +205,29 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const double distance = DistanceBetween(meThen, target);
 
     // Homing weapons first: they need no aim.
-    if (foe_.Visible()) {
-        const int futon = MountHolding(me, WeaponFuton);
-        if (futon != 0 && me.futonLife == -1 && me.energy >= kFutonEnergy && distance < 350) return Plan{FireAct(futon)};
-        const int launcher = MountHolding(me, WeaponLauncher);
+    if (foeWatch_.Visible()) {
+        const std::optional<WeaponMount> futon = MountHolding(me, WeaponFuton);
+        if (futon && me.futonLife == -1 && me.energy >= kFutonEnergy && distance < 350) return Plan{FireAct(*futon)};
+        const std::optional<WeaponMount> launcher = MountHolding(me, WeaponLauncher);
         const int spare = skill_.usesSpecials && me.shipClass == ClassStarFighter ? kPlasmaShieldEnergy : 0;
-        if (launcher != 0 && me.missileLife == -1 && me.energy >= kLauncherEnergy + spare && distance < 400)
-            return Plan{FireAct(launcher)};
+        if (launcher && me.missileLife == -1 && me.energy >= kLauncherEnergy + spare && distance < 400)
+            return Plan{FireAct(*launcher)};
     }
 
     // The laser: fire when enough of the shot lands, else turn to where most
     // of it would.
     double now = 0, best = 0;
-    int nowMount = 0, bestTurn = 0;
-    for (int mount = 1; mount <= 2; ++mount) {
-        if ((mount == 1 ? me.rightWeapon : me.leftWeapon) != WeaponLaser) continue;
+    std::optional<WeaponMount> nowMount;
+    int bestTurn = 0;
+    for (WeaponMount mount : kMounts) {
+        if (WeaponOn(me, mount) != WeaponLaser) continue;
         for (int k = -4; k <= 4; ++k) {
             const int heading = ((me.heading + k * me.turningSpeed) % 360 + 360) % 360;
             // After k turns the shot lands later: aim where the target is then.
             const int later = k == 0 ? 0 : ReactionTicks() + (std::abs(k) - 1) * GapTicks();
-            const Point there = later == 0 ? target : AheadOf(target.x, target.y, foe_.Heading(), foe_.Speed(), later, foe_.TurnRate());
+            const Point there = later == 0 ? target
+                                           : AheadOf(target.x, target.y, foeWatch_.Heading(), foeWatch_.Speed(), later,
+                                                     foeWatch_.TurnRate());
             const double share = LaserHitShare(then, mount, heading, there);
             if (k == 0 && share > now) now = share, nowMount = mount;
             if (share > best + 1e-9 || (share >= best - 1e-9 && share > 0 && std::abs(k) < std::abs(bestTurn)))
@@ -237,9 +249,9 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // Against no laser, energy goes on little else.
     const bool plenty = me.energy + 3 * kLaserEnergy >= me.maxEnergy || (!Holds(foe, WeaponLaser) && me.energy >= 50);
     if (skill_.usesSpecials && plenty) least = std::min(least, kFullShare);
-    if (nowMount != 0 && now > least && me.energy >= kLaserEnergy + reserve) {
+    if (nowMount && now > least && me.energy >= kLaserEnergy + reserve) {
         nearer_ = 0;
-        return Plan{FireAct(nowMount)};
+        return Plan{FireAct(*nowMount)};
     }
     const bool gunBears = best > least;
     // Within reach with no heading that bears (headings come in whole
@@ -261,13 +273,16 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
             return Plan{Act::Special1};
         // Missiles take a fixed bite: a few points of hull mended early may
         // outlast one more of them, and energy at its cap is free.
-        if (me.shipClass == ClassSpider && me.mode == ModeNormal && me.hull < me.maxHull && Holds(foe, WeaponLauncher) &&
-            me.energy + 3 * kLaserEnergy >= me.maxEnergy && me.energy > kRegenerationEnergy + kLaserEnergy)
+        if (me.shipClass == ClassSpider && me.mode == ModeNormal && me.hull < me.maxHull &&
+            Holds(foe, WeaponLauncher) && me.energy + 3 * kLaserEnergy >= me.maxEnergy &&
+            me.energy > kRegenerationEnergy + kLaserEnergy)
             return Plan{Act::Special2};
         // Under the opponent's gun with energy to spare: the shield.
-        if (me.shipClass == ClassStarFighter && me.mode == ModeNormal && me.energy >= kPlasmaShieldEnergy + 2 * kLaserEnergy &&
-            foe.energy >= kLaserEnergy && foe.mode != ModeStunned && theirReach > 0) {
-            const double share = std::max(LaserHitShare(foe, 1, foe.heading, meThen), LaserHitShare(foe, 2, foe.heading, meThen));
+        if (me.shipClass == ClassStarFighter && me.mode == ModeNormal &&
+            me.energy >= kPlasmaShieldEnergy + 2 * kLaserEnergy && foe.energy >= kLaserEnergy &&
+            foe.mode != ModeStunned && theirReach > 0) {
+            const double share = std::max(LaserHitShare(foe, MountRight, foe.heading, meThen),
+                                          LaserHitShare(foe, MountLeft, foe.heading, meThen));
             if (share > 0.08) return Plan{Act::Special2};
         }
     }
@@ -277,7 +292,9 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const int aim = (HeadingTowards(meThen, target) + slop_ + 360) % 360;
     // Long runs of turns hold up the answer to a launch.
     // Only the shield and the jump answer a missile.
-    const bool answers = ((me.shipClass == ClassStarFighter || me.shipClass == ClassSpaceVoyager) && Holds(foe, WeaponLauncher)) || Holds(foe, WeaponFuton);
+    const bool answers =
+        ((me.shipClass == ClassStarFighter || me.shipClass == ClassSpaceVoyager) && Holds(foe, WeaponLauncher)) ||
+        Holds(foe, WeaponFuton);
     const int mostTurns = shortBursts_ ? 1 : answers ? 2 : 4;
     // Too close for the laser's first samples: away, and round again.
     if (distance < 30) {
@@ -286,20 +303,21 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         return Turn(turnAway, me.turningSpeed, 4);
     }
     // A target that keeps still is fought from a firing spot.
-    if (skill_.keepsDistance && slop_ == 0 && foe_.Speed() <= 1)
+    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() <= 1)
         return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
     // A moving one is not caught by chasing: wait for it where it passes.
     // The Battler, which has no answer to a missile, goes after a launcher
     // unless it is quicker.
     const int quick = me.shipClass == ClassBattler && Holds(foe, WeaponLauncher) ? 4 : 2;
-    const bool fastFoe = foe_.Speed() >= quick && distance < LaserReach(me.weaponRange) + 80;
+    const bool fastFoe = foeWatch_.Speed() >= quick && distance < LaserReach(me.weaponRange) + 80;
 
     // Plainer: the nose on the target, in to the standoff, stop.
     int turn = TurnBetween(me.heading, aim);
     if (gunBears && slop_ == 0) turn = bestTurn * me.turningSpeed;
     const bool aimed = std::abs(turn) * 2 <= me.turningSpeed;
     if (!fastFoe && distance > standoff + 15 + stopping) {
-        const int cruise = std::clamp(1 + static_cast<int>((distance - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
+        const int cruise =
+            std::clamp(1 + static_cast<int>((distance - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
         if (std::abs(turn) <= 30 && me.speed < cruise) return Plan{Act::Thrust};
         if (me.speed > cruise) return Plan{Act::Brake, me.speed - cruise};
         if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
@@ -320,18 +338,18 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
     const Ship& foe = Opponent();
     // Within the opponent's reach a spot its own headings cannot bring its
     // gun onto is worth a detour.
-    const bool inTheirReach = LaserRangeOf(foe) > 0 && LaserReach(LaserRangeOf(foe)) + 10 > standoff && foe_.Visible();
+    const bool inTheirReach =
+        LaserRangeOf(foe) > 0 && LaserReach(LaserRangeOf(foe)) + 10 > standoff && foeWatch_.Visible();
     auto exposure = [&](Point p) {
         if (!inTheirReach) return 0.0;
         const int bearing = HeadingTowards({foe.exactX, foe.exactY}, p);
-        const int fstep = std::max<int>(foe.turningSpeed, 1);
-        const int k0 = TurnBetween(foe.heading, bearing) / fstep;
+        const int foeStep = std::max<int>(foe.turningSpeed, 1);
+        const int turnsToBear = TurnBetween(foe.heading, bearing) / foeStep;
         double worst = 0;
-        for (int k = k0 - 2; k <= k0 + 2; ++k) {
-            const int h = ((foe.heading + k * fstep) % 360 + 360) % 360;
-            for (int mount = 1; mount <= 2; ++mount)
-                if ((mount == 1 ? foe.rightWeapon : foe.leftWeapon) == WeaponLaser)
-                    worst = std::max(worst, LaserHitShare(foe, mount, h, p));
+        for (int k = turnsToBear - 2; k <= turnsToBear + 2; ++k) {
+            const int heading = ((foe.heading + k * foeStep) % 360 + 360) % 360;
+            for (WeaponMount mount : kMounts)
+                if (WeaponOn(foe, mount) == WeaponLaser) worst = std::max(worst, LaserHitShare(foe, mount, heading, p));
         }
         return worst;
     };
@@ -339,15 +357,15 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
     Point spot = meThen;
     int line = me.heading;
     for (int k = -180 / step; k <= 180 / step; ++k) {
-        const int h = ((me.heading + k * step) % 360 + 360) % 360;
-        const Point p{target.x - standoff * CosOfDegrees(h), target.y + standoff * SinOfDegrees(h)};
+        const int heading = ((me.heading + k * step) % 360 + 360) % 360;
+        const Point p{target.x - standoff * CosOfDegrees(heading), target.y + standoff * SinOfDegrees(heading)};
         if (p.x < kArenaLeft + kEdgeMargin || p.x > kArenaRight - kEdgeMargin || p.y < kArenaTop + kEdgeMargin ||
             p.y > kArenaBottom - kEdgeMargin)
             continue;
         const double distance = DistanceBetween(meThen, p);
         if (distance >= bestCost) continue;
         const double cost = distance + 400 * exposure(p);
-        if (cost < bestCost) bestCost = cost, spot = p, line = h;
+        if (cost < bestCost) bestCost = cost, spot = p, line = heading;
     }
     const double toSpot = DistanceBetween(meThen, spot);
     if (toSpot > 8) {
@@ -372,7 +390,7 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     if (duelRound_ != game.runStatus.round) {
         duelRound_ = game.runStatus.round;
         duelStart_ = poll;
-        foe_.Forget();
+        foeWatch_.Forget();
         nearer_ = 0;
         foeFires_ = false;
         foeEnergy_ = Opponent().energy;
@@ -381,17 +399,19 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     }
     const Ship& me = Own();
     const Ship& foe = Opponent();
-    foe_.Look(foe, poll);
+    foeWatch_.Look(foe, poll);
     // Energy that goes with no missile or futon launched went on the laser.
-    if (foe.energy < foeEnergy_ && foe.missileLife <= foeMissileLife_ && foe.futonLife <= foeFutonLife_) foeFires_ = true;
+    if (foe.energy < foeEnergy_ && foe.missileLife <= foeMissileLife_ && foe.futonLife <= foeFutonLife_)
+        foeFires_ = true;
     foeEnergy_ = foe.energy, foeMissileLife_ = foe.missileLife, foeFutonLife_ = foe.futonLife;
     // A ship is down: any key ends the duel.
     if (me.hull <= 0 || foe.hull <= 0) return Plan{Act::Brake};
-    if (!foe_.Seen()) return std::nullopt;
+    if (!foeWatch_.Seen()) return std::nullopt;
 
     const int react = ReactionTicks();
     const Point meThen = AheadOf(me.exactX, me.exactY, me.heading, me.speed, react);
-    const Point target = AheadOf(foe_.X(), foe_.Y(), foe_.Heading(), foe_.Speed(), react + 1, foe_.TurnRate());
+    const Point target =
+        AheadOf(foeWatch_.X(), foeWatch_.Y(), foeWatch_.Heading(), foeWatch_.Speed(), react + 1, foeWatch_.TurnRate());
     if (skill_.aimSlop > 0) slop_ = Draw(2 * skill_.aimSlop + 1) - skill_.aimSlop;
 
     if (skill_.dodges) {

@@ -65,10 +65,10 @@ double DistanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.
 
 double LaserReach(int weaponRange) { return kFirstSample - 1 + weaponRange + kHitRadius; }
 
-double LaserHitShare(const Ship& ship, int mount, int heading, Point target) {
+double LaserHitShare(const Ship& ship, WeaponMount mount, int heading, Point target) {
     if (ship.weaponRange <= 0) return 0;
     const int side = MountSideAngle(ship.shipClass);
-    const Pixel m = PolarPoint(ship.x, ship.y, heading, mount == 1 ? -side : side, kMountDistance);
+    const Pixel m = PolarPoint(ship.x, ship.y, heading, mount == MountRight ? -side : side, kMountDistance);
     const double cx = CosOfDegrees(heading), sy = SinOfDegrees(heading);
     const double dx = target.x - m.x, dy = m.y - target.y;  // y grows downwards on the screen
     const double along = dx * cx + dy * sy;

@@ -5,7 +5,9 @@
 
 namespace spaceduel {
 
-Pilot::Pilot(int player, uint32_t seed) : player_(player) { own_.seed = seed * 2654435761u + static_cast<uint32_t>(player); }
+Pilot::Pilot(int player, uint32_t seed) : player_(player) {
+    own_.seed = seed * 2654435761u + static_cast<uint32_t>(player);
+}
 
 const Ship& Pilot::Own() const { return game.Players[player_]; }
 const Ship& Pilot::Opponent() const { return game.Players[3 - player_]; }

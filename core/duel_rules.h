@@ -35,6 +35,17 @@ inline void WrapIntoArena(double& x, double& y) {
 // of the target's exact centre.
 inline constexpr double kHitRadius = 20.0;
 
+// The two weapon mounts of every ship.
+enum WeaponMount : int16 {
+    MountRight = 1,
+    MountLeft = 2,
+};
+
+// The WeaponKind on a mount.
+inline int16 WeaponOn(const Ship& ship, WeaponMount mount) {
+    return mount == MountRight ? ship.rightWeapon : ship.leftWeapon;
+}
+
 // Lasers leave from a mount point this far from the ship's pixel position, at
 // a side angle that follows the class the ship shows (not where the Spider's
 // mount glyphs are drawn).
