@@ -7,12 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "battle/hits.h"
+#include "battle/ship_motion.h"
+#include "battle/weapons_fire.h"
 #include "computer/computer_pilot.h"
 #include "computer/computer_platform.h"
 #include "computer/fixed_pilots.h"
 #include "computer/pilot.h"
 #include "computer/shop_plan.h"
 #include "core/duel_pace.h"
+#include "core/game_maths.h"
 #include "core/key_codes.h"
 #include "core/shop_purchase.h"
 #include "duel_fixture.h"
@@ -204,6 +208,57 @@ TEST_F(ComputerDuel, QuietPollsEndAtEachLookAndPress) {
     EXPECT_EQ(seen.looks, (std::vector<int64_t>{6000, 15001}));
 }
 
+// What the computer reckons against what the duel does, with the duel's own
+// routines: the share of a laser shot it expects is the share of the
+// shot's sample distances that hit, from the mount the duel fires from; the
+// course it expects is where the motion steps take the ship, over the
+// arena's edges included.
+using ComputerSight = DuelTest;
+
+TEST_F(ComputerSight, ALasersShareIsTheShareOfSamplesThatHit) {
+    for (int16 cls = ClassStarFighter; cls <= ClassSpider; ++cls) {
+        for (WeaponMount mount : {MountRight, MountLeft}) {
+            for (int16 heading : {int16{0}, int16{37}, int16{90}, int16{200}, int16{315}}) {
+                NewShip(1, cls);
+                Place(one, 300, 200, heading);
+                one.weaponRange = 100;
+                const Pixel m = MountPoint(one, mount);
+                for (double along : {35.0, 80.0, 125.0, 150.0}) {
+                    for (double across : {0.0, 12.0, -19.0, 30.0}) {
+                        const Point target{m.x + along * CosOfDegrees(heading) - across * SinOfDegrees(heading),
+                                           m.y - along * SinOfDegrees(heading) - across * CosOfDegrees(heading)};
+                        int hits = 0;
+                        for (int reach = kLaserFirstSample; reach < kLaserFirstSample + one.weaponRange; ++reach) {
+                            const Pixel p = PolarPoint(m.x, m.y, heading, 0, reach);
+                            hits += WithinHitRadius(p.x - target.x, p.y - target.y);
+                        }
+                        SCOPED_TRACE(testing::Message() << "class " << cls << " mount " << mount << " heading "
+                                                        << heading << " along " << along << " across " << across);
+                        EXPECT_NEAR(LaserHitShare(one, mount, heading, target), hits / 100.0, 0.03);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ComputerSight, ACourseAheadIsWhereMotionTakesTheShip) {
+    const struct {
+        int16 x, y, heading, speed;
+    } courses[] = {
+        {300, 200, 0, 5}, {25, 25, 135, 7}, {615, 400, 290, 9}, {600, 30, 45, 18}, {40, 410, 200, 3}, {320, 21, 90, 6},
+    };
+    for (const auto& c : courses) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " heading " << c.heading << " speed " << c.speed);
+        Place(one, c.x, c.y, c.heading);
+        one.speed = c.speed;
+        const Point ahead = AheadOf(one.exactX, one.exactY, one.heading, one.speed, 60);
+        for (int tick = 0; tick < 60; ++tick) MoveShip(one);
+        EXPECT_NEAR(ahead.x, one.exactX, 1e-9);
+        EXPECT_NEAR(ahead.y, one.exactY, 1e-9);
+    }
+}
+
 // The shop with the computer in player 2's seat and a person who goes
 // straight to "Done".
 class ComputerShop : public DuelTest {
@@ -263,8 +318,8 @@ TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
 // weapons in, the same kind included; the richest purse meets the ceiling.
 TEST_F(ComputerShop, ThePlanFindsTheShipAndMoneyTheShopLeaves) {
     auto fighting = [](const Ship& s) {
-        return std::make_tuple(s.maxHull, s.hull, s.maxEnergy, s.recharge, s.weaponRange, s.engineSpeed,
-                               s.turningSpeed, s.acceleration, s.breaksSpeed, s.rightWeapon, s.leftWeapon);
+        return std::make_tuple(s.maxHull, s.hull, s.maxEnergy, s.recharge, s.weaponRange, s.engineSpeed, s.turningSpeed,
+                               s.acceleration, s.breaksSpeed, s.rightWeapon, s.leftWeapon);
     };
     auto times = [](int16 item, int n) { return std::vector<int16>(static_cast<size_t>(n), item); };
     std::vector<int16> upgrades;
@@ -281,8 +336,8 @@ TEST_F(ComputerShop, ThePlanFindsTheShipAndMoneyTheShopLeaves) {
     for (int16 cls = ClassStarFighter; cls <= ClassSpider; ++cls) {
         for (int16 money : {int16{300}, int16{1500}, kMoneyCeiling}) {
             for (const std::vector<int16>& wishes : lists) {
-                SCOPED_TRACE(testing::Message() << "class " << cls << " money " << money << " wishes from "
-                                                << wishes.front());
+                SCOPED_TRACE(testing::Message()
+                             << "class " << cls << " money " << money << " wishes from " << wishes.front());
                 NewShip(2, cls);
                 game.Purses[2].money = money;
                 const ShopPlan plan = PlanPurchases(two, game.ShipClasses[cls], money, wishes);
