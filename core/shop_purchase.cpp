@@ -7,35 +7,39 @@ namespace {
 // How a shop line changes a ship.
 struct LineRule {
     enum Kind { None, Colour, Upgrade, Weapon } kind = None;
-    int16 Ship::*field = nullptr;        // the colour, stat or mount it changes
+    int16 Ship::*field = nullptr;           // the colour, stat or mount it changes
     StatRange ShipClass::*range = nullptr;  // an upgrade's cap
-    int16 step = 0;                      // an upgrade's step
-    int16 weapon = WeaponNone;           // the WeaponKind a weapon line mounts
-    int16 tradeInBonus = 0;              // a left mount trades in for more
+    int16 step = 0;                         // an upgrade's step
+    int16 weapon = WeaponNone;              // the WeaponKind a weapon line mounts
+    int16 tradeInBonus = 0;                 // a left mount trades in for more
 };
 
 constexpr int16 kLeftTradeInBonus = 50;
 
+constexpr LineRule Colour(int16 Ship::*field) { return {LineRule::Colour, field}; }
+constexpr LineRule Upgrade(int16 Ship::*field, StatRange ShipClass::*range, int16 step) {
+    return {LineRule::Upgrade, field, range, step};
+}
+constexpr LineRule RightWeapon(int16 kind) { return {LineRule::Weapon, &Ship::rightWeapon, nullptr, 0, kind}; }
+constexpr LineRule LeftWeapon(int16 kind) {
+    return {LineRule::Weapon, &Ship::leftWeapon, nullptr, 0, kind, kLeftTradeInBonus};
+}
+
 // By shop line, 1 to 18.
-const NumberedTable<LineRule, kShopItems> kLineRules = {{
-    LineRule{LineRule::Colour, &Ship::firstColour},
-    LineRule{LineRule::Colour, &Ship::secondColour},
-    LineRule{LineRule::Colour, &Ship::weaponColour},
-    LineRule{LineRule::Upgrade, &Ship::maxHull, &ShipClass::hull, 5},
-    LineRule{LineRule::Upgrade, &Ship::maxEnergy, &ShipClass::energy, 5},
-    LineRule{LineRule::Upgrade, &Ship::recharge, &ShipClass::recharge, 1},
-    LineRule{LineRule::Upgrade, &Ship::weaponRange, &ShipClass::weaponRange, 25},
-    LineRule{LineRule::Upgrade, &Ship::engineSpeed, &ShipClass::engineSpeed, 1},
-    LineRule{LineRule::Upgrade, &Ship::turningSpeed, &ShipClass::turningSpeed, 5},
-    LineRule{LineRule::Upgrade, &Ship::acceleration, &ShipClass::acceleration, 1},
-    LineRule{LineRule::Upgrade, &Ship::breaksSpeed, &ShipClass::breaksSpeed, 1},
-    LineRule{LineRule::Weapon, &Ship::rightWeapon, nullptr, 0, WeaponLaser},
-    LineRule{LineRule::Weapon, &Ship::leftWeapon, nullptr, 0, WeaponLaser, kLeftTradeInBonus},
-    LineRule{LineRule::Weapon, &Ship::rightWeapon, nullptr, 0, WeaponLauncher},
-    LineRule{LineRule::Weapon, &Ship::leftWeapon, nullptr, 0, WeaponLauncher, kLeftTradeInBonus},
-    LineRule{LineRule::Weapon, &Ship::rightWeapon, nullptr, 0, WeaponFuton},
-    LineRule{LineRule::Weapon, &Ship::leftWeapon, nullptr, 0, WeaponFuton, kLeftTradeInBonus},
-    LineRule{},  // "Done"
+constexpr NumberedTable<LineRule, kShopItems> kLineRules = {{
+    Colour(&Ship::firstColour), Colour(&Ship::secondColour), Colour(&Ship::weaponColour),  // 1-3
+    Upgrade(&Ship::maxHull, &ShipClass::hull, 5),                                          // 4
+    Upgrade(&Ship::maxEnergy, &ShipClass::energy, 5),                                      // 5
+    Upgrade(&Ship::recharge, &ShipClass::recharge, 1),                                     // 6
+    Upgrade(&Ship::weaponRange, &ShipClass::weaponRange, 25),                              // 7
+    Upgrade(&Ship::engineSpeed, &ShipClass::engineSpeed, 1),                               // 8
+    Upgrade(&Ship::turningSpeed, &ShipClass::turningSpeed, 5),                             // 9
+    Upgrade(&Ship::acceleration, &ShipClass::acceleration, 1),                             // 10
+    Upgrade(&Ship::breaksSpeed, &ShipClass::breaksSpeed, 1),                               // 11
+    RightWeapon(WeaponLaser), LeftWeapon(WeaponLaser),                                     // 12, 13
+    RightWeapon(WeaponLauncher), LeftWeapon(WeaponLauncher),                               // 14, 15
+    RightWeapon(WeaponFuton), LeftWeapon(WeaponFuton),                                     // 16, 17
+    LineRule{},                                                                            // 18, "Done"
 }};
 
 constexpr int16 kLastColour = 15;
