@@ -182,7 +182,7 @@ void RunBattle() {
     }
 
     for (int p = 1; p <= 2; ++p)
-        if (game.Players[p].hull <= 0) game.Purses[p].keptClass = 0;
+        if (game.Players[p].hull <= 0) game.Purses[p].keptClass = ClassNone;
 }
 
 }  // namespace spaceduel

@@ -5,7 +5,7 @@
 namespace spaceduel {
 
 // One duel. Returns when it is over, with quitFlag set if a player quit;
-// a destroyed ship's player then has keptClass 0.
+// a destroyed ship's player then has keptClass ClassNone.
 void RunBattle();
 
 // What passes between two keys: regeneration, projectiles, mode timers and

@@ -5,16 +5,13 @@
 #include "battle/battle_gauges.h"
 #include "battle/hits.h"
 #include "battle/ship_abilities.h"
+#include "core/duel_rules.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 
 namespace spaceduel {
 
 namespace {
-
-constexpr int16 kHitDamage = 30;
-constexpr int16 kFutonExtraDamage = 20;
-constexpr int16 kStunTicks = 100;  // counted down twice a tick
 
 struct Slot {
     int16& x;
@@ -35,7 +32,7 @@ void Hit(Ship& target, ProjectileKind kind, Slot slot) {
     pf.ToneOn(200);
     pf.WaitMs(10);
 
-    target.hull -= kHitDamage;
+    target.hull -= kProjectileDamage;
     DrawHullBars();
     if (kind == ProjectileFuton) {
         target.hull -= kFutonExtraDamage;
@@ -63,7 +60,7 @@ void StepProjectile(Ship& owner, ProjectileKind kind) {
     Ship& target = Opponent(owner);
     Slot slot = SlotOf(owner, kind);
     const int radius = kind;
-    const int16 step = kind == ProjectileMissile ? 5 : 10;
+    const int16 step = kind == ProjectileMissile ? kMissileStep : kFutonStep;
 
     int16 px = slot.x;
     int16 py = slot.y;

@@ -2,6 +2,7 @@
 
 #include "battle/battle_gauges.h"
 #include "battle/ship_motion.h"
+#include "core/duel_rules.h"
 #include "core/game_maths.h"
 #include "core/random.h"
 #include "platform/platform.h"
@@ -13,18 +14,8 @@ namespace spaceduel {
 namespace {
 
 // A Space Voyager disguised as a Star Fighter, and as a Spider.
-constexpr int16 kDisguisedAsFighter = ModeDisguised + 1;
-constexpr int16 kDisguisedAsSpider = ModeDisguised + 4;
-
-// What each special costs in energy. The Battler's manoeuvres pay one unit
-// per motion step instead; the Spider's two need more than they cost.
-constexpr int16 kCircleManeuverCost = 5;
-constexpr int16 kPlasmaShieldCost = 20;
-constexpr int16 kHyperSpaceJumpCost = 30;
-constexpr int16 kChangeShapeCost = 20;
-constexpr int16 kManeuverStepCost = 1;
-constexpr int16 kDisappearCost = 40;
-constexpr int16 kRegenerationCost = 60;
+constexpr int16 kDisguisedAsFighter = DisguisedAs(ClassStarFighter);
+constexpr int16 kDisguisedAsSpider = DisguisedAs(ClassSpider);
 
 void Pay(Ship& ship, int16 price) {
     ship.energy -= price;
@@ -45,8 +36,8 @@ void SetColours(Ship& ship, int16 first, int16 second, int16 weapon) {
 
 // Star Fighter 1: spins on the spot until a 1-in-20 draw stops it.
 void CircleManeuver(Ship& ship) {
-    if (ship.energy < kCircleManeuverCost) return;
-    Pay(ship, kCircleManeuverCost);
+    if (ship.energy < kCircleManeuverEnergy) return;
+    Pay(ship, kCircleManeuverEnergy);
     Platform& pf = platform();
     do {
         EraseShip(ship);
@@ -60,11 +51,11 @@ void CircleManeuver(Ship& ship) {
 // Star Fighter 2.
 void PlasmaShield(Ship& ship) {
     if (ship.mode == ModeStunned || ship.mode == ModeShielded || ship.mode == kDisguisedAsFighter ||
-        ship.energy < kPlasmaShieldCost)
+        ship.energy < kPlasmaShieldEnergy)
         return;
-    Pay(ship, kPlasmaShieldCost);
+    Pay(ship, kPlasmaShieldEnergy);
     ship.mode = ModeShielded;
-    ship.modeTimer = 20;
+    ship.modeTimer = kShieldTicks;
     SaveColours(ship);
     SetColours(ship, 15, 9, 14);
 }
@@ -87,8 +78,8 @@ void JumpRings(Platform& pf, const Ship& ship, bool growing) {
 // Space Voyager 1: vanishes in rings and comes out of rings somewhere else,
 // at rest.
 void HyperSpaceJump(Ship& ship) {
-    if (ship.energy < kHyperSpaceJumpCost) return;
-    Pay(ship, kHyperSpaceJumpCost);
+    if (ship.energy < kHyperSpaceJumpEnergy) return;
+    Pay(ship, kHyperSpaceJumpEnergy);
     Platform& pf = platform();
     JumpRings(pf, ship, true);
     EraseShip(ship);
@@ -103,12 +94,12 @@ void HyperSpaceJump(Ship& ship) {
 // in disguise cannot take on a second one: the grey would be saved as its
 // own colours.
 void ChangeShape(Ship& ship) {
-    if (ship.mode == ModeStunned || IsDisguised(ship.mode) || ship.energy < kChangeShapeCost) return;
-    Pay(ship, kChangeShapeCost);
-    static constexpr int16 kShapes[3] = {1, 3, 4};
+    if (ship.mode == ModeStunned || IsDisguised(ship.mode) || ship.energy < kChangeShapeEnergy) return;
+    Pay(ship, kChangeShapeEnergy);
+    static constexpr int16 kShapes[3] = {ClassStarFighter, ClassBattler, ClassSpider};
     ship.shipClass = kShapes[Random(3)];
-    ship.mode = static_cast<int16>(ModeDisguised + ship.shipClass);
-    ship.modeTimer = 100;
+    ship.mode = DisguisedAs(ship.shipClass);
+    ship.modeTimer = kDisguiseTicks;
     SaveColours(ship);
     SetColours(ship, 8, 8, 8);
 }
@@ -118,7 +109,7 @@ void ChangeShape(Ship& ship) {
 void ManeuverBurst(Ship& ship) {
     for (;;) {
         MoveShip(ship);
-        ship.energy -= kManeuverStepCost;
+        ship.energy -= kManeuverStepEnergy;
         if (Random(10) == 0) break;
         if (ship.energy <= 0) break;
     }
@@ -126,12 +117,12 @@ void ManeuverBurst(Ship& ship) {
 }
 
 void AttackManeuver(Ship& ship) {
-    if (ship.energy < kManeuverStepCost) return;
+    if (ship.energy < kManeuverStepEnergy) return;
     ManeuverBurst(ship);
 }
 
 void EscapeManeuver(Ship& ship) {
-    if (ship.energy < kManeuverStepCost) return;
+    if (ship.energy < kManeuverStepEnergy) return;
     ship.speed = static_cast<int16>(-ship.speed);  // backwards, and the old speed after
     ManeuverBurst(ship);
     ship.speed = static_cast<int16>(-ship.speed);
@@ -139,8 +130,8 @@ void EscapeManeuver(Ship& ship) {
 
 // Spider 1: a falling tone, then invisible. Needs more energy than it costs.
 void Disappear(Ship& ship) {
-    if (ship.mode == ModeRegenerating || ship.mode == kDisguisedAsSpider || ship.energy <= kDisappearCost) return;
-    Pay(ship, kDisappearCost);
+    if (ship.mode == ModeRegenerating || ship.mode == kDisguisedAsSpider || ship.energy <= kDisappearEnergy) return;
+    Pay(ship, kDisappearEnergy);
     Platform& pf = platform();
     for (int n = 100; n >= 5; --n) {
         pf.ToneOn(10 * n);
@@ -149,14 +140,14 @@ void Disappear(Ship& ship) {
     pf.ToneOff();
     EraseShip(ship);
     ship.mode = ModeCloaked;
-    ship.modeTimer = 100;
+    ship.modeTimer = kCloakTicks;
 }
 
 // Spider 2: a rising tone, then the swollen centre; the battle tick mends the
 // hull now and then. Needs more energy than it costs.
 void Regeneration(Ship& ship) {
-    if (ship.mode == ModeCloaked || ship.mode == kDisguisedAsSpider || ship.energy <= kRegenerationCost) return;
-    Pay(ship, kRegenerationCost);
+    if (ship.mode == ModeCloaked || ship.mode == kDisguisedAsSpider || ship.energy <= kRegenerationEnergy) return;
+    Pay(ship, kRegenerationEnergy);
     Platform& pf = platform();
     for (int n = 5; n <= 100; ++n) {
         pf.ToneOn(10 * n);
@@ -166,24 +157,24 @@ void Regeneration(Ship& ship) {
     EraseShip(ship);
     ship.mode = ModeRegenerating;
     DrawShip(ship);
-    ship.modeTimer = 100;
+    ship.modeTimer = kRegenerationTicks;
 }
 
 }  // namespace
 
 void UseSpecial(Ship& ship, int special) {
+    using Special = void (*)(Ship&);
+    // Specials 1 and 2 by ShipClassId.
+    static constexpr Special kSpecials[kClassCount + 1][2] = {
+        {nullptr, nullptr},
+        {CircleManeuver, PlasmaShield},
+        {HyperSpaceJump, ChangeShape},
+        {AttackManeuver, EscapeManeuver},
+        {Disappear, Regeneration},
+    };
     // By the class the ship shows: a disguise brings that class's specials.
-    switch (ship.shipClass * 10 + special) {
-        case 11: CircleManeuver(ship); break;
-        case 12: PlasmaShield(ship); break;
-        case 21: HyperSpaceJump(ship); break;
-        case 22: ChangeShape(ship); break;
-        case 31: AttackManeuver(ship); break;
-        case 32: EscapeManeuver(ship); break;
-        case 41: Disappear(ship); break;
-        case 42: Regeneration(ship); break;
-        default: break;
-    }
+    if (ship.shipClass < ClassStarFighter || ship.shipClass > ClassSpider || special < 1 || special > 2) return;
+    kSpecials[ship.shipClass][special - 1](ship);
 }
 
 void StepModeTimer(Ship& ship) {
@@ -197,7 +188,7 @@ void StepModeTimer(Ship& ship) {
         ship.secondColour = ship.savedSecondColour;
         ship.weaponColour = ship.savedWeaponColour;
     }
-    if (IsDisguised(ship.mode)) ship.shipClass = 2;
+    if (IsDisguised(ship.mode)) ship.shipClass = ClassSpaceVoyager;
     ship.mode = ModeNormal;
     DrawShip(ship);  // over the old picture; the next redraw tidies a dropped disguise
 }

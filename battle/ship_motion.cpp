@@ -1,5 +1,6 @@
 #include "battle/ship_motion.h"
 
+#include "core/duel_rules.h"
 #include "core/game_maths.h"
 #include "render/ship_drawing.h"
 
@@ -11,17 +12,7 @@ void MoveShip(Ship& ship) {
     ship.exactX = ship.exactX + ship.speed * CosOfDegrees(ship.heading);
     ship.exactY = ship.exactY - ship.speed * SinOfDegrees(ship.heading);  // y grows downwards
 
-    // One wrap per axis is enough for any speed below the arena's size.
-    if (ship.exactY < kArenaTop) {
-        ship.exactY += kArenaBottom - kArenaTop;
-    } else if (ship.exactY > kArenaBottom) {
-        ship.exactY -= kArenaBottom - kArenaTop;
-    }
-    if (ship.exactX < kArenaLeft) {
-        ship.exactX += kArenaRight - kArenaLeft;
-    } else if (ship.exactX > kArenaRight) {
-        ship.exactX -= kArenaRight - kArenaLeft;
-    }
+    WrapIntoArena(ship.exactX, ship.exactY);
 
     // The exact position carries the fractions; x and y are only for the screen.
     ship.x = static_cast<int16>(Round(ship.exactX));

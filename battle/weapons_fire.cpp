@@ -2,6 +2,7 @@
 
 #include "battle/battle_gauges.h"
 #include "battle/hits.h"
+#include "core/duel_rules.h"
 #include "core/random.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -9,15 +10,6 @@
 namespace spaceduel {
 
 namespace {
-
-constexpr int16 kLaserPrice = 10;
-constexpr int16 kLauncherPrice = 50;
-constexpr int16 kFutonPrice = 100;
-constexpr int kLaserSamples = 10;
-constexpr int kLaserReachStart = 31;  // no sample lands closer to the mount
-constexpr int16 kLaserDamage = 5;
-constexpr int16 kProjectileLife = 100;
-constexpr int kLaunchDistance = 20;
 
 void ShotSound(Platform& pf) {
     switch (Random(3)) {
@@ -46,10 +38,10 @@ void ShotSound(Platform& pf) {
 }
 
 void FireLaser(Ship& ship, WeaponMount mount) {
-    if (ship.energy < kLaserPrice) return;
+    if (ship.energy < kLaserEnergy) return;
     Platform& pf = platform();
     IndexedFrame& screen = Screen();
-    ship.energy -= kLaserPrice;
+    ship.energy -= kLaserEnergy;
     RedrawEnergyGauge();
 
     const Pixel m = MountPoint(ship, mount);
@@ -68,7 +60,7 @@ void FireLaser(Ship& ship, WeaponMount mount) {
     // The beam itself is never drawn: it shows only where a sample hits.
     Ship& target = Opponent(ship);
     for (int i = 0; i < kLaserSamples; ++i) {
-        const int reach = kLaserReachStart + Random(ship.weaponRange);
+        const int reach = kLaserFirstSample + Random(ship.weaponRange);
         const Pixel p = PolarPoint(m.x, m.y, ship.heading, 0, reach);
         const double dy = p.y - target.exactY;
         const double dx = p.x - target.exactX;
@@ -96,9 +88,9 @@ void FillSlot(const Ship& ship, int16& x, int16& y, int16& life) {
 }
 
 void LaunchMissile(Ship& ship) {
-    if (ship.energy < kLauncherPrice || ship.missileLife != -1) return;
+    if (ship.energy < kLauncherEnergy || ship.missileLife != -1) return;
     Platform& pf = platform();
-    ship.energy -= kLauncherPrice;
+    ship.energy -= kLauncherEnergy;
     RedrawEnergyGauge();
 
     for (int n = 10; n <= 100; ++n) {  // one gliding rise, no break between steps
@@ -111,9 +103,9 @@ void LaunchMissile(Ship& ship) {
 }
 
 void LaunchFuton(Ship& ship) {
-    if (ship.energy < kFutonPrice || ship.futonLife != -1) return;
+    if (ship.energy < kFutonEnergy || ship.futonLife != -1) return;
     Platform& pf = platform();
-    ship.energy -= kFutonPrice;
+    ship.energy -= kFutonEnergy;
     RedrawEnergyGauge();
 
     for (int n = 10; n <= 100; ++n) {
@@ -132,12 +124,12 @@ void LaunchFuton(Ship& ship) {
 }  // namespace
 
 Pixel MountPoint(const Ship& ship, WeaponMount mount) {
-    const int side = (ship.shipClass == 1 || ship.shipClass == 3) ? 120 : 90;
-    return PolarPoint(ship.x, ship.y, ship.heading, mount == MountRight ? -side : side, 10);
+    const int side = MountSideAngle(ship.shipClass);
+    return PolarPoint(ship.x, ship.y, ship.heading, mount == MountRight ? -side : side, kMountDistance);
 }
 
 void FireWeapon(Ship& ship, WeaponMount mount) {
-    switch (mount == MountRight ? ship.rightWeapon : ship.leftWeapon) {
+    switch (WeaponOn(ship, mount)) {
         case WeaponLaser: FireLaser(ship, mount); break;
         case WeaponLauncher: LaunchMissile(ship); break;
         case WeaponFuton: LaunchFuton(ship); break;

@@ -7,6 +7,7 @@
 
 #include "computer/shop_plan.h"
 #include "core/duel_pace.h"
+#include "core/duel_rules.h"
 #include "core/game_maths.h"
 #include "core/game_state.h"
 
@@ -14,22 +15,26 @@ namespace spaceduel {
 
 namespace {
 
-constexpr int kLaserEnergy = 10;
-constexpr int kLauncherEnergy = 50;
-constexpr int kFutonEnergy = 100;
-constexpr int kShieldEnergy = 20;
-constexpr int kJumpEnergy = 30;
-constexpr int kRegenerationEnergy = 60;
 // A duel that has gone on this long is fought at close range.
 constexpr int64_t kPatientPolls = 60 * kDuelPollsPerSecond;
 // The longest it waits for an opponent to spend its energy.
 constexpr int64_t kBaitPolls = 15 * kDuelPollsPerSecond;
 // The least share of a shot worth firing when the energy would be lost anyway.
 constexpr double kFullShare = 0.04;
+// The width of the hit circle: the stretch of a laser's samples that can land.
+constexpr double kHitWidth = 2 * kHitRadius;
+// How near the arena's edge a firing spot may lie.
+constexpr double kEdgeMargin = 5;
 
 bool Holds(const Ship& ship, int16 kind) { return ship.rightWeapon == kind || ship.leftWeapon == kind; }
-Action FireAct(int mount) { return mount == 1 ? Action::RightWeapon : Action::LeftWeapon; }
-int MountHolding(const Ship& ship, int16 kind) { return ship.rightWeapon == kind ? 1 : ship.leftWeapon == kind ? 2 : 0; }
+Action FireAct(WeaponMount mount) { return mount == MountRight ? Action::RightWeapon : Action::LeftWeapon; }
+// The mount holding `kind`, the right one first; none when neither does.
+std::optional<WeaponMount> MountHolding(const Ship& ship, int16 kind) {
+    if (ship.rightWeapon == kind) return MountRight;
+    if (ship.leftWeapon == kind) return MountLeft;
+    return std::nullopt;
+}
+constexpr WeaponMount kMounts[] = {MountRight, MountLeft};
 
 // The laser range the opponent fights with, 0 when it has no laser.
 int LaserRangeOf(const Ship& ship) { return Holds(ship, WeaponLaser) ? ship.weaponRange : 0; }
@@ -53,11 +58,6 @@ ComputerPilot::Skill ComputerPilot::SkillOf(Level level) {
 ComputerPilot::ComputerPilot(int player, Level level, uint32_t seed)
     : Pilot(player, seed), skill_(SkillOf(level)), reflexes_(ReflexesOf(level)) {}
 
-int ComputerPilot::ChosenClass() {
-    if (wantedClass_ >= 1 && wantedClass_ <= kClassCount) return wantedClass_;
-    return 1 + Draw(kClassCount);
-}
-
 std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
     if (!skill_.shops) return {};
     const ShipClass& cls = game.ShipClasses[ship.shipClass];
@@ -65,15 +65,15 @@ std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
     // Star Fighter lives on its shield, which wants recharge.
     // Never a quicker turn: its coarser steps leave fewer lines to fire on.
     switch (ship.shipClass) {
-        case 1:
+        case ClassStarFighter:
             return Purchases(ship, cls, money,
                              {ItemRecharge, ItemAcceleration, ItemWeaponRange, ItemRecharge, ItemWeaponRange,
                               ItemLeftLauncher, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
-        case 2:
+        case ClassSpaceVoyager:
             return Purchases(ship, cls, money,
                              {ItemWeaponRange, ItemWeaponRange, ItemWeaponRange, ItemRecharge, ItemLeftLauncher,
                               ItemWeaponRange, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
-        case 3:
+        case ClassBattler:
             // Against a shorter laser (or none) reach only thins the shot out:
             // a quicker start to close in first.
             if (Opponent().weaponRange < ship.weaponRange || !Holds(Opponent(), WeaponLaser))
@@ -99,17 +99,18 @@ int ComputerPilot::GapTicks() const { return static_cast<int>(reflexes_.pressGap
 double ComputerPilot::Standoff(const Ship& me, const Ship& foe) const {
     const int mine = me.weaponRange;
     const int theirs = LaserRangeOf(foe);
-    const double inside = LaserReach(mine) - 20 - mine / 2.0;
+    const double inside = LaserReach(mine) - kHitRadius - mine / 2.0;
     if (!skill_.keepsDistance || closeIn_ || mine <= 0) return inside;
     auto landed = [](double along, int range) {
         if (range <= 0) return 0.0;
-        const double lo = std::max(along - 20, 31.0), hi = std::min(along + 20, 30.0 + range);
+        const double lo = std::max(along - kHitRadius, double(kLaserFirstSample));
+        const double hi = std::min(along + kHitRadius, double(kLaserFirstSample - 1 + range));
         return hi > lo ? (hi - lo) / range : 0.0;
     };
     double best = inside, bestWorth = -1;
     for (double d = 40; d <= LaserReach(mine); d += 2) {
         const double own = landed(d, mine);
-        if (own < std::min(2 * skill_.leastShare, 0.8 * 40.0 / mine)) continue;
+        if (own < std::min(2 * skill_.leastShare, 0.8 * kHitWidth / mine)) continue;
         const double worth = own - 2 * landed(d, theirs);
         if (worth >= bestWorth - 1e-9) best = d, bestWorth = std::max(worth, bestWorth);
     }
@@ -138,26 +139,28 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     int fromX = 0, fromY = 0;
     bool futon = false;
     if (foe.missileLife > 0) {
-        soonest = TicksToHit(foe.missileX, foe.missileY, 5, meThen);
+        soonest = TicksToHit(foe.missileX, foe.missileY, kMissileStep, meThen);
         fromX = foe.missileX, fromY = foe.missileY;
     }
     if (foe.futonLife > 0) {
-        const int t = TicksToHit(foe.futonX, foe.futonY, 10, meThen);
+        const int t = TicksToHit(foe.futonX, foe.futonY, kFutonStep, meThen);
         if (t < soonest) soonest = t, fromX = foe.futonX, fromY = foe.futonY, futon = true;
     }
     const int react = ReactionTicks();
     // A Star Fighter under a laser that reaches it shields as it would from a missile.
     const double apart = DistanceBetween(meThen, {foe.exactX, foe.exactY});
-    const bool underLaser = me.shipClass == 1 && skill_.usesSpecials && foeFires_ && !closeIn_ && LaserRangeOf(foe) > 0 &&
-                            foe.mode != ModeStunned && foe_.Visible() && apart < LaserReach(LaserRangeOf(foe)) + 10;
+    const bool underLaser = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeFires_ && !closeIn_ &&
+                            LaserRangeOf(foe) > 0 && foe.mode != ModeStunned && foeWatch_.Visible() &&
+                            apart < LaserReach(LaserRangeOf(foe)) + 10;
     // So does one close by a launcher that can fire at any moment: a missile
     // launched from there lands before anybody could answer it.
-    const bool pointBlank = me.shipClass == 1 && skill_.usesSpecials && foe_.Visible() && Holds(foe, WeaponLauncher) &&
-                            foe.missileLife == -1 && foe.energy >= kLauncherEnergy && apart < 20 + 5.0 * (react + 4);
+    const bool pointBlank = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeWatch_.Visible() &&
+                            Holds(foe, WeaponLauncher) && foe.missileLife == -1 && foe.energy >= kLauncherEnergy &&
+                            apart < kLaunchDistance + double(kMissileStep) * (react + 4);
     if (soonest > react + 2 * GapTicks() + 4 && !underLaser && !pointBlank) return std::nullopt;
     switch (me.shipClass) {
-        case 1:
-            // A shield lasts 20 ticks; the next one goes up the tick it drops,
+        case ClassStarFighter:
+            // A shield lasts kShieldTicks; the next one goes up the tick it drops,
             // so no press may still be on its way then.
             if (me.mode == ModeShielded) {
                 if (me.modeTimer <= react) return Plan{Action::Special2};
@@ -165,18 +168,19 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
                 shortBursts_ = true;
                 return std::nullopt;
             }
-            if (me.mode != ModeStunned && me.energy >= kShieldEnergy) return Plan{Action::Special2};
+            if (me.mode != ModeStunned && me.energy >= kPlasmaShieldEnergy) return Plan{Action::Special2};
             return std::nullopt;
-        case 2:
-            if (me.energy >= kJumpEnergy) return Plan{Action::Special1};
+        case ClassSpaceVoyager:
+            if (me.energy >= kHyperSpaceJumpEnergy) return Plan{Action::Special1};
             return std::nullopt;
-        case 3: {
+        case ClassBattler: {
             // A burst does not shake off a missile, and its energy is the
             // laser's; only a futon's stun is worth it.
             if (me.mode == ModeStunned || !futon || me.energy < 40) return std::nullopt;
             if (me.speed < 2) return Plan{Action::Thrust, 2};
             // Forward when the threat is behind, backwards when it is ahead.
-            const double ahead = (meThen.x - fromX) * CosOfDegrees(me.heading) - (meThen.y - fromY) * SinOfDegrees(me.heading);
+            const double ahead =
+                (meThen.x - fromX) * CosOfDegrees(me.heading) - (meThen.y - fromY) * SinOfDegrees(me.heading);
             return Plan{ahead > 0 ? Action::Special1 : Action::Special2};
         }
         default: {
@@ -201,33 +205,36 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const double distance = DistanceBetween(meThen, target);
 
     // Homing weapons first: they need no aim.
-    if (foe_.Visible()) {
-        const int futon = MountHolding(me, WeaponFuton);
-        if (futon != 0 && me.futonLife == -1 && me.energy >= kFutonEnergy && distance < 350) return Plan{FireAct(futon)};
-        const int launcher = MountHolding(me, WeaponLauncher);
-        const int spare = skill_.usesSpecials && me.shipClass == 1 ? kShieldEnergy : 0;
-        if (launcher != 0 && me.missileLife == -1 && me.energy >= kLauncherEnergy + spare && distance < 400)
-            return Plan{FireAct(launcher)};
+    if (foeWatch_.Visible()) {
+        const std::optional<WeaponMount> futon = MountHolding(me, WeaponFuton);
+        if (futon && me.futonLife == -1 && me.energy >= kFutonEnergy && distance < 350) return Plan{FireAct(*futon)};
+        const std::optional<WeaponMount> launcher = MountHolding(me, WeaponLauncher);
+        const int spare = skill_.usesSpecials && me.shipClass == ClassStarFighter ? kPlasmaShieldEnergy : 0;
+        if (launcher && me.missileLife == -1 && me.energy >= kLauncherEnergy + spare && distance < 400)
+            return Plan{FireAct(*launcher)};
     }
 
     // The laser: fire when enough of the shot lands, else turn to where most
     // of it would.
     double now = 0, best = 0;
-    int nowMount = 0, bestTurn = 0;
-    for (int mount = 1; mount <= 2; ++mount) {
-        if ((mount == 1 ? me.rightWeapon : me.leftWeapon) != WeaponLaser) continue;
+    std::optional<WeaponMount> nowMount;
+    int bestTurn = 0;
+    for (WeaponMount mount : kMounts) {
+        if (WeaponOn(me, mount) != WeaponLaser) continue;
         for (int k = -4; k <= 4; ++k) {
             const int heading = ((me.heading + k * me.turningSpeed) % 360 + 360) % 360;
             // After k turns the shot lands later: aim where the target is then.
             const int later = k == 0 ? 0 : ReactionTicks() + (std::abs(k) - 1) * GapTicks();
-            const Point there = later == 0 ? target : AheadOf(target.x, target.y, foe_.Heading(), foe_.Speed(), later, foe_.TurnRate());
+            const Point there = later == 0 ? target
+                                           : AheadOf(target.x, target.y, foeWatch_.Heading(), foeWatch_.Speed(), later,
+                                                     foeWatch_.TurnRate());
             const double share = LaserHitShare(then, mount, heading, there);
             if (k == 0 && share > now) now = share, nowMount = mount;
             if (share > best + 1e-9 || (share >= best - 1e-9 && share > 0 && std::abs(k) < std::abs(bestTurn)))
                 best = share, bestTurn = k;
         }
     }
-    const int reserve = skill_.usesSpecials && me.shipClass == 1 ? kShieldEnergy : 0;
+    const int reserve = skill_.usesSpecials && me.shipClass == ClassStarFighter ? kPlasmaShieldEnergy : 0;
     // About to run inside the distance it fights from: the brakes first.
     {
         const double standoff = NearerStandoff(me, foe);
@@ -237,14 +244,14 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     }
 
     // A long laser spreads its samples thin: it asks less of each shot.
-    double least = std::min(skill_.leastShare, 0.5 * 40.0 / std::max<int>(me.weaponRange, 1));
+    double least = std::min(skill_.leastShare, 0.5 * kHitWidth / std::max<int>(me.weaponRange, 1));
     // Energy near its cap is soon lost to the recharge: a thinner shot costs next to nothing then.
     // Against no laser, energy goes on little else.
     const bool plenty = me.energy + 3 * kLaserEnergy >= me.maxEnergy || (!Holds(foe, WeaponLaser) && me.energy >= 50);
     if (skill_.usesSpecials && plenty) least = std::min(least, kFullShare);
-    if (nowMount != 0 && now > least && me.energy >= kLaserEnergy + reserve) {
+    if (nowMount && now > least && me.energy >= kLaserEnergy + reserve) {
         nearer_ = 0;
-        return Plan{FireAct(nowMount)};
+        return Plan{FireAct(*nowMount)};
     }
     const bool gunBears = best > least;
     // Within reach with no heading that bears (headings come in whole
@@ -254,25 +261,28 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // Specials that pay.
     if (skill_.usesSpecials) {
         const double theirReach = LaserRangeOf(foe) > 0 ? LaserReach(LaserRangeOf(foe)) : 0;
-        if (me.shipClass == 4 && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
+        if (me.shipClass == ClassSpider && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
             me.energy > kRegenerationEnergy + kLaserEnergy && distance > theirReach + 30)
             return Plan{Action::Special2};
         // The Battler closes on a launcher in bursts while its energy is at
         // the cap: every tick sooner at its gun is a missile fewer.
-        if (me.shipClass == 3 && me.mode == ModeNormal && Holds(foe, WeaponLauncher) && me.speed >= 3 &&
+        if (me.shipClass == ClassBattler && me.mode == ModeNormal && Holds(foe, WeaponLauncher) && me.speed >= 3 &&
             me.energy + kLaserEnergy >= me.maxEnergy &&
             std::abs(TurnBetween(me.heading, HeadingTowards(meThen, target))) <= 10 &&
             distance - 10 * me.speed > NearerStandoff(me, foe) + 60)
             return Plan{Action::Special1};
         // Missiles take a fixed bite: a few points of hull mended early may
         // outlast one more of them, and energy at its cap is free.
-        if (me.shipClass == 4 && me.mode == ModeNormal && me.hull < me.maxHull && Holds(foe, WeaponLauncher) &&
-            me.energy + 3 * kLaserEnergy >= me.maxEnergy && me.energy > kRegenerationEnergy + kLaserEnergy)
+        if (me.shipClass == ClassSpider && me.mode == ModeNormal && me.hull < me.maxHull &&
+            Holds(foe, WeaponLauncher) && me.energy + 3 * kLaserEnergy >= me.maxEnergy &&
+            me.energy > kRegenerationEnergy + kLaserEnergy)
             return Plan{Action::Special2};
         // Under the opponent's gun with energy to spare: the shield.
-        if (me.shipClass == 1 && me.mode == ModeNormal && me.energy >= kShieldEnergy + 2 * kLaserEnergy &&
-            foe.energy >= kLaserEnergy && foe.mode != ModeStunned && theirReach > 0) {
-            const double share = std::max(LaserHitShare(foe, 1, foe.heading, meThen), LaserHitShare(foe, 2, foe.heading, meThen));
+        if (me.shipClass == ClassStarFighter && me.mode == ModeNormal &&
+            me.energy >= kPlasmaShieldEnergy + 2 * kLaserEnergy && foe.energy >= kLaserEnergy &&
+            foe.mode != ModeStunned && theirReach > 0) {
+            const double share = std::max(LaserHitShare(foe, MountRight, foe.heading, meThen),
+                                          LaserHitShare(foe, MountLeft, foe.heading, meThen));
             if (share > 0.08) return Plan{Action::Special2};
         }
     }
@@ -282,7 +292,9 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const int aim = (HeadingTowards(meThen, target) + slop_ + 360) % 360;
     // Long runs of turns hold up the answer to a launch.
     // Only the shield and the jump answer a missile.
-    const bool answers = (me.shipClass <= 2 && Holds(foe, WeaponLauncher)) || Holds(foe, WeaponFuton);
+    const bool answers =
+        ((me.shipClass == ClassStarFighter || me.shipClass == ClassSpaceVoyager) && Holds(foe, WeaponLauncher)) ||
+        Holds(foe, WeaponFuton);
     const int mostTurns = shortBursts_ ? 1 : answers ? 2 : 4;
     // Too close for the laser's first samples: away, and round again.
     if (distance < 30) {
@@ -291,20 +303,21 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         return Turn(turnAway, me.turningSpeed, 4);
     }
     // A target that keeps still is fought from a firing spot.
-    if (skill_.keepsDistance && slop_ == 0 && foe_.Speed() <= 1)
+    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() <= 1)
         return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
     // A moving one is not caught by chasing: wait for it where it passes.
     // The Battler, which has no answer to a missile, goes after a launcher
     // unless it is quicker.
-    const int quick = me.shipClass == 3 && Holds(foe, WeaponLauncher) ? 4 : 2;
-    const bool fastFoe = foe_.Speed() >= quick && distance < LaserReach(me.weaponRange) + 80;
+    const int quick = me.shipClass == ClassBattler && Holds(foe, WeaponLauncher) ? 4 : 2;
+    const bool fastFoe = foeWatch_.Speed() >= quick && distance < LaserReach(me.weaponRange) + 80;
 
     // Plainer: the nose on the target, in to the standoff, stop.
     int turn = TurnBetween(me.heading, aim);
     if (gunBears && slop_ == 0) turn = bestTurn * me.turningSpeed;
     const bool aimed = std::abs(turn) * 2 <= me.turningSpeed;
     if (!fastFoe && distance > standoff + 15 + stopping) {
-        const int cruise = std::clamp(1 + static_cast<int>((distance - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
+        const int cruise =
+            std::clamp(1 + static_cast<int>((distance - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
         if (std::abs(turn) <= 30 && me.speed < cruise) return Plan{Action::Thrust};
         if (me.speed > cruise) return Plan{Action::Brake, me.speed - cruise};
         if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
@@ -325,18 +338,18 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
     const Ship& foe = Opponent();
     // Within the opponent's reach a spot its own headings cannot bring its
     // gun onto is worth a detour.
-    const bool inTheirReach = LaserRangeOf(foe) > 0 && LaserReach(LaserRangeOf(foe)) + 10 > standoff && foe_.Visible();
+    const bool inTheirReach =
+        LaserRangeOf(foe) > 0 && LaserReach(LaserRangeOf(foe)) + 10 > standoff && foeWatch_.Visible();
     auto exposure = [&](Point p) {
         if (!inTheirReach) return 0.0;
         const int bearing = HeadingTowards({foe.exactX, foe.exactY}, p);
-        const int fstep = std::max<int>(foe.turningSpeed, 1);
-        const int k0 = TurnBetween(foe.heading, bearing) / fstep;
+        const int foeStep = std::max<int>(foe.turningSpeed, 1);
+        const int turnsToBear = TurnBetween(foe.heading, bearing) / foeStep;
         double worst = 0;
-        for (int k = k0 - 2; k <= k0 + 2; ++k) {
-            const int h = ((foe.heading + k * fstep) % 360 + 360) % 360;
-            for (int mount = 1; mount <= 2; ++mount)
-                if ((mount == 1 ? foe.rightWeapon : foe.leftWeapon) == WeaponLaser)
-                    worst = std::max(worst, LaserHitShare(foe, mount, h, p));
+        for (int k = turnsToBear - 2; k <= turnsToBear + 2; ++k) {
+            const int heading = ((foe.heading + k * foeStep) % 360 + 360) % 360;
+            for (WeaponMount mount : kMounts)
+                if (WeaponOn(foe, mount) == WeaponLaser) worst = std::max(worst, LaserHitShare(foe, mount, heading, p));
         }
         return worst;
     };
@@ -344,13 +357,15 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
     Point spot = meThen;
     int line = me.heading;
     for (int k = -180 / step; k <= 180 / step; ++k) {
-        const int h = ((me.heading + k * step) % 360 + 360) % 360;
-        const Point p{target.x - standoff * CosOfDegrees(h), target.y + standoff * SinOfDegrees(h)};
-        if (p.x < 25 || p.x > 615 || p.y < 25 || p.y > 415) continue;
+        const int heading = ((me.heading + k * step) % 360 + 360) % 360;
+        const Point p{target.x - standoff * CosOfDegrees(heading), target.y + standoff * SinOfDegrees(heading)};
+        if (p.x < kArenaLeft + kEdgeMargin || p.x > kArenaRight - kEdgeMargin || p.y < kArenaTop + kEdgeMargin ||
+            p.y > kArenaBottom - kEdgeMargin)
+            continue;
         const double distance = DistanceBetween(meThen, p);
         if (distance >= bestCost) continue;
         const double cost = distance + 400 * exposure(p);
-        if (cost < bestCost) bestCost = cost, spot = p, line = h;
+        if (cost < bestCost) bestCost = cost, spot = p, line = heading;
     }
     const double toSpot = DistanceBetween(meThen, spot);
     if (toSpot > 8) {
@@ -375,7 +390,7 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     if (duelRound_ != game.runStatus.round) {
         duelRound_ = game.runStatus.round;
         duelStart_ = poll;
-        foe_.Forget();
+        foeWatch_.Forget();
         nearer_ = 0;
         foeFires_ = false;
         foeEnergy_ = Opponent().energy;
@@ -384,17 +399,19 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     }
     const Ship& me = Own();
     const Ship& foe = Opponent();
-    foe_.Look(foe, poll);
+    foeWatch_.Look(foe, poll);
     // Energy that goes with no missile or futon launched went on the laser.
-    if (foe.energy < foeEnergy_ && foe.missileLife <= foeMissileLife_ && foe.futonLife <= foeFutonLife_) foeFires_ = true;
+    if (foe.energy < foeEnergy_ && foe.missileLife <= foeMissileLife_ && foe.futonLife <= foeFutonLife_)
+        foeFires_ = true;
     foeEnergy_ = foe.energy, foeMissileLife_ = foe.missileLife, foeFutonLife_ = foe.futonLife;
     // A ship is down: any key ends the duel.
     if (me.hull <= 0 || foe.hull <= 0) return Plan{Action::Brake};
-    if (!foe_.Seen()) return std::nullopt;
+    if (!foeWatch_.Seen()) return std::nullopt;
 
     const int react = ReactionTicks();
     const Point meThen = AheadOf(me.exactX, me.exactY, me.heading, me.speed, react);
-    const Point target = AheadOf(foe_.X(), foe_.Y(), foe_.Heading(), foe_.Speed(), react + 1, foe_.TurnRate());
+    const Point target =
+        AheadOf(foeWatch_.X(), foeWatch_.Y(), foeWatch_.Heading(), foeWatch_.Speed(), react + 1, foeWatch_.TurnRate());
     if (skill_.aimSlop > 0) slop_ = Draw(2 * skill_.aimSlop + 1) - skill_.aimSlop;
 
     if (skill_.dodges) {

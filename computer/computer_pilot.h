@@ -24,18 +24,17 @@ public:
     Reflexes Pace() const override { return reflexes_; }
 
 protected:
-    int ChosenClass() override;
     std::vector<int16> ShoppingList(const Ship& ship, int16 money) override;
 
 private:
     // What a level does and does not do.
     struct Skill {
-        bool shops;           // buys to a plan (else walks straight to "Done")
-        bool dodges;          // meets incoming missiles and futons
-        bool usesSpecials;    // shields, regenerates, bursts
-        bool keepsDistance;   // fights from where the opponent's laser is weak
-        double leastShare;    // the share of a shot that must land before it fires
-        int aimSlop;          // degrees its aim may wander either way
+        bool shops;          // buys to a plan (else walks straight to "Done")
+        bool dodges;         // meets incoming missiles and futons
+        bool usesSpecials;   // shields, regenerates, bursts
+        bool keepsDistance;  // fights from where the opponent's laser is weak
+        double leastShare;   // the share of a shot that must land before it fires
+        int aimSlop;         // degrees its aim may wander either way
     };
     static Skill SkillOf(Level level);
 
@@ -50,19 +49,19 @@ private:
 
     Skill skill_;
     Reflexes reflexes_;
-    ShipWatch foe_;
-    int duelRound_ = 0;
-    int64_t duelStart_ = 0;
-    int slop_ = 0;
+    ShipWatch foeWatch_;     // the opponent as the arena shows it
+    int duelRound_ = 0;      // the round of the duel being fought
+    int64_t duelStart_ = 0;  // the poll that duel was first seen at
+    int64_t duelPolls_ = 0;  // polls since then
+    int slop_ = 0;           // degrees this look's aim wanders by
     // Whether the opponent has been seen to spend energy on its laser, and
     // what it showed at the last look.
     bool foeFires_ = false;
     int foeEnergy_ = 0, foeMissileLife_ = -1, foeFutonLife_ = -1;
-    bool holding_ = false;
-    bool shortBursts_ = false;  // under a shield to renew: one turn a press  // a shield is to be renewed: no other press now
-    int64_t duelPolls_ = 0;
-    bool closeIn_ = false;
-    double nearer_ = 0;     // how much nearer than the standoff the last looks found the gun bearing  // the duel has gone on long: no more standing off
+    bool holding_ = false;      // a shield is to be renewed: no other press now
+    bool shortBursts_ = false;  // under a shield to renew: one turn a press
+    bool closeIn_ = false;      // the duel has gone on long: no more standing off
+    double nearer_ = 0;         // how much nearer than the standoff the last looks found the gun bearing
 };
 
 // Seats a computer of the options' level in each seat they name.

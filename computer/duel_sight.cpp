@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/duel_pace.h"
+#include "core/duel_rules.h"
 #include "core/game_maths.h"
 #include "render/polar_point.h"
 
@@ -12,13 +13,8 @@ namespace spaceduel {
 
 namespace {
 
-constexpr double kHitRadius = 20.0;
-constexpr double kFirstSample = 31.0;
-constexpr double kMountDistance = 10.0;
-
-// Mounts of the Star Fighter and the Battler sit 120 degrees round from the
-// nose, the others' 90 (the laser starts there whatever the glyph shows).
-int MountSide(const Ship& ship) { return ship.shipClass == 1 || ship.shipClass == 3 ? 120 : 90; }
+// The nearest a laser sample lands ahead of its mount.
+constexpr double kFirstSample = kLaserFirstSample;
 
 }  // namespace
 
@@ -46,16 +42,7 @@ Point AheadOf(double x, double y, int heading, int speed, int ticks, double turn
         const int whole = static_cast<int>(std::lround(h));
         x += speed * CosOfDegrees(whole);
         y -= speed * SinOfDegrees(whole);
-        if (y < 20) {
-            y += 400;
-        } else if (y > 420) {
-            y -= 400;
-        }
-        if (x < 20) {
-            x += 600;
-        } else if (x > 620) {
-            x -= 600;
-        }
+        WrapIntoArena(x, y);
     }
     return {x, y};
 }
@@ -78,10 +65,10 @@ double DistanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.
 
 double LaserReach(int weaponRange) { return kFirstSample - 1 + weaponRange + kHitRadius; }
 
-double LaserHitShare(const Ship& ship, int mount, int heading, Point target) {
+double LaserHitShare(const Ship& ship, WeaponMount mount, int heading, Point target) {
     if (ship.weaponRange <= 0) return 0;
-    const int side = MountSide(ship);
-    const Pixel m = PolarPoint(ship.x, ship.y, heading, mount == 1 ? -side : side, kMountDistance);
+    const int side = MountSideAngle(ship.shipClass);
+    const Pixel m = PolarPoint(ship.x, ship.y, heading, mount == MountRight ? -side : side, kMountDistance);
     const double cx = CosOfDegrees(heading), sy = SinOfDegrees(heading);
     const double dx = target.x - m.x, dy = m.y - target.y;  // y grows downwards on the screen
     const double along = dx * cx + dy * sy;

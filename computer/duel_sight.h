@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/duel_rules.h"
 #include "core/game_data.h"
 
 namespace spaceduel {
@@ -53,10 +54,10 @@ int TurnBetween(int from, int to);
 
 double DistanceBetween(Point a, Point b);
 
-// The share, 0..1, of a laser shot's ten samples from `ship`'s mount (1
-// right, 2 left) with the ship at `heading` that would land within the hit
-// circle of a target centred on `target`.
-double LaserHitShare(const Ship& ship, int mount, int heading, Point target);
+// The share, 0..1, of a laser shot's samples from `ship`'s `mount` with the
+// ship at `heading` that would land within the hit circle of a target
+// centred on `target`.
+double LaserHitShare(const Ship& ship, WeaponMount mount, int heading, Point target);
 
 // The farthest a laser of `weaponRange` reaches from its mount and still
 // hits: the last sample and the hit circle.

@@ -36,11 +36,11 @@ std::optional<Plan> FixedPilot::DuelAct(int64_t poll) {
     if (strategy_ == Strategy::SittingDuck) return std::nullopt;
     const Ship& me = Own();
     const Ship& foe = Opponent();
-    foe_.Look(foe, poll);
+    foeWatch_.Look(foe, poll);
     if (me.hull <= 0 || foe.hull <= 0) return Plan{Action::Brake};
-    if (!foe_.Seen() || me.mode == ModeStunned) return std::nullopt;
+    if (!foeWatch_.Seen() || me.mode == ModeStunned) return std::nullopt;
     const Point here{me.exactX, me.exactY};
-    const Point there{foe_.X(), foe_.Y()};
+    const Point there{foeWatch_.X(), foeWatch_.Y()};
     int aim = HeadingTowards(here, there);
 
     if (strategy_ == Strategy::TurnAndFire) {

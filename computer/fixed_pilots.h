@@ -34,7 +34,7 @@ protected:
 
 private:
     Strategy strategy_;
-    ShipWatch foe_;
+    ShipWatch foeWatch_;
     int weave_ = 60;
 };
 

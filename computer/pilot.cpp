@@ -5,12 +5,17 @@
 
 namespace spaceduel {
 
-Pilot::Pilot(int player, uint32_t seed) : player_(player) { own_.seed = seed * 2654435761u + static_cast<uint32_t>(player); }
+Pilot::Pilot(int player, uint32_t seed) : player_(player) {
+    own_.seed = seed * 2654435761u + static_cast<uint32_t>(player);
+}
 
 const Ship& Pilot::Own() const { return game.Players[player_]; }
 const Ship& Pilot::Opponent() const { return game.Players[3 - player_]; }
 
-int Pilot::ChosenClass() { return wantedClass_ >= 1 && wantedClass_ <= kClassCount ? wantedClass_ : 1 + Draw(kClassCount); }
+int Pilot::ChosenClass() {
+    if (wantedClass_ >= ClassStarFighter && wantedClass_ <= ClassSpider) return wantedClass_;
+    return ClassStarFighter + Draw(kClassCount);
+}
 
 void Pilot::NoteScreen() {
     const ScreenMark now{game.runStatus.phase, game.runStatus.round};
@@ -18,7 +23,7 @@ void Pilot::NoteScreen() {
     screen_ = now;
     presses_ = 0;
     // A player who keeps a ship has nothing to choose.
-    fixed_ = game.Purses[player_].keptClass != 0;
+    fixed_ = game.Purses[player_].keptClass != ClassNone;
     planned_ = false;
     list_.clear();
     bought_ = 0;
@@ -59,7 +64,7 @@ std::optional<Action> Pilot::SelectionAct() {
     wantedClass_ = want;  // one choice for the whole screen
     if (game.ShipClasses[want].cost > money) {
         // The cheapest class then; with the round's money floor every class is affordable.
-        for (int c = 1; c <= kClassCount; ++c)
+        for (int c = ClassStarFighter; c <= ClassSpider; ++c)
             if (game.ShipClasses[c].cost < game.ShipClasses[want].cost) want = c;
     }
     const int shown = Own().shipClass;

@@ -56,12 +56,13 @@ public:
     // to the next.
     virtual Reflexes Pace() const = 0;
 
-    // The class to buy when the pilot has none: 0 leaves it to the pilot.
+    // The class to buy when the pilot has none: ClassNone leaves it to the pilot.
     void WantClass(int cls) { wantedClass_ = cls; }
 
 protected:
-    // The class the pilot would buy, 1..4, before money is looked at.
-    virtual int ChosenClass();
+    // The class the pilot would buy, before money is looked at: the one
+    // wanted, else one of its own chance.
+    int ChosenClass();
     // The items to buy, in order, for the ship as it enters the shop.
     virtual std::vector<int16> ShoppingList(const Ship& ship, int16 money) = 0;
 

@@ -52,6 +52,7 @@ void InitShip(Ship& ship, const ShipSetup& s) {
 }
 
 void FillShipClasses() {
+    // By ShipClassId.
     auto& classes = game.ShipClasses;
     classes[1] = {.cost = 500, .name = "Star Fighter", .special1Name = "Circle Maneuver",
                   .special2Name = "Plasma Shield", .hull = {100, 200}, .energy = {100, 150}, .recharge = {1, 5},
@@ -75,7 +76,7 @@ void SetUpGameData() {
     game.quitFlag = false;
     FillShipClasses();
     for (int p = 1; p <= 2; ++p) {
-        game.Purses[p].keptClass = 0;
+        game.Purses[p].keptClass = ClassNone;
         game.Purses[p].money = kMoneyFloor;
     }
     game.Players[1].playerFlag = 1;
@@ -85,8 +86,8 @@ void SetUpGameData() {
     const ShipSetup startUp = {.firstColour = 4, .secondColour = 12, .weaponColour = 7, .maxHull = 0, .hull = 0,
                                .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone, .engineSpeed = 5,
                                .turningSpeed = 15, .acceleration = 1, .breaksSpeed = 1, .x = 450, .y = 200,
-                               .heading = 90, .speed = 0, .shipClass = 1, .maxEnergy = 0, .energy = 0,
-                               .recharge = 0, .weaponRange = 0};
+                               .heading = 90, .speed = 0, .shipClass = ClassStarFighter, .maxEnergy = 0,
+                               .energy = 0, .recharge = 0, .weaponRange = 0};
     InitShip(game.Players[1], startUp);
     ShipSetup two = startUp;
     two.firstColour = 2;

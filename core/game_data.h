@@ -46,6 +46,16 @@ struct ShipClass {
     StatRange weaponRange;
 };
 
+// The four classes as ShipClasses numbers them; a purse keeps ClassNone when
+// its player must buy a ship.
+enum ShipClassId : int16 {
+    ClassNone = 0,
+    ClassStarFighter = 1,
+    ClassSpaceVoyager = 2,
+    ClassBattler = 3,
+    ClassSpider = 4,
+};
+
 enum WeaponKind : int16 {
     WeaponNone = 0,
     WeaponLaser = 1,
@@ -63,13 +73,19 @@ enum ShipMode : int16 {
     ModeDisguised = 10,
 };
 
-inline bool IsDisguised(int16 mode) { return mode == 11 || mode == 13 || mode == 14; }
+// The mode of a Space Voyager disguised as `shownClass`.
+constexpr int16 DisguisedAs(int16 shownClass) { return static_cast<int16>(ModeDisguised + shownClass); }
+
+inline bool IsDisguised(int16 mode) {
+    return mode == DisguisedAs(ClassStarFighter) || mode == DisguisedAs(ClassBattler) ||
+           mode == DisguisedAs(ClassSpider);
+}
 
 // One player's ship. Lengths are pixels, angles whole degrees (0 right, 90
 // up), colours palette indices 0..15.
 struct Ship {
     int16 playerFlag = 0;    // 1 for player 1's ship, 0 for player 2's; never changes
-    int16 shipClass = 0;     // 1..4, the class the ship is or, disguised, shows
+    int16 shipClass = 0;     // ShipClassId: the class the ship is or, disguised, shows
     int16 firstColour = 0;   // the ship's two colours of its shape
     int16 secondColour = 0;
     int16 weaponColour = 0;  // mounts, missiles and futons
@@ -106,7 +122,7 @@ struct Ship {
 
 struct Purse {
     int16 money = 0;      // raised to 750 at every round's start if lower
-    int16 keptClass = 0;  // the class of the ship the player keeps; 0: must buy one in the next hangar
+    int16 keptClass = 0;  // ShipClassId of the ship the player keeps; ClassNone: must buy one in the next hangar
 };
 
 // Lines of the upgrade shop, 1 to 18.

@@ -46,12 +46,12 @@ int16 ShownClass(int16 selection) { return static_cast<int16>(selection < 0 ? -s
 // colours; the player's own wait in the saved colours.
 bool WearsEffectColours(const Ship& ship) { return ship.mode == ModeShielded || IsDisguised(ship.mode); }
 
-// A player without a ship gets an empty class-1 ship in the player's
+// A player without a ship gets an empty Star Fighter in the player's
 // own colours; a kept ship is only moved to the middle of its half.
 void PrepareShip(int p) {
     Ship& ship = game.Players[p];
     const int16 x = kSides[p].showX;
-    if (game.Purses[p].keptClass != 0) {
+    if (game.Purses[p].keptClass != ClassNone) {
         ship.x = x;
         ship.y = 200;
         ship.heading = 90;
@@ -64,16 +64,16 @@ void PrepareShip(int p) {
     InitShip(ship, {.firstColour = first, .secondColour = second, .weaponColour = weapon, .maxHull = 0, .hull = 0,
                     .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone, .engineSpeed = 0, .turningSpeed = 0,
                     .acceleration = 0, .breaksSpeed = 0, .x = x, .y = 200, .heading = 90, .speed = 0,
-                    .shipClass = 1, .maxEnergy = 0, .energy = 0, .recharge = 0, .weaponRange = 0});
+                    .shipClass = ClassStarFighter, .maxEnergy = 0, .energy = 0, .recharge = 0, .weaponRange = 0});
 }
 
 void DrawHeadLines() {
-    if (game.Purses[1].keptClass == 0) {
+    if (game.Purses[1].keptClass == ClassNone) {
         DrawText(425, 20, "PLAYER 1   MONEY:" + NumberText(game.Purses[1].money));
         DrawText(350, 40, "Use the arrows to select your ship,");
         DrawText(350, 50, "And hit ENTER when you`re done.");
     }
-    if (game.Purses[2].keptClass == 0) {
+    if (game.Purses[2].keptClass == ClassNone) {
         DrawText(175, 20, "PLAYER 2   MONEY:" + NumberText(game.Purses[2].money));
         DrawText(100, 40, "Use the `a` and `d` keys to select");
         DrawText(100, 50, "your ship and hit SPACE when done.");
@@ -100,13 +100,14 @@ void DrawChoices() {
 }
 
 // Moves a choosing player's selection one class on (step +1) or back (-1),
-// round from 4 to 1 and from 1 to 4, clearing the old ship and texts first.
+// round from the Spider to the Star Fighter and back, clearing the old ship
+// and texts first.
 void StepClass(int p, int16& selection, int step) {
     EraseShip(game.Players[p]);
     Screen().FillBox(kSides[p].textX, 100, kSides[p].blockX2, 139);
     selection = static_cast<int16>(selection + step);
-    if (selection < 1) selection = kClassCount;
-    if (selection > kClassCount) selection = 1;
+    if (selection < ClassStarFighter) selection = ClassSpider;
+    if (selection > ClassSpider) selection = ClassStarFighter;
 }
 
 // A negative selection is fixed; the player's keys act only while it is
@@ -132,7 +133,7 @@ void PayAndSetUp(int p, int16 chosenClass) {
     Purse& purse = game.Purses[p];
     const BattleStart start = kBattleStart[p];
     const ShipClass& cls = game.ShipClasses[chosenClass];
-    const bool newShip = purse.keptClass == 0;
+    const bool newShip = purse.keptClass == ClassNone;
 
     if (newShip) AddMoney(purse.money, -cls.cost);
     ship.shipClass = chosenClass;
@@ -166,7 +167,8 @@ void RunShipSelection() {
     screen.SetDrawColour(15);
     int16 selection[3] = {0, 0, 0};
     for (int p = 1; p <= 2; ++p)
-        selection[p] = game.Purses[p].keptClass == 0 ? int16{1} : static_cast<int16>(-game.Purses[p].keptClass);
+        selection[p] = game.Purses[p].keptClass == ClassNone ? int16{ClassStarFighter}
+                                                             : static_cast<int16>(-game.Purses[p].keptClass);
     DrawHeadLines();
 
     // The test follows the key, so even two kept ships wait for one

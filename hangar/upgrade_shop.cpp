@@ -5,6 +5,7 @@
 
 #include "core/game_state.h"
 #include "core/default_keys.h"
+#include "core/shop_purchase.h"
 #include "hangar/hangar_panels.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -67,31 +68,6 @@ void RedrawMoneyLine(const Ship& ship, int16 money) {
     DrawMoneyLine(ship.playerFlag, money);
 }
 
-void NextColour(Ship& ship, int16& colour) {
-    EraseShip(ship);
-    colour = static_cast<int16>(colour + 1);
-    if (colour == 16) colour = 1;  // colours run 1 to 15 and never reach black
-    DrawShip(ship);
-}
-
-// One upgrade step while the field is below its class maximum; at the cap
-// the price goes back to the player.
-bool Upgrade(int16& field, int16 max, int step) {
-    if (field >= max) return false;
-    field = static_cast<int16>(field + step);
-    return true;
-}
-
-void BuyWeapon(Ship& ship, int16& money, int16& mount, bool leftMount, WeaponKind kind) {
-    if (mount != WeaponNone) {
-        EraseShip(ship);
-        // The replaced weapon is traded in; an empty mount has nothing to give.
-        AddMoney(money, TradeInValue[mount] + (leftMount ? 50 : 0));
-    }
-    mount = kind;
-    DrawShip(ship);
-}
-
 void OpenShop() {
     IndexedFrame& screen = Screen();
     screen.Clear();
@@ -138,7 +114,7 @@ void MoveCursor(int& cursor, int x, int step) {
 
 void TryBuy(int p, int cursor) {
     int16& money = game.Purses[p].money;
-    if (ItemPrice[cursor] <= money) BuyItem(game.Players[p], money, static_cast<int16>(cursor));
+    if (CanAfford(money, static_cast<int16>(cursor))) BuyItem(game.Players[p], money, static_cast<int16>(cursor));
 }
 
 }  // namespace
@@ -147,40 +123,17 @@ const char* ShopLineText(int item) { return kShopLines[item].text; }
 
 void BuyItem(Ship& ship, int16& money, int16 item) {
     const ShipClass& cls = game.ShipClasses[ship.shipClass];
-    AddMoney(money, -ItemPrice[item]);
-
-    bool raised = true;
-    switch (item) {
-        case ItemFirstColour: NextColour(ship, ship.firstColour); break;
-        case ItemSecondColour: NextColour(ship, ship.secondColour); break;
-        case ItemWeaponColour: NextColour(ship, ship.weaponColour); break;
-        case ItemMaxHull:
-            raised = Upgrade(ship.maxHull, cls.hull.max, 5);
-            if (raised) ship.hull = static_cast<int16>(ship.hull + 5);
-            break;
-        case ItemMaxEnergy: raised = Upgrade(ship.maxEnergy, cls.energy.max, 5); break;
-        case ItemRecharge: raised = Upgrade(ship.recharge, cls.recharge.max, 1); break;
-        case ItemWeaponRange: raised = Upgrade(ship.weaponRange, cls.weaponRange.max, 25); break;
-        case ItemEngineSpeed: raised = Upgrade(ship.engineSpeed, cls.engineSpeed.max, 1); break;
-        case ItemTurningSpeed: raised = Upgrade(ship.turningSpeed, cls.turningSpeed.max, 5); break;
-        case ItemAcceleration: raised = Upgrade(ship.acceleration, cls.acceleration.max, 1); break;
-        case ItemBreaksSpeed: raised = Upgrade(ship.breaksSpeed, cls.breaksSpeed.max, 1); break;
-        case ItemRightLaser: BuyWeapon(ship, money, ship.rightWeapon, false, WeaponLaser); break;
-        case ItemLeftLaser: BuyWeapon(ship, money, ship.leftWeapon, true, WeaponLaser); break;
-        case ItemRightLauncher: BuyWeapon(ship, money, ship.rightWeapon, false, WeaponLauncher); break;
-        case ItemLeftLauncher: BuyWeapon(ship, money, ship.leftWeapon, true, WeaponLauncher); break;
-        case ItemRightFuton: BuyWeapon(ship, money, ship.rightWeapon, false, WeaponFuton); break;
-        case ItemLeftFuton: BuyWeapon(ship, money, ship.leftWeapon, true, WeaponFuton); break;
-        default: break;  // "Done" buys nothing
-    }
-
-    if (item >= ItemMaxHull && item <= ItemBreaksSpeed) {
-        if (!raised)
-            AddMoney(money, ItemPrice[item]);
-        else if (item <= ItemMaxEnergy)
-            DrawHullEnergyPanel(ship);
-        else
-            DrawStatPanel(ship);
+    // A new colour or a traded-in weapon changes the picture: the old one
+    // goes first. A weapon on an empty mount only adds to it.
+    const PurchaseChange coming = PurchaseChangeOf(ship, cls, item);
+    if (coming == PurchaseChange::Colour || coming == PurchaseChange::SwapWeapon) EraseShip(ship);
+    switch (ApplyPurchase(ship, cls, money, item)) {
+        case PurchaseChange::Colour:
+        case PurchaseChange::NewWeapon:
+        case PurchaseChange::SwapWeapon: DrawShip(ship); break;
+        case PurchaseChange::HullEnergy: DrawHullEnergyPanel(ship); break;
+        case PurchaseChange::Stat: DrawStatPanel(ship); break;
+        case PurchaseChange::Nothing: break;
     }
     RedrawMoneyLine(ship, money);
 }

@@ -108,10 +108,10 @@ void DrawShip(const Ship& ship) {
     if (ship.mode == ModeCloaked) return;
     ShipPainter painter(ship);
     switch (ship.shipClass) {
-        case 1: painter.StarFighter(); break;
-        case 2: painter.SpaceVoyager(); break;
-        case 3: painter.Battler(); break;
-        case 4: painter.Spider(); break;
+        case ClassStarFighter: painter.StarFighter(); break;
+        case ClassSpaceVoyager: painter.SpaceVoyager(); break;
+        case ClassBattler: painter.Battler(); break;
+        case ClassSpider: painter.Spider(); break;
         default: break;
     }
 }

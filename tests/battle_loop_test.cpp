@@ -192,7 +192,7 @@ TEST_F(BattleLoop, FirstTickAtTheThreeThousandthPoll) {
         PlatformInstall use(p);
         game.random = RandomGenerator{};
         game.quitFlag = false;
-        NewShip(1, 1);
+        NewShip(1, ClassStarFighter);
         one.energy = 50;
         p.PushKeys({kCtrlQ}, poll);
         RunBattle();
@@ -208,8 +208,8 @@ TEST_F(BattleLoop, CtrlQEndsTheDuelAndKeepsBothShips) {
     EXPECT_EQ(pf.Polls(), 4321);
     EXPECT_EQ(game.pollCounter, 321);
     EXPECT_EQ(game.thousandCounter, 1);
-    EXPECT_EQ(game.Purses[1].keptClass, 1);
-    EXPECT_EQ(game.Purses[2].keptClass, 1);
+    EXPECT_EQ(game.Purses[1].keptClass, ClassStarFighter);
+    EXPECT_EQ(game.Purses[2].keptClass, ClassStarFighter);
 }
 
 TEST_F(BattleLoop, AltWQuitsThroughItsScanCode) {
@@ -271,8 +271,8 @@ TEST_F(BattleLoop, ShipDestroyedInATickFliesOnUntilAKey) {
     EXPECT_EQ(pf.Polls(), 7000);
     EXPECT_EQ(two.hull, 0);
     EXPECT_EQ(one.energy, 52);  // ticks at 3000 and 6000
-    EXPECT_EQ(game.Purses[2].keptClass, 0);
-    EXPECT_EQ(game.Purses[1].keptClass, 1);
+    EXPECT_EQ(game.Purses[2].keptClass, ClassNone);
+    EXPECT_EQ(game.Purses[1].keptClass, ClassStarFighter);
     EXPECT_FALSE(game.quitFlag);
 }
 
@@ -281,8 +281,8 @@ TEST_F(BattleLoop, BothDestroyedLoseBothClasses) {
     two.hull = -20;
     pf.PushKeys({'W'}, 1);
     RunBattle();
-    EXPECT_EQ(game.Purses[1].keptClass, 0);
-    EXPECT_EQ(game.Purses[2].keptClass, 0);
+    EXPECT_EQ(game.Purses[1].keptClass, ClassNone);
+    EXPECT_EQ(game.Purses[2].keptClass, ClassNone);
 }
 
 TEST_F(BattleLoop, LaserShotThatDestroysEndsTheDuel) {
@@ -297,8 +297,8 @@ TEST_F(BattleLoop, LaserShotThatDestroysEndsTheDuel) {
     EXPECT_EQ(two.hull, 0);
     EXPECT_EQ(pf.Polls(), 101);
     EXPECT_EQ(pf.KeysLeft(), 1u);
-    EXPECT_EQ(game.Purses[2].keptClass, 0);
-    EXPECT_EQ(game.Purses[1].keptClass, 1);
+    EXPECT_EQ(game.Purses[2].keptClass, ClassNone);
+    EXPECT_EQ(game.Purses[1].keptClass, ClassStarFighter);
 }
 
 TEST_F(BattleLoop, TickDrawsForRegenerationOnlyWhileRegenerating) {

@@ -3,15 +3,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "battle/hits.h"
+#include "battle/ship_motion.h"
+#include "battle/weapons_fire.h"
 #include "computer/computer_pilot.h"
 #include "computer/computer_platform.h"
 #include "computer/fixed_pilots.h"
 #include "computer/pilot.h"
+#include "computer/shop_plan.h"
 #include "core/duel_pace.h"
+#include "core/game_maths.h"
 #include "core/key_codes.h"
+#include "core/shop_purchase.h"
 #include "duel_fixture.h"
 #include "hangar/upgrade_shop.h"
 #include "match/match_loop.h"
@@ -36,7 +43,7 @@ protected:
         Place(one, 300, 200, 90);
         Place(two, 200, 200, 0);  // player 2 faces player 1, 100 px away
     }
-    std::optional<Plan> Decide(int16 shipClass = 1) {
+    std::optional<Plan> Decide(int16 shipClass = ClassStarFighter) {
         two.shipClass = shipClass;
         ComputerPilot pilot(2, Level::Hard, 0);
         return pilot.DuelAct(1);
@@ -65,8 +72,8 @@ TEST_F(ComputerDuel, FiresOnlyWhenTheShotWouldLand) {
     };
     for (const Situation& s : situations) {
         SCOPED_TRACE(s.name);
-        NewShip(2, 1);
-        NewShip(1, 1);
+        NewShip(2, ClassStarFighter);
+        NewShip(1, ClassStarFighter);
         Place(one, 300, 200, 90);
         Place(two, 200, 200, 0);
         s.lay(two, one);
@@ -129,7 +136,7 @@ TEST_F(ComputerDuel, SpendsFullEnergyAgainstALauncherWhereItPays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NewShip(1, 2);
+        NewShip(1, ClassSpaceVoyager);
         NewShip(2, c.shipClass);
         Place(one, 600, 200, 90);  // out of the laser's reach
         Place(two, 200, 200, 0);   // facing it
@@ -202,6 +209,57 @@ TEST_F(ComputerDuel, QuietPollsEndAtEachLookAndPress) {
     EXPECT_EQ(seen.looks, (std::vector<int64_t>{6000, 15001}));
 }
 
+// What the computer reckons against what the duel does, with the duel's own
+// routines: the share of a laser shot it expects is the share of the
+// shot's sample distances that hit, from the mount the duel fires from; the
+// course it expects is where the motion steps take the ship, over the
+// arena's edges included.
+using ComputerSight = DuelTest;
+
+TEST_F(ComputerSight, ALasersShareIsTheShareOfSamplesThatHit) {
+    for (int16 cls = ClassStarFighter; cls <= ClassSpider; ++cls) {
+        for (WeaponMount mount : {MountRight, MountLeft}) {
+            for (int16 heading : {int16{0}, int16{37}, int16{90}, int16{200}, int16{315}}) {
+                NewShip(1, cls);
+                Place(one, 300, 200, heading);
+                one.weaponRange = 100;
+                const Pixel m = MountPoint(one, mount);
+                for (double along : {35.0, 80.0, 125.0, 150.0}) {
+                    for (double across : {0.0, 12.0, -19.0, 30.0}) {
+                        const Point target{m.x + along * CosOfDegrees(heading) - across * SinOfDegrees(heading),
+                                           m.y - along * SinOfDegrees(heading) - across * CosOfDegrees(heading)};
+                        int hits = 0;
+                        for (int reach = kLaserFirstSample; reach < kLaserFirstSample + one.weaponRange; ++reach) {
+                            const Pixel p = PolarPoint(m.x, m.y, heading, 0, reach);
+                            hits += WithinHitRadius(p.x - target.x, p.y - target.y);
+                        }
+                        SCOPED_TRACE(testing::Message() << "class " << cls << " mount " << mount << " heading "
+                                                        << heading << " along " << along << " across " << across);
+                        EXPECT_NEAR(LaserHitShare(one, mount, heading, target), hits / 100.0, 0.03);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ComputerSight, ACourseAheadIsWhereMotionTakesTheShip) {
+    const struct {
+        int16 x, y, heading, speed;
+    } courses[] = {
+        {300, 200, 0, 5}, {25, 25, 135, 7}, {615, 400, 290, 9}, {600, 30, 45, 18}, {40, 410, 200, 3}, {320, 21, 90, 6},
+    };
+    for (const auto& c : courses) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " heading " << c.heading << " speed " << c.speed);
+        Place(one, c.x, c.y, c.heading);
+        one.speed = c.speed;
+        const Point ahead = AheadOf(one.exactX, one.exactY, one.heading, one.speed, 60);
+        for (int tick = 0; tick < 60; ++tick) MoveShip(one);
+        EXPECT_NEAR(ahead.x, one.exactX, 1e-9);
+        EXPECT_NEAR(ahead.y, one.exactY, 1e-9);
+    }
+}
+
 // The shop with the computer in player 2's seat and a person who goes
 // straight to "Done".
 class ComputerShop : public DuelTest {
@@ -254,6 +312,57 @@ TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
     }
 }
 
+// The plan reckons by the shop's own rule. Walking the same wishes through
+// the real shop, each wish the plan buys changes what the ship fights with,
+// each it passes over does not (or is not paid for), and the ship and money
+// end as the plan said. The lists run upgrades past their caps and trade
+// weapons in, the same kind included; the richest purse meets the ceiling.
+TEST_F(ComputerShop, ThePlanFindsTheShipAndMoneyTheShopLeaves) {
+    auto fighting = [](const Ship& s) {
+        return std::make_tuple(s.maxHull, s.hull, s.maxEnergy, s.recharge, s.weaponRange, s.engineSpeed, s.turningSpeed,
+                               s.acceleration, s.breaksSpeed, s.rightWeapon, s.leftWeapon);
+    };
+    auto times = [](int16 item, int n) { return std::vector<int16>(static_cast<size_t>(n), item); };
+    std::vector<int16> upgrades;
+    for (int16 item = ItemMaxHull; item <= ItemBreaksSpeed; ++item) {
+        const std::vector<int16> run = times(item, 8);
+        upgrades.insert(upgrades.end(), run.begin(), run.end());
+    }
+    const std::vector<int16> lists[] = {
+        upgrades,
+        {ItemRightLauncher, ItemRightLauncher, ItemLeftFuton, ItemLeftFuton, ItemRightLaser, ItemLeftLaser,
+         ItemRightFuton, ItemLeftLauncher, ItemRightLaser},
+        {ItemFirstColour, ItemDone, ItemWeaponColour, ItemRecharge, ItemLeftLaser, ItemSecondColour},
+    };
+    for (int16 cls = ClassStarFighter; cls <= ClassSpider; ++cls) {
+        for (int16 money : {int16{300}, int16{1500}, kMoneyCeiling}) {
+            for (const std::vector<int16>& wishes : lists) {
+                SCOPED_TRACE(testing::Message()
+                             << "class " << cls << " money " << money << " wishes from " << wishes.front());
+                NewShip(2, cls);
+                game.Purses[2].money = money;
+                const ShopPlan plan = PlanPurchases(two, game.ShipClasses[cls], money, wishes);
+                size_t next = 0;
+                for (int16 item : wishes) {
+                    const Ship before = two;
+                    const int16 had = game.Purses[2].money;
+                    if (CanAfford(had, item)) BuyItem(two, game.Purses[2].money, item);
+                    if (fighting(two) == fighting(before)) {
+                        two = before;  // passed over: not bought
+                        game.Purses[2].money = had;
+                        continue;
+                    }
+                    ASSERT_LT(next, plan.bought.size()) << item;
+                    EXPECT_EQ(plan.bought[next++], item);
+                }
+                EXPECT_EQ(next, plan.bought.size());
+                EXPECT_EQ(fighting(two), fighting(plan.ship));
+                EXPECT_EQ(game.Purses[2].money, plan.money);
+            }
+        }
+    }
+}
+
 // The missile flyer trades its laser for a launcher where the money allows,
 // in either seat: the way to its line (14, nearer upwards from 1) never
 // crosses "Done", where an easy computer in the other seat already waits.
@@ -277,7 +386,7 @@ TEST_F(ComputerShop, TheMissileFlyerBuysItsLauncherWithoutCrossingDone) {
 }
 
 TEST_F(ComputerShop, IsLeftWithinBoundedKeysWhateverTheMoney) {
-    for (int16 shipClass = 1; shipClass <= kClassCount; ++shipClass) {
+    for (int16 shipClass = ClassStarFighter; shipClass <= kClassCount; ++shipClass) {
         for (int money : {0, 49, 300, 777, 2000, 32767}) {
             for (Level level : {Level::Easy, Level::Hard}) {
                 SCOPED_TRACE(std::to_string(shipClass) + " " + std::to_string(money) + " " + LevelName(level));
@@ -377,7 +486,7 @@ TEST(ComputerReplay, BlockingScreensTakeTheComputersKeysFirstAndStopWhereItHasNo
         EXPECT_EQ(pf.Polls(), r.polls);
         EXPECT_EQ(pf.KeysLeft(), 0u);
         // The computer's seat has bought its ship.
-        EXPECT_NE(game.Purses[2].keptClass, 0);
+        EXPECT_NE(game.Purses[2].keptClass, ClassNone);
         EXPECT_LE(game.Purses[2].money, 750 - 450);
     }
 }
@@ -398,7 +507,7 @@ TEST(ComputerMatch, FixedStrategiesPlayThroughTheHangar) {
         } catch (const RunStopped&) {
         }
         EXPECT_TRUE(game.runStatus.phase == Phase::Battle || game.runStatus.round >= 2);
-        EXPECT_NE(game.Purses[2].keptClass, 0);
+        EXPECT_NE(game.Purses[2].keptClass, ClassNone);
     }
 }
 

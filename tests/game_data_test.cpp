@@ -13,7 +13,7 @@ TEST_F(GameData, StartUpGivesBothPlayersMoneyColoursAndFlags) {
     EXPECT_FALSE(game.quitFlag);
     for (int p = 1; p <= 2; ++p) {
         EXPECT_EQ(game.Purses[p].money, 750);
-        EXPECT_EQ(game.Purses[p].keptClass, 0);
+        EXPECT_EQ(game.Purses[p].keptClass, ClassNone);
     }
     const Ship& one = game.Players[1];
     const Ship& two = game.Players[2];
@@ -54,7 +54,7 @@ TEST_F(GameData, InitShipStoresValuesAndResetsTheRunningState) {
                  .hull = spider.hull.base, .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone,
                  .engineSpeed = spider.engineSpeed.base, .turningSpeed = spider.turningSpeed.base,
                  .acceleration = spider.acceleration.base, .breaksSpeed = spider.breaksSpeed.base, .x = 500, .y = 300,
-                 .heading = 90, .speed = 0, .shipClass = 4, .maxEnergy = spider.energy.base,
+                 .heading = 90, .speed = 0, .shipClass = ClassSpider, .maxEnergy = spider.energy.base,
                  .energy = spider.energy.base, .recharge = spider.recharge.base,
                  .weaponRange = spider.weaponRange.base});
     // A fresh Spider.
@@ -68,7 +68,7 @@ TEST_F(GameData, InitShipStoresValuesAndResetsTheRunningState) {
     EXPECT_EQ(s.acceleration, 1);
     EXPECT_EQ(s.breaksSpeed, 1);
     EXPECT_EQ(s.weaponRange, 150);
-    EXPECT_EQ(s.shipClass, 4);
+    EXPECT_EQ(s.shipClass, ClassSpider);
     EXPECT_EQ(s.savedFirstColour, 6);
     EXPECT_EQ(s.savedWeaponColour, 11);
     EXPECT_EQ(s.exactX, 500.0);

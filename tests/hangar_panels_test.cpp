@@ -17,8 +17,8 @@ protected:
             InitShip(game.Players[p], {.firstColour = 4, .secondColour = 12, .weaponColour = 7, .maxHull = 100,
                                        .hull = 100, .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone,
                                        .engineSpeed = 3, .turningSpeed = 15, .acceleration = 1, .breaksSpeed = 1,
-                                       .x = 0, .y = 0, .heading = 90, .speed = 0, .shipClass = 1, .maxEnergy = 100,
-                                       .energy = 100, .recharge = 1, .weaponRange = 100});
+                                       .x = 0, .y = 0, .heading = 90, .speed = 0, .shipClass = ClassStarFighter,
+                                       .maxEnergy = 100, .energy = 100, .recharge = 1, .weaponRange = 100});
     }
 
     struct Cells {

@@ -65,8 +65,8 @@ TEST_F(Hangar, AScriptedFirstHangarFromSelectionToTheControls) {
     EXPECT_EQ(run.KeysLeft(), 0u);
     EXPECT_EQ(game.Purses[1].money, 750 - 600 - 75);
     EXPECT_EQ(game.Purses[2].money, 750 - 450 - 300);
-    EXPECT_EQ(game.Purses[1].keptClass, 3);
-    EXPECT_EQ(game.Purses[2].keptClass, 2);
+    EXPECT_EQ(game.Purses[1].keptClass, ClassBattler);
+    EXPECT_EQ(game.Purses[2].keptClass, ClassSpaceVoyager);
     EXPECT_EQ(game.Players[1].turningSpeed, 20);
     EXPECT_EQ(game.Players[2].weaponRange, 50 + 2 * 25);
     EXPECT_EQ(game.Players[1].hull, 125);

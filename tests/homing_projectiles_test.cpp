@@ -113,7 +113,7 @@ TEST_F(HomingProjectiles, HitCircleEndsAtTwentyPixels) {
         RecordingPlatform rec;
         PlatformInstall use(rec);
         OpenScreen();
-        NewShip(2, 1);
+        NewShip(2, ClassStarFighter);
         two.modeTimer = 0;  // InitShip keeps the last case's stun
         two.exactX = c.tx;
         two.exactY = c.ty;

@@ -16,7 +16,7 @@ TEST_F(MatchLoop, RunOpensTheScreenAndSetsUpTheData) {
     PlayScriptedRun(run);
     EXPECT_TRUE(run.ScreenOpen());
     EXPECT_EQ(game.Purses[1].money, 750);
-    EXPECT_EQ(game.Purses[2].keptClass, 0);
+    EXPECT_EQ(game.Purses[2].keptClass, ClassNone);
     EXPECT_EQ(game.Players[2].playerFlag, 0);
     EXPECT_EQ(game.ShipClasses[3].name, "Battler");
     EXPECT_EQ(game.runStatus.round, 1);

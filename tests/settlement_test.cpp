@@ -18,8 +18,8 @@ protected:
             InitShip(s, {.firstColour = s.firstColour, .secondColour = s.secondColour, .weaponColour = s.weaponColour,
                          .maxHull = 100, .hull = 100, .rightWeapon = WeaponLaser, .leftWeapon = WeaponNone,
                          .engineSpeed = 3, .turningSpeed = 15, .acceleration = 1, .breaksSpeed = 1, .x = 300, .y = 200,
-                         .heading = 90, .speed = 2, .shipClass = 1, .maxEnergy = 100, .energy = 35, .recharge = 1,
-                         .weaponRange = 100});
+                         .heading = 90, .speed = 2, .shipClass = ClassStarFighter, .maxEnergy = 100, .energy = 35,
+                         .recharge = 1, .weaponRange = 100});
         }
     }
 
@@ -100,7 +100,7 @@ TEST_F(Settlement, WinningsAreDrawnForSurvivorsOnlyPlayerOneFirst) {
         for (int p = 1; p <= 2; ++p) {
             game.Players[p].maxHull = 120;
             game.Players[p].hull = hull[p];
-            game.Players[p].shipClass = 1;
+            game.Players[p].shipClass = ClassStarFighter;
             game.Purses[p].money = money[p];
         }
         ShowSettlement();
@@ -133,8 +133,8 @@ TEST_F(Settlement, RepairsOnlyTheHullOverTheDuelsLastPicture) {
     // Player 2's Space Voyager ends the duel disguised as a Spider, shielded
     // colours and a futon in flight included.
     Ship& s = game.Players[2];
-    s.shipClass = 4;
-    s.mode = 14;
+    s.shipClass = ClassSpider;
+    s.mode = DisguisedAs(ClassSpider);
     s.modeTimer = 11;
     s.firstColour = 8;
     s.savedFirstColour = 2;

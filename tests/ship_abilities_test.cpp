@@ -137,7 +137,7 @@ TEST_F(SpecialAbilities, HyperSpaceJumpLandsOnADrawnPlaceAtRest) {
         HeadlessPlatform p;
         PlatformInstall use(p);
         FreshPictureAndDraws();
-        NewShip(1, 2);
+        NewShip(1, ClassSpaceVoyager);
         one.energy = 40;
         one.speed = 3;
         one.heading = 0;
@@ -184,7 +184,7 @@ TEST_F(SpecialAbilities, ChangeShapeDisguisesAsOneOfThreeClasses) {
         HeadlessPlatform p;
         PlatformInstall use(p);
         FreshPictureAndDraws();
-        NewShip(1, 2);
+        NewShip(1, ClassSpaceVoyager);
         one.energy = 25;
         LineUp([r](RandomGenerator& q) { return q.Next(3) == r; });
         UseSpecial(one, 2);
@@ -209,7 +209,7 @@ TEST_F(SpecialAbilities, BattlerManeuversBurnEnergyStepByStep) {
             HeadlessPlatform p;
             PlatformInstall use(p);
             FreshPictureAndDraws();
-            NewShip(1, 3);
+            NewShip(1, ClassBattler);
             one.speed = 5;
             one.energy = energy;
             LineUp([](RandomGenerator& q) { return q.Next(10) != 0 && q.Next(10) != 0 && q.Next(10) != 0; });
@@ -234,7 +234,7 @@ TEST_F(SpecialAbilities, BattlerManeuversBurnEnergyStepByStep) {
 }
 
 TEST_F(SpecialAbilities, BattlerAtRestStillDrainsEnergy) {
-    NewShip(1, 3);
+    NewShip(1, ClassBattler);
     one.energy = 1;
     UseSpecial(one, 1);
     EXPECT_EQ(one.energy, 0);
@@ -244,7 +244,7 @@ TEST_F(SpecialAbilities, BattlerAtRestStillDrainsEnergy) {
 }
 
 TEST_F(SpecialAbilities, DisappearFallsSilentAndVanishes) {
-    NewShip(1, 4);
+    NewShip(1, ClassSpider);
     one.energy = 125;
     DrawShip(one);
     UseSpecial(one, 1);
@@ -259,7 +259,7 @@ TEST_F(SpecialAbilities, DisappearFallsSilentAndVanishes) {
 }
 
 TEST_F(SpecialAbilities, RegenerationRisesAndSwells) {
-    NewShip(1, 4);
+    NewShip(1, ClassSpider);
     one.energy = 125;
     one.heading = 0;
     UseSpecial(one, 2);

@@ -77,7 +77,7 @@ TEST_F(ShipSelection, FirstRoundShowsBothHeadsAndAStarFighterEach) {
     // Both ships shown as Star Fighters, noses up, a right laser only.
     for (int p = 1; p <= 2; ++p) {
         const Ship& s = game.Players[p];
-        EXPECT_EQ(s.shipClass, 1);
+        EXPECT_EQ(s.shipClass, ClassStarFighter);
         EXPECT_EQ(s.x, p == 1 ? 450 : 200);
         EXPECT_EQ(s.y, 200);
         EXPECT_EQ(s.heading, 90);
@@ -162,8 +162,8 @@ TEST_F(ShipSelection, TwoKeptShipsEndAtTheFirstAcceptedCodeOfEitherPlayer) {
 
         EXPECT_EQ(game.Purses[1].money, 900);
         EXPECT_EQ(game.Purses[2].money, 20);
-        EXPECT_EQ(game.Purses[1].keptClass, 3);
-        EXPECT_EQ(game.Purses[2].keptClass, 4);
+        EXPECT_EQ(game.Purses[1].keptClass, ClassBattler);
+        EXPECT_EQ(game.Purses[2].keptClass, ClassSpider);
         ExpectStillAsKept(game.Players[1], 3);
         ExpectStillAsKept(game.Players[2], 4);
         EXPECT_EQ(game.Players[1].x, 500);
@@ -183,7 +183,7 @@ TEST_F(ShipSelection, KeepingPlayersKeysDoNothingWhileTheOtherChooses) {
     game.Purses[1].money = 800;
     pf.PushKeys({0, kScanLeft, kEnter, 0, kScanRight, 'K', 'M'});
     EXPECT_FALSE(Run());  // still waiting for player 2
-    EXPECT_EQ(game.Players[1].shipClass, 4);
+    EXPECT_EQ(game.Players[1].shipClass, ClassSpider);
     EXPECT_EQ(TextDifferences(425, 100, "Spider", 14), 0);
     EXPECT_EQ(HeadLinePixels(1), 0);  // a keeping player gets no head lines
     EXPECT_EQ(TextDifferences(175, 20, "PLAYER 2   MONEY:750", 15), 0);
@@ -192,10 +192,10 @@ TEST_F(ShipSelection, KeepingPlayersKeysDoNothingWhileTheOtherChooses) {
     ASSERT_TRUE(Run());
     EXPECT_EQ(game.Purses[1].money, 800);
     ExpectStillAsKept(game.Players[1], 4);
-    EXPECT_EQ(game.Players[2].shipClass, 4);
+    EXPECT_EQ(game.Players[2].shipClass, ClassSpider);
     EXPECT_EQ(game.Players[2].hull, 150);
     EXPECT_EQ(game.Purses[2].money, 750 - 550);
-    EXPECT_EQ(game.Purses[2].keptClass, 4);
+    EXPECT_EQ(game.Purses[2].keptClass, ClassSpider);
 }
 
 TEST_F(ShipSelection, ClassesCycleBothWays) {
@@ -237,7 +237,7 @@ TEST_F(ShipSelection, AConfirmedPlayersKeysChangeNothing) {
     const std::initializer_list<uint8_t> player1 = {kEnter, 0, kScanRight, kEnter, 'K', 0, kScanLeft};
     pf.PushKeys(player1);
     EXPECT_FALSE(Run());
-    EXPECT_EQ(game.Players[1].shipClass, 1);
+    EXPECT_EQ(game.Players[1].shipClass, ClassStarFighter);
     EXPECT_EQ(TextDifferences(425, 100, "Star Fighter", 14), 0);
 
     // The same again to the end: player 2 chooses and confirms.
@@ -247,9 +247,9 @@ TEST_F(ShipSelection, AConfirmedPlayersKeysChangeNothing) {
     pf.PushKeys({'d', kSpace, kEnter});
     ASSERT_TRUE(Run());
     EXPECT_EQ(pf.KeysLeft(), 1u);  // the screen ended at player 2's confirm
-    EXPECT_EQ(game.Players[1].shipClass, 1);
+    EXPECT_EQ(game.Players[1].shipClass, ClassStarFighter);
     EXPECT_EQ(game.Purses[1].money, 250);  // paid once
-    EXPECT_EQ(game.Players[2].shipClass, 2);
+    EXPECT_EQ(game.Players[2].shipClass, ClassSpaceVoyager);
     EXPECT_EQ(game.Purses[2].money, 300);
 }
 
@@ -258,9 +258,9 @@ TEST_F(ShipSelection, AClassAboveTheMoneyCannotBeConfirmed) {
     // Spider (550) and Battler (600) are refused, the Space Voyager (450) taken.
     pf.PushKeys({0, kScanLeft, kEnter, 0, kScanLeft, kEnter, 0, kScanLeft, kEnter, kSpace});
     ASSERT_TRUE(Run());
-    EXPECT_EQ(game.Players[1].shipClass, 2);
+    EXPECT_EQ(game.Players[1].shipClass, ClassSpaceVoyager);
     EXPECT_EQ(game.Purses[1].money, 50);
-    EXPECT_EQ(game.Purses[1].keptClass, 2);
+    EXPECT_EQ(game.Purses[1].keptClass, ClassSpaceVoyager);
 }
 
 // The four classes as the screen offers them: the texts a player reads and
@@ -334,20 +334,20 @@ TEST_F(ShipSelection, ExactlyTheCostIsEnoughAndOneLessIsNot) {
 TEST_F(ShipSelection, AKeptDisguisedSpaceVoyagerComesBackAsItself) {
     KeepShip(1, 2);
     Ship& s = game.Players[1];
-    s.shipClass = 4;  // showing a Spider
+    s.shipClass = ClassSpider;  // showing a Spider
     s.mode = 14;
     s.modeTimer = 30;
     s.firstColour = s.secondColour = s.weaponColour = 8;
     s.savedFirstColour = 4;
     EXPECT_FALSE(Run());
-    EXPECT_EQ(s.shipClass, 2);
+    EXPECT_EQ(s.shipClass, ClassSpaceVoyager);
     EXPECT_EQ(TextDifferences(425, 100, "Space Voyager", 14), 0);
 
     pf.PushKeys({kEnter});
     KeepShip(2, 1);
     ASSERT_TRUE(Run());
-    EXPECT_EQ(s.shipClass, 2);
-    EXPECT_EQ(game.Purses[1].keptClass, 2);
+    EXPECT_EQ(s.shipClass, ClassSpaceVoyager);
+    EXPECT_EQ(game.Purses[1].keptClass, ClassSpaceVoyager);
     // Everything else stays as the duel left it, the disguise's colours included.
     EXPECT_EQ(s.mode, 14);
     EXPECT_EQ(s.modeTimer, 30);

@@ -16,8 +16,8 @@ class UpgradeShop : public GameTest {
 protected:
     UpgradeShop() {
         SetUpGameData();
-        NewShip(1, 1);
-        NewShip(2, 1);
+        NewShip(1, ClassStarFighter);
+        NewShip(2, ClassStarFighter);
     }
 
     // A ship as the selection hands it over, standing where the shop shows it.
@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(UpgradeShop, OpensWithTheMenuBothShipsPanelsAndMoney) {
-    NewShip(2, 3);
+    NewShip(2, ClassBattler);
     game.Purses[1].money = 250;
     game.Purses[2].money = 150;
     EXPECT_FALSE(Run());
@@ -152,8 +152,8 @@ TEST_F(UpgradeShop, CursorsWrapRoundTheMenuBothWays) {
     for (const Case& c : cases) {
         ResetGameData();
         SetUpGameData();
-        NewShip(1, 1);
-        NewShip(2, 1);
+        NewShip(1, ClassStarFighter);
+        NewShip(2, ClassStarFighter);
         pf.PushKeys(c.keys);
         EXPECT_FALSE(Run());
         EXPECT_EQ(CursorLine(1), c.line1) << c.line1 << "," << c.line2;
@@ -190,8 +190,8 @@ TEST_F(UpgradeShop, ClosesTheMomentTheSecondCursorReachesDone) {
         SCOPED_TRACE(c.what);
         ResetGameData();
         SetUpGameData();
-        NewShip(1, 1);
-        NewShip(2, 1);
+        NewShip(1, ClassStarFighter);
+        NewShip(2, ClassStarFighter);
         HeadlessPlatform run;  // a script of its own: a closed shop leaves keys unread
         PlatformInstall use(run);
         for (uint8_t k : c.keys) run.PushKeys({k});

@@ -55,7 +55,7 @@ struct Drawing {
 Ship IconShip() {
     Ship ship;
     ship.playerFlag = 1;
-    ship.shipClass = 1;  // Star Fighter
+    ship.shipClass = ClassStarFighter;
     ship.firstColour = 4;  // player 1's start-up colours
     ship.secondColour = 12;
     ship.weaponColour = 7;
