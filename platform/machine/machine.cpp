@@ -92,7 +92,10 @@ void Machine::OpenScreen() {
     RequireScreen();
 }
 
+// The run is over: what it must keep (its recording) is kept before the
+// port goes down, so nothing the window system does on its way can lose it.
 void Machine::CloseScreen() {
+    RunProgramEnd();
     if (open_) port_->Close();
     open_ = false;
     openError_ = "the screen is closed";

@@ -49,7 +49,10 @@ using SetIOErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
 
 extern "C" int DisplayWentAway(Display*) { EndForDisplay("the display went away"); }
 
+bool closing = false;  // the window is going: its requests may fail
+
 extern "C" int DisplayError(Display*, XErrorEvent* e) {
+    if (closing) return 0;
     if (e->error_code == BadWindow || e->error_code == BadDrawable)
         EndForDisplay("the game's window was destroyed from outside");
     std::fprintf(stderr, "spaceduel: the display refused a request (error %d, request %d); the game goes on\n",
@@ -71,6 +74,15 @@ void CatchDisplayErrors() {
     if (x11 == nullptr) return;  // not on X: nothing of Xlib's to catch
     if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"))) set(DisplayError);
     if (auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(DisplayWentAway);
+}
+
+void CloseWindowQuietly(void* display, const std::function<void()>& closeWindow) {
+    closing = true;
+    closeWindow();
+    void* x11 = LoadedLibrary("libX11.so.6", false);
+    if (display == nullptr || x11 == nullptr) return;
+    using Sync = int (*)(Display*, Bool);
+    if (auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"))) sync(static_cast<Display*>(display), False);
 }
 
 }  // namespace spaceduel

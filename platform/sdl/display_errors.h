@@ -5,6 +5,8 @@
 // through EndProgram (the recording kept); a sound system that cannot play
 // is one line and the game plays on silently.
 
+#include <functional>
+
 namespace spaceduel {
 
 // Before the sound starts: the sound library's own messages become at most
@@ -13,5 +15,12 @@ void QuietSoundLibrary();
 
 // After the window is open: the display's errors become one line each.
 void CatchDisplayErrors();
+
+// The window goes at the end of the run, by `closeWindow`: the display's
+// complaints from then on (a request still on its way to the window now
+// destroyed) are no fault, and `display` (Xlib's, or nullptr) is settled
+// with the game's handler still in charge, before SDL hands the display
+// back to Xlib's own, which would end the program over them.
+void CloseWindowQuietly(void* display, const std::function<void()>& closeWindow);
 
 }  // namespace spaceduel

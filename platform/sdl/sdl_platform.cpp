@@ -213,7 +213,10 @@ void SdlPort::Close() {
     for (const Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
     pads_.clear();
     speaker_.Close();
-    window_.reset();
+    if (window_) {
+        void* display = window_->X11Display();
+        CloseWindowQuietly(display, [this] { window_.reset(); });
+    }
     if (videoStarted_) SDL_Quit();
     videoStarted_ = false;
     pending_.reset();

@@ -38,6 +38,8 @@ public:
     bool Fullscreen() const;
     // The display's refresh period: no frame is shown more often.
     Nanos FramePeriod() const { return framePeriod_; }
+    // Xlib's display the window is on; nullptr where it is not on X.
+    void* X11Display() const;
 
 private:
     SdlWindow() = default;

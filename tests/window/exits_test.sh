@@ -30,8 +30,8 @@ echo "ok: no screen: $(cat "$work/noscreen.err"), the recording ended"
 
 start_display
 
-start_game() {  # $1 the run's name: records to $work/$1.keys
-    SDL_AUDIODRIVER=dummy "$game" --record "$work/$1.keys" </dev/null >"$work/$1.out" 2>"$work/$1.err" &
+start_game() {  # $1 the run's name: records to $work/$1.keys; $audio the sound driver (dummy)
+    SDL_AUDIODRIVER=${audio:-dummy} "$game" --record "$work/$1.keys" </dev/null >"$work/$1.out" 2>"$work/$1.err" &
     game_pid=$!
     window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
     [ -n "$window" ] || fail "run $1: no window titled spaceduel appeared"
@@ -51,7 +51,11 @@ kept_the_shot() {  # $1 the run's name
 }
 
 # ---- a burst of keys, then the quit ---------------------------------------
+# Half of them with a sound system that has no device, where closing the
+# window once met an error of the display's after the game's own handler.
 for round in $(seq 10); do
+    audio=dummy
+    [ $((round % 2)) = 0 ] && audio=alsa
     start_game "burst$round"
     to_the_duel
     # 40 weapon and special keys of both players while their effects play.
@@ -61,8 +65,11 @@ for round in $(seq 10); do
     wait_exit 100
     [ "$status" = 0 ] || fail "burst $round: Ctrl-Q after a burst did not end the game (status $status)"
     grep -q '^[0-9]* Ctrl-Q$' "$work/burst$round.keys" || fail "burst $round: the quit is not in the recording"
+    grep -q '^# end polls [0-9]*$' "$work/burst$round.keys" || fail "burst $round: the recording has no end line"
+    grep -q 'BadWindow\|X Error' "$work/burst$round.err" && fail "burst $round: $(cat "$work/burst$round.err")"
 done
-echo "ok: Ctrl-Q after a burst of 40 keys quits, 10 times out of 10"
+audio=dummy
+echo "ok: Ctrl-Q after a burst of 40 keys quits, 10 times out of 10, the recording whole"
 
 # ---- signals ------------------------------------------------------------------
 for sig in INT TERM HUP; do
