@@ -41,11 +41,29 @@ var SpaceduelPage = (() => {
     yielded = resume;
     channel.port2.postMessage(0);
   });
+  // A rest ends at the next event; a pad sends none of its own, so a long
+  // rest reads the pads on its way, often enough that the shortest press
+  // is seen.
+  const kPadLook = 40;
   page.rest = (ms) => new Promise((resume) => {
     if (page.events.length > 0) return resume();
-    const timer = setTimeout(() => { wake = null; resume(); }, ms);
-    wake = () => { wake = null; clearTimeout(timer); resume(); };
+    const end = performance.now() + ms;
+    let timer = null;
+    const done = () => {
+      wake = null;
+      clearTimeout(timer);
+      resume();
+    };
+    const look = () => {
+      page.pollPads();
+      if (page.events.length > 0) return done();
+      const left = end - performance.now();
+      timer = left > kPadLook ? setTimeout(look, kPadLook) : setTimeout(done, Math.max(0, left));
+    };
+    timer = ms > kPadLook ? setTimeout(look, kPadLook) : setTimeout(done, ms);
+    wake = done;
   });
+  page.sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
   // ---- the picture ------------------------------------------------------
 
@@ -61,27 +79,31 @@ var SpaceduelPage = (() => {
   window.addEventListener("resize", fit);
   document.addEventListener("fullscreenchange", fit);
 
-  // Frames are painted at the display's frames. A frame given is painted at
-  // least once, so a short flash is seen: the oldest frame not yet painted
-  // is kept, and the newest after it.
-  const frames = [];
+  // Frames are painted at the display's frames, from one picture that each
+  // frame given brings up to date where it changed; only the part changed
+  // since the last paint is painted.
+  const picture = new ImageData(640, 480);
+  let dirty = null;  // [left, top, right, bottom] not yet painted
   let painting = false;
   function paint() {
     painting = false;
-    const frame = frames.shift();
-    if (frame) {
-      context.putImageData(new ImageData(new Uint8ClampedArray(frame.buffer), 640, 480), 0, 0);
-      page.framesPainted++;
-    }
-    if (frames.length > 0) {
-      painting = true;
-      requestAnimationFrame(paint);
-    }
+    if (!dirty) return;
+    const [left, top, right, bottom] = dirty;
+    dirty = null;
+    context.putImageData(picture, 0, 0, left, top, right - left, bottom - top);
+    page.framesPainted++;
   }
-  page.frame = (bytes) => {
-    if (frames.length >= 2) frames[1] = bytes;
-    else frames.push(bytes);
-    if (!painting) {
+  page.frame = (heap, rgba, boxes) => {
+    for (let i = 0; i < boxes.length; i += 4) {
+      const [x, y, w, h] = boxes.slice(i, i + 4);
+      for (let row = y; row < y + h; row++) {
+        const at = (row * 640 + x) * 4;
+        picture.data.set(heap.subarray(rgba + at, rgba + at + w * 4), at);
+      }
+      dirty = dirty ? [Math.min(dirty[0], x), Math.min(dirty[1], y), Math.max(dirty[2], x + w), Math.max(dirty[3], y + h)]
+                    : [x, y, x + w, y + h];
+    }
+    if (dirty && !painting) {
       painting = true;
       requestAnimationFrame(paint);
     }
@@ -211,8 +233,15 @@ var SpaceduelPage = (() => {
 
   // Pads of the standard layout, by their place among the browser's pads:
   // what each button and stick axis last read, so the game hears of changes.
+  // The game looks at every turn of its loop; the pads are read at most
+  // this often, which no press is shorter than.
   const pads = [];
+  const kPadReadEvery = 25;
+  let padsReadAt = -Infinity;
   page.pollPads = () => {
+    const at = performance.now();
+    if (at - padsReadAt < kPadReadEvery) return;
+    padsReadAt = at;
     const now = navigator.getGamepads ? navigator.getGamepads() : [];
     for (let i = 0; i < Math.max(now.length, pads.length); i++) {
       const pad = now[i] && now[i].connected && now[i].mapping === "standard" ? now[i] : null;

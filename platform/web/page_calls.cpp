@@ -16,8 +16,8 @@ EM_JS(int, page_next_event_raw, (char* code, int codeSize, int* numbers, double*
     return e.kind;
 });
 EM_JS(void, page_open, (), { SpaceduelPage.open(); });
-EM_JS(void, page_frame, (const uint32_t* rgba), {
-    SpaceduelPage.frame(HEAPU8.slice(rgba, rgba + 640 * 480 * 4));
+EM_JS(void, page_frame, (const uint32_t* rgba, const int32_t* boxes, int count), {
+    SpaceduelPage.frame(HEAPU8, rgba, Array.from(HEAP32.subarray(boxes >> 2, (boxes >> 2) + 4 * count)));
 });
 EM_JS(int, page_modifiers, (), { return SpaceduelPage.modifiers; });
 EM_JS(void, page_poll_pads, (), { SpaceduelPage.pollPads(); });
@@ -25,6 +25,7 @@ EM_JS(void, page_tone, (int hz, double atMs), { SpaceduelPage.tone(hz, atMs); })
 EM_JS(void, page_silence, (bool silent, double atMs), { SpaceduelPage.silence(silent, atMs); });
 EM_JS(void, page_signs, (bool paused, int sound), { SpaceduelPage.signs(paused, sound); });
 EM_ASYNC_JS(void, page_yield_async, (), { await SpaceduelPage.yieldNow(); });
+EM_ASYNC_JS(void, page_sleep_async, (int ms), { await SpaceduelPage.sleep(ms); });
 EM_ASYNC_JS(void, page_rest_async, (int ms), { await SpaceduelPage.rest(ms); });
 EM_JS(void, page_polls, (double polls), { SpaceduelPage.polls = polls; });
 EM_JS(void, page_ended, (), { SpaceduelPage.ended(); });
@@ -33,6 +34,7 @@ EM_JS(void, page_ended, (), { SpaceduelPage.ended(); });
 // The asynchronous two are reached through plain functions: an import of
 // emscripten's asynchronous kind is known by its own name alone.
 void page_yield() { page_yield_async(); }
+void page_sleep(int ms) { page_sleep_async(ms); }
 void page_rest(int ms) { page_rest_async(ms); }
 
 namespace spaceduel {

@@ -42,9 +42,10 @@ bool page_next_event(PageEvent& event);
 
 extern "C" {  // defined by EM_JS
 void page_open();
-// The frame as 640 x 480 RGBA bytes; the page paints it at its next display
-// frame, and paints every frame it is given at least once.
-void page_frame(const uint32_t* rgba);
+// The frame as 640 x 480 RGBA bytes, of which only `count` boxes (x, y,
+// width, height each) changed; the page takes them into its picture and
+// paints it at its next display frame.
+void page_frame(const uint32_t* rgba, const int32_t* boxes, int count);
 int page_modifiers();   // the kPage* bits held now
 void page_poll_pads();  // the pads' changes since the last look become events
 // The speaker sounds `hz` from time `atMs` on, or falls silent for 0.
@@ -53,9 +54,11 @@ void page_tone(int hz, double atMs);
 void page_silence(bool silent, double atMs);
 // The signs over the picture: the pause, and the sound (0 none, 1 on, 2 off).
 void page_signs(bool paused, int sound);
-// Hands the thread to the page for as short a time as it can, and for
-// about `ms`, or until the next event, whichever is sooner.
+// Hands the thread to the page: for as short a time as it can; for `ms`;
+// for about `ms` or until the next event (a pad's press too), whichever is
+// sooner.
 void page_yield();
+void page_sleep(int ms);
 void page_rest(int ms);
 void page_polls(double polls);  // the run's poll count, for the page's figures
 void page_ended();              // the game is over

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
+#include <memory>
+#include <vector>
 
-#include "core/duel_pace.h"
-#include "core/key_codes.h"
+#include "platform/changed_boxes.h"
 #include "platform/palette.h"
 #include "platform/pc/key_table.h"
 #include "platform/screen.h"
 #include "platform/web/dom_key_codes.h"
+#include "platform/web/page_calls.h"
 #include "platform/web/standard_gamepad.h"
 
 namespace spaceduel {
@@ -21,36 +22,16 @@ namespace {
 // The page must have its thread back this often, or keys wait and frames
 // are not painted.
 constexpr Nanos kYieldPeriod = 16 * kNanosPerMs;
-// A rest in the page costs a timer, which browsers hold to a few
-// milliseconds at least: shorter waits than this are spun.
-constexpr Nanos kShortestRest = 6 * kNanosPerMs;
-// A rest ends this long before its time, and the rest is spun: timers
-// overshoot.
-constexpr Nanos kRestEarly = 5 * kNanosPerMs;
-// Behind the schedule by more than this, the loop was busy with an effect
-// (sounds, a flash): the duel goes on from now instead of racing to catch up.
-constexpr Nanos kPaceRestartBehind = 5 * kNanosPerMs;
-// The clock is read every so many polls (178 us of the duel), not at every one.
-constexpr int64_t kPollsPerClockRead = 16;
-// How often the poll loop looks at the page's events.
-constexpr Nanos kPumpPeriod = 4 * kNanosPerMs;
-// The canvas is given a new frame at most this often; the page paints the
-// latest at each display frame, and a frame given is painted at least once.
-constexpr Nanos kFramePeriod = 8 * kNanosPerMs;
-// The speaker's sign stays this long after the sound was switched.
-constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
-static_assert(kPollsPerClockRead % WatchPlayback::kSpeedUp == 0);
-// The last picture of a watched recording stays this long before the end.
-constexpr Nanos kWatchLastPicture = 1500 * kNanosPerMs;
+// Browsers hold a timer set from a timer's own work to 4 ms at least once
+// a few are chained, as the duel's sleeps are.
+constexpr Nanos kShortestTimer = 4 * kNanosPerMs;
+// The page paints at the display's frames; 60 a second is what browsers
+// give a page that is seen.
+constexpr Nanos kPaintPeriod = kNanosPerSecond / 60;
+// Boxes sent in one frame at most; more become the one box around them.
+constexpr size_t kMostBoxes = 16;
 
-// The PC keys the page itself looks at, by HID usage.
-constexpr int kUsageEsc = 41;
-constexpr int kUsageTab = 43;
-constexpr int kUsageF8 = 65;
-constexpr int kUsageF9 = 66;
-constexpr int kUsagePause = 72;
-
-Nanos HostNow() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
+Nanos PageNow() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
 double Ms(Nanos t) { return static_cast<double>(t) / 1e6; }
 
 KeyModifiers Modifiers(int bits) {
@@ -62,333 +43,175 @@ KeyModifiers Modifiers(int bits) {
     return m;
 }
 
-}  // namespace
+// The machine's port in a browser page.
+class WebPort final : public Port {
+public:
+    explicit WebPort(const Platform& counted) : counted_(counted) {}
 
-WebPlatform::WebPlatform()
-    : rgba_(static_cast<size_t>(kScreenWidth) * kScreenHeight),
-      pace_(kDuelPollsPerSecond, kNanosPerMs, kPaceRestartBehind) {}
-
-void WebPlatform::OpenScreen() {
-    backdrop_ = 0;
-    if (!open_) page_open();
-    open_ = true;
-    Screen().MarkSeen();
-    shownBackdrop_ = -1;  // the first picture goes to the canvas whatever it is
-    nextFrameAt_ = 0;
-    lastYield_ = HostNow();
-}
-
-void WebPlatform::CloseScreen() {
-    Present(HostNow(), true);
-    open_ = false;
-}
-
-void WebPlatform::Finish() {
-    Present(HostNow(), true);
-    page_ended();
-}
-
-// The run is over outside the game (the recording watched to its end): the
-// page says so, and the game goes no further; the page stays until it is
-// closed or reloaded.
-void WebPlatform::EndRun() {
-    Finish();
-    for (;;) page_rest(1000);
-}
-
-// ---- the page's thread --------------------------------------------------
-
-void WebPlatform::Rest(Nanos until) {
-    const Nanos now = HostNow();
-    const int ms = static_cast<int>(std::clamp<Nanos>((until - now) / kNanosPerMs, 0, 1000));
-    page_rest(ms);
-    lastYield_ = HostNow();
-}
-
-void WebPlatform::Pump(Nanos now, bool force) {
-    if (!force && now < nextPump_) return;
-    nextPump_ = now + kPumpPeriod;
-    if (now - lastYield_ >= kYieldPeriod) {
-        page_yield();
-        lastYield_ = now = HostNow();
+    Nanos Now() override { return PageNow(); }
+    // Slept in a timer of whole milliseconds, the nearest: the page's timers
+    // are late by a fraction of a millisecond, not by several, so nothing is
+    // spun. Less than half a millisecond hands the thread back for a moment.
+    void Sleep(Nanos span) override {
+        if (span <= 0) return;
+        const int ms = static_cast<int>(std::min<Nanos>((span + kNanosPerMs / 2) / kNanosPerMs, 1000));
+        if (ms == 0) {
+            page_yield();
+        } else {
+            page_sleep(ms);
+        }
+        lastYield_ = PageNow();
     }
-    page_poll_pads();
-    HandleEvents(now);
-    now = HostNow();
-    const int mods = page_modifiers();
-    for (KeyCodes key : controls_.Due(now, Modifiers(mods))) typeAhead_.Push(key);  // a full buffer drops the key
-    if (signUntil_ != 0 && now >= signUntil_) {
-        signUntil_ = 0;
-        ShowSigns();
+    void Await(Nanos until) override {
+        const Nanos now = PageNow();
+        page_rest(static_cast<int>(std::clamp<Nanos>((until - now) / kNanosPerMs, 0, 1000)));
+        lastYield_ = PageNow();
     }
-    Present(now, false);
-    page_polls(static_cast<double>(Polls()));
-}
+    Nanos ShortestSleep() const override { return kShortestTimer; }
 
-void WebPlatform::HandleEvents(Nanos now) {
-    PageEvent e;
-    while (page_next_event(e)) {
-        const int usage = HidUsageOfDomCode(e.code);
-        switch (e.kind) {
-            case PageEvent::KeyDown:
-                if (usage == kUsagePause || usage == kUsageF9) {
-                    Pause();
-                    break;
-                }
-                if (usage == kUsageF8) {
-                    soundOff_ = !soundOff_;
-                    page_silence(soundOff_, Ms(now));
-                    signUntil_ = now + kSoundSignShown;
-                    ShowSigns();
-                    break;
-                }
-                if (watching_) {
-                    // The keyboard only steers the watching.
-                    if (usage == kUsageEsc) EndRun();
-                    if (usage == kUsageTab) playback_.SetFast(true, now);
-                    break;
-                }
-                if (const KeyCodes codes = controls_.KeyDown(usage, e.label, Modifiers(e.modifiers), now); codes.count)
-                    typeAhead_.Push(codes);  // a full buffer drops the key
-                break;
-            case PageEvent::KeyUp:
-                if (usage == kUsageTab && playback_.Fast()) playback_.SetFast(false, now);
-                controls_.KeyUp(usage);
-                break;
-            case PageEvent::Hidden:
-                controls_.ReleaseAll();  // their key-ups go elsewhere now
-                if (!paused_) Pause();   // nobody plays a game they cannot see
-                break;
-            case PageEvent::Blur: controls_.ReleaseAll(); break;
-            case PageEvent::Quit:
-                if (watching_) EndRun();
-                typeAhead_.Push(KeyCodes::Plain(kCtrlQ));
-                break;
-            default: PadEvent(e, now, !watching_); break;
+    void Gather() override {
+        if (PageNow() - lastYield_ >= kYieldPeriod) {
+            page_yield();
+            lastYield_ = PageNow();
+        }
+        page_poll_pads();
+    }
+    bool NextEvent(PortEvent& out) override {
+        PageEvent e;
+        while (page_next_event(e)) {
+            if (Translate(e, out)) return true;
+        }
+        return false;
+    }
+    KeyModifiers HeldModifiers() override { return Modifiers(page_modifiers()); }
+
+    bool Open(std::string&) override {
+        page_open();
+        shownBackdrop_ = -1;  // the first picture goes to the canvas whatever it is
+        return true;
+    }
+    void Close() override {}
+    void Show(const uint8_t* pixels, const RowVersions& versions, int backdrop) override;
+    Nanos FramePeriod() const override { return kPaintPeriod; }
+    void SetOverlay(const OverlayState& state) override {
+        page_signs(state.paused, state.sound == SoundSign::None ? 0 : (state.sound == SoundSign::On ? 1 : 2));
+    }
+
+    void Speak(Nanos at, SpeakerChange::What what, int hz) override {
+        switch (what) {
+            case SpeakerChange::What::Tone: page_tone(hz, Ms(at)); break;
+            case SpeakerChange::What::Off: page_tone(0, Ms(at)); break;
+            case SpeakerChange::What::Mute: page_silence(true, Ms(at)); break;
+            case SpeakerChange::What::Unmute: page_silence(false, Ms(at)); break;
         }
     }
-}
+    // The run's poll count, for the page's figures.
+    void Chores(Nanos) override { page_polls(static_cast<double>(counted_.Polls())); }
 
-bool WebPlatform::PadEvent(const PageEvent& e, Nanos now, bool deliver) {
-    const auto seat = padPlayers_.find(e.pad);
-    const int player = seat == padPlayers_.end() ? -1 : seat->second;
-    KeyCodes codes;
-    bool press = false;
+    // The page says so with the last picture painted, and the game goes no
+    // further; the page stays until it is closed or reloaded.
+    void RunOver() override {
+        Show(Screen().Pixels().data(), Screen().Versions(), shownBackdrop_ < 0 ? 0 : shownBackdrop_);
+        page_ended();
+        for (;;) page_rest(1000);
+    }
+
+private:
+    bool Translate(const PageEvent& e, PortEvent& out);
+
+    const Platform& counted_;
+    Nanos lastYield_ = 0;
+    // What the canvas was last given: its palette indices and their rows'
+    // counts, its backdrop, and the same as the canvas takes it.
+    std::vector<uint8_t> shown_ = std::vector<uint8_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    RowVersions shownVersions_;
+    int shownBackdrop_ = -1;
+    std::vector<uint32_t> rgba_ = std::vector<uint32_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    std::vector<int32_t> boxes_;
+};
+
+bool WebPort::Translate(const PageEvent& e, PortEvent& out) {
+    out = PortEvent{};
+    out.pad = e.pad;
     switch (e.kind) {
-        case PageEvent::PadConnected: padPlayers_[e.pad] = seats_.Connect(e.code); break;
-        case PageEvent::PadGone:
-            controls_.PadGone(player);
-            seats_.Disconnect(player);
-            padPlayers_.erase(e.pad);
-            break;
+        case PageEvent::KeyDown:
+            out.kind = PortEvent::KeyDown;
+            out.usage = HidUsageOfDomCode(e.code);
+            out.label = e.label;
+            out.mods = Modifiers(e.modifiers);
+            return true;
+        case PageEvent::KeyUp:
+            out.kind = PortEvent::KeyUp;
+            out.usage = HidUsageOfDomCode(e.code);
+            return true;
+        case PageEvent::Hidden: out.kind = PortEvent::Away; return true;
+        case PageEvent::Blur: out.kind = PortEvent::KeysGone; return true;
+        case PageEvent::Quit: out.kind = PortEvent::Quit; return true;
+        case PageEvent::PadConnected:
+            out.kind = PortEvent::PadPlugged;
+            out.identity = e.code;
+            return true;
+        case PageEvent::PadGone: out.kind = PortEvent::PadPulled; return true;
         case PageEvent::PadButtonChanged: {
             const PadInput input = StandardButton(e.input);
             if (input.axis) {
-                codes = controls_.PadMoved(player, *input.axis, PadValue(e.value), now);
-            } else if (input.button && e.value > 0.5) {
-                codes = controls_.PadDown(player, *input.button, now);
-                press = true;
-            } else if (input.button) {
-                controls_.PadUp(player, *input.button);
+                out.kind = PortEvent::PadMoved;
+                out.axis = *input.axis;
+                out.value = PadValue(e.value);
+                return true;
             }
-            break;
+            if (!input.button) return false;
+            out.kind = e.value > 0.5 ? PortEvent::PadDown : PortEvent::PadUp;
+            out.button = *input.button;
+            return true;
         }
-        case PageEvent::PadAxisMoved:
-            if (const auto axis = StandardAxis(e.input))
-                codes = controls_.PadMoved(player, *axis, PadValue(e.value), now);
-            break;
-        default: break;
-    }
-    if (deliver && codes.count > 0) typeAhead_.Push(codes);  // a full buffer drops the key
-    return press;
-}
-
-void WebPlatform::Present(Nanos now, bool force) {
-    const bool changed = Screen().Changed() || backdrop_ != shownBackdrop_;
-    if (!changed || (!force && now < nextFrameAt_)) return;
-    const std::vector<uint8_t>& pixels = Screen().Pixels();
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint32_t rgb = kPalette[pixels[i] == 0 ? backdrop_ : pixels[i]];
-        // The canvas takes bytes red, green, blue, alpha.
-        rgba_[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16);
-    }
-    page_frame(rgba_.data());
-    Screen().MarkSeen();
-    shownBackdrop_ = backdrop_;
-    nextFrameAt_ = now + kFramePeriod;
-}
-
-void WebPlatform::ShowSigns() {
-    const int sound = signUntil_ == 0 ? 0 : (soundOff_ ? 2 : 1);
-    page_signs(paused_, sound);
-}
-
-// A pause key, or the tab hidden, stops the whole machine until the next key
-// press or pad button, which is swallowed (F8 does its work meanwhile); the
-// page says so over the picture. The game sees nothing of it: afterwards the
-// tone, the waits and the duel's pace go on from where they stood.
-void WebPlatform::Pause() {
-    const Nanos start = HostNow();
-    paused_ = true;
-    page_silence(true, Ms(start));
-    Present(start, true);
-    ShowSigns();
-    bool quit = false;
-    for (bool over = false; !over;) {
-        page_rest(100);
-        const Nanos now = HostNow();
-        if (signUntil_ != 0 && now >= signUntil_) {
-            signUntil_ = 0;
-            ShowSigns();
+        case PageEvent::PadAxisMoved: {
+            const auto axis = StandardAxis(e.input);
+            if (!axis) return false;
+            out.kind = PortEvent::PadMoved;
+            out.axis = *axis;
+            out.value = PadValue(e.value);
+            return true;
         }
-        page_poll_pads();
-        PageEvent e;
-        while (!over && page_next_event(e)) {
-            if (e.kind >= PageEvent::PadConnected) {
-                if (PadEvent(e, now, false)) over = true;  // a pad's button ends it too
-                continue;
-            }
-            const int usage = HidUsageOfDomCode(e.code);
-            if (e.kind == PageEvent::KeyUp) controls_.KeyUp(usage);
-            if (e.kind == PageEvent::Quit) quit = over = true;
-            if (e.kind != PageEvent::KeyDown) continue;
-            if (usage == kUsageF8) {
-                soundOff_ = !soundOff_;
-                signUntil_ = now + kSoundSignShown;
-                ShowSigns();
-            } else {
-                over = true;
+    }
+    return false;
+}
+
+// Only the boxes that changed are coloured and handed to the page, which
+// copies them into the one picture it paints from.
+void WebPort::Show(const uint8_t* pixels, const RowVersions& versions, int backdrop) {
+    std::vector<ChangedBox> boxes =
+        TakeChangedBoxes(pixels, versions, shown_.data(), kScreenWidth, shownVersions_, kMostBoxes);
+    if (backdrop != shownBackdrop_) boxes = {{0, 0, kScreenWidth, kScreenHeight}};  // every colour 0 changes
+    shownBackdrop_ = backdrop;
+    if (boxes.empty()) return;
+    boxes_.clear();
+    for (const ChangedBox& b : boxes) {
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            const size_t row = static_cast<size_t>(y) * kScreenWidth;
+            for (size_t i = row + b.x; i < row + b.x + b.w; ++i) {
+                const uint32_t rgb = kPalette[pixels[i] == 0 ? backdrop : pixels[i]];
+                // The canvas takes bytes red, green, blue, alpha.
+                rgba_[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16);
             }
         }
+        boxes_.insert(boxes_.end(), {b.x, b.y, b.w, b.h});
     }
-    paused_ = false;
-    ShowSigns();
-    const Nanos now = HostNow();
-    pausedTotal_ += now - start;
-    controls_.Delay(now - start);
-    pace_.Restart(now);
-    playback_.Resume(now);  // a pause stops the recording's time too
-    lastYield_ = now;
-    page_silence(soundOff_, Ms(now));
-    if (quit) {
-        if (watching_) EndRun();
-        typeAhead_.Push(KeyCodes::Plain(kCtrlQ));
-    }
+    page_frame(rgba_.data(), boxes_.data(), static_cast<int>(boxes.size()));
 }
 
-// ---- watching a recording -------------------------------------------------
+}  // namespace
 
-void WebPlatform::Watch(std::vector<WatchedKey> keys, int64_t endPoll) {
-    watching_ = true;
-    playback_.Start(std::move(keys), endPoll, HostNow());
+WebPlatform::WebPlatform() : Machine(std::make_unique<WebPort>(*this), MachineOptions{}) {}
+
+void WebPlatform::CloseScreen() {
+    if (ScreenOpen()) ShowFrameNow();
+    Machine::CloseScreen();
 }
 
-bool WebPlatform::WatchedKeyDue(int64_t poll) {
-    if (playback_.Over(poll)) {
-        const Nanos until = HostNow() + kWatchLastPicture;
-        for (Nanos now = HostNow(); now < until; now = HostNow()) {
-            Pump(now, true);
-            Rest(until);
-        }
-        EndRun();
-    }
-    return playback_.DueByPoll(poll);
-}
-
-uint8_t WebPlatform::NextWatchedKey() {
-    if (playback_.UsedUp()) {
-        WatchedKeyDue(INT64_MAX);  // the last picture stays a moment, then the end
-        EndRun();
-    }
-    if (!playback_.FoundByPoll()) {
-        // A blocking screen: the player's pause before this key.
-        Present(HostNow(), true);
-        for (;;) {
-            const Nanos now = HostNow();
-            Pump(now, true);
-            const Nanos left = playback_.HostTimeLeft(now);
-            if (left <= 0) break;
-            Rest(now + std::min<Nanos>(left, 100 * kNanosPerMs));
-        }
-    }
-    return playback_.Take(HostNow());
-}
-
-// ---- keyboard -------------------------------------------------------------
-
-bool WebPlatform::KeyWaitingAt(int64_t poll) {
-    if (++unclockedPolls_ < kPollsPerClockRead) return watching_ ? WatchedKeyDue(poll) : !typeAhead_.Empty();
-    unclockedPolls_ = 0;
-    Nanos now = HostNow();
-    // Fewer polls on the schedule run the duel faster.
-    const int64_t scheduled = playback_.Fast() ? kPollsPerClockRead / WatchPlayback::kSpeedUp : kPollsPerClockRead;
-    if (const Nanos ahead = pace_.Poll(now, scheduled); ahead > 0) {
-        const Nanos until = now + ahead;
-        if (ahead >= kShortestRest) Rest(until - kRestEarly);
-        while (HostNow() < until) {}  // the rest is spun: a timer this short overshoots
-        now = HostNow();
-    }
-    Pump(now, false);
-    return watching_ ? WatchedKeyDue(poll) : !typeAhead_.Empty();
-}
-
-// The duel's polls while no key waits: their time on the schedule is rested
-// through in the page, which wakes the game for a key at once. A key that
-// comes early ends the stretch at the polls that have passed, and the
-// schedule goes on from then.
-int64_t WebPlatform::QuietPolls(int64_t most) {
-    if (watching_ || !typeAhead_.Empty() || most < kPollsPerClockRead) return 0;
-    const Nanos start = HostNow();
-    const Nanos until = start + pace_.Poll(start, most);
-    for (Nanos now = start;; now = HostNow()) {
-        Pump(now, true);
-        if (!typeAhead_.Empty()) return pace_.CutShort(HostNow(), until, most);
-        now = HostNow();
-        if (now >= until) return most;
-        Nanos wake = std::min(until, controls_.NextDue());
-        if (wake - now >= kShortestRest) Rest(wake - kRestEarly);
-    }
-}
-
-uint8_t WebPlatform::NextKey() {
-    if (watching_) return NextWatchedKey();
-    Pump(HostNow(), true);
-    if (!typeAhead_.Empty()) return typeAhead_.Pop();
-    Present(HostNow(), true);
-    for (;;) {
-        const Nanos now = HostNow();
-        Pump(now, true);
-        if (!typeAhead_.Empty()) return typeAhead_.Pop();
-        // Rest in the page until a key, a held key's repeat or a sign's end.
-        Nanos wake = std::min(controls_.NextDue(), now + 250 * kNanosPerMs);
-        if (signUntil_ != 0) wake = std::min(wake, signUntil_);
-        Rest(wake);
-    }
-}
-
-// ---- speaker and waits ------------------------------------------------------
-
-void WebPlatform::ToneOn(int hz) {
-    if (hz <= 18) return;
-    page_tone(hz, Ms(HostNow()));
-}
-
-void WebPlatform::ToneOff() { page_tone(0, Ms(HostNow())); }
-
-void WebPlatform::WaitMs(int ms) {
-    const Nanos start = HostNow();
-    const Nanos length = playback_.Scaled(std::max(ms, 0) * kNanosPerMs);
-    const Nanos pausedAtStart = pausedTotal_;
-    Present(start, true);
-    Pump(start, true);
-    for (;;) {
-        const Nanos now = HostNow();
-        Pump(now, false);
-        // A pause stops the wait's clock too.
-        const Nanos left = start + length + (pausedTotal_ - pausedAtStart) - now;
-        if (left <= 0) return;
-        if (left >= kShortestRest) Rest(now + left - kRestEarly);
-    }
+void WebPlatform::Finish() {
+    if (ScreenOpen()) ShowFrameNow();
+    page_ended();
 }
 
 }  // namespace spaceduel

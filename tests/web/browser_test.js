@@ -1,11 +1,11 @@
 // The browser build in Debian's headless Chromium, driven as a player would:
 // the first screen against the replay tool's, a round played with real key
 // presses to the duel, a shot heard, Ctrl-Q (and the page's substitute for
-// it) ending the run, the recording taken out of the page, and no request
-// outside the page's own folder.
+// it) ending the run, the recording taken out of the page, a pad's short
+// taps on a blocking screen, and no request outside the page's own folder.
 //   node browser_test.js SITE_DIR FIRST_SCREEN_RGB RECORDING_OUT
 // NODE_PATH must reach puppeteer-core; CHROMIUM may name the browser.
-// tools/bench_web.sh prints the page's figures.
+// tools/bench_web.sh and tools/bench_page.sh print the page's figures.
 "use strict";
 
 const fs = require("fs");
@@ -181,6 +181,30 @@ async function main() {
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000, "the watching starts");
     await page.keyboard.press("Escape");
     check(await waitFor(page, () => SpaceduelPage.over, 3000, "Esc ends the watching"), "Esc ends the watching");
+
+    // Short taps of a pad on the selection screen, where the game sleeps in
+    // a blocking read: every one wakes it and is read.
+    await page.reload();
+    await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000, "a new run starts");
+    await sleep(500);
+    await page.keyboard.press("Enter");
+    await sleep(500);
+    await page.evaluate(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+      window.testPads[0] = { id: "test pad", index: 0, connected: true, mapping: "standard", buttons, axes: [0, 0, 0, 0] };
+    });
+    await sleep(200);
+    const keyReads = () => page.evaluate(() => (new TextDecoder().decode(FS.readFile("/recording.keys")).match(/^# ms /gm) || []).length);
+    const readBefore = await keyReads();
+    for (let i = 0; i < 10; i++) {
+      const button = i % 2 === 0 ? 15 : 14;  // the d-pad's right, then its left
+      await page.evaluate((b) => { window.testPads[0].buttons[b] = { pressed: true, value: 1 }; }, button);
+      await sleep(50);
+      await page.evaluate((b) => { window.testPads[0].buttons[b] = { pressed: false, value: 0 }; }, button);
+      await sleep(250);
+    }
+    const tapsRead = (await keyReads()) - readBefore;
+    check(tapsRead === 10, `every 50 ms tap of a pad on the selection screen is read (${tapsRead} of 10)`);
 
     check(errors.length === 0, "no errors in the page " + JSON.stringify(errors));
   } finally {

@@ -1,0 +1,107 @@
+// The page's cost and its pads in Debian's headless Chromium: the duel's
+// ticks a second and the CPU of the page's renderer process, quiet and with
+// both players holding keys, and how many of twenty short taps of a pad on
+// the selection screen reach the game. Run by tools/bench_page.sh.
+//   node bench_page.js SITE_DIR
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+const { serve, launch, openPage, sleep, waitFor, playToDuel, duelFigures } =
+    require(path.join(__dirname, "..", "tests", "web", "page_driver.js"));
+
+// CPU seconds of the browser's renderer processes so far (children of its
+// zygote, so found by their ancestry).
+function rendererSeconds(browserPid) {
+  const tick = 100;  // USER_HZ on Linux
+  const parents = new Map(), cpu = new Map(), renderers = [];
+  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parents.set(Number(pid), Number(fields[1]));
+      cpu.set(Number(pid), (Number(fields[11]) + Number(fields[12])) / tick);
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--type=renderer")) renderers.push(Number(pid));
+    } catch (e) {
+      continue;
+    }
+  }
+  let total = 0;
+  for (const pid of renderers) {
+    for (let p = parents.get(pid); p !== undefined && p > 1; p = parents.get(p)) {
+      if (p === browserPid) {
+        total += cpu.get(pid);
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+async function figures(page, browserPid, ms) {
+  const cpu0 = rendererSeconds(browserPid);
+  const wall0 = Date.now();
+  const f = await duelFigures(page, ms);
+  f.cpu = (rendererSeconds(browserPid) - cpu0) / ((Date.now() - wall0) / 1000);
+  return f;
+}
+
+const keyReads = (page) => page.evaluate(() => {
+  try {
+    return (new TextDecoder().decode(FS.readFile("/recording.keys")).match(/^# ms /gm) || []).length;
+  } catch (e) {
+    return 0;
+  }
+});
+
+async function main() {
+  const server = await serve(process.argv[2]);
+  const browser = await launch();
+  try {
+    const page = await openPage(browser);
+    // One pad of the standard layout, the driver's: window.benchPad.
+    await page.evaluateOnNewDocument(() => {
+      window.benchPad = { id: "bench pad", index: 0, connected: true, mapping: "standard", axes: [0, 0, 0, 0],
+                          buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+      navigator.getGamepads = () => [window.benchPad];
+    });
+    await page.goto("http://127.0.0.1:" + server.address().port + "/site/index.html");
+    await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000);
+    await sleep(1000);
+    await page.keyboard.press("Enter");  // to the selection screen
+    await sleep(500);
+    // Taps of 50 ms, right and left on the d-pad by turns, 400 ms apart.
+    const before = await keyReads(page);
+    for (let i = 0; i < 20; i++) {
+      const button = i % 2 === 0 ? 15 : 14;
+      await page.evaluate((b) => { window.benchPad.buttons[b] = { pressed: true, value: 1 }; }, button);
+      await sleep(50);
+      await page.evaluate((b) => { window.benchPad.buttons[b] = { pressed: false, value: 0 }; }, button);
+      await sleep(400);
+    }
+    const taps = (await keyReads(page)) - before;
+    console.log(`pad taps of 50 ms on the selection screen: ${taps} of 20 reached the game`);
+
+    await page.reload();
+    await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000);
+    await sleep(1000);
+    if (!(await playToDuel(page))) throw new Error("the duel does not run");
+    const pid = browser.process().pid;
+    const say = (what, f) => console.log(`page, ${what}: ${f.ticks.toFixed(2)} ticks a second, ` +
+        `renderer CPU ${(100 * f.cpu).toFixed(1)}% of a core, the page's thread busy ${(100 * f.busy).toFixed(1)}%`);
+    say("quiet duel", await figures(page, pid, 10000));
+    await page.keyboard.down("ArrowLeft");
+    await page.keyboard.down("KeyD");
+    say("both players holding a key", await figures(page, pid, 10000));
+    await page.keyboard.up("ArrowLeft");
+    await page.keyboard.up("KeyD");
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error("bench_page: " + (e && e.stack ? e.stack : e));
+  process.exit(1);
+});
