@@ -14,6 +14,24 @@ uint64_t NewPictureNumber() {
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+bool Inside(int x, int y) { return x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight; }
+
+// Whether the n bytes from p are all c, looked at eight at a time: a row
+// drawn over itself (the gauges every tick, a black picture cleared) costs
+// a few comparisons, not one a pixel.
+bool AllOf(const uint8_t* p, size_t n, uint8_t c) {
+    const uint64_t eight = 0x0101010101010101ULL * c;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word != eight) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != c) return false;
+    return true;
+}
+
 }  // namespace
 
 IndexedFrame::Counts::Counts() : versions{NewPictureNumber(), std::vector<uint64_t>(kScreenHeight, 0)} {}
@@ -30,7 +48,7 @@ IndexedFrame::Counts& IndexedFrame::Counts::operator=(const Counts& other) {
 void IndexedFrame::Clear() {
     for (int y = 0; y < kScreenHeight; ++y) {
         uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
-        if (std::all_of(row, row + kScreenWidth, [](uint8_t c) { return c == 0; })) continue;
+        if (AllOf(row, kScreenWidth, 0)) continue;
         std::memset(row, 0, kScreenWidth);
         ++counts_.versions.rows[static_cast<size_t>(y)];
         changed_ = true;
@@ -40,10 +58,40 @@ void IndexedFrame::Clear() {
 }
 
 void IndexedFrame::Plot(int x, int y, int c) {
-    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
+    if (Inside(x, y)) PlotInside(x, y, static_cast<uint8_t>(c));
+}
+
+void IndexedFrame::PlotInside(int x, int y, uint8_t c) {
     uint8_t& p = pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)];
     if (p == c) return;
-    p = static_cast<uint8_t>(c);
+    p = c;
+    ++counts_.versions.rows[static_cast<size_t>(y)];
+    changed_ = true;
+}
+
+void IndexedFrame::Span(int y, int left, int right, uint8_t c) {
+    if (y < 0 || y >= kScreenHeight) return;
+    left = std::max(left, 0);
+    right = std::min(right, kScreenWidth - 1);
+    if (left <= right) SpanInside(y, left, right, c);
+}
+
+void IndexedFrame::SpanInside(int y, int left, int right, uint8_t c) {
+    uint8_t* p = &pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(left)];
+    const auto width = static_cast<size_t>(right - left + 1);
+    bool changed = false;
+    if (width >= 16) {
+        changed = !AllOf(p, width, c);
+        if (changed) std::memset(p, c, width);
+    } else {
+        // The few pixels of a ring's row or a short stroke: writing them
+        // all is cheaper than asking first.
+        for (size_t i = 0; i < width; ++i) {
+            changed |= p[i] != c;
+            p[i] = c;
+        }
+    }
+    if (!changed) return;
     ++counts_.versions.rows[static_cast<size_t>(y)];
     changed_ = true;
 }
@@ -60,7 +108,7 @@ void IndexedFrame::FillBox(int x1, int y1, int x2, int y2) {
     const auto width = static_cast<size_t>(right - left + 1);
     for (int y = top; y <= bottom; ++y) {
         uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(left)];
-        if (std::all_of(row, row + width, [c](uint8_t p) { return p == c; })) continue;
+        if (AllOf(row, width, c)) continue;
         std::memset(row, c, width);
         ++counts_.versions.rows[static_cast<size_t>(y)];
         changed_ = true;
@@ -74,8 +122,27 @@ void IndexedFrame::DrawBox(int x1, int y1, int x2, int y2) {
     DrawLine(x1, y2, x1, y1);
 }
 
-// Bresenham, both end pixels included.
+// A level or upright line is a run of pixels; any other is Bresenham's,
+// both end pixels included. A line between two pixels of the picture stays
+// inside it, so only a line with an end outside asks after every pixel.
 void IndexedFrame::DrawLine(int x1, int y1, int x2, int y2) {
+    const auto c = static_cast<uint8_t>(drawColour_);
+    if (y1 == y2) {
+        Span(y1, std::min(x1, x2), std::max(x1, x2), c);
+    } else if (x1 == x2) {
+        if (x1 < 0 || x1 >= kScreenWidth) return;
+        const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
+        for (int y = std::max(std::min(y1, y2), 0); y <= bottom; ++y) PlotInside(x1, y, c);
+    } else if (Inside(x1, y1) && Inside(x2, y2)) {
+        Bresenham<true>(x1, y1, x2, y2);
+    } else {
+        Bresenham<false>(x1, y1, x2, y2);
+    }
+}
+
+template <bool kInside>
+void IndexedFrame::Bresenham(int x1, int y1, int x2, int y2) {
+    const auto c = static_cast<uint8_t>(drawColour_);
     const int dx = std::abs(x2 - x1);
     const int dy = -std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1;
@@ -84,7 +151,11 @@ void IndexedFrame::DrawLine(int x1, int y1, int x2, int y2) {
     int x = x1;
     int y = y1;
     for (;;) {
-        Plot(x, y, drawColour_);
+        if constexpr (kInside) {
+            PlotInside(x, y, c);
+        } else {
+            Plot(x, y, c);
+        }
         if (x == x2 && y == y2) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -108,15 +179,46 @@ void IndexedFrame::DrawPenLine(int x, int y) {
     MovePen(x, y);
 }
 
-// Midpoint circle, eight-way symmetric.
+// Midpoint circle, eight-way symmetric. A ring wholly on the picture is
+// drawn without asking after its pixels.
 void IndexedFrame::DrawCircle(int cx, int cy, int r) {
     if (r < 0) return;
+    if (cx - r >= 0 && cy - r >= 0 && cx + r < kScreenWidth && cy + r < kScreenHeight) {
+        CircleSpans<true>(cx, cy, r);
+    } else {
+        CircleSpans<false>(cx, cy, r);
+    }
+}
+
+// The octants near the top and bottom give runs along their rows, drawn as
+// runs once the row is done; the octants at the sides give a pixel a row.
+template <bool kInside>
+void IndexedFrame::CircleSpans(int cx, int cy, int r) {
+    const auto c = static_cast<uint8_t>(drawColour_);
+    auto pixel = [&](int x, int y) {
+        if constexpr (kInside) {
+            PlotInside(x, y, c);
+        } else {
+            Plot(x, y, c);
+        }
+    };
+    auto span = [&](int y, int left, int right) {
+        if constexpr (kInside) {
+            SpanInside(y, left, right, c);
+        } else {
+            Span(y, left, right, c);
+        }
+    };
     int x = 0;
     int y = r;
     int d = 1 - r;
+    int runStart = 0;  // the first x of the run on rows cy - y and cy + y
     while (x <= y) {
-        const int pts[8][2] = {{x, y}, {y, x}, {-x, y}, {-y, x}, {x, -y}, {y, -x}, {-x, -y}, {-y, -x}};
-        for (const auto& p : pts) Plot(cx + p[0], cy + p[1], drawColour_);
+        const int row = y;
+        pixel(cx + y, cy + x);
+        pixel(cx - y, cy + x);
+        pixel(cx + y, cy - x);
+        pixel(cx - y, cy - x);
         if (d < 0) {
             d += 2 * x + 3;
         } else {
@@ -124,6 +226,13 @@ void IndexedFrame::DrawCircle(int cx, int cy, int r) {
             --y;
         }
         ++x;
+        if (y != row || x > y) {
+            span(cy + row, cx + runStart, cx + x - 1);
+            span(cy + row, cx - x + 1, cx - runStart);
+            span(cy - row, cx + runStart, cx + x - 1);
+            span(cy - row, cx - x + 1, cx - runStart);
+            runStart = x;
+        }
     }
 }
 

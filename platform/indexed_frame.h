@@ -48,6 +48,16 @@ public:
 
 private:
     void Plot(int x, int y, int c);
+    // The same inside the picture, where the caller has made sure of it.
+    void PlotInside(int x, int y, uint8_t c);
+    // Pixels left to right of one row, clipped; the row counts one change
+    // however many of its pixels take a new colour.
+    void Span(int y, int left, int right, uint8_t c);
+    void SpanInside(int y, int left, int right, uint8_t c);
+    template <bool kInside>
+    void Bresenham(int x1, int y1, int x2, int y2);
+    template <bool kInside>
+    void CircleSpans(int cx, int cy, int r);
 
     std::vector<uint8_t> pixels_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0);
     int drawColour_ = 15;
