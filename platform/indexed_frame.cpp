@@ -106,10 +106,27 @@ void IndexedFrame::FillBox(int x1, int y1, int x2, int y2) {
     // pixel takes a new colour, as with single pixels.
     const auto c = static_cast<uint8_t>(fillColour_);
     const auto width = static_cast<size_t>(right - left + 1);
+    const uint64_t eight = 0x0101010101010101ULL * c;
     for (int y = top; y <= bottom; ++y) {
         uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(left)];
-        if (AllOf(row, width, c)) continue;
-        std::memset(row, c, width);
+        if (width >= 8 && width <= 32) {
+            // A ship's square and the like: the row in a few words, the last
+            // one ending at the row's end, over the one before it if need be.
+            const size_t last = width - 8;
+            uint64_t words[4];
+            std::memcpy(&words[0], row, 8);
+            std::memcpy(&words[1], row + std::min<size_t>(8, last), 8);
+            std::memcpy(&words[2], row + std::min<size_t>(16, last), 8);
+            std::memcpy(&words[3], row + last, 8);
+            if (((words[0] ^ eight) | (words[1] ^ eight) | (words[2] ^ eight) | (words[3] ^ eight)) == 0) continue;
+            std::memcpy(row, &eight, 8);
+            std::memcpy(row + std::min<size_t>(8, last), &eight, 8);
+            std::memcpy(row + std::min<size_t>(16, last), &eight, 8);
+            std::memcpy(row + last, &eight, 8);
+        } else {
+            if (AllOf(row, width, c)) continue;
+            std::memset(row, c, width);
+        }
         ++counts_.versions.rows[static_cast<size_t>(y)];
         changed_ = true;
     }
@@ -233,6 +250,61 @@ void IndexedFrame::CircleSpans(int cx, int cy, int r) {
             span(cy - row, cx - x + 1, cx - runStart);
             runStart = x;
         }
+    }
+}
+
+Stamp IndexedFrame::TakeStamp(int left, int top, int width, int height, int background) const {
+    Stamp stamp;
+    stamp.width = std::clamp(width, 0, Stamp::kMostSide);
+    stamp.height = std::clamp(height, 0, Stamp::kMostSide);
+    const int firstX = std::max(left, 0), lastX = std::min(left + stamp.width, kScreenWidth) - 1;
+    for (int sy = 0; sy < stamp.height; ++sy) {
+        const int y = top + sy;
+        if (y < 0 || y >= kScreenHeight) continue;
+        const uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
+        for (int x = firstX; x <= lastX; ++x) {
+            if (row[x] == background) continue;
+            stamp.colour[sy][x - left] = row[x];
+            stamp.set[sy][x - left] = 0xFF;
+        }
+    }
+    return stamp;
+}
+
+void IndexedFrame::DrawStamp(int left, int top, const Stamp& stamp) {
+    // Where a whole stamp row fits on its picture row it is laid down eight
+    // pixels at a time: the pixels the stamp does not set are written back
+    // as they were.
+    const bool wholeRows = left >= 0 && left + Stamp::kMostSide <= kScreenWidth;
+    for (int sy = 0; sy < stamp.height; ++sy) {
+        const int y = top + sy;
+        if (y < 0 || y >= kScreenHeight) continue;
+        uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
+        bool changed = false;
+        if (wholeRows) {
+            constexpr int kWords = Stamp::kMostSide / 8;
+            uint64_t was[kWords], colour[kWords], set[kWords], now[kWords];
+            std::memcpy(was, row + left, sizeof was);
+            std::memcpy(colour, stamp.colour[sy], sizeof colour);
+            std::memcpy(set, stamp.set[sy], sizeof set);
+            uint64_t moved = 0;
+            for (int i = 0; i < kWords; ++i) {
+                now[i] = (was[i] & ~set[i]) | (colour[i] & set[i]);
+                moved |= now[i] ^ was[i];
+            }
+            std::memcpy(row + left, now, sizeof now);
+            changed = moved != 0;
+        } else {
+            for (int sx = 0; sx < stamp.width; ++sx) {
+                const int x = left + sx;
+                if (x < 0 || x >= kScreenWidth || stamp.set[sy][sx] == 0) continue;
+                changed |= row[x] != stamp.colour[sy][sx];
+                row[x] = stamp.colour[sy][sx];
+            }
+        }
+        if (!changed) continue;
+        ++counts_.versions.rows[static_cast<size_t>(y)];
+        changed_ = true;
     }
 }
 

@@ -1,5 +1,8 @@
 #include "render/ship_drawing.h"
 
+#include <array>
+#include <climits>
+
 #include "platform/screen.h"
 #include "render/polar_point.h"
 #include "render/weapon_mount.h"
@@ -12,7 +15,7 @@ namespace {
 // later strokes cover earlier ones where they cross.
 class ShipPainter {
 public:
-    explicit ShipPainter(const Ship& s) : ship_(s), screen_(Screen()) {}
+    ShipPainter(IndexedFrame& frame, const Ship& s) : ship_(s), screen_(frame) {}
 
     Pixel P(int angle, double r) const { return PolarPoint(ship_.x, ship_.y, ship_.heading, angle, r); }
     // The point at the same distance on the opposite side of the centre.
@@ -30,8 +33,8 @@ public:
         Colour(ship_.weaponColour);
         const Pixel right = P(-sideAngle, 10);
         const Pixel left = P(sideAngle, 10);
-        DrawWeaponMount(right.x, right.y, ship_.rightWeapon, ship_.heading);
-        DrawWeaponMount(left.x, left.y, ship_.leftWeapon, ship_.heading);
+        DrawWeaponMount(screen_, right.x, right.y, ship_.rightWeapon, ship_.heading);
+        DrawWeaponMount(screen_, left.x, left.y, ship_.leftWeapon, ship_.heading);
     }
 
     void StarFighter() {
@@ -78,8 +81,8 @@ public:
     void Spider() {
         const Pixel centre{ship_.x, ship_.y};
         Colour(ship_.firstColour);
-        Outline({P(90, 10), P(120, 10), P(150, 5), P(-150, 5), P(-120, 10), P(-90, 10), P(-45, 8), P(45, 8),
-                 P(90, 10)});
+        Outline(
+            {P(90, 10), P(120, 10), P(150, 5), P(-150, 5), P(-120, 10), P(-90, 10), P(-45, 8), P(45, 8), P(90, 10)});
         Circle(P(180, 5), 4);
         Circle(P(180, 6), 2);
         Circle(P(-90, 6), 1);
@@ -102,18 +105,109 @@ private:
     IndexedFrame& screen_;
 };
 
+// Everything a ship's picture is drawn from: two ships that agree on all of
+// it look the same, pixel for pixel.
+struct ShipLook {
+    int16 shipClass, regenerating, firstColour, secondColour, weaponColour, rightWeapon, leftWeapon, x, y, heading;
+    bool operator==(const ShipLook&) const = default;
+};
+
+ShipLook LookOf(const Ship& s) {
+    ShipLook look;
+    look.shipClass = s.shipClass;
+    look.regenerating = s.mode == ModeRegenerating;
+    look.firstColour = s.firstColour;
+    look.secondColour = s.secondColour;
+    look.weaponColour = s.weaponColour;
+    look.rightWeapon = s.rightWeapon;
+    look.leftWeapon = s.leftWeapon;
+    look.x = s.x;
+    look.y = s.y;
+    look.heading = s.heading;
+    return look;
+}
+
+// A ship's strokes as they came out, and the colour and pen they left.
+struct KeptPicture {
+    ShipLook look{};
+    bool hasShape = false;
+    Stamp stamp;
+    int drawColour = 0;
+    bool movesPen = false;
+    int penX = 0, penY = 0;
+};
+
+constexpr int kSquare = 2 * kShipReach + 1;
+
+// A duel erases and draws both ships twice for every key, nearly always as
+// they stood: the last few pictures are kept, and a ship that looks as one
+// of them is laid down from it in one pass over its square.
+class KeptPictures {
+public:
+    const KeptPicture& For(const Ship& ship) {
+        const ShipLook look = LookOf(ship);
+        for (int i = 0; i < used_; ++i)
+            if (kept_[static_cast<size_t>(i)].look == look) return kept_[static_cast<size_t>(i)];
+        KeptPicture& k = kept_[static_cast<size_t>(next_)];
+        next_ = (next_ + 1) % kMost;
+        if (used_ < kMost) ++used_;
+        Take(ship, k);
+        k.look = look;
+        return k;
+    }
+
+private:
+    // The strokes go over a square of a colour the ship does not draw in,
+    // so every pixel they set stands out from it; the pen starts where no
+    // stroke can leave it.
+    void Take(const Ship& ship, KeptPicture& k) {
+        int background = 0;
+        while (background == (ship.firstColour & 15) || background == (ship.secondColour & 15) ||
+               background == (ship.weaponColour & 15))
+            ++background;
+        const int left = ship.x - kShipReach, top = ship.y - kShipReach;
+        scratch_.SetFillColour(background);
+        scratch_.FillBox(left, top, left + kSquare - 1, top + kSquare - 1);
+        scratch_.MovePen(INT_MIN, INT_MIN);
+        k.hasShape = PaintShip(scratch_, ship);
+        k.stamp = scratch_.TakeStamp(left, top, kSquare, kSquare, background);
+        k.drawColour = scratch_.DrawColour();
+        k.movesPen = scratch_.PenX() != INT_MIN || scratch_.PenY() != INT_MIN;
+        k.penX = scratch_.PenX();
+        k.penY = scratch_.PenY();
+    }
+
+    static constexpr int kMost = 8;  // two ships, each turning or moving between two keys
+    std::array<KeptPicture, kMost> kept_{};
+    int used_ = 0;
+    int next_ = 0;
+    IndexedFrame scratch_;
+};
+
 }  // namespace
 
-void DrawShip(const Ship& ship) {
-    if (ship.mode == ModeCloaked) return;
-    ShipPainter painter(ship);
+bool PaintShip(IndexedFrame& frame, const Ship& ship) {
+    if (ship.mode == ModeCloaked) return false;
+    ShipPainter painter(frame, ship);
     switch (ship.shipClass) {
         case 1: painter.StarFighter(); break;
         case 2: painter.SpaceVoyager(); break;
         case 3: painter.Battler(); break;
         case 4: painter.Spider(); break;
-        default: break;
+        default: return false;
     }
+    return true;
+}
+
+void DrawShip(const Ship& ship) {
+    if (ship.mode == ModeCloaked) return;
+    static KeptPictures pictures;
+    const KeptPicture& k = pictures.For(ship);
+    if (!k.hasShape) return;
+    IndexedFrame& screen = Screen();
+    screen.DrawStamp(ship.x - kShipReach, ship.y - kShipReach, k.stamp);
+    screen.SetDrawColour(k.drawColour);
+    if (k.movesPen) screen.MovePen(k.penX, k.penY);
 }
 
 void EraseShip(const Ship& ship) {

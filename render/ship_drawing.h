@@ -1,12 +1,19 @@
 #pragma once
 
 #include "core/game_data.h"
+#include "platform/indexed_frame.h"
 
 namespace spaceduel {
 
 // Draws a ship in its class shape, colours and weapon mounts at its x, y and
 // heading. A cloaked ship, or one of no known class, draws nothing.
 void DrawShip(const Ship& ship);
+
+// The strokes DrawShip stands for, drawn one by one into `frame`: DrawShip
+// lays down the very pixels, colour and pen they leave, from a picture of
+// them it keeps while the ship looks the same. False, having drawn
+// nothing, for a cloaked ship or one of no known class.
+bool PaintShip(IndexedFrame& frame, const Ship& ship);
 
 // Paints the 27 x 27 square round a ship black, which removes any drawing of
 // it. A cloaked ship is left alone.

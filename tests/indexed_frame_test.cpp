@@ -167,6 +167,17 @@ struct Stroke {
     int a, b, c, d;  // circle: x, y, r; line: x1, y1, x2, y2
 };
 
+// A striped picture that holds colour 9 in places, for drawings to land on.
+IndexedFrame Striped() {
+    IndexedFrame frame;
+    for (int x = 0; x < kScreenWidth; x += 7) {
+        frame.SetFillColour(x % 3 == 0 ? 9 : 4);
+        frame.FillBox(x, (x * 13) % 200, x + 2, 479 - (x * 7) % 150);
+    }
+    frame.MarkSeen();
+    return frame;
+}
+
 // Inside, touching each edge, across each edge and wholly beyond it.
 const Stroke kStrokes[] = {
     {false, 10, 20, 60, 20},   {false, 60, 21, 10, 21},     {false, -30, 0, 700, 0},     {false, 0, 479, 639, 479},
@@ -186,12 +197,7 @@ const Stroke kStrokes[] = {
 // drawing the same again moves nothing.
 TEST(IndexedFrameStrokes, LandOnThePlainPixelsAndCountTheRowsTheyChange) {
     for (const Stroke& s : kStrokes) {
-        IndexedFrame frame;
-        for (int x = 0; x < kScreenWidth; x += 7) {
-            frame.SetFillColour(x % 3 == 0 ? 9 : 4);
-            frame.FillBox(x, (x * 13) % 200, x + 2, 479 - (x * 7) % 150);
-        }
-        frame.MarkSeen();
+        IndexedFrame frame = Striped();
         const std::vector<uint8_t> before = frame.Pixels();
         const std::vector<uint64_t> countsBefore = frame.Versions().rows;
         PlainPicture plain{before};
@@ -225,6 +231,63 @@ TEST(IndexedFrameStrokes, LandOnThePlainPixelsAndCountTheRowsTheyChange) {
         }
         EXPECT_EQ(frame.Versions().rows, countsDrawn) << what << " drawn again";
         EXPECT_FALSE(frame.Changed()) << what << " drawn again";
+    }
+}
+
+// Rows whose counts moved from `before` to `after`, against rows whose
+// pixels differ.
+void ExpectRowsCountedWhereChanged(const std::vector<uint8_t>& was, const std::vector<uint64_t>& before,
+                                   const IndexedFrame& after, const ::testing::Message& what) {
+    for (size_t y = 0; y < kScreenHeight; ++y) {
+        const auto row = static_cast<std::ptrdiff_t>(y * kScreenWidth);
+        const bool changed =
+            !std::equal(was.begin() + row, was.begin() + row + kScreenWidth, after.Pixels().begin() + row);
+        EXPECT_EQ(after.Versions().rows[y] != before[y], changed) << what << " row " << y;
+    }
+}
+
+// Where the drawing of a stamp may land: inside, touching and across each
+// edge, and with its last columns just past the right edge.
+const std::pair<int, int> kStampPlaces[] = {{100, 100}, {0, 0},     {-10, 200}, {620, 200}, {613, 50}, {608, 60},
+                                            {300, -12}, {300, 460}, {-30, -30}, {639, 479}, {700, 100}};
+
+// Some strokes of several colours, colour 0 among them, round (x, y).
+void DrawStrokes(IndexedFrame& frame, int x, int y) {
+    frame.SetDrawColour(0);
+    frame.DrawLine(x, y, x + 26, y + 26);
+    frame.SetDrawColour(9);
+    frame.DrawCircle(x + 13, y + 13, 9);
+    frame.SetDrawColour(14);
+    frame.DrawLine(x + 26, y, x, y + 20);
+    frame.SetPixel(x + 26, y + 26, 3);
+}
+
+// A stamp taken from strokes drawn over a box of one colour and laid down
+// elsewhere sets exactly the pixels the strokes set, clipped like them,
+// and counts the rows it changes, not the rows it only passes.
+TEST(IndexedFrameStamps, LayDownThePixelsTheirStrokesSet) {
+    for (auto [x, y] : kStampPlaces) {
+        const auto what = ::testing::Message() << "at " << x << "," << y;
+        IndexedFrame scratch;
+        scratch.SetFillColour(7);
+        scratch.FillBox(x, y, x + 26, y + 26);
+        DrawStrokes(scratch, x, y);
+        const Stamp stamp = scratch.TakeStamp(x, y, 27, 27, 7);
+
+        IndexedFrame wanted = Striped();
+        DrawStrokes(wanted, x, y);
+        IndexedFrame frame = Striped();
+        const std::vector<uint8_t> was = frame.Pixels();
+        const std::vector<uint64_t> before = frame.Versions().rows;
+        frame.DrawStamp(x, y, stamp);
+        ASSERT_EQ(frame.Pixels(), wanted.Pixels()) << what;
+        ExpectRowsCountedWhereChanged(was, before, frame, what);
+
+        const std::vector<uint64_t> drawn = frame.Versions().rows;
+        frame.MarkSeen();
+        frame.DrawStamp(x, y, stamp);
+        EXPECT_EQ(frame.Versions().rows, drawn) << what << " laid down again";
+        EXPECT_FALSE(frame.Changed()) << what << " laid down again";
     }
 }
 
