@@ -257,11 +257,34 @@ Stamp IndexedFrame::TakeStamp(int left, int top, int width, int height, int back
     Stamp stamp;
     stamp.width = std::clamp(width, 0, Stamp::kMostSide);
     stamp.height = std::clamp(height, 0, Stamp::kMostSide);
+    constexpr int kWords = Stamp::kMostSide / 8;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t backgroundWords = 0x0101010101010101ULL * static_cast<uint8_t>(background);
+    uint64_t box[kWords];
+    uint8_t boxBytes[Stamp::kMostSide] = {};
+    std::memset(boxBytes, 0xFF, static_cast<size_t>(stamp.width));
+    std::memcpy(box, boxBytes, sizeof box);
+    const bool wholeRows = left >= 0 && left + Stamp::kMostSide <= kScreenWidth;
     const int firstX = std::max(left, 0), lastX = std::min(left + stamp.width, kScreenWidth) - 1;
     for (int sy = 0; sy < stamp.height; ++sy) {
         const int y = top + sy;
         if (y < 0 || y >= kScreenHeight) continue;
         const uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
+        if (wholeRows) {
+            // Eight pixels at a time: a byte of the word that differs from
+            // the background gets its top bit set, then becomes 0xFF.
+            uint64_t words[kWords], set[kWords], colour[kWords];
+            std::memcpy(words, row + left, sizeof words);
+            for (int i = 0; i < kWords; ++i) {
+                const uint64_t differs = words[i] ^ backgroundWords;
+                const uint64_t top = (((differs & kLow7) + kLow7) | differs) & ~kLow7;
+                set[i] = (top >> 7) * 0xFF & box[i];
+                colour[i] = words[i] & set[i];
+            }
+            std::memcpy(stamp.set[sy], set, sizeof set);
+            std::memcpy(stamp.colour[sy], colour, sizeof colour);
+            continue;
+        }
         for (int x = firstX; x <= lastX; ++x) {
             if (row[x] == background) continue;
             stamp.colour[sy][x - left] = row[x];
@@ -300,6 +323,49 @@ void IndexedFrame::DrawStamp(int left, int top, const Stamp& stamp) {
                 if (x < 0 || x >= kScreenWidth || stamp.set[sy][sx] == 0) continue;
                 changed |= row[x] != stamp.colour[sy][sx];
                 row[x] = stamp.colour[sy][sx];
+            }
+        }
+        if (!changed) continue;
+        ++counts_.versions.rows[static_cast<size_t>(y)];
+        changed_ = true;
+    }
+}
+
+void IndexedFrame::DrawStampOverFill(int left, int top, const Stamp& stamp) {
+    constexpr int kWords = Stamp::kMostSide / 8;
+    const auto fill = static_cast<uint8_t>(fillColour_);
+    const bool wholeRows = left >= 0 && left + Stamp::kMostSide <= kScreenWidth;
+    // The stamp's columns within the eight-pixel words of a row, and the
+    // fill colour in them.
+    uint64_t box[kWords], fillWords[kWords];
+    uint8_t boxBytes[Stamp::kMostSide] = {};
+    std::memset(boxBytes, 0xFF, static_cast<size_t>(stamp.width));
+    std::memcpy(box, boxBytes, sizeof box);
+    for (int i = 0; i < kWords; ++i) fillWords[i] = box[i] & (0x0101010101010101ULL * fill);
+    for (int sy = 0; sy < stamp.height; ++sy) {
+        const int y = top + sy;
+        if (y < 0 || y >= kScreenHeight) continue;
+        uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
+        bool changed = false;
+        if (wholeRows) {
+            uint64_t was[kWords], colour[kWords], set[kWords], now[kWords];
+            std::memcpy(was, row + left, sizeof was);
+            std::memcpy(colour, stamp.colour[sy], sizeof colour);
+            std::memcpy(set, stamp.set[sy], sizeof set);
+            uint64_t moved = 0;
+            for (int i = 0; i < kWords; ++i) {
+                now[i] = (was[i] & ~box[i]) | (fillWords[i] & ~set[i]) | (colour[i] & set[i]);
+                moved |= now[i] ^ was[i];
+            }
+            changed = moved != 0;
+            if (changed) std::memcpy(row + left, now, sizeof now);
+        } else {
+            for (int sx = 0; sx < stamp.width; ++sx) {
+                const int x = left + sx;
+                if (x < 0 || x >= kScreenWidth) continue;
+                const uint8_t c = stamp.set[sy][sx] != 0 ? stamp.colour[sy][sx] : fill;
+                changed |= row[x] != c;
+                row[x] = c;
             }
         }
         if (!changed) continue;

@@ -52,6 +52,9 @@ public:
     // Lays the stamp's set pixels down with its top left at (left, top),
     // clipped at the edges, as if they were drawn one by one.
     void DrawStamp(int left, int top, const Stamp& stamp);
+    // FillBox over the stamp's box in the fill colour, then DrawStamp, in one
+    // pass: a row counts as changed only where its pixels end up different.
+    void DrawStampOverFill(int left, int top, const Stamp& stamp);
 
     int DrawColour() const { return drawColour_; }
     int FillColour() const { return fillColour_; }

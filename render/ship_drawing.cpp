@@ -1,7 +1,9 @@
 #include "render/ship_drawing.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 
 #include "platform/screen.h"
 #include "render/polar_point.h"
@@ -127,6 +129,8 @@ ShipLook LookOf(const Ship& s) {
     return look;
 }
 
+constexpr int kSquare = 2 * kShipReach + 1;
+
 // A ship's strokes as they came out, and the colour and pen they left.
 struct KeptPicture {
     ShipLook look{};
@@ -135,28 +139,44 @@ struct KeptPicture {
     int drawColour = 0;
     bool movesPen = false;
     int penX = 0, penY = 0;
+    // Where RedrawShip last laid it over black: the picture and the counts
+    // its square's rows on the picture had just after. While they stand, the square still
+    // shows it, and a redraw changes no pixel.
+    uint64_t laidOn = 0;
+    std::array<uint64_t, kSquare> laidRows{};
 };
-
-constexpr int kSquare = 2 * kShipReach + 1;
 
 // A duel erases and draws both ships twice for every key, nearly always as
 // they stood: the last few pictures are kept, and a ship that looks as one
 // of them is laid down from it in one pass over its square.
 class KeptPictures {
 public:
-    const KeptPicture& For(const Ship& ship) {
+    KeptPicture& For(const Ship& ship) {
         const ShipLook look = LookOf(ship);
+        // The two ships take turns: the last two found are asked first.
+        for (int i : recent_)
+            if (i < used_ && kept_[static_cast<size_t>(i)].look == look) return Found(i);
         for (int i = 0; i < used_; ++i)
-            if (kept_[static_cast<size_t>(i)].look == look) return kept_[static_cast<size_t>(i)];
-        KeptPicture& k = kept_[static_cast<size_t>(next_)];
+            if (kept_[static_cast<size_t>(i)].look == look) return Found(i);
+        const int i = next_;
         next_ = (next_ + 1) % kMost;
         if (used_ < kMost) ++used_;
+        KeptPicture& k = Found(i);
         Take(ship, k);
         k.look = look;
+        k.laidOn = 0;
         return k;
     }
 
 private:
+    KeptPicture& Found(int i) {
+        if (recent_[0] != i) {
+            recent_[1] = recent_[0];
+            recent_[0] = i;
+        }
+        return kept_[static_cast<size_t>(i)];
+    }
+
     // The strokes go over a square of a colour the ship does not draw in,
     // so every pixel they set stands out from it; the pen starts where no
     // stroke can leave it.
@@ -181,6 +201,7 @@ private:
     std::array<KeptPicture, kMost> kept_{};
     int used_ = 0;
     int next_ = 0;
+    int recent_[2] = {0, 0};
     IndexedFrame scratch_;
 };
 
@@ -199,15 +220,46 @@ bool PaintShip(IndexedFrame& frame, const Ship& ship) {
     return true;
 }
 
+namespace {
+
+KeptPictures& Pictures() {
+    static KeptPictures pictures;
+    return pictures;
+}
+
+// What the strokes leave besides their pixels.
+void LeaveAsDrawn(IndexedFrame& screen, const KeptPicture& k) {
+    screen.SetDrawColour(k.drawColour);
+    if (k.movesPen) screen.MovePen(k.penX, k.penY);
+}
+
+}  // namespace
+
 void DrawShip(const Ship& ship) {
     if (ship.mode == ModeCloaked) return;
-    static KeptPictures pictures;
-    const KeptPicture& k = pictures.For(ship);
+    const KeptPicture& k = Pictures().For(ship);
     if (!k.hasShape) return;
     IndexedFrame& screen = Screen();
     screen.DrawStamp(ship.x - kShipReach, ship.y - kShipReach, k.stamp);
-    screen.SetDrawColour(k.drawColour);
-    if (k.movesPen) screen.MovePen(k.penX, k.penY);
+    LeaveAsDrawn(screen, k);
+}
+
+void RedrawShip(const Ship& ship) {
+    if (ship.mode == ModeCloaked) return;
+    KeptPicture& k = Pictures().For(ship);
+    IndexedFrame& screen = Screen();
+    screen.SetFillColour(0);
+    const RowVersions& counts = screen.Versions();
+    const int top = ship.y - kShipReach;
+    const int first = std::max(top, 0), last = std::min(top + kSquare, kScreenHeight);
+    const uint64_t* rows = counts.rows.data() + first;
+    const size_t bytes = first < last ? static_cast<size_t>(last - first) * sizeof(uint64_t) : 0;
+    if (k.laidOn != counts.picture || std::memcmp(k.laidRows.data(), rows, bytes) != 0) {
+        screen.DrawStampOverFill(ship.x - kShipReach, top, k.stamp);
+        k.laidOn = counts.picture;
+        std::memcpy(k.laidRows.data(), rows, bytes);
+    }
+    if (k.hasShape) LeaveAsDrawn(screen, k);
 }
 
 void EraseShip(const Ship& ship) {

@@ -19,6 +19,10 @@ bool PaintShip(IndexedFrame& frame, const Ship& ship);
 // it. A cloaked ship is left alone.
 void EraseShip(const Ship& ship);
 
+// EraseShip and then DrawShip, in one pass over the square: the rows where
+// the ship looks as it did are not counted as changed.
+void RedrawShip(const Ship& ship);
+
 inline constexpr int kShipReach = 13;  // no pixel of a ship lies further from its centre
 
 }  // namespace spaceduel

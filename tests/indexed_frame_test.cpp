@@ -264,7 +264,8 @@ void DrawStrokes(IndexedFrame& frame, int x, int y) {
 
 // A stamp taken from strokes drawn over a box of one colour and laid down
 // elsewhere sets exactly the pixels the strokes set, clipped like them,
-// and counts the rows it changes, not the rows it only passes.
+// and counts the rows it changes, not the rows it only passes; laid over a
+// fill, it gives the fill and then the stamp.
 TEST(IndexedFrameStamps, LayDownThePixelsTheirStrokesSet) {
     for (auto [x, y] : kStampPlaces) {
         const auto what = ::testing::Message() << "at " << x << "," << y;
@@ -288,6 +289,25 @@ TEST(IndexedFrameStamps, LayDownThePixelsTheirStrokesSet) {
         frame.DrawStamp(x, y, stamp);
         EXPECT_EQ(frame.Versions().rows, drawn) << what << " laid down again";
         EXPECT_FALSE(frame.Changed()) << what << " laid down again";
+
+        // Over a filled box, in one pass: the rows that end as they were
+        // count no change, though the fill alone would have changed them.
+        for (int fill : {0, 9}) {
+            IndexedFrame filled = Striped();
+            filled.SetFillColour(fill);
+            filled.FillBox(x, y, x + 26, y + 26);
+            filled.DrawStamp(x, y, stamp);
+            for (int round = 0; round < 2; ++round) {
+                const std::vector<uint8_t> was = frame.Pixels();
+                const std::vector<uint64_t> before = frame.Versions().rows;
+                frame.SetFillColour(fill);
+                frame.DrawStampOverFill(x, y, stamp);
+                ASSERT_EQ(frame.Pixels(), filled.Pixels()) << what << " over " << fill;
+                ExpectRowsCountedWhereChanged(was, before, frame,
+                                              ::testing::Message(what) << " over " << fill << " round " << round);
+            }
+            frame = Striped();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -263,6 +264,60 @@ TEST_F(ShipDrawing, KeptPicturesAreTheStrokesPixelForPixel) {
                     }
                 }
         }
+}
+
+// A redraw is an erase and a draw, however the picture changed since the
+// last one: between redraws of one look, a stroke across the square, a
+// pixel elsewhere on its rows, the other ship nearby, a picture put in the
+// screen's place. The rows count as changed exactly where the pixels end up
+// different, so a redraw of a ship as it stood changes nothing.
+TEST_F(ShipDrawing, RedrawIsAnEraseAndADrawAndCountsOnlyWhatEndsDifferent) {
+    const Ship one = ShipOf(3, 200, 100, 30, WeaponFuton, WeaponLaser);
+    const Ship two = [] {
+        Ship s = ShipOf(4, 215, 110, 200, WeaponLauncher, WeaponFuton);
+        s.mode = ModeRegenerating;
+        return s;
+    }();
+    const Ship voyager = ShipOf(2, 400, 300, 75, WeaponLaser, WeaponFuton);
+    const Ship edge = ShipOf(1, 3, 470, 120, WeaponLaser, WeaponLaser);
+    IndexedFrame other;
+    other.SetPixel(200, 100, 5);
+    const std::function<void(IndexedFrame&)> meanwhile[] = {
+        [](IndexedFrame&) {},
+        [](IndexedFrame& f) { f.SetDrawColour(12), f.DrawLine(180, 90, 220, 112); },
+        [](IndexedFrame& f) { f.SetPixel(500, 95, 7); },
+        [](IndexedFrame& f) { f.SetPixel(200, 100, 0); },
+        [&](IndexedFrame& f) { f = other; },
+        [](IndexedFrame& f) { f.SetFillColour(2), f.FillBox(0, 465, 10, 479); },
+    };
+    for (const auto& change : meanwhile)
+        for (int round = 0; round < 3; ++round)
+            for (const Ship* s : {&one, &two, &edge, &voyager}) {
+                IndexedFrame wanted = Screen();
+                if (round == 1) change(wanted);
+                wanted.SetFillColour(0);
+                wanted.FillBox(s->x - kShipReach, s->y - kShipReach, s->x + kShipReach, s->y + kShipReach);
+                wanted.MovePen(1, 2);
+                PaintShip(wanted, *s);
+
+                if (round == 1) change(Screen());
+                const std::vector<uint8_t> was = Screen().Pixels();
+                const std::vector<uint64_t> before = Screen().Versions().rows;
+                Screen().MovePen(1, 2);
+                RedrawShip(*s);
+                ASSERT_EQ(Screen().Pixels(), wanted.Pixels()) << "ship " << s->shipClass << " round " << round;
+                EXPECT_EQ(Screen().FillColour(), 0);
+                EXPECT_EQ(Screen().DrawColour(), wanted.DrawColour());
+                EXPECT_EQ(Screen().PenX(), wanted.PenX());
+                EXPECT_EQ(Screen().PenY(), wanted.PenY());
+                for (size_t y = 0; y < kScreenHeight; ++y) {
+                    const auto row = static_cast<std::ptrdiff_t>(y * kScreenWidth);
+                    const bool moved =
+                        !std::equal(was.begin() + row, was.begin() + row + kScreenWidth, wanted.Pixels().begin() + row);
+                    EXPECT_EQ(Screen().Versions().rows[y] != before[y], moved)
+                        << "ship " << s->shipClass << " round " << round << " row " << y;
+                }
+            }
 }
 
 // A small fingerprint of the 27 x 27 square (FNV-1a over its palette
