@@ -32,6 +32,17 @@ bool AllOf(const uint8_t* p, size_t n, uint8_t c) {
     return true;
 }
 
+// A stamp row as the eight-pixel words it is laid down in, and which of
+// their bytes lie within the stamp's width.
+constexpr int kStampWords = Stamp::kMostSide / 8;
+using StampWords = uint64_t[kStampWords];
+
+void WidthWords(int width, StampWords& words) {
+    uint8_t bytes[Stamp::kMostSide] = {};
+    std::memset(bytes, 0xFF, static_cast<size_t>(width));
+    std::memcpy(words, bytes, sizeof words);
+}
+
 }  // namespace
 
 IndexedFrame::Counts::Counts() : versions{NewPictureNumber(), std::vector<uint64_t>(kScreenHeight, 0)} {}
@@ -257,13 +268,10 @@ Stamp IndexedFrame::TakeStamp(int left, int top, int width, int height, int back
     Stamp stamp;
     stamp.width = std::clamp(width, 0, Stamp::kMostSide);
     stamp.height = std::clamp(height, 0, Stamp::kMostSide);
-    constexpr int kWords = Stamp::kMostSide / 8;
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     const uint64_t backgroundWords = 0x0101010101010101ULL * static_cast<uint8_t>(background);
-    uint64_t box[kWords];
-    uint8_t boxBytes[Stamp::kMostSide] = {};
-    std::memset(boxBytes, 0xFF, static_cast<size_t>(stamp.width));
-    std::memcpy(box, boxBytes, sizeof box);
+    StampWords box;
+    WidthWords(stamp.width, box);
     const bool wholeRows = left >= 0 && left + Stamp::kMostSide <= kScreenWidth;
     const int firstX = std::max(left, 0), lastX = std::min(left + stamp.width, kScreenWidth) - 1;
     for (int sy = 0; sy < stamp.height; ++sy) {
@@ -273,12 +281,12 @@ Stamp IndexedFrame::TakeStamp(int left, int top, int width, int height, int back
         if (wholeRows) {
             // Eight pixels at a time: a byte of the word that differs from
             // the background gets its top bit set, then becomes 0xFF.
-            uint64_t words[kWords], set[kWords], colour[kWords];
+            StampWords words, set, colour;
             std::memcpy(words, row + left, sizeof words);
-            for (int i = 0; i < kWords; ++i) {
+            for (int i = 0; i < kStampWords; ++i) {
                 const uint64_t differs = words[i] ^ backgroundWords;
-                const uint64_t top = (((differs & kLow7) + kLow7) | differs) & ~kLow7;
-                set[i] = (top >> 7) * 0xFF & box[i];
+                const uint64_t topBits = (((differs & kLow7) + kLow7) | differs) & ~kLow7;
+                set[i] = (topBits >> 7) * 0xFF & box[i];
                 colour[i] = words[i] & set[i];
             }
             std::memcpy(stamp.set[sy], set, sizeof set);
@@ -299,20 +307,22 @@ void IndexedFrame::DrawStamp(int left, int top, const Stamp& stamp) {
     // pixels at a time: the pixels the stamp does not set are written back
     // as they were.
     const bool wholeRows = left >= 0 && left + Stamp::kMostSide <= kScreenWidth;
+    StampWords box;
+    WidthWords(stamp.width, box);
     for (int sy = 0; sy < stamp.height; ++sy) {
         const int y = top + sy;
         if (y < 0 || y >= kScreenHeight) continue;
         uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
         bool changed = false;
         if (wholeRows) {
-            constexpr int kWords = Stamp::kMostSide / 8;
-            uint64_t was[kWords], colour[kWords], set[kWords], now[kWords];
+            StampWords was, colour, set, now;
             std::memcpy(was, row + left, sizeof was);
             std::memcpy(colour, stamp.colour[sy], sizeof colour);
             std::memcpy(set, stamp.set[sy], sizeof set);
             uint64_t moved = 0;
-            for (int i = 0; i < kWords; ++i) {
-                now[i] = (was[i] & ~set[i]) | (colour[i] & set[i]);
+            for (int i = 0; i < kStampWords; ++i) {
+                const uint64_t laid = set[i] & box[i];
+                now[i] = (was[i] & ~laid) | (colour[i] & laid);
                 moved |= now[i] ^ was[i];
             }
             std::memcpy(row + left, now, sizeof now);
@@ -332,29 +342,25 @@ void IndexedFrame::DrawStamp(int left, int top, const Stamp& stamp) {
 }
 
 void IndexedFrame::DrawStampOverFill(int left, int top, const Stamp& stamp) {
-    constexpr int kWords = Stamp::kMostSide / 8;
     const auto fill = static_cast<uint8_t>(fillColour_);
     const bool wholeRows = left >= 0 && left + Stamp::kMostSide <= kScreenWidth;
-    // The stamp's columns within the eight-pixel words of a row, and the
-    // fill colour in them.
-    uint64_t box[kWords], fillWords[kWords];
-    uint8_t boxBytes[Stamp::kMostSide] = {};
-    std::memset(boxBytes, 0xFF, static_cast<size_t>(stamp.width));
-    std::memcpy(box, boxBytes, sizeof box);
-    for (int i = 0; i < kWords; ++i) fillWords[i] = box[i] & (0x0101010101010101ULL * fill);
+    StampWords box, fillWords;
+    WidthWords(stamp.width, box);
+    for (int i = 0; i < kStampWords; ++i) fillWords[i] = box[i] & (0x0101010101010101ULL * fill);
     for (int sy = 0; sy < stamp.height; ++sy) {
         const int y = top + sy;
         if (y < 0 || y >= kScreenHeight) continue;
         uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
         bool changed = false;
         if (wholeRows) {
-            uint64_t was[kWords], colour[kWords], set[kWords], now[kWords];
+            StampWords was, colour, set, now;
             std::memcpy(was, row + left, sizeof was);
             std::memcpy(colour, stamp.colour[sy], sizeof colour);
             std::memcpy(set, stamp.set[sy], sizeof set);
             uint64_t moved = 0;
-            for (int i = 0; i < kWords; ++i) {
-                now[i] = (was[i] & ~box[i]) | (fillWords[i] & ~set[i]) | (colour[i] & set[i]);
+            for (int i = 0; i < kStampWords; ++i) {
+                const uint64_t laid = set[i] & box[i];
+                now[i] = (was[i] & ~box[i]) | (fillWords[i] & ~laid) | (colour[i] & laid);
                 moved |= now[i] ^ was[i];
             }
             changed = moved != 0;

@@ -83,8 +83,8 @@ public:
     void Spider() {
         const Pixel centre{ship_.x, ship_.y};
         Colour(ship_.firstColour);
-        Outline(
-            {P(90, 10), P(120, 10), P(150, 5), P(-150, 5), P(-120, 10), P(-90, 10), P(-45, 8), P(45, 8), P(90, 10)});
+        Outline({P(90, 10), P(120, 10), P(150, 5), P(-150, 5), P(-120, 10), P(-90, 10), P(-45, 8), P(45, 8),
+                 P(90, 10)});
         Circle(P(180, 5), 4);
         Circle(P(180, 6), 2);
         Circle(P(-90, 6), 1);
@@ -139,8 +139,8 @@ struct KeptPicture {
     int drawColour = 0;
     bool movesPen = false;
     int penX = 0, penY = 0;
-    // Where RedrawShip last laid it over black: the picture and the counts
-    // its square's rows on the picture had just after. While they stand, the square still
+    // Where RedrawShip last laid it over black: the picture, and the counts
+    // of the square's rows just after. While they stand, the square still
     // shows it, and a redraw changes no pixel.
     uint64_t laidOn = 0;
     std::array<uint64_t, kSquare> laidRows{};

@@ -19,8 +19,9 @@ bool PaintShip(IndexedFrame& frame, const Ship& ship);
 // it. A cloaked ship is left alone.
 void EraseShip(const Ship& ship);
 
-// EraseShip and then DrawShip, in one pass over the square: the rows where
-// the ship looks as it did are not counted as changed.
+// EraseShip and then DrawShip, in one pass over the square: only the rows
+// that end up different are counted as changed, so a ship redrawn as it
+// stood changes nothing.
 void RedrawShip(const Ship& ship);
 
 inline constexpr int kShipReach = 13;  // no pixel of a ship lies further from its centre
