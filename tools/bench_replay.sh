@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Figures for the replay tool, side by side with another build of it (today's
+# Figures for the replay tool, side by side with other builds of it (today's
 # main, say) in the same run: an idle hour of duel, a busy hour, the busy
 # hour's keys played densely, the floor of ticks alone, and the peak memory
 # of a long script.
-#   tools/bench_replay.sh [OLD_REPLAY]      (build/ must be built)
+#   tools/bench_replay.sh [OLD_REPLAY...]      (build/ must be built)
 # Prints seconds and peak resident memory; asserts nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 new=build/spaceduel-replay
-old=${1:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -56,10 +55,10 @@ measure() {  # $1 label, then the command
     local label=$1; shift
     /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || true
     read -r seconds kb <"$work/time"
-    printf '  %-34s %7.2f s %8d KB\n' "$label" "$seconds" "$kb"
+    printf '  %-38s %7.2f s %8d KB\n' "$label" "$seconds" "$kb"
 }
 
-for tool in ${old:+"$old"} "$new"; do
+for tool in "$@" "$new"; do
     echo "$tool:"
     measure "idle hour (324 M polls)" "$tool" "$work/idle.keys" --until-poll "$hour" --state "$work/s.json"
     measure "busy hour (216,000 key lines)" "$tool" "$work/busy.keys" --until-poll "$hour" --state "$work/s.json"
