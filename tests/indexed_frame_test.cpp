@@ -178,6 +178,18 @@ IndexedFrame Striped() {
     return frame;
 }
 
+// A row's count in `after` moved from `before` exactly where its pixels
+// moved from `was`.
+void ExpectRowsCountedWhereChanged(const std::vector<uint8_t>& was, const std::vector<uint64_t>& before,
+                                   const IndexedFrame& after, const ::testing::Message& what) {
+    for (size_t y = 0; y < kScreenHeight; ++y) {
+        const auto row = static_cast<std::ptrdiff_t>(y * kScreenWidth);
+        const bool changed =
+            !std::equal(was.begin() + row, was.begin() + row + kScreenWidth, after.Pixels().begin() + row);
+        EXPECT_EQ(after.Versions().rows[y] != before[y], changed) << what << " row " << y;
+    }
+}
+
 // Inside, touching each edge, across each edge and wholly beyond it.
 const Stroke kStrokes[] = {
     {false, 10, 20, 60, 20},   {false, 60, 21, 10, 21},     {false, -30, 0, 700, 0},     {false, 0, 479, 639, 479},
@@ -212,15 +224,8 @@ TEST(IndexedFrameStrokes, LandOnThePlainPixelsAndCountTheRowsTheyChange) {
         const auto what = ::testing::Message()
                           << (s.circle ? "circle " : "line ") << s.a << "," << s.b << "," << s.c << "," << s.d;
         ASSERT_EQ(frame.Pixels(), plain.pixels) << what;
-        bool anyChanged = false;
-        for (size_t y = 0; y < kScreenHeight; ++y) {
-            const auto row = static_cast<std::ptrdiff_t>(y * kScreenWidth);
-            const bool changed =
-                !std::equal(before.begin() + row, before.begin() + row + kScreenWidth, plain.pixels.begin() + row);
-            anyChanged |= changed;
-            EXPECT_EQ(frame.Versions().rows[y] != countsBefore[y], changed) << what << " row " << y;
-        }
-        EXPECT_EQ(frame.Changed(), anyChanged) << what;
+        ExpectRowsCountedWhereChanged(before, countsBefore, frame, what);
+        EXPECT_EQ(frame.Changed(), before != plain.pixels) << what;
 
         const std::vector<uint64_t> countsDrawn = frame.Versions().rows;
         frame.MarkSeen();
@@ -231,18 +236,6 @@ TEST(IndexedFrameStrokes, LandOnThePlainPixelsAndCountTheRowsTheyChange) {
         }
         EXPECT_EQ(frame.Versions().rows, countsDrawn) << what << " drawn again";
         EXPECT_FALSE(frame.Changed()) << what << " drawn again";
-    }
-}
-
-// Rows whose counts moved from `before` to `after`, against rows whose
-// pixels differ.
-void ExpectRowsCountedWhereChanged(const std::vector<uint8_t>& was, const std::vector<uint64_t>& before,
-                                   const IndexedFrame& after, const ::testing::Message& what) {
-    for (size_t y = 0; y < kScreenHeight; ++y) {
-        const auto row = static_cast<std::ptrdiff_t>(y * kScreenWidth);
-        const bool changed =
-            !std::equal(was.begin() + row, was.begin() + row + kScreenWidth, after.Pixels().begin() + row);
-        EXPECT_EQ(after.Versions().rows[y] != before[y], changed) << what << " row " << y;
     }
 }
 
