@@ -252,7 +252,7 @@ void RedrawShip(const Ship& ship) {
     const RowVersions& counts = screen.Versions();
     const int top = ship.y - kShipReach;
     const int first = std::max(top, 0), last = std::min(top + kSquare, kScreenHeight);
-    const uint64_t* rows = counts.rows.data() + first;
+    const uint64_t* rows = counts.rows.data() + std::min(first, kScreenHeight);
     const size_t bytes = first < last ? static_cast<size_t>(last - first) * sizeof(uint64_t) : 0;
     if (k.laidOn != counts.picture || std::memcmp(k.laidRows.data(), rows, bytes) != 0) {
         screen.DrawStampOverFill(ship.x - kShipReach, top, k.stamp);
