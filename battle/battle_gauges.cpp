@@ -29,10 +29,23 @@ void DrawHullBars() {
 }
 
 void DrawEnergyLines() {
+    // Every tick draws the lines again over themselves: while their row has
+    // not changed since they were last drawn, at the same lengths, on the
+    // same picture, they are there still, and drawing them changes nothing.
+    static struct {
+        uint64_t picture = 0, rowCount = 0;
+        int16 one = 0, two = 0;
+    } drawn;
     IndexedFrame& screen = Screen();
     screen.SetDrawColour(4);
-    screen.DrawLine(351, kEnergyRow, 350 + game.Players[1].energy, kEnergyRow);
-    screen.DrawLine(299, kEnergyRow, 300 - game.Players[2].energy, kEnergyRow);
+    const int16 one = game.Players[1].energy, two = game.Players[2].energy;
+    const RowVersions& counts = screen.Versions();
+    if (drawn.picture == counts.picture && drawn.rowCount == counts.rows[kEnergyRow] && drawn.one == one &&
+        drawn.two == two)
+        return;
+    screen.DrawLine(351, kEnergyRow, 350 + one, kEnergyRow);
+    screen.DrawLine(299, kEnergyRow, 300 - two, kEnergyRow);
+    drawn = {counts.picture, counts.rows[kEnergyRow], one, two};
 }
 
 void RedrawEnergyGauge() {

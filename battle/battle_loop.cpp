@@ -55,10 +55,7 @@ void Act(Ship& ship, Action action) {
 }
 
 void RedrawBothShips() {
-    for (int p = 1; p <= 2; ++p) {
-        EraseShip(game.Players[p]);
-        DrawShip(game.Players[p]);
-    }
+    for (int p = 1; p <= 2; ++p) RedrawShip(game.Players[p]);
 }
 
 // A regenerating ship has a 1-in-10 chance of one hull point a tick.

@@ -20,6 +20,17 @@ struct RowVersions {
     std::vector<uint64_t> rows;
 };
 
+// A small drawing lifted from a picture to be laid down again, on this
+// picture or another: for each of its pixels whether the drawing set it,
+// and to which colour.
+struct Stamp {
+    static constexpr int kMostSide = 32;
+    int width = 0;
+    int height = 0;
+    uint8_t colour[kMostSide][kMostSide] = {};  // 0 where not set
+    uint8_t set[kMostSide][kMostSide] = {};     // 0xFF where set, 0 where the picture below shows
+};
+
 class IndexedFrame {
 public:
     void Clear();  // every pixel 0, pen at (0, 0)
@@ -32,6 +43,18 @@ public:
     void DrawPenLine(int x, int y);
     void DrawCircle(int x, int y, int r);
     void SetPixel(int x, int y, int c) { Plot(x, y, c & 15); }
+
+    // The drawing in the box of `width` x `height` pixels (at most
+    // Stamp::kMostSide each way) from (left, top): its pixels that are not
+    // `background`, drawn over a box of that colour. Pixels beyond the
+    // picture were not set.
+    Stamp TakeStamp(int left, int top, int width, int height, int background) const;
+    // Lays the stamp's set pixels down with its top left at (left, top),
+    // clipped at the edges, as if they were drawn one by one.
+    void DrawStamp(int left, int top, const Stamp& stamp);
+    // FillBox over the stamp's box in the fill colour, then DrawStamp, in one
+    // pass: a row counts as changed only where its pixels end up different.
+    void DrawStampOverFill(int left, int top, const Stamp& stamp);
 
     int DrawColour() const { return drawColour_; }
     int FillColour() const { return fillColour_; }
@@ -48,6 +71,16 @@ public:
 
 private:
     void Plot(int x, int y, int c);
+    // The same inside the picture, where the caller has made sure of it.
+    void PlotInside(int x, int y, uint8_t c);
+    // Pixels left to right of one row, clipped; the row counts one change
+    // however many of its pixels take a new colour.
+    void Span(int y, int left, int right, uint8_t c);
+    void SpanInside(int y, int left, int right, uint8_t c);
+    template <bool kInside>
+    void Bresenham(int x1, int y1, int x2, int y2);
+    template <bool kInside>
+    void CircleSpans(int cx, int cy, int r);
 
     std::vector<uint8_t> pixels_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0);
     int drawColour_ = 15;

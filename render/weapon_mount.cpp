@@ -6,8 +6,9 @@
 
 namespace spaceduel {
 
-void DrawWeaponMount(int x, int y, int kind, int heading) {
-    IndexedFrame& screen = Screen();
+void DrawWeaponMount(int x, int y, int kind, int heading) { DrawWeaponMount(Screen(), x, y, kind, heading); }
+
+void DrawWeaponMount(IndexedFrame& screen, int x, int y, int kind, int heading) {
     auto q = [&](int angle, double r) { return PolarPoint(x, y, heading, angle, r); };
     switch (kind) {
         case WeaponLaser: {  // a dot-sized ring with a barrel along the heading

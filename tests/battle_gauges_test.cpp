@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "battle/battle_gauges.h"
 #include "duel_fixture.h"
 
@@ -80,6 +82,45 @@ TEST_F(BattleGauges, OnlyTheRedrawClearsTheEnergyRow) {
     EXPECT_EQ(Screen().PixelAt(450, 430), 0);
     EXPECT_EQ(Screen().PixelAt(250, 430), 0);
     EXPECT_EQ(CountColour(0, 430, 639, 430, 4), 30);
+}
+
+// The lines drawn again every tick are the lines drawn over themselves,
+// whatever happened to their row meanwhile: a ship's erase box over part of
+// them, a pixel of another colour on them, a pixel elsewhere on the row, a
+// whole picture put in the screen's place, the colour drawn with before.
+// Where nothing changed, nothing is counted as changed.
+TEST_F(BattleGauges, EnergyLinesDrawnAgainAreTheLinesOverThemselves) {
+    IndexedFrame other;
+    other.SetPixel(400, 430, 9);
+    const std::function<void(IndexedFrame&)> meanwhile[] = {
+        [](IndexedFrame&) {},
+        [](IndexedFrame& f) { f.SetFillColour(0), f.FillBox(387, 417, 413, 443); },
+        [](IndexedFrame& f) { f.SetPixel(250, 430, 14); },
+        [](IndexedFrame& f) { f.SetPixel(620, 430, 14); },
+        [](IndexedFrame& f) { f.SetPixel(400, 429, 14); },
+        [&](IndexedFrame& f) { f = other; },
+        [](IndexedFrame& f) { f.SetDrawColour(11); },
+    };
+    one.energy = 100;
+    two.energy = 80;
+    for (const auto& change : meanwhile)
+        for (int round = 0; round < 3; ++round) {
+            if (round == 1) {
+                change(Screen());
+                one.energy = static_cast<int16>(one.energy + 1);
+            }
+            IndexedFrame wanted = Screen();
+            wanted.SetDrawColour(4);
+            wanted.DrawLine(351, 430, 350 + one.energy, 430);
+            wanted.DrawLine(299, 430, 300 - two.energy, 430);
+            bool rowChanges = false;
+            for (int x = 0; x < kScreenWidth; ++x) rowChanges |= Screen().PixelAt(x, 430) != wanted.PixelAt(x, 430);
+            const uint64_t before = Screen().Versions().rows[430];
+            DrawEnergyLines();
+            ASSERT_EQ(Screen().Pixels(), wanted.Pixels()) << "round " << round;
+            EXPECT_EQ(Screen().DrawColour(), 4);
+            EXPECT_EQ(Screen().Versions().rows[430] != before, rowChanges) << "round " << round;
+        }
 }
 
 }  // namespace

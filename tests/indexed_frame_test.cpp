@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "platform/indexed_frame.h"
 
@@ -128,6 +131,177 @@ TEST_F(IndexedFrameDrawing, OnlyANewPixelValueMarksThePictureChanged) {
     frame.MarkSeen();
     frame.Clear();
     EXPECT_TRUE(frame.Changed());
+}
+
+// The same strokes drawn the plain way, one checked pixel at a time: the
+// picture's runs and unchecked drawing must come to exactly these pixels.
+struct PlainPicture {
+    std::vector<uint8_t> pixels;
+    void Plot(int x, int y, int c) {
+        if (x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight)
+            pixels[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)] = static_cast<uint8_t>(c);
+    }
+    void Line(int x1, int y1, int x2, int y2, int c) {
+        const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+        const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            Plot(x1, y1, c);
+            if (x1 == x2 && y1 == y2) return;
+            const int e2 = 2 * err;
+            if (e2 >= dy) err += dy, x1 += sx;
+            if (e2 <= dx) err += dx, y1 += sy;
+        }
+    }
+    void Circle(int cx, int cy, int r, int c) {
+        for (int x = 0, y = r, d = 1 - r; x <= y; ++x) {
+            for (auto [px, py] : {std::pair{x, y}, {y, x}, {-x, y}, {-y, x}, {x, -y}, {y, -x}, {-x, -y}, {-y, -x}})
+                Plot(cx + px, cy + py, c);
+            d += d < 0 ? 2 * x + 3 : 2 * (x - y--) + 5;
+        }
+    }
+};
+
+struct Stroke {
+    bool circle;
+    int a, b, c, d;  // circle: x, y, r; line: x1, y1, x2, y2
+};
+
+// A striped picture that holds colour 9 in places, for drawings to land on.
+IndexedFrame Striped() {
+    IndexedFrame frame;
+    for (int x = 0; x < kScreenWidth; x += 7) {
+        frame.SetFillColour(x % 3 == 0 ? 9 : 4);
+        frame.FillBox(x, (x * 13) % 200, x + 2, 479 - (x * 7) % 150);
+    }
+    frame.MarkSeen();
+    return frame;
+}
+
+// A row's count in `after` moved from `before` exactly where its pixels
+// moved from `was`.
+void ExpectRowsCountedWhereChanged(const std::vector<uint8_t>& was, const std::vector<uint64_t>& before,
+                                   const IndexedFrame& after, const ::testing::Message& what) {
+    for (size_t y = 0; y < kScreenHeight; ++y) {
+        const auto row = static_cast<std::ptrdiff_t>(y * kScreenWidth);
+        const bool changed =
+            !std::equal(was.begin() + row, was.begin() + row + kScreenWidth, after.Pixels().begin() + row);
+        EXPECT_EQ(after.Versions().rows[y] != before[y], changed) << what << " row " << y;
+    }
+}
+
+// Inside, touching each edge, across each edge and wholly beyond it.
+const Stroke kStrokes[] = {
+    {false, 10, 20, 60, 20},   {false, 60, 21, 10, 21},     {false, -30, 0, 700, 0},     {false, 0, 479, 639, 479},
+    {false, 630, 5, 650, 5},   {false, -9, 5, -1, 5},       {false, 3, -5, 3, 500},      {false, 639, 470, 639, 400},
+    {false, 640, 0, 640, 479}, {false, 20, -9, 20, -1},     {false, 100, 100, 140, 117}, {false, 140, 100, 100, 160},
+    {false, -20, -7, 30, 40},  {false, 620, 470, 660, 490}, {false, 5, 5, 5, 5},         {false, 0, 0, 639, 479},
+    {false, 700, 10, 800, 90}, {true, 100, 100, 0, 0},      {true, 100, 100, 1, 0},      {true, 200, 200, 2, 0},
+    {true, 300, 300, 9, 0},    {true, 320, 240, 100, 0},    {true, 13, 13, 13, 0},       {true, 626, 466, 13, 0},
+    {true, 12, 240, 13, 0},    {true, 320, 4, 5, 0},        {true, 637, 240, 5, 0},      {true, 320, 478, 4, 0},
+    {true, 0, 0, 3, 0},        {true, 639, 479, 10, 0},     {true, 320, 240, 400, 0},    {true, -5, 100, 4, 0},
+    {true, 320, 490, 7, 0},    {true, 50, 50, -1, 0},
+};
+
+// Runs and unchecked drawing land on the very pixels of the plain drawing,
+// over a striped picture that already holds the stroke's colour in places;
+// a row's count moves exactly when a pixel of it took a new colour, and
+// drawing the same again moves nothing.
+TEST(IndexedFrameStrokes, LandOnThePlainPixelsAndCountTheRowsTheyChange) {
+    for (const Stroke& s : kStrokes) {
+        IndexedFrame frame = Striped();
+        const std::vector<uint8_t> before = frame.Pixels();
+        const std::vector<uint64_t> countsBefore = frame.Versions().rows;
+        PlainPicture plain{before};
+        frame.SetDrawColour(9);
+        if (s.circle) {
+            frame.DrawCircle(s.a, s.b, s.c);
+            if (s.c >= 0) plain.Circle(s.a, s.b, s.c, 9);
+        } else {
+            frame.DrawLine(s.a, s.b, s.c, s.d);
+            plain.Line(s.a, s.b, s.c, s.d, 9);
+        }
+        const auto what = ::testing::Message()
+                          << (s.circle ? "circle " : "line ") << s.a << "," << s.b << "," << s.c << "," << s.d;
+        ASSERT_EQ(frame.Pixels(), plain.pixels) << what;
+        ExpectRowsCountedWhereChanged(before, countsBefore, frame, what);
+        EXPECT_EQ(frame.Changed(), before != plain.pixels) << what;
+
+        const std::vector<uint64_t> countsDrawn = frame.Versions().rows;
+        frame.MarkSeen();
+        if (s.circle) {
+            frame.DrawCircle(s.a, s.b, s.c);
+        } else {
+            frame.DrawLine(s.a, s.b, s.c, s.d);
+        }
+        EXPECT_EQ(frame.Versions().rows, countsDrawn) << what << " drawn again";
+        EXPECT_FALSE(frame.Changed()) << what << " drawn again";
+    }
+}
+
+// Where the drawing of a stamp may land: inside, touching and across each
+// edge, and with its last columns just past the right edge.
+const std::pair<int, int> kStampPlaces[] = {{100, 100}, {0, 0},     {-10, 200}, {620, 200}, {613, 50}, {608, 60},
+                                            {300, -12}, {300, 460}, {-30, -30}, {639, 479}, {700, 100}};
+
+// Some strokes of several colours, colour 0 among them, round (x, y).
+void DrawStrokes(IndexedFrame& frame, int x, int y) {
+    frame.SetDrawColour(0);
+    frame.DrawLine(x, y, x + 26, y + 26);
+    frame.SetDrawColour(9);
+    frame.DrawCircle(x + 13, y + 13, 9);
+    frame.SetDrawColour(14);
+    frame.DrawLine(x + 26, y, x, y + 20);
+    frame.SetPixel(x + 26, y + 26, 3);
+}
+
+// A stamp taken from strokes drawn over a box of one colour and laid down
+// elsewhere sets exactly the pixels the strokes set, clipped like them,
+// and counts the rows it changes, not the rows it only passes; laid over a
+// fill, it gives the fill and then the stamp.
+TEST(IndexedFrameStamps, LayDownThePixelsTheirStrokesSet) {
+    for (auto [x, y] : kStampPlaces) {
+        const auto what = ::testing::Message() << "at " << x << "," << y;
+        IndexedFrame scratch;
+        scratch.SetFillColour(7);
+        scratch.FillBox(x, y, x + 26, y + 26);
+        DrawStrokes(scratch, x, y);
+        const Stamp stamp = scratch.TakeStamp(x, y, 27, 27, 7);
+
+        IndexedFrame wanted = Striped();
+        DrawStrokes(wanted, x, y);
+        IndexedFrame frame = Striped();
+        const std::vector<uint8_t> was = frame.Pixels();
+        const std::vector<uint64_t> before = frame.Versions().rows;
+        frame.DrawStamp(x, y, stamp);
+        ASSERT_EQ(frame.Pixels(), wanted.Pixels()) << what;
+        ExpectRowsCountedWhereChanged(was, before, frame, what);
+
+        const std::vector<uint64_t> drawn = frame.Versions().rows;
+        frame.MarkSeen();
+        frame.DrawStamp(x, y, stamp);
+        EXPECT_EQ(frame.Versions().rows, drawn) << what << " laid down again";
+        EXPECT_FALSE(frame.Changed()) << what << " laid down again";
+
+        // Over a filled box, in one pass: the rows that end as they were
+        // count no change, though the fill alone would have changed them.
+        for (int fill : {0, 9}) {
+            IndexedFrame filled = Striped();
+            filled.SetFillColour(fill);
+            filled.FillBox(x, y, x + 26, y + 26);
+            filled.DrawStamp(x, y, stamp);
+            for (int round = 0; round < 2; ++round) {
+                const std::vector<uint8_t> was = frame.Pixels();
+                const std::vector<uint64_t> before = frame.Versions().rows;
+                frame.SetFillColour(fill);
+                frame.DrawStampOverFill(x, y, stamp);
+                ASSERT_EQ(frame.Pixels(), filled.Pixels()) << what << " over " << fill;
+                ExpectRowsCountedWhereChanged(was, before, frame,
+                                              ::testing::Message(what) << " over " << fill << " round " << round);
+            }
+            frame = Striped();
+        }
+    }
 }
 
 }  // namespace

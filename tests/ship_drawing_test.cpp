@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -41,8 +43,8 @@ TEST(PolarPoint, RoundsHalvesAwayFromZeroAndMirrorsWithNegativeRadius) {
     EXPECT_EQ(PolarPoint(100, 100, 90, 0, 10), (Pixel{100, 90}));
     EXPECT_EQ(PolarPoint(100, 100, 90, -120, 10), (Pixel{109, 105}));  // 100 + 8.66, 100 + 5
     EXPECT_EQ(PolarPoint(100, 100, 0, 0, -2), (Pixel{98, 100}));
-    EXPECT_EQ(PolarPoint(100, 100, 350, 15, 10), (Pixel{110, 99}));     // 365 degrees: 9.96, -0.87
-    EXPECT_EQ(PolarPoint(0, 0, 180, 0, 2.5), (Pixel{-3, 0}));           // -2.5 goes away from zero
+    EXPECT_EQ(PolarPoint(100, 100, 350, 15, 10), (Pixel{110, 99}));  // 365 degrees: 9.96, -0.87
+    EXPECT_EQ(PolarPoint(0, 0, 180, 0, 2.5), (Pixel{-3, 0}));        // -2.5 goes away from zero
 }
 
 // ---- weapon mounts -----------------------------------------------------
@@ -84,8 +86,10 @@ TEST_F(WeaponMountGlyph, GlyphsAtHeadingsZeroAndNinety) {
         IndexedFrame wanted;
         wanted.SetDrawColour(14);
         for (const Stroke& s : c.strokes) {
-            if (s.circle) wanted.DrawCircle(s.a, s.b, s.c);
-            else wanted.DrawLine(s.a, s.b, s.c, s.d);
+            if (s.circle)
+                wanted.DrawCircle(s.a, s.b, s.c);
+            else
+                wanted.DrawLine(s.a, s.b, s.c, s.d);
         }
         EXPECT_EQ(LitAround(drawn, 50, 50, 20), LitAround(wanted, 50, 50, 20))
             << "kind " << c.kind << " heading " << c.heading;
@@ -100,14 +104,14 @@ class ShipDrawing : public GameTest {};
 
 TEST_F(ShipDrawing, StarFighterAtHeadingNinety) {
     DrawShip(ShipOf(1, 100, 100, 90, WeaponLaser, WeaponNone));
-    EXPECT_EQ(Screen().PixelAt(100, 90), 4);   // nose of the outline
-    EXPECT_EQ(Screen().PixelAt(91, 105), 4);   // left rear corner, no glyph on it
-    EXPECT_EQ(Screen().PixelAt(109, 105), 14); // right rear corner under the laser's ring
+    EXPECT_EQ(Screen().PixelAt(100, 90), 4);    // nose of the outline
+    EXPECT_EQ(Screen().PixelAt(91, 105), 4);    // left rear corner, no glyph on it
+    EXPECT_EQ(Screen().PixelAt(109, 105), 14);  // right rear corner under the laser's ring
     // The laser's barrel points up from the right mount at (109, 105).
     for (int y = 102; y <= 104; ++y) EXPECT_EQ(Screen().PixelAt(109, y), 14) << y;
     EXPECT_EQ(Screen().PixelAt(91, 102), 0);
-    EXPECT_EQ(Screen().PixelAt(100, 96), 10);  // the ring of radius 4 round the centre
-    EXPECT_EQ(Screen().PixelAt(100, 100), 10); // the stalk to the pod starts at the centre
+    EXPECT_EQ(Screen().PixelAt(100, 96), 10);   // the ring of radius 4 round the centre
+    EXPECT_EQ(Screen().PixelAt(100, 100), 10);  // the stalk to the pod starts at the centre
     EXPECT_EQ(Screen().DrawColour(), 14);
 }
 
@@ -202,6 +206,120 @@ TEST_F(ShipDrawing, ShipsNearTheEdgeAreClipped) {
     EXPECT_EQ(CountLit(0, 462, 18, 479), 0);
 }
 
+// Ships drawn from their kept pictures against their strokes drawn one by
+// one, over a busy picture: every class and mode, colour 0 among the
+// colours, near and across every edge, drawn once and again (the second time
+// from the picture kept the first time), and after a change of any one thing
+// the picture is drawn from.
+TEST_F(ShipDrawing, KeptPicturesAreTheStrokesPixelForPixel) {
+    struct Place {
+        int16 x, y, heading;
+    };
+    const Place places[] = {{100, 100, 0}, {5, 240, 33},    {634, 240, 151}, {320, 3, 270}, {320, 476, 90},
+                            {0, 0, 225},   {639, 479, 300}, {-5, 100, 10},   {613, 60, 45}, {626, 400, 359}};
+    auto busy = [] {
+        IndexedFrame f;
+        for (int x = 0; x < kScreenWidth; x += 5) {
+            f.SetFillColour(x % 15 + 1);
+            f.FillBox(x, 0, x + 1, kScreenHeight - 1);
+        }
+        f.MovePen(17, 19);
+        f.SetDrawColour(6);
+        f.MarkSeen();
+        return f;
+    };
+    int n = 0;
+    for (int16 c = 0; c <= 5; ++c)
+        for (const Place& at : places) {
+            Ship s = ShipOf(c, at.x, at.y, at.heading, static_cast<int16>(n % 4), static_cast<int16>((n + 1) % 4));
+            s.firstColour = static_cast<int16>(n % 16);
+            s.secondColour = static_cast<int16>((n + 5) % 16);
+            s.weaponColour = static_cast<int16>((n + 11) % 16);
+            s.mode = n % 3 == 0 ? ModeRegenerating : ModeNormal;
+            ++n;
+            Ship changed[] = {s, s, s, s, s};
+            changed[1].heading = static_cast<int16>(s.heading + 1);
+            changed[2].x = static_cast<int16>(s.x + 1);
+            changed[3].weaponColour = static_cast<int16>((s.weaponColour + 1) % 16);
+            changed[4].mode = s.mode == ModeRegenerating ? ModeNormal : ModeRegenerating;
+            for (const Ship& ship : changed)
+                for (int time = 0; time < 2; ++time) {
+                    const auto what = ::testing::Message() << "class " << c << " at " << ship.x << "," << ship.y << " @"
+                                                           << ship.heading << " time " << time;
+                    IndexedFrame wanted = busy();
+                    PaintShip(wanted, ship);
+                    Screen() = busy();
+                    const std::vector<uint8_t> was = Screen().Pixels();
+                    const std::vector<uint64_t> before = Screen().Versions().rows;
+                    DrawShip(ship);
+                    ASSERT_EQ(Screen().Pixels(), wanted.Pixels()) << what;
+                    EXPECT_EQ(Screen().DrawColour(), wanted.DrawColour()) << what;
+                    EXPECT_EQ(Screen().PenX(), wanted.PenX()) << what;
+                    EXPECT_EQ(Screen().PenY(), wanted.PenY()) << what;
+                    for (size_t y = 0; y < kScreenHeight; ++y) {
+                        const auto row = static_cast<std::ptrdiff_t>(y * kScreenWidth);
+                        const bool moved = !std::equal(was.begin() + row, was.begin() + row + kScreenWidth,
+                                                       wanted.Pixels().begin() + row);
+                        EXPECT_EQ(Screen().Versions().rows[y] != before[y], moved) << what << " row " << y;
+                    }
+                }
+        }
+}
+
+// A redraw is an erase and a draw, however the picture changed since the
+// last one: between redraws of one look, a stroke across the square, a
+// pixel elsewhere on its rows, the other ship nearby, a picture put in the
+// screen's place. The rows count as changed exactly where the pixels end up
+// different, so a redraw of a ship as it stood changes nothing.
+TEST_F(ShipDrawing, RedrawIsAnEraseAndADrawAndCountsOnlyWhatEndsDifferent) {
+    const Ship one = ShipOf(3, 200, 100, 30, WeaponFuton, WeaponLaser);
+    const Ship two = [] {
+        Ship s = ShipOf(4, 215, 110, 200, WeaponLauncher, WeaponFuton);
+        s.mode = ModeRegenerating;
+        return s;
+    }();
+    const Ship voyager = ShipOf(2, 400, 300, 75, WeaponLaser, WeaponFuton);
+    const Ship edge = ShipOf(1, 3, 470, 120, WeaponLaser, WeaponLaser);
+    IndexedFrame other;
+    other.SetPixel(200, 100, 5);
+    const std::function<void(IndexedFrame&)> meanwhile[] = {
+        [](IndexedFrame&) {},
+        [](IndexedFrame& f) { f.SetDrawColour(12), f.DrawLine(180, 90, 220, 112); },
+        [](IndexedFrame& f) { f.SetPixel(500, 95, 7); },
+        [](IndexedFrame& f) { f.SetPixel(200, 100, 0); },
+        [&](IndexedFrame& f) { f = other; },
+        [](IndexedFrame& f) { f.SetFillColour(2), f.FillBox(0, 465, 10, 479); },
+    };
+    for (const auto& change : meanwhile)
+        for (int round = 0; round < 3; ++round)
+            for (const Ship* s : {&one, &two, &edge, &voyager}) {
+                IndexedFrame wanted = Screen();
+                if (round == 1) change(wanted);
+                wanted.SetFillColour(0);
+                wanted.FillBox(s->x - kShipReach, s->y - kShipReach, s->x + kShipReach, s->y + kShipReach);
+                wanted.MovePen(1, 2);
+                PaintShip(wanted, *s);
+
+                if (round == 1) change(Screen());
+                const std::vector<uint8_t> was = Screen().Pixels();
+                const std::vector<uint64_t> before = Screen().Versions().rows;
+                Screen().MovePen(1, 2);
+                RedrawShip(*s);
+                ASSERT_EQ(Screen().Pixels(), wanted.Pixels()) << "ship " << s->shipClass << " round " << round;
+                EXPECT_EQ(Screen().FillColour(), 0);
+                EXPECT_EQ(Screen().DrawColour(), wanted.DrawColour());
+                EXPECT_EQ(Screen().PenX(), wanted.PenX());
+                EXPECT_EQ(Screen().PenY(), wanted.PenY());
+                for (size_t y = 0; y < kScreenHeight; ++y) {
+                    const auto row = static_cast<std::ptrdiff_t>(y * kScreenWidth);
+                    const bool moved =
+                        !std::equal(was.begin() + row, was.begin() + row + kScreenWidth, wanted.Pixels().begin() + row);
+                    EXPECT_EQ(Screen().Versions().rows[y] != before[y], moved)
+                        << "ship " << s->shipClass << " round " << round << " row " << y;
+                }
+            }
+}
+
 // A small fingerprint of the 27 x 27 square (FNV-1a over its palette
 // indices), to notice any change of a picture.
 uint32_t SquareHash(const IndexedFrame& p, int cx, int cy) {
@@ -221,10 +339,9 @@ TEST_F(ShipDrawing, PicturesStayAsTheyWereJudged) {
         uint32_t hash;
     };
     const Case cases[] = {
-        {1, 0, 618792243u},  {1, 90, 3446642131u}, {1, 225, 3568988009u},
-        {2, 0, 2629065899u}, {2, 90, 1705535731u}, {2, 225, 852963835u},
-        {3, 0, 2248477737u}, {3, 90, 2472842185u}, {3, 225, 3964565679u},
-        {4, 0, 3374104251u}, {4, 90, 3472263547u}, {4, 225, 3327120879u},
+        {1, 0, 618792243u},    {1, 90, 3446642131u}, {1, 225, 3568988009u}, {2, 0, 2629065899u},
+        {2, 90, 1705535731u},  {2, 225, 852963835u}, {3, 0, 2248477737u},   {3, 90, 2472842185u},
+        {3, 225, 3964565679u}, {4, 0, 3374104251u},  {4, 90, 3472263547u},  {4, 225, 3327120879u},
     };
     for (const Case& c : cases) {
         const Ship s = ShipOf(c.shipClass, 100, 100, c.heading, WeaponLaser, WeaponFuton);

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Figures for the replay tool, side by side with another build of it (today's
-# main, say) in the same run: an idle hour of duel, a busy hour, the floor of
-# ticks alone, and the peak memory of a long script.
-#   tools/bench_replay.sh [OLD_REPLAY]      (build/ must be built)
+# Figures for the replay tool, side by side with other builds of it (today's
+# main, say) in the same run: an idle hour of duel, a busy hour, the busy
+# hour's keys played densely, the floor of ticks alone, and the peak memory
+# of a long script.
+#   tools/bench_replay.sh [OLD_REPLAY...]      (build/ must be built)
 # Prints seconds and peak resident memory; asserts nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 new=build/spaceduel-replay
-old=${1:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -32,6 +32,19 @@ echo "$hangar" >"$work/idle.keys"
         }
     }'
 } >"$work/busy.keys"
+# The busy hour's keys packed densely: a line every 400 polls, 1.6 M codes
+# (three a line), all played in the duel.
+dense_lines=533334
+{
+    echo "$hangar"
+    awk -v lines=$dense_lines 'BEGIN {
+        split("Right:d Up:w Down:x Left:a", step, " ")
+        for (i = 1; i <= lines; i++) {
+            split(step[i % 4 + 1], keys, ":")
+            print i * 400, keys[1], keys[2]
+        }
+    }'
+} >"$work/dense.keys"
 # A long script: 1.6 M codes (two a line), never reached by the run.
 {
     echo "$hangar"
@@ -42,13 +55,15 @@ measure() {  # $1 label, then the command
     local label=$1; shift
     /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || true
     read -r seconds kb <"$work/time"
-    printf '  %-34s %7.2f s %8d KB\n' "$label" "$seconds" "$kb"
+    printf '  %-38s %7.2f s %8d KB\n' "$label" "$seconds" "$kb"
 }
 
-for tool in ${old:+"$old"} "$new"; do
+for tool in "$@" "$new"; do
     echo "$tool:"
     measure "idle hour (324 M polls)" "$tool" "$work/idle.keys" --until-poll "$hour" --state "$work/s.json"
     measure "busy hour (216,000 key lines)" "$tool" "$work/busy.keys" --until-poll "$hour" --state "$work/s.json"
+    measure "1.6 M codes played, 400 polls a line" "$tool" "$work/dense.keys" --until-poll $(((dense_lines + 1) * 400)) \
+        --state "$work/s.json"
     measure "1.6 M codes, peak memory" "$tool" "$work/long.keys" --until-poll 1000 --state "$work/s.json"
 done
 echo "floor: $(build/spaceduel-bench-ticks)"
