@@ -90,10 +90,9 @@ int main(int argc, char** argv) {
     options.volume = run.sound.volume;
     options.keys = run.controls.keys;
     options.padButtons = run.controls.padButtons;
-    options.fullscreenChanged = [&saved, &settingsFile](bool fullscreen) {
-        if (!settingsFile.Found()) return;
-        saved.display.fullscreen = fullscreen;
-        Warn(SaveSettings(settingsFile.path, saved));
+    // F11 saves the one line it changes, into the file as it is by then.
+    options.fullscreenChanged = [&settingsFile](bool fullscreen) {
+        if (settingsFile.Found()) Warn(SaveSettings(settingsFile.path, {.fullscreen = fullscreen}));
     };
     options.screenshot = [&env](const std::vector<uint8_t>& pixels, int backdrop) {
         Warn(SaveScreenshot(env, pixels, backdrop));
