@@ -44,9 +44,9 @@ std::string FinalTarget(const std::string& path) {
         if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;  // a new file is made where it names
         std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
-        if (length <= 0) return {};
-        if (static_cast<size_t>(length) == target.size()) {  // the link grew meanwhile
-            errno = ENAMETOOLONG;
+        if (length < 0) return {};
+        if (length == 0 || static_cast<size_t>(length) == target.size()) {  // gone or grown meanwhile
+            errno = length == 0 ? ENOENT : ENAMETOOLONG;
             return {};
         }
         target.resize(static_cast<size_t>(length));
