@@ -25,6 +25,8 @@ public:
     // Creates (or empties) the file `path` and writes the head, or gives
     // nullptr and one line saying why. A write that fails later is told once
     // on standard error, with its reason, and the game plays on unrecorded.
+    // A failed write leaves the file at the end of its last whole line; a
+    // file this recorder made that holds no key yet is removed instead.
     // `started` is the run's start for the head (now where not given; both
     // machines of a network duel give the same one).
     static std::unique_ptr<Recorder> Open(const std::string& path, Clock clock, std::string& error,
