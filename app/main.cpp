@@ -36,18 +36,18 @@ void Warn(const std::string& line) {
 }
 
 // Where this run is recorded: the file asked for, or a new one in the
-// recordings folder (the oldest beyond the kept number removed). Empty when
-// the run is not recorded.
-std::string RecordingPath(const CommandLine& line, const Environment& env) {
+// recordings folder (the oldest beyond the kept number removed). Nowhere
+// when the run is not recorded.
+RecordingPlace RecordingPlaceOf(const CommandLine& line, const Environment& env) {
     if (line.noRecord || line.watchFile) return {};
-    if (line.recordFile) return *line.recordFile;
+    if (line.recordFile) return {*line.recordFile, {}};
     const FolderPath folder = MakeFolder(UserFolder::Recordings, env);
     if (!folder.Found()) {
         Warn(folder.error + "; the run is not recorded");
         return {};
     }
     PruneRecordings(folder.path, kKeptRecordings - 1);
-    return NewRecordingPath(folder.path, std::time(nullptr));
+    return {{}, folder.path, std::time(nullptr)};
 }
 
 }  // namespace
@@ -90,10 +90,9 @@ int main(int argc, char** argv) {
     options.volume = run.sound.volume;
     options.keys = run.controls.keys;
     options.padButtons = run.controls.padButtons;
-    options.fullscreenChanged = [&saved, &settingsFile](bool fullscreen) {
-        if (!settingsFile.Found()) return;
-        saved.display.fullscreen = fullscreen;
-        Warn(SaveSettings(settingsFile.path, saved));
+    // F11 saves the one line it changes, into the file as it is by then.
+    options.fullscreenChanged = [&settingsFile](bool fullscreen) {
+        if (settingsFile.Found()) Warn(SaveSettings(settingsFile.path, {.fullscreen = fullscreen}));
     };
     options.screenshot = [&env](const std::vector<uint8_t>& pixels, int backdrop) {
         Warn(SaveScreenshot(env, pixels, backdrop));
@@ -102,7 +101,7 @@ int main(int argc, char** argv) {
 
     SdlPlatform pc(std::move(options));
     if (line.hostPort || line.joinHost) {
-        return PlayNetworkDuel(pc, line, RecordingPath(line, env));
+        return PlayNetworkDuel(pc, line, RecordingPlaceOf(line, env));
     }
     // The computer's presses join the keyboard's in front of the window, so
     // the recording, which listens where the game reads, holds them too.
@@ -117,10 +116,10 @@ int main(int argc, char** argv) {
     const AtProgramEnd finishRecording([&recorder, &keys] {
         if (recorder) recorder->Finish(keys.Polls());
     });
-    if (const std::string path = RecordingPath(line, env); !path.empty()) {
+    if (const RecordingPlace place = RecordingPlaceOf(line, env); place.Any()) {
         const Nanos start = HostNow();
         std::string error;
-        recorder = Recorder::Open(path, [start] { return (HostNow() - start) / kNanosPerMs; }, error);
+        recorder = OpenRecording(place, [start] { return (HostNow() - start) / kNanosPerMs; }, error);
         if (recorder)
             keys.ListenToKeys(recorder.get());
         else

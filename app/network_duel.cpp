@@ -54,7 +54,7 @@ void ShareThePause(SdlOptions& options) {
     options.whilePaused = [] { return playing == nullptr || playing->WhilePaused(); };
 }
 
-int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::string& recordingPath) {
+int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const RecordingPlace& recording) {
     std::string error;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
     std::unique_ptr<NetLink> link =
@@ -90,9 +90,9 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::str
         }
         // Both machines' recordings are the same file: the keys with the
         // host's times, under the host's start.
-        if (!recordingPath.empty()) {
-            recorder = Recorder::Open(
-                recordingPath, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
+        if (recording.Any()) {
+            recorder = OpenRecording(
+                recording, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
             if (!recorder) std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
         }
         if (recorder) duel.ListenToKeys(recorder.get());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/recording_folder.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace spaceduel {
@@ -15,9 +16,9 @@ namespace spaceduel {
 // pauses both; set before the window is made.
 void ShareThePause(SdlOptions& options);
 
-// Plays the duel on `window`, recording to `recordingPath` (empty: not
+// Plays the duel on `window`, recording at `recording` (nowhere: not
 // recorded); however the program ends meanwhile, the recording ends at the
 // duel's polls. Returns the exit status.
-int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const std::string& recordingPath);
+int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const RecordingPlace& recording);
 
 }  // namespace spaceduel

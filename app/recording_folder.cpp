@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/timed_file_name.h"
@@ -34,8 +35,11 @@ std::pair<std::string, int> SortKey(const std::string& name) {
 
 }  // namespace
 
-std::string NewRecordingPath(const std::string& folder, std::time_t start) {
-    return FreeTimedPath(folder, "", start, ".keys");
+std::unique_ptr<Recorder> OpenRecording(const RecordingPlace& place, Recorder::Clock clock, std::string& error,
+                                        std::optional<std::time_t> started) {
+    if (!place.file.empty()) return Recorder::Open(place.file, std::move(clock), error, started);
+    return Recorder::OpenNew([&place](int n) { return TimedPath(place.folder, "", place.start, ".keys", n); },
+                             std::move(clock), error, started);
 }
 
 void PruneRecordings(const std::string& folder, int keep) {

@@ -4,18 +4,34 @@
 // Only the newest are kept.
 
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/recorder.h"
 
 namespace spaceduel {
 
 inline constexpr int kKeptRecordings = 100;
 
-// A file name in `folder` for a run started at `start` that is not taken
-// yet: "2026-12-18_14-05-11.keys", or "..._14-05-11-2.keys" after it.
-std::string NewRecordingPath(const std::string& folder, std::time_t start);
+// Where a run is recorded: the file the player named, written over, or
+// else a new file in `folder`.
+struct RecordingPlace {
+    std::string file;
+    std::string folder;
+    std::time_t start = 0;  // names the new file
+    bool Any() const { return !file.empty() || !folder.empty(); }
+};
+
+// The run's recorder at `place` (Recorder::Open). A new file in the folder
+// is "2026-12-18_14-05-11.keys" by the run's start, or "..._14-05-11-2.keys"
+// and on when that is taken; the name is taken as the file is made, so two
+// runs started in the same second record in two files.
+std::unique_ptr<Recorder> OpenRecording(const RecordingPlace& place, Recorder::Clock clock, std::string& error,
+                                        std::optional<std::time_t> started = std::nullopt);
 
 // Removes the oldest recordings in `folder` beyond the newest `keep`. Only
-// files named as NewRecordingPath names them are touched: whatever else a
+// files named as OpenRecording names them are touched: whatever else a
 // player keeps there stays.
 void PruneRecordings(const std::string& folder, int keep);
 

@@ -78,6 +78,13 @@ FileText ReadWhole(const std::string& path) {
         }
     }
     ::close(fd);
+    // The reader would take a NUL for the end of the file and quietly drop the rest.
+    const size_t nul = file.text.find('\0');
+    if (file.outcome == FileText::Outcome::Read && nul != std::string::npos) {
+        const auto line = 1 + std::count(file.text.begin(), file.text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+        file.outcome = FileText::Outcome::Failed;
+        file.reason = "line " + std::to_string(line) + ": a NUL byte, so this is no text";
+    }
     return file;
 }
 
@@ -137,18 +144,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// `old` with the [display] keys set to `settings`: the first line of each
+// `old` with the [display] keys of `change` set: the first line of each
 // key keeps its place (and its inline comment) with the new value, later
 // lines of the same key go, and a key not there yet joins the first
 // [display] section, or a new one at the end. Everything else stays.
-std::string Rewrite(const std::string& old, const Settings& settings) {
+std::string Rewrite(const std::string& old, const SettingsChange& change) {
     struct Key {
         const char* name;
         std::string value;
         bool written = false;
     };
-    Key keys[] = {{"fullscreen", settings.display.fullscreen ? "true" : "false"},
-                  {"scale", std::to_string(settings.display.scale)}};
+    std::vector<Key> keys;
+    if (change.fullscreen) keys.push_back({"fullscreen", *change.fullscreen ? "true" : "false"});
+    if (change.scale) keys.push_back({"scale", std::to_string(*change.scale)});
 
     // What each line is, as the settings' reader reads the whole text: the
     // entries on it, or a section's head.
@@ -228,15 +236,6 @@ LoadedSettings LoadSettings(const std::string& path) {
         loaded.warning = about + file.reason + "; using the defaults";
         return loaded;
     }
-    // The reader would take a NUL for the end of the file and quietly drop the rest.
-    const size_t nul = file.text.find('\0');
-    if (nul != std::string::npos) {
-        const auto line = 1 + std::count(file.text.begin(), file.text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
-        loaded.warning =
-            about + "line " + std::to_string(line) + ": a NUL byte, so this is no text; using the defaults";
-        return loaded;
-    }
-
     const IniText ini = ReadIni(file.text);
     std::vector<std::string> problems;
     if (ini.firstUnreadable > 0) {
@@ -276,14 +275,14 @@ LoadedSettings LoadSettings(const std::string& path) {
     return loaded;
 }
 
-std::string SaveSettings(const std::string& path, const Settings& settings) {
+std::string SaveSettings(const std::string& path, const SettingsChange& change) {
     const std::string notSaved = "spaceduel: settings not saved: ";
     const FileText old = ReadWhole(path);
     // What cannot be read cannot be kept, so it is not written over either.
     if (old.outcome == FileText::Outcome::Failed) {
         return notSaved + "settings file '" + PrintableText(path) + "' " + old.reason;
     }
-    const std::string text = Rewrite(old.outcome == FileText::Outcome::Read ? old.text : kNewFile, settings);
+    const std::string text = Rewrite(old.outcome == FileText::Outcome::Read ? old.text : kNewFile, change);
     const std::string folderError = CreateFolders(FolderOf(path), 0700);
     if (!folderError.empty()) return notSaved + folderError;
     const std::string writeError = ReplaceFile(path, [&](std::FILE* file) -> std::string {

@@ -9,7 +9,9 @@
 //   [keys.player1], [keys.player2]: the players' own keys (control_settings.h)
 // Sections and names other than these are left to whoever reads them: a load
 // passes over them and a save keeps them, comments and all, line for line.
+// The game writes only what the player changes in it (F11's fullscreen).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,10 +60,20 @@ FolderPath SettingsFilePath(const Environment& env);
 // good ones stand.
 LoadedSettings LoadSettings(const std::string& path);
 
-// Writes `settings` into the file at `path`, keeping every other line of it,
-// through a temporary file renamed into place, making the folder (0700) if
-// missing. Empty on success, else one warning line; the old file is then
-// left as it was.
-std::string SaveSettings(const std::string& path, const Settings& settings);
+// What a save writes: each display setting given, and no other.
+struct SettingsChange {
+    std::optional<bool> fullscreen = std::nullopt;
+    std::optional<int> scale = std::nullopt;
+};
+
+// Writes `change` into the file at `path` as the file stands at the time of
+// the save: the lines of the settings given change, and every other line
+// (the player's edits made while the game ran among them) stays as it is.
+// Goes through a temporary file renamed into place (ReplaceFile: a symbolic
+// link and the file's mode are kept), making the folder (0700) if missing.
+// A file the game cannot read (LoadSettings' warning says so) is not written
+// over. Empty on success, else one warning line; the old file is then left
+// as it was.
+std::string SaveSettings(const std::string& path, const SettingsChange& change);
 
 }  // namespace spaceduel

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d.scale < 0 || d.scale > spaceduel::kMaxScale) std::abort();
     if (!OnePrintableLine(loaded.warning)) std::abort();
 
-    const std::string warning = spaceduel::SaveSettings(path, loaded.settings);
+    const std::string warning = spaceduel::SaveSettings(path, {d.fullscreen, d.scale});
     if (!OnePrintableLine(warning)) std::abort();
     if (warning.empty()) {
         // What was saved reads back as what was saved. (The rest of the file

@@ -1,5 +1,7 @@
 #include "platform/program_end.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -65,7 +67,16 @@ void EndProgram(int status) {
 
 void EndProgramOnSignals() {
     if (signalsInstalled.exchange(true)) return;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, EndOnSignal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal ignored when the program started stays ignored: a game
+        // run under nohup plays on when its terminal goes.
+        struct sigaction was {};
+        if (::sigaction(sig, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;
+        struct sigaction now {};
+        now.sa_handler = EndOnSignal;
+        sigemptyset(&now.sa_mask);
+        ::sigaction(sig, &now, nullptr);
+    }
 }
 
 }  // namespace spaceduel

@@ -38,7 +38,8 @@ void RunProgramEnd();
 [[noreturn]] void EndProgram(int status);
 
 // SIGINT, SIGTERM and SIGHUP end the program with status 0 through
-// EndProgram. Installing twice changes nothing.
+// EndProgram, except one the program was started with ignored (nohup's
+// SIGHUP), which stays ignored. Installing twice changes nothing.
 void EndProgramOnSignals();
 
 }  // namespace spaceduel

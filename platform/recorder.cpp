@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/key_codes.h"
+#include "core/printable_text.h"
 #include "platform/key_script.h"
 
 namespace spaceduel {
@@ -64,12 +65,39 @@ void AddCodeWord(LineBuffer& line, uint8_t code) {
 
 std::unique_ptr<Recorder> Recorder::Open(const std::string& path, Clock clock, std::string& error,
                                          std::optional<std::time_t> started) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made anew where it can be, so a file that never gets a key can go again.
+    bool made = true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) {
+        made = false;
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
     if (fd < 0) {
-        error = "cannot record to '" + path + "': " + std::strerror(errno);
+        error = "cannot record to '" + PrintableText(path) + "': " + std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<Recorder> r(new Recorder(fd, path, std::move(clock)));
+    return Start(std::unique_ptr<Recorder>(new Recorder(fd, made, path, std::move(clock))), started, error);
+}
+
+std::unique_ptr<Recorder> Recorder::OpenNew(const std::function<std::string(int)>& nameOf, Clock clock,
+                                            std::string& error, std::optional<std::time_t> started) {
+    constexpr int kMostNames = 100000;
+    std::string path;
+    int fd = -1;
+    for (int n = 1; fd < 0 && n <= kMostNames; ++n) {
+        path = nameOf(n);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        error = "cannot record to '" + PrintableText(path) + "': " + std::strerror(errno);
+        return nullptr;
+    }
+    return Start(std::unique_ptr<Recorder>(new Recorder(fd, true, path, std::move(clock))), started, error);
+}
+
+std::unique_ptr<Recorder> Recorder::Start(std::unique_ptr<Recorder> r, std::optional<std::time_t> started,
+                                          std::string& error) {
     char when[64] = "an unknown time";
     const std::time_t now = started.value_or(std::time(nullptr));
     std::tm utc{};
@@ -79,35 +107,56 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, Clock clock, s
                              "# Replay it with spaceduel-replay FILE, watch it with spaceduel --watch FILE.\n"
                              "# \"# ms N\" gives the time, N milliseconds after the start, at which the game\n"
                              "# read the keys of the line below it.\n";
-    r->WriteRaw(head.data(), head.size());
+    r->WriteRaw(head.data(), head.size(), false);
     if (r->failed_) {
-        error = "cannot write the recording '" + path + "': " + std::strerror(errno);
+        error = "cannot write the recording '" + PrintableText(r->path_) + "': " + std::strerror(r->failure_);
         return nullptr;
     }
     return r;
 }
 
-Recorder::Recorder(int fd, std::string path, Clock clock) : fd_(fd), path_(std::move(path)), clock_(std::move(clock)) {}
+Recorder::Recorder(int fd, bool made, std::string path, Clock clock)
+    : fd_(fd), made_(made), path_(std::move(path)), clock_(std::move(clock)) {}
 
 Recorder::~Recorder() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void Recorder::WriteRaw(const char* text, size_t length) {
+// Every call writes whole lines, and only a call that wrote all of its own
+// moves the file's whole end on.
+void Recorder::WriteRaw(const char* text, size_t length, bool keyLine) {
     if (fd_ < 0) return;
+    const size_t whole = length;
     while (length > 0) {
         const ssize_t n = ::write(fd_, text, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            // No message here: this may run in a signal handler.
-            failed_ = true;
-            ::close(fd_);
-            fd_ = -1;
+            Fail(n < 0 ? errno : EIO);
             return;
         }
         text += n;
         length -= static_cast<size_t>(n);
     }
+    whole_ += static_cast<off_t>(whole);
+    if (keyLine) ++keyLines_;
+}
+
+// No message here, and only calls a signal handler may make: this may run
+// in one.
+void Recorder::Fail(int why) {
+    failure_ = why;
+    failed_ = true;
+    if (made_ && keyLines_ == 0) {
+        // A recording of no key is none, and would take one of the kept places.
+        ::unlink(path_.c_str());
+    } else {
+        // A line cut short could read as another key ("Home" cut to "H" is a
+        // scan code nobody pressed): the file ends where its last whole line
+        // does. A device or a pipe cannot be cut, and needs not be.
+        (void)!::ftruncate(fd_, whole_);
+    }
+    ::close(fd_);
+    fd_ = -1;
 }
 
 void Recorder::WriteKeyLine(int64_t ms, int64_t poll, const char* word) {
@@ -119,15 +168,15 @@ void Recorder::WriteKeyLine(int64_t ms, int64_t poll, const char* word) {
     line.Add(" ");
     line.Add(word);
     line.Add("\n");
-    WriteRaw(line.Text(), line.Length());
+    WriteRaw(line.Text(), line.Length(), true);
 }
 
 void Recorder::KeyRead(int64_t poll, uint8_t code) {
     if (finished_ || failed_) return;
     Record(poll, code);
     if (failed_)
-        std::fprintf(stderr, "spaceduel: cannot write the recording '%s' any more; the game goes on unrecorded\n",
-                     path_.c_str());
+        std::fprintf(stderr, "spaceduel: cannot write the recording '%s' any more: %s; the game goes on unrecorded\n",
+                     PrintableText(path_).c_str(), std::strerror(failure_));
 }
 
 void Recorder::Record(int64_t poll, uint8_t code) {
@@ -165,7 +214,7 @@ void Recorder::Finish(int64_t polls) {
     end.Add("# end polls ");
     end.Add(polls);
     end.Add("\n");
-    WriteRaw(end.Text(), end.Length());
+    WriteRaw(end.Text(), end.Length(), false);
 }
 
 }  // namespace spaceduel

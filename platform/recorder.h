@@ -4,6 +4,8 @@
 // stands and a closed window, a signal or a crash loses nothing read so
 // far. Comment lines carry what watching needs: the time of each key.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -20,13 +22,21 @@ public:
     // Milliseconds since the run began, for the keys' times.
     using Clock = std::function<int64_t()>;
 
-    // Creates (or empties) the file and writes the head, or gives nullptr and
-    // one line saying why. A write that fails later is told once on standard
-    // error, and the game plays on unrecorded.
+    // Creates (or empties) the file `path` and writes the head, or gives
+    // nullptr and one line saying why. A write that fails later is told once
+    // on standard error, with its reason, and the game plays on unrecorded.
+    // A failed write leaves the file at the end of its last whole line; a
+    // file this recorder made that holds no key yet is removed instead.
     // `started` is the run's start for the head (now where not given; both
     // machines of a network duel give the same one).
     static std::unique_ptr<Recorder> Open(const std::string& path, Clock clock, std::string& error,
                                           std::optional<std::time_t> started = std::nullopt);
+    // As Open, in a new file: the first of nameOf(1), nameOf(2), ... that
+    // no file holds. The name is taken as the file is made, so another run
+    // naming its file in the same moment gets the next one; no run's
+    // recording is ever written over by another's.
+    static std::unique_ptr<Recorder> OpenNew(const std::function<std::string(int)>& nameOf, Clock clock,
+                                             std::string& error, std::optional<std::time_t> started = std::nullopt);
     ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -41,16 +51,28 @@ public:
     // Whether a write has failed: the game then plays on unrecorded.
     bool Failed() const { return failed_; }
 
+    // The file written to.
+    const std::string& Path() const { return path_; }
+
 private:
-    Recorder(int fd, std::string path, Clock clock);
+    Recorder(int fd, bool made, std::string path, Clock clock);
+    static std::unique_ptr<Recorder> Start(std::unique_ptr<Recorder> r, std::optional<std::time_t> started,
+                                           std::string& error);
     void Record(int64_t poll, uint8_t code);
     void WriteKeyLine(int64_t ms, int64_t poll, const char* word);
-    void WriteRaw(const char* text, size_t length);
+    void WriteRaw(const char* text, size_t length, bool keyLine);
+    void Fail(int why);
 
     int fd_;
+    bool made_;  // the file is this recorder's own: nobody had it before
     std::string path_;
     Clock clock_;
+    // Every line written whole so far, and how many of them hold a key: a
+    // failed write leaves the file at the end of the last whole line.
+    off_t whole_ = 0;
+    int64_t keyLines_ = 0;
     volatile bool failed_ = false;
+    volatile int failure_ = 0;  // the errno of the write that failed
     // The 0 of an extended key waits for its scan code, so the pair is one
     // named key ("PgUp") on the line of the poll that read the 0.
     bool zeroHeld_ = false;

@@ -12,8 +12,10 @@
 
 namespace spaceduel {
 
-// Writes what `write` puts into the open stream as `path`, a new file made
-// with `mode` less the umask. `write` returns empty on success, else why it
+// Writes what `write` puts into the open stream as `path`: a new file is
+// made with `mode` less the umask, an old one keeps its mode (and, where the
+// system lets it, its owner). A symbolic link at `path` stays: the file it
+// names is the one replaced, as an editor writing through the link would. `write` returns empty on success, else why it
 // stopped. Returns empty on success, else one reason naming the path
 // ("cannot write '...': No space left on device"); the temporary file is
 // then gone. The folder must exist already.

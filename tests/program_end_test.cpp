@@ -69,6 +69,19 @@ TEST(ProgramEndDeathTest, StopSignalsEndWithStatusZeroThroughTheSteps) {
     }
 }
 
+TEST(ProgramEndDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);  // as nohup starts the game
+            EndProgramOnSignals();
+            const AtProgramEnd step([] { Say("ended"); });
+            std::raise(SIGHUP);
+            Say("played on");
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(7), "^played on$");
+}
+
 TEST(ProgramEndDeathTest, ASignalDuringANormalEndLetsItFinish) {
     EXPECT_EXIT(
         {

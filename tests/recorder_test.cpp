@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,11 +24,11 @@ struct Read {
 
 class RecorderTest : public ::testing::Test {
 protected:
-    // Records `reads` at 10 ms apart and gives the file's text.
-    std::string Record(const std::vector<Read>& reads, int64_t endPolls) {
+    // Records `reads` at 10 ms apart into `name` and gives the file's text.
+    std::string Record(const std::vector<Read>& reads, int64_t endPolls, const std::string& name = "run.keys") {
         int64_t ms = 0;
         std::string error;
-        auto recorder = Recorder::Open(folder_ / "run.keys", [&ms] { return ms; }, error);
+        auto recorder = Recorder::Open(folder_ / name, [&ms] { return ms; }, error);
         EXPECT_TRUE(recorder) << error;
         if (!recorder) return {};
         for (const Read& r : reads) {
@@ -33,7 +37,7 @@ protected:
         }
         recorder->Finish(endPolls);
         recorder->Finish(endPolls + 99);  // a second finish writes nothing
-        return ReadFile(folder_ / "run.keys");
+        return ReadFile(folder_ / name);
     }
     // The key lines alone, comments left out.
     static std::vector<std::string> KeyLines(const std::string& text) {
@@ -90,12 +94,80 @@ TEST_F(RecorderTest, AHeldBackZeroIsKeptWhenTheRunEnds) {
     EXPECT_EQ(KeyLines(Record({{7, kExtendedPrefix}}, 8)), std::vector<std::string>{"7 0"});
 }
 
+TEST_F(RecorderTest, ANewFileIsNeverOneAnotherRunNamedInTheSameMoment) {
+    const auto nameOf = [this](int n) { return folder_ / ("run-" + std::to_string(n) + ".keys"); };
+    const Recorder::Clock clock = [] { return 0; };
+    std::string error;
+    // The other run makes its file just after this one has named its own.
+    std::unique_ptr<Recorder> other;
+    auto mine = Recorder::OpenNew(
+        [&](int n) {
+            if (!other) other = Recorder::OpenNew(nameOf, clock, error);
+            return nameOf(n);
+        },
+        clock, error);
+    ASSERT_TRUE(mine && other) << error;
+    other->KeyRead(1, 'a');
+    mine->KeyRead(1, 'b');
+    other->Finish(2);
+    mine->Finish(2);
+    EXPECT_EQ(mine->Path(), nameOf(2));
+    EXPECT_EQ(KeyLines(ReadFile(nameOf(1))), std::vector<std::string>{"1 a"});
+    EXPECT_EQ(KeyLines(ReadFile(nameOf(2))), std::vector<std::string>{"1 b"});
+}
+
 TEST_F(RecorderTest, AFileThatCannotBeMadeIsOneLine) {
     std::string error;
-    auto recorder = Recorder::Open(folder_ / "no/such/folder/run.keys", [] { return 0; }, error);
+    auto recorder = Recorder::Open(folder_ / "no/such/folder/run\x1b[2J.keys", [] { return 0; }, error);
     EXPECT_FALSE(recorder);
-    EXPECT_NE(error.find("no/such/folder/run.keys"), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_NE(error.find("no/such/folder/run\\x1B[2J.keys"), std::string::npos) << error;
+    EXPECT_TRUE(IsOnePrintableLine(error));
+}
+
+// A short run with an extended key in it.
+const std::vector<Read> kShortRun = {{0, kEnter}, {1, 'd'}, {2, kExtendedPrefix}, {2, kScanHome}, {3, 'q'}};
+
+TEST_F(RecorderTest, AFullDiskEndsTheFileAtItsLastWholeLineAndSaysWhy) {
+    const std::string whole = Record(kShortRun, 4);
+    const size_t home = whole.find(" Home\n");
+    ASSERT_NE(home, std::string::npos) << whole;
+    ::testing::internal::CaptureStderr();
+    std::string cut;
+    {
+        // Room for the "H" of "Home" alone, which would replay as a lone
+        // Up scan code.
+        const FullDisk disk(home + 2);
+        ASSERT_TRUE(disk.Active());
+        cut = Record(kShortRun, 4, "full\t.keys");
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cut, whole.substr(0, whole.rfind("# ms", home)));
+    EXPECT_NE(told.find(std::strerror(EFBIG)), std::string::npos) << told;
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << told;  // told once
+    EXPECT_TRUE(IsOnePrintableLine(told.substr(0, told.size() - 1)));
+}
+
+TEST_F(RecorderTest, ARecordingThatFailsBeforeItsFirstKeyLeavesNoFile) {
+    const size_t head = Record({}, 0).find("# end");
+    for (const size_t room : {size_t{10}, head + 3}) {
+        const ScratchFolder folder;
+        std::string error;
+        ::testing::internal::CaptureStderr();
+        {
+            const FullDisk disk(room);
+            ASSERT_TRUE(disk.Active());
+            auto recorder = Recorder::OpenNew([&folder](int) { return folder / "run.keys"; }, [] { return 0; }, error);
+            if (recorder) {
+                recorder->KeyRead(0, kEnter);
+                recorder->Finish(1);
+            } else {
+                EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+            }
+        }
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(NamesIn(folder.Path()), std::set<std::string>{}) << "room for " << room << " bytes";
+    }
 }
 
 TEST_F(RecorderTest, AFullDiskStopsTheRecordingButNotTheGame) {
@@ -107,7 +179,7 @@ TEST_F(RecorderTest, AFullDiskStopsTheRecordingButNotTheGame) {
         recorder->KeyRead(1, kEnter);  // goes nowhere, quietly
         recorder->Finish(2);
     } else {
-        EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("/dev/full': ") + std::strerror(ENOSPC)), std::string::npos) << error;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "core/game_state.h"
 #include "core/key_codes.h"
 #include "core/default_keys.h"
+#include "core/printable_text.h"
 #include "platform/key_script.h"
 
 namespace {
@@ -650,10 +651,10 @@ int main(int argc, char** argv) {
         return Refuse(std::string(argc < 2 ? "no SEED given; " : "too many arguments; ") + kUsage);
     uint64_t seed = 0;
     if (!ParseWhole(argv[1], UINT64_MAX, seed))
-        return Refuse("SEED '" + std::string(argv[1]) + "' is not a whole number 0..18446744073709551615");
+        return Refuse("SEED " + spaceduel::PrintableQuote(argv[1]) + " is not a whole number 0..18446744073709551615");
     uint64_t rounds = 0;
     if (argc == 3 && (!ParseWhole(argv[2], 20, rounds) || rounds == 0))
-        return Refuse("ROUNDS '" + std::string(argv[2]) + "' is not a whole number 1..20");
+        return Refuse("ROUNDS " + spaceduel::PrintableQuote(argv[2]) + " is not a whole number 1..20");
 
     const std::string text = MakeScript(seed, static_cast<int>(rounds));
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)

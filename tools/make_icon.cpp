@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/game_data.h"
+#include "core/printable_text.h"
 #include "platform/palette.h"
 #include "platform/png_writer.h"
 #include "platform/screen.h"
@@ -170,7 +171,7 @@ bool WriteIcon(const Picture& p, const std::filesystem::path& dir, int side) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::string failure =
-        error ? "cannot make " + folder.string()
+        error ? "cannot make " + PrintableQuote(folder.string())
               : WritePng((folder / "spaceduel.png").string(), p.side, p.side, PngPixels::Rgba, Rgba(p));
     if (failure.empty()) return true;
     std::fprintf(stderr, "spaceduel-make-icon: %s\n", failure.c_str());
@@ -186,8 +187,8 @@ int Run(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::optional<int> side = ParseSide(argv[i]);
         if (!side) {
-            std::fprintf(stderr, "spaceduel-make-icon: %s is no icon size (1 to %d); %s\n", argv[i], kLargestIcon,
-                         kUsage);
+            std::fprintf(stderr, "spaceduel-make-icon: %s is no icon size (1 to %d); %s\n",
+                         PrintableQuote(argv[i]).c_str(), kLargestIcon, kUsage);
             return 2;
         }
         sides.push_back(*side);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/game_state.h"
+#include "core/printable_text.h"
 #include "match/match_loop.h"
 #include "platform/forwarding_platform.h"
 #include "platform/headless/headless_platform.h"
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
     if (hostPort.has_value() == !join.empty()) return Say("give one of --host PORT and --join HOST:PORT", 2);
 
     std::ifstream keyFile(keys);
-    if (!keyFile) return Say("cannot read the key script '" + keys + "'", 2);
+    if (!keyFile) return Say("cannot read the key script " + PrintableQuote(keys), 2);
     KeyScriptReader script(keyFile);
     HeadlessPlatform local;
     PacedScript player(local, script, paced);
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
     LockstepPlatform lockstep(player, *link, options);
 
     std::ofstream stream(streamFile, std::ios::trunc);
-    if (!stream) return Say("cannot write the stream file '" + streamFile + "'", 1);
+    if (!stream) return Say("cannot write the stream file " + PrintableQuote(streamFile), 1);
     StreamWriter writer(stream, divergeAt);
 
     RunOutputs outputs;

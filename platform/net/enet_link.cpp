@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "core/printable_text.h"
+
 namespace spaceduel {
 
 namespace {
@@ -89,7 +91,7 @@ std::unique_ptr<EnetLink> EnetLink::Join(const std::string& name, uint16_t port,
     }
     ENetAddress address{};
     if (enet_address_set_host(&address, name.c_str()) != 0) {
-        error = "cannot find the machine '" + name + "'";
+        error = "cannot find the machine " + PrintableQuote(name);
         return nullptr;
     }
     ENetHost* host = MakeHost(nullptr);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "scratch_files.h"
 
@@ -18,15 +20,19 @@ protected:
 };
 
 TEST_F(RecordingFolderTest, NamedByTheStartTimeAndNumberedWhenTaken) {
-    const std::time_t start = 1'800'000'000;
-    const std::string first = NewRecordingPath(folder_.Path(), start);
-    EXPECT_EQ(std::filesystem::path(first).parent_path(), folder_.Path());
-    EXPECT_EQ(Name(first).size(), std::string("2027-01-15_08-00-00.keys").size()) << first;
-    WriteFile(first, "");
-    const std::string second = NewRecordingPath(folder_.Path(), start);
-    EXPECT_EQ(Name(second), Name(first).substr(0, 19) + "-2.keys");
-    WriteFile(second, "");
-    EXPECT_EQ(Name(NewRecordingPath(folder_.Path(), start)), Name(first).substr(0, 19) + "-3.keys");
+    const RecordingPlace place{{}, folder_.Path(), 1'800'000'000};
+    std::string error;
+    std::vector<std::string> names;
+    std::vector<std::unique_ptr<Recorder>> runs;
+    for (int run = 0; run < 3; ++run) {
+        runs.push_back(OpenRecording(place, [] { return 0; }, error));
+        ASSERT_TRUE(runs.back()) << error;
+        EXPECT_EQ(std::filesystem::path(runs.back()->Path()).parent_path(), folder_.Path());
+        names.push_back(Name(runs.back()->Path()));
+    }
+    EXPECT_EQ(names[0].size(), std::string("2027-01-15_08-00-00.keys").size()) << names[0];
+    EXPECT_EQ(names[1], names[0].substr(0, 19) + "-2.keys");
+    EXPECT_EQ(names[2], names[0].substr(0, 19) + "-3.keys");
 }
 
 TEST_F(RecordingFolderTest, PruningKeepsTheNewestAndOnlyTouchesRecordings) {

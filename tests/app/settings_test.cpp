@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
-
+#include <set>
 #include <string>
+#include <utility>
 
 #include "scratch_files.h"
 
@@ -20,6 +22,9 @@ Settings Display(bool fullscreen, int scale) {
     settings.display = {fullscreen, scale};
     return settings;
 }
+
+// A save of both display settings as `settings` has them.
+SettingsChange Both(const Settings& settings) { return {settings.display.fullscreen, settings.display.scale}; }
 
 Settings Volume(int volume) {
     Settings settings;
@@ -56,7 +61,7 @@ TEST_F(SettingsTest, SavedSettingsComeBack) {
     for (const Settings& settings :
          {Display(true, 1), Display(false, 8),
           Display(true, 0), Settings{}}) {
-        ASSERT_EQ(SaveSettings(Path(), settings), "");
+        ASSERT_EQ(SaveSettings(Path(), Both(settings)), "");
         const LoadedSettings loaded = LoadSettings(Path());
         EXPECT_EQ(loaded.settings, settings);
         EXPECT_EQ(loaded.warning, "");
@@ -66,7 +71,7 @@ TEST_F(SettingsTest, SavedSettingsComeBack) {
 
 TEST_F(SettingsTest, SaveMakesTheMissingFoldersPrivate) {
     const std::string path = folder_ / "config/spaceduel/settings.ini";
-    ASSERT_EQ(SaveSettings(path, Display(true, 2)), "");
+    ASSERT_EQ(SaveSettings(path, Both(Display(true, 2))), "");
     EXPECT_EQ(LoadSettings(path).settings, Display(true, 2));
     struct stat st {};
     ASSERT_EQ(::stat((folder_ / "config/spaceduel").c_str(), &st), 0);
@@ -199,7 +204,7 @@ class SettingsRewriteTest : public SettingsTest, public ::testing::WithParamInte
 TEST_P(SettingsRewriteTest, SaveChangesOnlyTheDisplayKeys) {
     const Settings settings = Display(true, 4);
     WriteFile(Path(), GetParam().before);
-    ASSERT_EQ(SaveSettings(Path(), settings), "");
+    ASSERT_EQ(SaveSettings(Path(), Both(settings)), "");
     EXPECT_EQ(ReadFile(Path()), GetParam().after);
     EXPECT_EQ(LoadSettings(Path()).settings, settings);
 }
@@ -231,7 +236,7 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFile) {
     {
         FullDisk disk(8);
         ASSERT_TRUE(disk.Active());
-        warning = SaveSettings(Path(), Display(true, 4));
+        warning = SaveSettings(Path(), Both(Display(true, 4)));
     }
     EXPECT_TRUE(IsOnePrintableLine(warning));
     EXPECT_EQ(warning.rfind("spaceduel: settings not saved: cannot write '" + Path() + "': ", 0), 0u) << warning;
@@ -242,8 +247,7 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFile) {
 TEST_F(SettingsTest, SaveWhereNoFolderCanBeMadeWarns) {
     const std::string file = folder_ / "plain-file";
     WriteFile(file, "x");
-    const std::string warning =
-        SaveSettings(file + "/spaceduel/settings.ini", Display(true, 0));
+    const std::string warning = SaveSettings(file + "/spaceduel/settings.ini", Both(Display(true, 0)));
     EXPECT_TRUE(IsOnePrintableLine(warning));
     EXPECT_EQ(warning.rfind("spaceduel: settings not saved: ", 0), 0u) << warning;
     EXPECT_NE(warning.find("not a folder"), std::string::npos) << warning;
@@ -253,7 +257,7 @@ TEST_F(SettingsTest, SaveWhereNoFolderCanBeMadeWarns) {
 
 TEST_F(SettingsTest, SaveOverWhatCannotBeReadWarns) {
     ASSERT_EQ(::mkdir(Path().c_str(), 0700), 0);
-    const std::string warning = SaveSettings(Path(), Settings{});
+    const std::string warning = SaveSettings(Path(), Both(Settings{}));
     EXPECT_TRUE(IsOnePrintableLine(warning));
     EXPECT_NE(warning.find("is not a file"), std::string::npos) << warning;
     EXPECT_TRUE(std::filesystem::is_directory(Path()));
@@ -265,13 +269,53 @@ TEST_F(SettingsTest, SaveIntoReadOnlyFolderWarns) {
     WriteFile(Path(), old);
     ASSERT_EQ(::chmod(folder_.Path().c_str(), 0500), 0);
     AsOrdinaryUser(folder_.Path(), [&] {
-        const std::string warning = SaveSettings(Path(), Display(true, 4));
+        const std::string warning = SaveSettings(Path(), Both(Display(true, 4)));
         EXPECT_TRUE(IsOnePrintableLine(warning));
         EXPECT_NE(warning.find("Permission denied"), std::string::npos) << warning;
         EXPECT_EQ(ReadFile(Path()), old);
         EXPECT_EQ(NamesIn(folder_.Path()), std::set<std::string>{"settings.ini"});
     });
     ::chmod(folder_.Path().c_str(), 0700);
+}
+
+// A file the game reads nothing of is the player's to mend: a save leaves it
+// as it is.
+TEST_F(SettingsTest, ASaveLeavesAFileWithANulByteAsItIs) {
+    const std::string old("[display]\nscale = 1\n\0", 21);
+    WriteFile(Path(), old);
+    const std::string warning = SaveSettings(Path(), {.fullscreen = true});
+    EXPECT_TRUE(IsOnePrintableLine(warning));
+    EXPECT_NE(warning.find("line 3: a NUL byte"), std::string::npos) << warning;
+    EXPECT_EQ(ReadFile(Path()), old);
+}
+
+// F11 saves into the file as it stands by then, the player's edits made
+// while the game ran among them, and changes the fullscreen line alone.
+TEST_F(SettingsTest, ASaveChangesOnlyTheLineItMeans) {
+    for (const auto& [before, after] : {
+             std::pair{"[display]\nscale = 3 ; edited\nfullscreen = false\n",
+                       "[display]\nscale = 3 ; edited\nfullscreen = true\n"},
+             std::pair{"[display]\nscale = big\n", "[display]\nscale = big\nfullscreen = true\n"},
+         }) {
+        WriteFile(Path(), before);
+        ASSERT_EQ(SaveSettings(Path(), {.fullscreen = true}), "");
+        EXPECT_EQ(ReadFile(Path()), after);
+    }
+}
+
+TEST_F(SettingsTest, ASaveKeepsTheLinkToTheFileAndTheFilesMode) {
+    ASSERT_EQ(::mkdir((folder_ / "dotfiles").c_str(), 0700), 0);
+    const std::string kept = folder_ / "dotfiles/settings.ini";
+    WriteFile(kept, "[display]\nscale = 2\n");
+    ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("dotfiles/settings.ini", Path().c_str()), 0);
+    ASSERT_EQ(SaveSettings(Path(), {.fullscreen = true}), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+    EXPECT_EQ(ReadFile(kept), "[display]\nscale = 2\nfullscreen = true\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(NamesIn(folder_ / "dotfiles"), std::set<std::string>{"settings.ini"});
 }
 
 TEST(SettingsFilePath, IsInTheConfigFolder) {

@@ -31,7 +31,10 @@ echo "ok: no screen: $(cat "$work/noscreen.err"), the recording ended"
 start_display
 
 start_game() {  # $1 the run's name: records to $work/$1.keys; $audio the sound driver (dummy)
-    SDL_AUDIODRIVER=${audio:-dummy} "$game" --record "$work/$1.keys" </dev/null >"$work/$1.out" 2>"$work/$1.err" &
+    # A script's background job starts with SIGINT ignored, and the game keeps
+    # what it was started with ignored; it is started as from a terminal.
+    SDL_AUDIODRIVER=${audio:-dummy} \
+        env --default-signal=INT "$game" --record "$work/$1.keys" </dev/null >"$work/$1.out" 2>"$work/$1.err" &
     game_pid=$!
     window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
     [ -n "$window" ] || fail "run $1: no window titled spaceduel appeared"
