@@ -11,8 +11,8 @@
 #include "core/duel_pace.h"
 #include "core/game_state.h"
 #include "core/key_codes.h"
-#include "memory_wire.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/net/memory_wire.h"
 #include "platform/net/state_hash.h"
 #include "platform/screen.h"
 
