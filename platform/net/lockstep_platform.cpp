@@ -257,7 +257,10 @@ void LockstepPlatform::Handle(const NetMessage& m) {
         }
         complete_ = static_cast<int64_t>(s->completeTo);
     } else if (const HeartbeatMessage* beat = std::get_if<HeartbeatMessage>(&m)) {
-        if (Host()) guestPolls_ = std::max(guestPolls_, static_cast<int64_t>(beat->polls));
+        // No guest gets past the stream sent to it: a heartbeat from beyond
+        // is believed only that far, so a lie neither frees the host nor
+        // runs its sums over.
+        if (Host()) guestPolls_ = std::max(guestPolls_, std::min(static_cast<int64_t>(beat->polls), complete_));
     } else if (const HashMessage* hash = std::get_if<HashMessage>(&m)) {
         theirs_.push_back({{static_cast<int64_t>(hash->poll), static_cast<int64_t>(hash->keysRead)}, hash->hash});
         MatchHashes();

@@ -287,20 +287,41 @@ TEST_F(Lockstep, HostRunsAheadOfTheGuestsLatestHeartbeatByAtMostTwiceTheDelayAnd
     GuestThere();
     ASSERT_TRUE(side->Connect());
     const int64_t ahead = 2 * side->InputDelay() + kPollsPerTick;
+    PollTo(5000);  // the guest keeping up, and so the stream sent past 5000
     answer = nullptr;
+    const int64_t waits = side->Waits();
     theirs->Send(HeartbeatMessage{5000});
     theirs->Send(HeartbeatMessage{10});  // an old one, overtaken
     PollTo(5000 + ahead);
-    EXPECT_EQ(side->Waits(), 0);
+    EXPECT_EQ(side->Waits(), waits);
     // One poll further waits, until the guest is heard of again.
     const int64_t before = wire->NowNs();
     meanwhile = [this, before] {
         if (wire->NowNs() - before == 50 * kNsPerMs) theirs->Send(HeartbeatMessage{5001});
     };
     PollTo(5001 + ahead);
-    EXPECT_EQ(side->Waits(), 1);
+    EXPECT_EQ(side->Waits(), waits + 1);
     EXPECT_GE(wire->NowNs() - before, 50 * kNsPerMs);
     EXPECT_LE(wire->NowNs() - before, 52 * kNsPerMs);
+}
+
+TEST_F(Lockstep, HostBelievesAGuestsHeartbeatOnlyAsFarAsTheStreamItSent) {
+    Start(1);
+    GuestThere();
+    ASSERT_TRUE(side->Connect());
+    const int64_t ahead = 2 * side->InputDelay() + kPollsPerTick;
+    const int64_t sent = side->Polls() + side->InputDelay();
+    answer = nullptr;
+    theirs->Send(HeartbeatMessage{static_cast<uint64_t>(INT64_MAX)});  // from a guest that cannot be there
+    try {
+        PollTo(kForever);
+        ADD_FAILURE() << "the host ran on with nobody there";
+    } catch (const NetDuelOver& over) {
+        EXPECT_EQ(over.why, NetDuelOver::Why::Gone);
+    }
+    // It ran as far past the lie as past an honest guest at the stream's end.
+    EXPECT_GE(side->Polls(), sent + ahead);
+    EXPECT_LE(side->Polls(), sent + ahead + 64 + side->InputDelay());
 }
 
 // Over a line that delays, jitters, loses and repeats, the guest still
