@@ -277,6 +277,10 @@ void LockstepPlatform::Handle(const NetMessage& m) {
         }
     } else if (std::holds_alternative<ByeMessage>(m)) {
         partnerLeft_ = true;
+        // A host leaving sends its stream to its own poll and D, and this
+        // guest is at most Ahead() behind it: no more is left to play, though
+        // the stream was said to go further.
+        if (!Host()) complete_ = std::min(complete_, Polls() + delay_ + Ahead());
     } else if (const PingMessage* ping = std::get_if<PingMessage>(&m)) {
         if (!ping->echo) link_.Send(PingMessage{ping->sequence, ping->sentNs, true});
     }

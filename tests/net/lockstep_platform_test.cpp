@@ -324,6 +324,24 @@ TEST_F(Lockstep, HostBelievesAGuestsHeartbeatOnlyAsFarAsTheStreamItSent) {
     EXPECT_LE(side->Polls(), sent + ahead + 64 + side->InputDelay());
 }
 
+TEST_F(Lockstep, GuestPlaysAfterAGoodbyeNoFurtherThanALeavingHostCanHaveSent) {
+    Start(2);
+    HostThere(1000);
+    ASSERT_TRUE(side->Connect());
+    PollTo(5000);
+    answer = nullptr;
+    const int64_t most = side->Polls() + 64 + 3 * side->InputDelay() + kPollsPerTick;
+    theirs->Send(StreamMessage{0, static_cast<uint64_t>(INT64_MAX), {}});  // complete, it says, for ever
+    theirs->Send(ByeMessage{});
+    try {
+        PollTo(10 * kDuelPollsPerSecond);
+        ADD_FAILURE() << "the guest played on alone";
+    } catch (const NetDuelOver& over) {
+        EXPECT_EQ(over.why, NetDuelOver::Why::Left);
+    }
+    EXPECT_LE(side->Polls(), most);
+}
+
 // Over a line that delays, jitters, loses and repeats, the guest still
 // plays every key at its stamp.
 TEST_F(Lockstep, StreamArrivesWholeOverABadLine) {
