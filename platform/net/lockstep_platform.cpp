@@ -236,7 +236,7 @@ void LockstepPlatform::Handle(const NetMessage& m) {
             std::fprintf(stderr, "spaceduel: dropped a key from the other machine that is not player 2's\n");
         }
     } else if (const StreamMessage* s = std::get_if<StreamMessage>(&m)) {
-        if (Host()) return;
+        if (Host() || partnerLeft_) return;  // a leaving host's stream ended before its goodbye
         // The whole message is checked before any of it is taken: it goes on
         // where the stream stands, never back, and puts no key where the
         // stream was said to be complete.

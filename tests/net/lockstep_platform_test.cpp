@@ -333,6 +333,7 @@ TEST_F(Lockstep, GuestPlaysAfterAGoodbyeNoFurtherThanALeavingHostCanHaveSent) {
     const int64_t most = side->Polls() + 64 + 3 * side->InputDelay() + kPollsPerTick;
     theirs->Send(StreamMessage{0, static_cast<uint64_t>(INT64_MAX), {}});  // complete, it says, for ever
     theirs->Send(ByeMessage{});
+    theirs->Send(StreamMessage{0, static_cast<uint64_t>(INT64_MAX), {}});  // and again, after it
     try {
         PollTo(10 * kDuelPollsPerSecond);
         ADD_FAILURE() << "the guest played on alone";
