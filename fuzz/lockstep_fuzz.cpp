@@ -439,7 +439,7 @@ private:
         Send(s);
         if ((shape & 3) < 2 && !(shape & 0x80)) {
             sendIndex_ = s.firstIndex + s.keys.size();
-            sendComplete_ = std::max(sendComplete_, complete);
+            sendComplete_ = std::min(std::max(sendComplete_, complete), INT64_MAX / 2);  // room for its sums
             sendStamp_ = std::max(sendStamp_, stamp);
         }
     }
