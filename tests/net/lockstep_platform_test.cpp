@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -188,6 +189,39 @@ TEST_F(Lockstep, GuestRefusesAWelcomeOfAnotherGameOrAnAbsurdDelay) {
             EXPECT_EQ(over.why, NetDuelOver::Why::Refused);
         }
     }
+}
+
+TEST_F(Lockstep, GuestRefusedByTheHostIsToldWhy) {
+    for (RefuseReason reason : {RefuseReason::Version, RefuseReason::Full, RefuseReason::Stranger}) {
+        Start(2);
+        answer = [this, reason](const NetMessage& m) {
+            if (std::holds_alternative<HelloMessage>(m)) theirs->Send(RefuseMessage{reason});
+        };
+        try {
+            side->Connect();
+            ADD_FAILURE() << "a refused guest went on";
+        } catch (const NetDuelOver& over) {
+            EXPECT_EQ(over.why, NetDuelOver::Why::Refused);
+            EXPECT_EQ(over.message, RefuseText(reason));
+        }
+    }
+}
+
+TEST_F(Lockstep, HostRefusesACallerOfAnotherVersionAndMeasuresTheNext) {
+    Start(1);
+    GuestThere();
+    theirs->Close();  // the first caller hangs up at once
+    std::string told;
+    meanwhile = [&] {
+        if (wire->NowNs() == 10 * kNsPerMs) wire->CallSaying(EncodeMessage(HelloMessage{kNetMagic, kNetProtocol, 7}));
+        if (wire->NowNs() != 30 * kNsPerMs) return;
+        told = theirs->PartnerGone() ? theirs->GoneReason() : "";
+        wire->Call();
+    };
+    ASSERT_TRUE(side->Connect());
+    EXPECT_EQ(told, RefuseText(RefuseReason::Version));
+    EXPECT_GE(wire->NowNs(), 30 * kNsPerMs);
+    EXPECT_EQ(Heard<PingMessage>().size(), 5u);
 }
 
 TEST_F(Lockstep, EscCancelsTheWaitForTheOtherMachine) {
