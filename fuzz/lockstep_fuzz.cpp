@@ -7,10 +7,11 @@
 // moving a millisecond for every millisecond of polls and every wait.
 //
 // Nothing may crash. The game reads only keys of the agreed stream, in its
-// order, each one a poll finds at its very stamp. The duel ends one way and
-// says it once: cancelled, refused, stopped on a difference, the other
-// player left or gone; and when the script is over and the stranger falls
-// silent, it ends within a few seconds.
+// order, each one a poll finds at its stamp (or at the next poll free of
+// the key before). The duel ends one way and says it once: cancelled,
+// refused, stopped on a difference, the other player left or gone; and when
+// the script is over and the stranger falls silent, it ends within a few
+// seconds. LOCKSTEP_FUZZ_TELL=1 in the environment says how each run ended.
 
 #include <algorithm>
 #include <cstddef>
@@ -78,13 +79,12 @@ private:
 struct Read {
     int64_t poll;
     uint8_t code;
-    bool byPoll;  // found by a poll, not taken by a blocking read
+    bool byPoll;       // found by a poll, not taken by a blocking read
     int64_t from = 0;  // the first poll that could have found it: after the key before
     // Whether a key of this stamp is read here: a poll finds it at its stamp,
     // or at the first poll after the key before when that had the same one.
     bool Fits(uint64_t stamp) const {
-        return !byPoll || static_cast<int64_t>(stamp) == poll ||
-               (static_cast<int64_t>(stamp) < poll && poll == from);
+        return !byPoll || static_cast<int64_t>(stamp) == poll || (static_cast<int64_t>(stamp) < poll && poll == from);
     }
 };
 
@@ -133,8 +133,8 @@ public:
         }
         Check();
         if (std::getenv("LOCKSTEP_FUZZ_TELL") != nullptr)
-            std::fprintf(stderr, "lockstep fuzz: seat %d, %s at poll %lld after %lld ms, %zu keys read, %zu sent\n", seat_,
-                         ended_ ? "ended" : "cancelled", static_cast<long long>(side_->Polls()),
+            std::fprintf(stderr, "lockstep fuzz: seat %d, %s at poll %lld after %lld ms, %zu keys read, %zu sent\n",
+                         seat_, ended_ ? "ended" : "cancelled", static_cast<long long>(side_->Polls()),
                          static_cast<long long>(wire_->NowNs() / kNsPerMs), reads_.size(), heardStream_.size());
     }
 
@@ -200,8 +200,7 @@ private:
             // the stream, and a poll finds it at its stamp.
             bool sent = false;
             if (i < sentAt_.size())
-                for (const StreamKey& k : sentAt_[i])
-                    sent = sent || (k.code == read.code && read.Fits(k.poll));
+                for (const StreamKey& k : sentAt_[i]) sent = sent || (k.code == read.code && read.Fits(k.poll));
             if (!sent) {
                 std::fprintf(stderr, "lockstep fuzz: key %zu, code %d %s poll %lld\n", i, read.code,
                              read.byPoll ? "found at" : "taken at", static_cast<long long>(read.poll));
@@ -230,7 +229,8 @@ private:
     void Over(const NetDuelOver& over) {
         if (ended_) Fault("the duel ended twice");
         ended_ = true;
-        if (std::getenv("LOCKSTEP_FUZZ_TELL") != nullptr) std::fprintf(stderr, "lockstep fuzz: %s\n", over.message.c_str());
+        if (std::getenv("LOCKSTEP_FUZZ_TELL") != nullptr)
+            std::fprintf(stderr, "lockstep fuzz: %s\n", over.message.c_str());
         if (over.message.empty()) Fault("the duel ended without a line for the player");
         if (over.why == NetDuelOver::Why::Refused && seat_ != 2) Fault("the host was refused");
         if (over.why == NetDuelOver::Why::Left && !saidBye_) Fault("the other player left without a goodbye");
@@ -351,8 +351,8 @@ private:
             case 5: {  // a welcome
                 const uint8_t how = script_.Byte();
                 const uint32_t delay = how < 128 ? how * 16u : static_cast<uint32_t>(script_.Wide());
-                Send(WelcomeMessage{kNetMagic + (how % 7 == 1), static_cast<uint16_t>(kNetProtocol + (how % 7 == 2)),
-                                             0, delay, script_.Wide()});
+                Send(WelcomeMessage{kNetMagic + (how % 7 == 1), static_cast<uint16_t>(kNetProtocol + (how % 7 == 2)), 0,
+                                    delay, script_.Wide()});
                 break;
             }
             case 6: {  // a heartbeat, honest or not
@@ -424,9 +424,11 @@ private:
         const uint8_t step = script_.Byte();
         StreamMessage s;
         const int64_t offsets[] = {0, 0, 1, -1};
-        s.firstIndex = static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(sendIndex_) + offsets[shape & 3]));
+        s.firstIndex =
+            static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(sendIndex_) + offsets[shape & 3]));
         const int64_t base = std::max<int64_t>(sendComplete_, side_->Polls());
-        const int64_t complete = step == 255 ? static_cast<int64_t>(script_.Wide() & uint64_t{INT64_MAX}) : base + step * 64;
+        const int64_t complete =
+            step == 255 ? static_cast<int64_t>(script_.Wide() & uint64_t{INT64_MAX}) : base + step * 64;
         int64_t stamp = std::max(sendStamp_, sendComplete_ + 1);
         const int count = (shape >> 2) % 5;
         for (int j = 0; j < count; ++j) {
@@ -448,7 +450,9 @@ private:
     void Player(uint8_t how) {
         switch (how % 6) {
             case 0: local_.PushKeys({kLocalKeys[(how / 6) % std::size(kLocalKeys)]}, side_->Polls()); break;
-            case 1: local_.PushKeys({kExtendedPrefix, kExtendedKeys[(how / 6) % std::size(kExtendedKeys)]}, side_->Polls()); break;
+            case 1:
+                local_.PushKeys({kExtendedPrefix, kExtendedKeys[(how / 6) % std::size(kExtendedKeys)]}, side_->Polls());
+                break;
             case 2: blockingRead_ = true; break;
             case 3:
                 if (!pausedHere_) PauseHere(how / 6 + 1);
