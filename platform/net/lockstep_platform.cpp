@@ -236,7 +236,7 @@ void LockstepPlatform::Handle(const NetMessage& m) {
             std::fprintf(stderr, "spaceduel: dropped a key from the other machine that is not player 2's\n");
         }
     } else if (const StreamMessage* s = std::get_if<StreamMessage>(&m)) {
-        if (Host()) return;
+        if (Host() || partnerLeft_) return;  // a leaving host's stream ended before its goodbye
         // The whole message is checked before any of it is taken: it goes on
         // where the stream stands, never back, and puts no key where the
         // stream was said to be complete.
@@ -257,7 +257,10 @@ void LockstepPlatform::Handle(const NetMessage& m) {
         }
         complete_ = static_cast<int64_t>(s->completeTo);
     } else if (const HeartbeatMessage* beat = std::get_if<HeartbeatMessage>(&m)) {
-        if (Host()) guestPolls_ = std::max(guestPolls_, static_cast<int64_t>(beat->polls));
+        // No guest gets past the stream sent to it: a heartbeat from beyond
+        // is believed only that far, so a lie neither frees the host nor
+        // runs its sums over.
+        if (Host()) guestPolls_ = std::max(guestPolls_, std::min(static_cast<int64_t>(beat->polls), complete_));
     } else if (const HashMessage* hash = std::get_if<HashMessage>(&m)) {
         theirs_.push_back({{static_cast<int64_t>(hash->poll), static_cast<int64_t>(hash->keysRead)}, hash->hash});
         MatchHashes();
@@ -274,6 +277,10 @@ void LockstepPlatform::Handle(const NetMessage& m) {
         }
     } else if (std::holds_alternative<ByeMessage>(m)) {
         partnerLeft_ = true;
+        // A host leaving sends its stream to its own poll and D, and this
+        // guest is at most Ahead() behind it: no more is left to play, though
+        // the stream was said to go further.
+        if (!Host()) complete_ = std::min(complete_, Polls() + delay_ + Ahead());
     } else if (const PingMessage* ping = std::get_if<PingMessage>(&m)) {
         if (!ping->echo) link_.Send(PingMessage{ping->sequence, ping->sentNs, true});
     }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -11,8 +12,8 @@
 #include "core/duel_pace.h"
 #include "core/game_state.h"
 #include "core/key_codes.h"
-#include "memory_wire.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/net/memory_wire.h"
 #include "platform/net/state_hash.h"
 #include "platform/screen.h"
 
@@ -190,6 +191,39 @@ TEST_F(Lockstep, GuestRefusesAWelcomeOfAnotherGameOrAnAbsurdDelay) {
     }
 }
 
+TEST_F(Lockstep, GuestRefusedByTheHostIsToldWhy) {
+    for (RefuseReason reason : {RefuseReason::Version, RefuseReason::Full, RefuseReason::Stranger}) {
+        Start(2);
+        answer = [this, reason](const NetMessage& m) {
+            if (std::holds_alternative<HelloMessage>(m)) theirs->Send(RefuseMessage{reason});
+        };
+        try {
+            side->Connect();
+            ADD_FAILURE() << "a refused guest went on";
+        } catch (const NetDuelOver& over) {
+            EXPECT_EQ(over.why, NetDuelOver::Why::Refused);
+            EXPECT_EQ(over.message, RefuseText(reason));
+        }
+    }
+}
+
+TEST_F(Lockstep, HostRefusesACallerOfAnotherVersionAndMeasuresTheNext) {
+    Start(1);
+    GuestThere();
+    theirs->Close();  // the first caller hangs up at once
+    std::string told;
+    meanwhile = [&] {
+        if (wire->NowNs() == 10 * kNsPerMs) wire->CallSaying(EncodeMessage(HelloMessage{kNetMagic, kNetProtocol, 7}));
+        if (wire->NowNs() != 30 * kNsPerMs) return;
+        told = theirs->PartnerGone() ? theirs->GoneReason() : "";
+        wire->Call();
+    };
+    ASSERT_TRUE(side->Connect());
+    EXPECT_EQ(told, RefuseText(RefuseReason::Version));
+    EXPECT_GE(wire->NowNs(), 30 * kNsPerMs);
+    EXPECT_EQ(Heard<PingMessage>().size(), 5u);
+}
+
 TEST_F(Lockstep, EscCancelsTheWaitForTheOtherMachine) {
     local.PushKeys({'x', kEsc});
     Start(1);
@@ -287,20 +321,60 @@ TEST_F(Lockstep, HostRunsAheadOfTheGuestsLatestHeartbeatByAtMostTwiceTheDelayAnd
     GuestThere();
     ASSERT_TRUE(side->Connect());
     const int64_t ahead = 2 * side->InputDelay() + kPollsPerTick;
+    PollTo(5000);  // the guest keeping up, and so the stream sent past 5000
     answer = nullptr;
+    const int64_t waits = side->Waits();
     theirs->Send(HeartbeatMessage{5000});
     theirs->Send(HeartbeatMessage{10});  // an old one, overtaken
     PollTo(5000 + ahead);
-    EXPECT_EQ(side->Waits(), 0);
+    EXPECT_EQ(side->Waits(), waits);
     // One poll further waits, until the guest is heard of again.
     const int64_t before = wire->NowNs();
     meanwhile = [this, before] {
         if (wire->NowNs() - before == 50 * kNsPerMs) theirs->Send(HeartbeatMessage{5001});
     };
     PollTo(5001 + ahead);
-    EXPECT_EQ(side->Waits(), 1);
+    EXPECT_EQ(side->Waits(), waits + 1);
     EXPECT_GE(wire->NowNs() - before, 50 * kNsPerMs);
     EXPECT_LE(wire->NowNs() - before, 52 * kNsPerMs);
+}
+
+TEST_F(Lockstep, HostBelievesAGuestsHeartbeatOnlyAsFarAsTheStreamItSent) {
+    Start(1);
+    GuestThere();
+    ASSERT_TRUE(side->Connect());
+    const int64_t ahead = 2 * side->InputDelay() + kPollsPerTick;
+    const int64_t sent = side->Polls() + side->InputDelay();
+    answer = nullptr;
+    theirs->Send(HeartbeatMessage{static_cast<uint64_t>(INT64_MAX)});  // from a guest that cannot be there
+    try {
+        PollTo(kForever);
+        ADD_FAILURE() << "the host ran on with nobody there";
+    } catch (const NetDuelOver& over) {
+        EXPECT_EQ(over.why, NetDuelOver::Why::Gone);
+    }
+    // It ran as far past the lie as past an honest guest at the stream's end.
+    EXPECT_GE(side->Polls(), sent + ahead);
+    EXPECT_LE(side->Polls(), sent + ahead + 64 + side->InputDelay());
+}
+
+TEST_F(Lockstep, GuestPlaysAfterAGoodbyeNoFurtherThanALeavingHostCanHaveSent) {
+    Start(2);
+    HostThere(1000);
+    ASSERT_TRUE(side->Connect());
+    PollTo(5000);
+    answer = nullptr;
+    const int64_t most = side->Polls() + 64 + 3 * side->InputDelay() + kPollsPerTick;
+    theirs->Send(StreamMessage{0, static_cast<uint64_t>(INT64_MAX), {}});  // complete, it says, for ever
+    theirs->Send(ByeMessage{});
+    theirs->Send(StreamMessage{0, static_cast<uint64_t>(INT64_MAX), {}});  // and again, after it
+    try {
+        PollTo(10 * kDuelPollsPerSecond);
+        ADD_FAILURE() << "the guest played on alone";
+    } catch (const NetDuelOver& over) {
+        EXPECT_EQ(over.why, NetDuelOver::Why::Left);
+    }
+    EXPECT_LE(side->Polls(), most);
 }
 
 // Over a line that delays, jitters, loses and repeats, the guest still

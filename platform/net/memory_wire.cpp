@@ -1,4 +1,4 @@
-#include "memory_wire.h"
+#include "platform/net/memory_wire.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,13 +14,17 @@ MemoryWire::MemoryWire(WireFaults faults) : faults_(faults), ends_{{MemoryEnd{*t
     Call();
 }
 
-void MemoryWire::Call() {
+void MemoryWire::Call() { CallSaying(EncodeMessage(HelloMessage{kNetMagic, kNetProtocol, 0})); }
+
+void MemoryWire::CallSaying(std::vector<uint8_t> firstWord) {
     MemoryEnd& guest = ends_[1];
     guest.partner_ = true;
     guest.gone_ = false;
     guest.lastHeard_ = nowNs_;
     guest.inbox_.clear();
-    Put(1, HelloMessage{kNetMagic, kNetProtocol, 0});
+    ends_[0].refused_ = false;
+    guest.goneReason_.clear();
+    Put(1, std::move(firstWord), false);
 }
 
 void MemoryWire::Cut() {
@@ -28,17 +32,16 @@ void MemoryWire::Cut() {
     onTheWay_.clear();
 }
 
-void MemoryWire::Put(int from, std::optional<NetMessage> message) {
+void MemoryWire::Put(int from, std::optional<std::vector<uint8_t>> bytes, bool beat) {
     if (cut_) return;
     const int to = 1 - from;
-    const bool beat = message && std::holds_alternative<HeartbeatMessage>(*message);
     const auto arrival = [this] {
         return nowNs_ + (faults_.delayMs + (faults_.jitterMs > 0 ? random_.Next(faults_.jitterMs + 1) : 0)) * kNsPerMs;
     };
     int64_t at = arrival();
     if (beat) {
         if (Chance(faults_.lossPercent)) return;
-        if (Chance(faults_.duplicatePercent)) onTheWay_.push_back({arrival(), to, message});
+        if (Chance(faults_.duplicatePercent)) onTheWay_.push_back({arrival(), to, bytes});
     } else {
         // Sent again after a round trip as often as it is lost, and never
         // before the game message sent ahead of it.
@@ -46,7 +49,7 @@ void MemoryWire::Put(int from, std::optional<NetMessage> message) {
         at = std::max(at, lastInOrder_[to]);
         lastInOrder_[to] = at;
     }
-    onTheWay_.push_back({at, to, std::move(message)});
+    onTheWay_.push_back({at, to, std::move(bytes)});
 }
 
 int64_t MemoryWire::NextArrival(int to) const {
@@ -66,26 +69,55 @@ void MemoryWire::Deliver(int to) {
         arrived.push_back(std::move(p));
         return true;
     });
-    for (const Packet& p : arrived) ends_[static_cast<size_t>(to)].Arrive(p.message);
+    for (const Packet& p : arrived) ends_[static_cast<size_t>(to)].Arrive(p.bytes);
 }
 
-void MemoryEnd::Arrive(const std::optional<NetMessage>& message) {
-    if (!message) {
+void MemoryEnd::Arrive(const std::optional<std::vector<uint8_t>>& bytes) {
+    if (!bytes) {
         if (partner_) {
             partner_ = false;
+            if (!gone_) goneReason_ = "the other machine has left";
             gone_ = true;
-            goneReason_ = "the other machine has left";
         }
         return;
     }
-    // The host's partner is the caller whose hello has come.
+    const std::optional<NetMessage> message = DecodeMessage(*bytes);
+    // The host's partner is the caller whose first word is a hello of this
+    // game and version.
     if (!partner_) {
-        if (side_ != 0 || gone_ || !std::holds_alternative<HelloMessage>(*message)) return;
+        if (side_ != 0 || gone_ || refused_) return;
+        const HelloMessage* hello = message ? std::get_if<HelloMessage>(&*message) : nullptr;
+        if (hello == nullptr || hello->magic != kNetMagic) {
+            Refuse(RefuseReason::Stranger, "refused a caller that does not speak spaceduel");
+            return;
+        }
+        if (hello->protocol != kNetProtocol || hello->build != 0) {
+            Refuse(RefuseReason::Version, "refused a caller running another version of spaceduel");
+            return;
+        }
         partner_ = true;
     }
+    if (!message) {
+        notices_.push_back("dropped a bad message from the other machine");
+        return;
+    }
     lastHeard_ = wire_.nowNs_;
+    if (const RefuseMessage* refusal = std::get_if<RefuseMessage>(&*message)) {
+        gone_ = true;
+        goneReason_ = RefuseText(refusal->reason);
+        return;
+    }
     inbox_.push_back(*message);
 }
+
+void MemoryEnd::Refuse(RefuseReason reason, const std::string& notice) {
+    wire_.Put(side_, EncodeMessage(RefuseMessage{reason}), false);
+    wire_.Put(side_, std::nullopt, false);
+    refused_ = true;
+    notices_.push_back(notice);
+}
+
+std::vector<std::string> MemoryEnd::TakeNotices() { return std::exchange(notices_, {}); }
 
 void MemoryEnd::Service(int waitMs) {
     if (waitMs > 0) {
@@ -103,7 +135,11 @@ std::optional<NetMessage> MemoryEnd::Next() {
 }
 
 void MemoryEnd::Send(const NetMessage& message) {
-    if (partner_) wire_.Put(side_, message);
+    if (partner_) wire_.Put(side_, EncodeMessage(message), std::holds_alternative<HeartbeatMessage>(message));
+}
+
+void MemoryEnd::SendBytes(std::vector<uint8_t> bytes) {
+    if (partner_) wire_.Put(side_, std::move(bytes), false);
 }
 
 int64_t MemoryEnd::NowNs() const { return wire_.nowNs_; }
@@ -116,7 +152,7 @@ void MemoryEnd::ForgetPartner() {
 }
 
 void MemoryEnd::Close() {
-    if (partner_) wire_.Put(side_, std::nullopt);
+    if (partner_) wire_.Put(side_, std::nullopt, false);
     partner_ = false;
 }
 

@@ -6,6 +6,10 @@
 // a heartbeat that is lost is gone, may come twice, and may overtake
 // another. The guest's call is answered at once and its hello is its first
 // message; the host takes the caller as its partner when the hello arrives.
+// Each end reads what comes as the ENet link does: bytes decoded and checked,
+// a bad message dropped with a notice, a caller whose first word is no
+// hello of this game refused, and a refusal ending the call. Tests and the
+// fuzzers link it; the game never does.
 
 #include <array>
 #include <cstdint>
@@ -37,7 +41,9 @@ public:
     void Service(int waitMs) override;
     std::optional<NetMessage> Next() override;
     void Send(const NetMessage& message) override;
-    std::vector<std::string> TakeNotices() override { return {}; }
+    // Any bytes as one game message: what a stranger's machine may send.
+    void SendBytes(std::vector<uint8_t> bytes);
+    std::vector<std::string> TakeNotices() override;
     bool HasPartner() const override { return partner_; }
     bool PartnerGone() const override { return gone_; }
     const std::string& GoneReason() const override { return goneReason_; }
@@ -48,15 +54,18 @@ public:
 
 private:
     friend class MemoryWire;
-    void Arrive(const std::optional<NetMessage>& message);
+    void Arrive(const std::optional<std::vector<uint8_t>>& bytes);
+    void Refuse(RefuseReason reason, const std::string& notice);
 
     MemoryWire& wire_;
     int side_;  // 0: the host's end, 1: the guest's
     bool partner_ = false;
     bool gone_ = false;
+    bool refused_ = false;  // the host's end: the caller was sent away, and is not heard until it calls again
     std::string goneReason_;
     int64_t lastHeard_ = 0;
     std::deque<NetMessage> inbox_;
+    std::vector<std::string> notices_;
 };
 
 class MemoryWire {
@@ -73,18 +82,23 @@ public:
     // The guest calls (again): its end has a partner, and its hello is on
     // the way. A new wire calls at once.
     void Call();
+    // A call whose first word is these bytes (a stranger's, or another
+    // version's hello).
+    void CallSaying(std::vector<uint8_t> firstWord);
     // The cable is pulled: what is on the way and everything after is lost.
     void Cut();
 
 private:
     friend class MemoryEnd;
-    // A packet on its way to end `to`; no message: the sender hung up.
+    // A packet on its way to end `to`; no bytes: the sender hung up.
     struct Packet {
         int64_t arrivesNs;
         int to;
-        std::optional<NetMessage> message;
+        std::optional<std::vector<uint8_t>> bytes;
     };
-    void Put(int from, std::optional<NetMessage> message);
+    // A heartbeat may be lost, doubled or overtaken; anything else comes
+    // whole and in order.
+    void Put(int from, std::optional<std::vector<uint8_t>> bytes, bool beat);
     // Hands end `to` what has arrived by now.
     void Deliver(int to);
     // When the next packet for `to` arrives; INT64_MAX when none is on the way.

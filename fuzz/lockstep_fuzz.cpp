@@ -1,0 +1,528 @@
+// libFuzzer target: a stranger on the far end of a network duel. The bytes
+// are its script: what it sends and when (calls, greetings, pings, keys,
+// streams, heartbeats, hashes, pauses, goodbyes, any bytes at all, or
+// nothing for a while), and what the game's own player does meanwhile. A
+// real LockstepPlatform, host or guest as the first byte says, plays the
+// game's side over a headless platform on a wire in memory, its clock
+// moving a millisecond for every millisecond of polls and every wait.
+//
+// Nothing may crash. The game reads only keys of the agreed stream, in its
+// order, each one a poll finds at its stamp (or at the next poll free of
+// the key before). The duel ends one way and says it once: cancelled,
+// refused, stopped on a difference, the other player left or gone; and when
+// the script is over and the stranger falls silent, it ends within a few
+// seconds. LOCKSTEP_FUZZ_TELL=1 in the environment says how each run ended.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "core/duel_pace.h"
+#include "core/game_state.h"
+#include "core/key_codes.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/net/lockstep_platform.h"
+#include "platform/net/memory_wire.h"
+#include "platform/net/net_message.h"
+#include "platform/screen.h"
+
+namespace spaceduel {
+namespace {
+
+constexpr int64_t kNsPerMs = 1000000;
+constexpr int64_t kPollsPerMs = kDuelPollsPerSecond / 1000;
+// The stranger's script is cut after this long; the duel must then be over
+// within the other span (a silence is told after 1.5 s).
+constexpr int64_t kScriptMostMs = 6000;
+constexpr int64_t kEndMostMs = 4000;
+// The honest part of the stranger: the delay it welcomes with, how often it
+// says it is alive.
+constexpr uint32_t kFairDelay = 40;
+constexpr int64_t kFairEveryMs = 10;
+
+// Keys the game's own player may press: both players' keys, the keys of
+// both seats, and some that play nobody.
+constexpr uint8_t kLocalKeys[] = {'w', 'a', 's', 'd', 'q', 'e', '1', '2', 'k', kEsc, kEnter, kSpace, 17, 'x'};
+constexpr uint8_t kExtendedKeys[] = {kScanUp, 75, 77, 80, 71, 73};
+
+[[noreturn]] void Fault(const char* what) {
+    std::fprintf(stderr, "lockstep fuzz: %s\n", what);
+    std::abort();
+}
+
+class Script {
+public:
+    Script(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+    bool Over() const { return left_ == 0; }
+    uint8_t Byte() {
+        if (left_ == 0) return 0;
+        --left_;
+        return *data_++;
+    }
+    uint64_t Wide() {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = v << 8 | Byte();
+        return v;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t left_;
+};
+
+struct Read {
+    int64_t poll;
+    uint8_t code;
+    bool byPoll;       // found by a poll, not taken by a blocking read
+    int64_t from = 0;  // the first poll that could have found it: after the key before
+    // Whether a key of this stamp is read here: a poll finds it at its stamp,
+    // or at the first poll after the key before when that had the same one.
+    bool Fits(uint64_t stamp) const {
+        return !byPoll || static_cast<int64_t>(stamp) == poll || (static_cast<int64_t>(stamp) < poll && poll == from);
+    }
+};
+
+class Duel {
+public:
+    Duel(const uint8_t* data, size_t size) : script_(data, size) {
+        const uint8_t head = script_.Byte();
+        seat_ = (head & 1) ? 2 : 1;
+        constexpr int kDelays[] = {0, 3, 20, 80};
+        WireFaults faults;
+        faults.delayMs = kDelays[(head >> 1) & 3];
+        faults.jitterMs = (head & 8) ? 10 : 0;
+        faults.lossPercent = (head & 16) ? 15 : 0;
+        faults.duplicatePercent = (head & 32) ? 20 : 0;
+        fair_ = (head & 64) != 0;
+        wire_ = std::make_unique<MemoryWire>(faults);
+        mine_ = seat_ == 1 ? &wire_->Host() : &wire_->Guest();
+        theirs_ = seat_ == 1 ? &wire_->Guest() : &wire_->Host();
+        LockstepOptions options;
+        options.seat = seat_;
+        options.escCancels = (head & 128) != 0;
+        options.connectTimeoutMs = 3000;
+        options.keepAlive = [this] { Tick(); };
+        options.say = [](const std::string&) {};
+        options.pauseHere = [this] {
+            while (side_->WhilePaused()) Tick();
+        };
+        side_ = std::make_unique<LockstepPlatform>(local_, *mine_, options);
+    }
+
+    void Run() {
+        ResetGameData();
+        Screen() = IndexedFrame{};
+        bool connected = false;
+        try {
+            connected = side_->Connect();
+            if (connected) Play();
+        } catch (const NetDuelOver& over) {
+            Over(over);
+        }
+        if (connected && !ended_) Fault("the duel stopped without saying why");
+        // What the game's side sent last reaches the stranger.
+        for (int i = 0; i < 1000; ++i) {
+            wire_->AdvanceMs(1);
+            Listen();
+        }
+        Check();
+        if (std::getenv("LOCKSTEP_FUZZ_TELL") != nullptr)
+            std::fprintf(stderr, "lockstep fuzz: seat %d, %s at poll %lld after %lld ms, %zu keys read, %zu sent\n",
+                         seat_, ended_ ? "ended" : "cancelled", static_cast<long long>(side_->Polls()),
+                         static_cast<long long>(wire_->NowNs() / kNsPerMs), reads_.size(), heardStream_.size());
+    }
+
+private:
+    // One millisecond passes; the stranger hears what came and acts.
+    void Tick() {
+        wire_->AdvanceMs(1);
+        if (wire_->NowNs() > endByNs_) Fault("the duel never ended after the stranger fell silent");
+        Listen();
+        if (scriptOver_) return;
+        if (wire_->NowNs() > kScriptMostMs * kNsPerMs) EndScript();
+        if (fair_ && wire_->NowNs() >= nextFairNs_) {
+            nextFairNs_ = wire_->NowNs() + kFairEveryMs * kNsPerMs;
+            FairWord();
+        }
+        while (!scriptOver_ && wire_->NowNs() >= nextActNs_) Act();
+    }
+
+    void EndScript() {
+        scriptOver_ = true;
+        endByNs_ = wire_->NowNs() + kEndMostMs * kNsPerMs;
+    }
+
+    // ---- the game's side -------------------------------------------------
+
+    void Play() {
+        int64_t nextTickPoll = side_->Polls() + kPollsPerMs;
+        while (!ended_) {
+            if (leave_) {
+                leave_ = false;
+                heardLeave_ = !cut_ && mine_->HasPartner() && theirs_->HasPartner();
+                side_->Leave();
+                ended_ = true;
+                return;
+            }
+            if (blockingRead_) {
+                blockingRead_ = false;
+                TakeRead({side_->Polls(), side_->WaitKey(), false});
+                nextTickPoll = std::max(nextTickPoll, side_->Polls() + 1);
+                continue;
+            }
+            if (quiet_) side_->SkipQuietPolls(std::max<int64_t>(1, nextTickPoll - side_->Polls()));
+            if (side_->KeyWaiting()) {
+                const int64_t poll = side_->Polls();
+                const uint8_t code = side_->WaitKey();
+                TakeRead({poll, code, true});
+                // Its second code at once, as the duel reads it.
+                if (code == kExtendedPrefix) TakeRead({poll, side_->WaitKey(), false});
+            }
+            while (side_->Polls() >= nextTickPoll) {
+                nextTickPoll += kPollsPerMs;
+                Tick();
+            }
+        }
+    }
+
+    void TakeRead(Read read) {
+        const size_t i = reads_.size();
+        read.from = reads_.empty() ? 1 : reads_.back().poll + 1;
+        reads_.push_back(read);
+        if (seat_ == 2) {
+            // The guest reads only what the stranger put at this place of
+            // the stream, and a poll finds it at its stamp.
+            bool sent = false;
+            if (i < sentAt_.size())
+                for (const StreamKey& k : sentAt_[i]) sent = sent || (k.code == read.code && read.Fits(k.poll));
+            if (!sent) {
+                std::fprintf(stderr, "lockstep fuzz: key %zu, code %d %s poll %lld\n", i, read.code,
+                             read.byPoll ? "found at" : "taken at", static_cast<long long>(read.poll));
+                if (std::getenv("LOCKSTEP_FUZZ_TELL") != nullptr)
+                    for (size_t j = 0; j < sentAt_.size(); ++j)
+                        for (const StreamKey& k : sentAt_[j])
+                            std::fprintf(stderr, "lockstep fuzz: sent key %zu, code %d at %llu\n", j, k.code,
+                                         static_cast<unsigned long long>(k.poll));
+                Fault("the guest read a key that the stream does not put there");
+            }
+        }
+        CheckHostReads();
+    }
+
+    // The host's game reads its own stream as it sends it to the guest.
+    void CheckHostReads() {
+        if (seat_ != 1) return;
+        for (; checkedReads_ < std::min(reads_.size(), heardStream_.size()); ++checkedReads_) {
+            const Read& r = reads_[checkedReads_];
+            const StreamKey& k = heardStream_[checkedReads_];
+            if (k.code != r.code || !r.Fits(k.poll))
+                Fault("the host read a key other than the one it sent in that place");
+        }
+    }
+
+    void Over(const NetDuelOver& over) {
+        if (ended_) Fault("the duel ended twice");
+        ended_ = true;
+        if (std::getenv("LOCKSTEP_FUZZ_TELL") != nullptr)
+            std::fprintf(stderr, "lockstep fuzz: %s\n", over.message.c_str());
+        if (over.message.empty()) Fault("the duel ended without a line for the player");
+        if (over.why == NetDuelOver::Why::Refused && seat_ != 2) Fault("the host was refused");
+        if (over.why == NetDuelOver::Why::Left && !saidBye_) Fault("the other player left without a goodbye");
+    }
+
+    // ---- the stranger ---------------------------------------------------
+
+    void Listen() {
+        theirs_->Service(0);
+        while (std::optional<NetMessage> m = theirs_->Next()) Heard(*m);
+        theirs_->TakeNotices();
+    }
+
+    void Heard(const NetMessage& m) {
+        lastHeard_ = EncodeMessage(m);
+        if (const PingMessage* ping = std::get_if<PingMessage>(&m); ping != nullptr && !ping->echo) {
+            lastPing_ = *ping;
+            if (fair_ && !scriptOver_) Send(PingMessage{ping->sequence, ping->sentNs, true});
+        }
+        if (const HashMessage* hash = std::get_if<HashMessage>(&m)) {
+            lastHash_ = *hash;
+            if (fair_ && !scriptOver_) Send(*hash);  // the same game here
+        }
+        if (std::holds_alternative<HelloMessage>(m) && fair_ && !scriptOver_ && seat_ == 2)
+            Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, kFairDelay, 0});
+        if (std::holds_alternative<DivergedMessage>(m) && ++divergedHeard_ > 1) Fault("a difference was told twice");
+        if (std::holds_alternative<ByeMessage>(m) && ++byesHeard_ > 1) Fault("a goodbye was said twice");
+        if (const StreamMessage* s = std::get_if<StreamMessage>(&m)) {
+            if (seat_ != 1) return;
+            // What the host sends is a stream the guest takes whole.
+            if (s->firstIndex != heardStream_.size()) Fault("the host's stream skipped or went back");
+            if (static_cast<int64_t>(s->completeTo) < heardComplete_) Fault("the host's stream took back its end");
+            for (const StreamKey& k : s->keys) {
+                if (static_cast<int64_t>(k.poll) <= heardComplete_) Fault("the host put a key where it was complete");
+                if (!heardStream_.empty() && k.poll < heardStream_.back().poll) Fault("the host's stamps went back");
+                heardStream_.push_back(k);
+            }
+            heardComplete_ = static_cast<int64_t>(s->completeTo);
+            CheckHostReads();
+        }
+    }
+
+    // What an honest partner says every few milliseconds.
+    void FairWord() {
+        Send(HeartbeatMessage{static_cast<uint64_t>(side_->Polls())});
+        if (seat_ == 2) {
+            sendComplete_ = std::max<int64_t>(sendComplete_, side_->Polls() + 2 * kFairDelay);
+            Send(StreamMessage{sendIndex_, static_cast<uint64_t>(sendComplete_), {}});
+        }
+    }
+
+    // Bytes as they are: what they decode to counts as said.
+    void SendBytes(std::vector<uint8_t> bytes) {
+        if (const std::optional<NetMessage> m = DecodeMessage(bytes)) Said(*m);
+        theirs_->SendBytes(std::move(bytes));
+    }
+
+    void Send(const NetMessage& m) {
+        Said(m);
+        theirs_->Send(m);
+    }
+
+    // What the stranger tells the game's side: its stream's keys, by their
+    // place, and whether it said goodbye.
+    void Said(const NetMessage& m) {
+        if (!theirs_->HasPartner()) return;
+        if (std::holds_alternative<ByeMessage>(m)) saidBye_ = true;
+        const StreamMessage* s = std::get_if<StreamMessage>(&m);
+        if (s == nullptr) return;
+        for (size_t j = 0; j < s->keys.size(); ++j) {
+            const uint64_t at = s->firstIndex + j;
+            if (at < (uint64_t{1} << 20)) {
+                if (sentAt_.size() <= at) sentAt_.resize(at + 1);
+                sentAt_[at].push_back(s->keys[j]);
+            }
+        }
+    }
+
+    void Act() {
+        if (script_.Over()) {
+            EndScript();
+            return;
+        }
+        const uint8_t op = script_.Byte();
+        switch (op % 16) {
+            case 0:  // silence for a while
+                nextActNs_ = wire_->NowNs() + (script_.Byte() + 1) * 2 * kNsPerMs;
+                break;
+            case 1: {  // any bytes
+                std::vector<uint8_t> bytes(script_.Byte() % 48);
+                for (uint8_t& b : bytes) b = script_.Byte();
+                SendBytes(std::move(bytes));
+                break;
+            }
+            case 2: {  // the last message heard, a byte changed or cut short
+                std::vector<uint8_t> bytes = lastHeard_;
+                const uint8_t at = script_.Byte(), value = script_.Byte();
+                if (!bytes.empty()) {
+                    if (value == 0) {
+                        bytes.resize(at % bytes.size());
+                    } else {
+                        bytes[at % bytes.size()] ^= value;
+                    }
+                }
+                SendBytes(std::move(bytes));
+                break;
+            }
+            case 3: {  // a ping: the echo of the last one heard, or a new one
+                const uint8_t how = script_.Byte();
+                if (lastPing_ && how < 200) {
+                    Send(PingMessage{lastPing_->sequence + how % 3, lastPing_->sentNs, true});
+                } else {
+                    Send(PingMessage{how, script_.Wide(), (how & 1) != 0});
+                }
+                break;
+            }
+            case 4: Call(script_.Byte()); break;
+            case 5: {  // a welcome
+                const uint8_t how = script_.Byte();
+                const uint32_t delay = how < 128 ? how * 16u : static_cast<uint32_t>(script_.Wide());
+                Send(WelcomeMessage{kNetMagic + (how % 7 == 1), static_cast<uint16_t>(kNetProtocol + (how % 7 == 2)), 0,
+                                    delay, script_.Wide()});
+                break;
+            }
+            case 6: {  // a heartbeat, honest or not
+                const uint8_t how = script_.Byte();
+                int64_t polls = side_->Polls() + (how - 100) * 1000;
+                if (how >= 200) {
+                    const uint64_t extremes[] = {0, uint64_t{INT64_MAX}, uint64_t{INT64_MAX} - 5000, script_.Wide()};
+                    polls = static_cast<int64_t>(extremes[how % 4] & uint64_t{INT64_MAX});
+                }
+                Send(HeartbeatMessage{static_cast<uint64_t>(std::max<int64_t>(0, polls))});
+                break;
+            }
+            case 7: StreamFromScript(); break;
+            case 8: {  // a key of the guest's player, or of nobody
+                const uint8_t how = script_.Byte();
+                KeyCodes key;
+                if (how & 1) {
+                    key.count = 1;
+                    key.code[0] = how & 2 ? kLocalKeys[(how >> 2) % std::size(kLocalKeys)] : script_.Byte();
+                } else {
+                    key.count = 2;
+                    key.code[0] = kExtendedPrefix;
+                    key.code[1] = how & 2 ? kExtendedKeys[(how >> 2) % std::size(kExtendedKeys)] : script_.Byte();
+                }
+                Send(InputMessage{key});
+                break;
+            }
+            case 9: {  // a hash: the last one heard, or changed
+                const uint8_t how = script_.Byte();
+                HashMessage h = lastHash_.value_or(HashMessage{});
+                if (how % 4 == 1) ++h.hash;
+                if (how % 4 == 2) ++h.keysRead;
+                if (how % 4 == 3) h.poll = script_.Wide() & uint64_t{INT64_MAX};
+                Send(h);
+                break;
+            }
+            case 10: Send(DivergedMessage{script_.Wide() & uint64_t{INT64_MAX}}); break;
+            case 11: Send(PauseMessage{(script_.Byte() & 1) != 0}); break;
+            case 12: Send(ByeMessage{}); break;
+            case 13: theirs_->Close(); break;
+            case 14:
+                if (script_.Byte() == 0) {
+                    wire_->Cut();
+                    cut_ = true;
+                }
+                break;
+            default: Player(script_.Byte()); break;
+        }
+    }
+
+    // The stranger as a guest calls again: a hello of this game, of another
+    // version, or anything at all.
+    void Call(uint8_t how) {
+        if (seat_ != 1) return;
+        if (how < 128) {
+            wire_->Call();
+            return;
+        }
+        std::vector<uint8_t> word = EncodeMessage(HelloMessage{kNetMagic, kNetProtocol, how});
+        if (how & 1) word.assign(how % 16, how);
+        wire_->CallSaying(std::move(word));
+    }
+
+    // The stranger as a host sends the next part of the stream: where it
+    // stands, or a little off, complete a little further, and a few keys
+    // stamped in order, or not.
+    void StreamFromScript() {
+        const uint8_t shape = script_.Byte();
+        const uint8_t step = script_.Byte();
+        StreamMessage s;
+        const int64_t offsets[] = {0, 0, 1, -1};
+        s.firstIndex =
+            static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(sendIndex_) + offsets[shape & 3]));
+        const int64_t base = std::max<int64_t>(sendComplete_, side_->Polls());
+        const int64_t complete =
+            step == 255 ? static_cast<int64_t>(script_.Wide() & uint64_t{INT64_MAX}) : base + step * 64;
+        int64_t stamp = std::max(sendStamp_, sendComplete_ + 1);
+        const int count = (shape >> 2) % 5;
+        for (int j = 0; j < count; ++j) {
+            const uint8_t at = script_.Byte();
+            stamp = (shape & 0x80) ? std::max<int64_t>(0, stamp - at * 8) : stamp + at * 8;
+            const uint8_t code = script_.Byte();
+            s.keys.push_back({static_cast<uint64_t>(stamp), code, 0});
+        }
+        s.completeTo = static_cast<uint64_t>(std::max<int64_t>(0, complete));
+        Send(s);
+        if ((shape & 3) < 2 && !(shape & 0x80)) {
+            sendIndex_ = s.firstIndex + s.keys.size();
+            sendComplete_ = std::min(std::max(sendComplete_, complete), INT64_MAX / 2);  // room for its sums
+            sendStamp_ = std::max(sendStamp_, stamp);
+        }
+    }
+
+    // The game's own player: a key, a blocking screen, a pause, leaving.
+    void Player(uint8_t how) {
+        switch (how % 6) {
+            case 0: local_.PushKeys({kLocalKeys[(how / 6) % std::size(kLocalKeys)]}, side_->Polls()); break;
+            case 1:
+                local_.PushKeys({kExtendedPrefix, kExtendedKeys[(how / 6) % std::size(kExtendedKeys)]}, side_->Polls());
+                break;
+            case 2: blockingRead_ = true; break;
+            case 3:
+                if (!pausedHere_) PauseHere(how / 6 + 1);
+                break;
+            case 4: leave_ = how >= 120; break;
+            default: quiet_ = !quiet_; break;
+        }
+    }
+
+    void PauseHere(int ms) {
+        pausedHere_ = true;
+        side_->PauseChanged(true);
+        for (int i = 0; i < ms && side_->WhilePaused(); ++i) Tick();
+        side_->PauseChanged(false);
+        pausedHere_ = false;
+    }
+
+    void Check() {
+        if (heardLeave_ && byesHeard_ != 1) Fault("the game's side left without one goodbye");
+        CheckHostReads();
+    }
+
+    Script script_;
+    int seat_ = 1;
+    bool fair_ = false;
+    HeadlessPlatform local_{{}, int64_t{1} << 50};
+    std::unique_ptr<MemoryWire> wire_;
+    MemoryEnd* mine_ = nullptr;
+    MemoryEnd* theirs_ = nullptr;
+    std::unique_ptr<LockstepPlatform> side_;
+
+    bool scriptOver_ = false;
+    int64_t nextActNs_ = 0;
+    int64_t nextFairNs_ = 0;
+    int64_t endByNs_ = INT64_MAX;
+
+    // What the stranger heard.
+    std::vector<uint8_t> lastHeard_;
+    std::optional<PingMessage> lastPing_;
+    std::optional<HashMessage> lastHash_;
+    int divergedHeard_ = 0;
+    int byesHeard_ = 0;
+    std::vector<StreamKey> heardStream_;
+    int64_t heardComplete_ = -1;
+    bool saidBye_ = false;
+
+    // The stranger as a host: the stream it means to send, and each key it
+    // sent at each place.
+    uint64_t sendIndex_ = 0;
+    int64_t sendComplete_ = 0;
+    int64_t sendStamp_ = 0;
+    std::vector<std::vector<StreamKey>> sentAt_;
+
+    // The game's side.
+    std::vector<Read> reads_;
+    size_t checkedReads_ = 0;
+    bool blockingRead_ = false;
+    bool leave_ = false;
+    bool quiet_ = false;
+    bool pausedHere_ = false;
+    bool ended_ = false;
+    bool heardLeave_ = false;  // the game's side left on a whole wire
+    bool cut_ = false;
+};
+
+}  // namespace
+}  // namespace spaceduel
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    spaceduel::Duel duel(data, size);
+    duel.Run();
+    return 0;
+}
