@@ -302,51 +302,20 @@ Stamp IndexedFrame::TakeStamp(int left, int top, int width, int height, int back
     return stamp;
 }
 
-void IndexedFrame::DrawStamp(int left, int top, const Stamp& stamp) {
-    // Where a whole stamp row fits on its picture row it is laid down eight
-    // pixels at a time: the pixels the stamp does not set are written back
-    // as they were.
-    const bool wholeRows = left >= 0 && left + Stamp::kMostSide <= kScreenWidth;
-    StampWords box;
-    WidthWords(stamp.width, box);
-    for (int sy = 0; sy < stamp.height; ++sy) {
-        const int y = top + sy;
-        if (y < 0 || y >= kScreenHeight) continue;
-        uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
-        bool changed = false;
-        if (wholeRows) {
-            StampWords was, colour, set, now;
-            std::memcpy(was, row + left, sizeof was);
-            std::memcpy(colour, stamp.colour[sy], sizeof colour);
-            std::memcpy(set, stamp.set[sy], sizeof set);
-            uint64_t moved = 0;
-            for (int i = 0; i < kStampWords; ++i) {
-                const uint64_t laid = set[i] & box[i];
-                now[i] = (was[i] & ~laid) | (colour[i] & laid);
-                moved |= now[i] ^ was[i];
-            }
-            std::memcpy(row + left, now, sizeof now);
-            changed = moved != 0;
-        } else {
-            for (int sx = 0; sx < stamp.width; ++sx) {
-                const int x = left + sx;
-                if (x < 0 || x >= kScreenWidth || stamp.set[sy][sx] == 0) continue;
-                changed |= row[x] != stamp.colour[sy][sx];
-                row[x] = stamp.colour[sy][sx];
-            }
-        }
-        if (!changed) continue;
-        ++counts_.versions.rows[static_cast<size_t>(y)];
-        changed_ = true;
-    }
-}
+void IndexedFrame::DrawStamp(int left, int top, const Stamp& stamp) { LayStamp<false>(left, top, stamp); }
 
-void IndexedFrame::DrawStampOverFill(int left, int top, const Stamp& stamp) {
+void IndexedFrame::DrawStampOverFill(int left, int top, const Stamp& stamp) { LayStamp<true>(left, top, stamp); }
+
+template <bool kFilled>
+void IndexedFrame::LayStamp(int left, int top, const Stamp& stamp) {
+    // Where a whole stamp row fits on its picture row it is laid down eight
+    // pixels at a time: the pixels it covers but does not set take the fill
+    // colour (over a fill) or are written back as they were.
     const auto fill = static_cast<uint8_t>(fillColour_);
     const bool wholeRows = left >= 0 && left + Stamp::kMostSide <= kScreenWidth;
     StampWords box, fillWords;
     WidthWords(stamp.width, box);
-    for (int i = 0; i < kStampWords; ++i) fillWords[i] = box[i] & (0x0101010101010101ULL * fill);
+    for (int i = 0; i < kStampWords; ++i) fillWords[i] = kFilled ? box[i] & (0x0101010101010101ULL * fill) : 0;
     for (int sy = 0; sy < stamp.height; ++sy) {
         const int y = top + sy;
         if (y < 0 || y >= kScreenHeight) continue;
@@ -360,7 +329,8 @@ void IndexedFrame::DrawStampOverFill(int left, int top, const Stamp& stamp) {
             uint64_t moved = 0;
             for (int i = 0; i < kStampWords; ++i) {
                 const uint64_t laid = set[i] & box[i];
-                now[i] = (was[i] & ~box[i]) | (fillWords[i] & ~laid) | (colour[i] & laid);
+                const uint64_t covered = kFilled ? box[i] : laid;
+                now[i] = (was[i] & ~covered) | (fillWords[i] & ~laid) | (colour[i] & laid);
                 moved |= now[i] ^ was[i];
             }
             changed = moved != 0;
@@ -368,7 +338,7 @@ void IndexedFrame::DrawStampOverFill(int left, int top, const Stamp& stamp) {
         } else {
             for (int sx = 0; sx < stamp.width; ++sx) {
                 const int x = left + sx;
-                if (x < 0 || x >= kScreenWidth) continue;
+                if (x < 0 || x >= kScreenWidth || (stamp.set[sy][sx] == 0 && !kFilled)) continue;
                 const uint8_t c = stamp.set[sy][sx] != 0 ? stamp.colour[sy][sx] : fill;
                 changed |= row[x] != c;
                 row[x] = c;

@@ -81,6 +81,9 @@ private:
     void Bresenham(int x1, int y1, int x2, int y2);
     template <bool kInside>
     void CircleSpans(int cx, int cy, int r);
+    // DrawStamp, over a fill of the fill colour where `kFilled`.
+    template <bool kFilled>
+    void LayStamp(int left, int top, const Stamp& stamp);
 
     std::vector<uint8_t> pixels_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0);
     int drawColour_ = 15;
