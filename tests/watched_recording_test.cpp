@@ -4,6 +4,7 @@
 #include "platform/machine/watched_recording.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ TEST(WatchedRecording, RefusesARecordingWithAFaultAnywhereBeforeAKeyPlays) {
     WriteFile(dir / "late-key.keys", "0 Enter\n# end polls 20\n30 Esc\n");
     WriteFile(dir / "short-end.keys", "0 Enter\n90 Esc\n# end polls 20\n");
     std::filesystem::create_directory(dir / "folder.keys");
+    ASSERT_EQ(::mkfifo((dir / "pipe.keys").c_str(), 0600), 0);  // opened, it would wait for a writer
     struct Case {
         std::string name;
         int64_t line;
@@ -56,6 +58,7 @@ TEST(WatchedRecording, RefusesARecordingWithAFaultAnywhereBeforeAKeyPlays) {
         {"short-end.keys", 3, "end polls '20' is below the last key's poll '90'", false},
         {"missing.keys", 0, "read error", true},
         {"folder.keys", 0, "read error", true},
+        {"pipe.keys", 0, "not a regular file (it is read twice, to check it and to play it)", false},
     };
     for (const Case& c : cases) {
         const WatchedRecording opened = OpenWatchedRecording(dir / c.name);

@@ -54,8 +54,19 @@ private:
 WatchedRecording OpenWatchedRecording(const std::string& path) {
     WatchedRecording opened;
     std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
+        opened.fault = Unreadable();
+        return opened;
+    }
+    // A pipe would be used up by the check; it is refused before a byte of
+    // it is taken.
+    if (!std::filesystem::is_regular_file(status)) {
+        opened.fault = KeyScriptError{0, "not a regular file (it is read twice, to check it and to play it)"};
+        return opened;
+    }
     auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*in || std::filesystem::is_directory(path, ec)) {
+    if (!*in) {
         opened.fault = Unreadable();
         return opened;
     }

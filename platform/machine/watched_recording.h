@@ -24,10 +24,11 @@ struct WatchedRecording {
     std::optional<KeyScriptError> fault;
 };
 
-// Checks the recording at `path` whole and opens it to be played. Keys
-// without a time take the time of the key before them. The file checked is
-// the one played, held open: should it change on the disk while it plays,
-// its keys end at its first fault then, and one line says so.
+// Checks the recording at `path` whole and opens it to be played; it must
+// be a file, as a pipe cannot be read twice. Keys without a time take the
+// time of the key before them. The file checked is the one played, held
+// open: should it change on the disk while it plays, its keys end at its
+// first fault then, and one line says so.
 WatchedRecording OpenWatchedRecording(const std::string& path);
 
 }  // namespace spaceduel
