@@ -14,6 +14,7 @@
 #include "core/key_codes.h"
 #include "platform/machine/machine.h"
 #include "platform/screen.h"
+#include "watched_key_list.h"
 
 namespace spaceduel {
 namespace {
@@ -262,7 +263,7 @@ TEST_F(MachineTest, TheSoundSwitchMutesTheSpeakerAndItsSignGoesAfterAWhile) {
 }
 
 TEST_F(MachineTest, ARecordingPlaysItsDuelKeysAtTheirPollsAndItsOtherKeysAfterTheirPauses) {
-    machine_->Watch({{100, 'x', 0}, {100, 'y', 0}, {100, 'z', 700}}, 0);
+    machine_->Watch(KeyList({{100, 'x', 0}, {100, 'y', 0}, {100, 'z', 700}}), 0);
     port_->KeyAt(start_, kUsageA, U'a');  // the keyboard does not play
     EXPECT_EQ(PollUntilKey(1000), 100);
     EXPECT_EQ(machine_->WaitKey(), 'x');
@@ -278,7 +279,7 @@ TEST_F(MachineTest, ARecordingPlaysItsDuelKeysAtTheirPollsAndItsOtherKeysAfterTh
 }
 
 TEST_F(MachineTest, TheWatchingIsFasterWithTabHeldAndEndsWithEsc) {
-    machine_->Watch({{1, 'x', 0}, {1, 'y', 800}, {1, 'z', 1600}}, 0);
+    machine_->Watch(KeyList({{1, 'x', 0}, {1, 'y', 800}, {1, 'z', 1600}}), 0);
     EXPECT_EQ(machine_->WaitKey(), 'x');
     PortEvent tab;
     tab.usage = kUsageTab;

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "watched_key_list.h"
+
 namespace spaceduel {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr Nanos kMs = kNanosPerMs;
 // 1000 ms into the run; the duel polled to 900 in all.
 WatchPlayback Playing(Nanos start) {
     WatchPlayback playback;
-    playback.Start({{500, 'a', 10}, {500, 13, 400}, {500, 27, 1000}}, 900, start);
+    playback.Start(KeyList({{500, 'a', 10}, {500, 13, 400}, {500, 27, 1000}}), 900, start);
     return playback;
 }
 
@@ -49,7 +51,7 @@ TEST(WatchPlayback, HostileTimesNeitherWrapNorOverflow) {
     constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
     constexpr int64_t kLeast = std::numeric_limits<int64_t>::min();
     WatchPlayback playback;
-    playback.Start({{0, 'a', kLeast}, {0, 'b', kMost}, {0, 'c', kLeast}, {0, 'd', 5}}, 0, 7 * kMs);
+    playback.Start(KeyList({{0, 'a', kLeast}, {0, 'b', kMost}, {0, 'c', kLeast}, {0, 'd', 5}}), 0, 7 * kMs);
     EXPECT_LE(playback.HostTimeLeft(7 * kMs), 0);  // before the run began: at once
     EXPECT_EQ(playback.Take(7 * kMs), 'a');
     EXPECT_GT(playback.HostTimeLeft(8 * kMs), 1'000'000 * kNanosPerSecond);
@@ -57,6 +59,25 @@ TEST(WatchPlayback, HostileTimesNeitherWrapNorOverflow) {
     EXPECT_LE(playback.HostTimeLeft(9 * kMs), 0);
     EXPECT_EQ(playback.Take(9 * kMs), 'c');
     EXPECT_GT(playback.HostTimeLeft(9 * kMs), 1'000'000 * kNanosPerSecond);
+}
+
+// A recording of any length plays in small memory: a key is read from the
+// recording only once the one before it has been given.
+TEST(WatchPlayback, ReadsEachKeyOnlyWhenTheOneBeforeIsGiven) {
+    size_t read = 0;
+    WatchPlayback playback;
+    playback.Start(KeyList({{10, 'a', 0}, {20, 'b', 0}, {20, 'c', 0}}, &read), 20, 0);
+    EXPECT_EQ(read, 1u);
+    EXPECT_FALSE(playback.DueByPoll(9));
+    EXPECT_TRUE(playback.DueByPoll(10));
+    EXPECT_EQ(read, 1u);
+    EXPECT_EQ(playback.Take(0), 'a');
+    EXPECT_EQ(read, 2u);
+    EXPECT_TRUE(playback.DueByPoll(20));
+    EXPECT_EQ(playback.Take(0), 'b');
+    EXPECT_EQ(playback.Take(0), 'c');
+    EXPECT_EQ(read, 3u);
+    EXPECT_TRUE(playback.Over(20));
 }
 
 TEST(WatchPlayback, APauseStopsTheRecordingsTime) {

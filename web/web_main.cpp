@@ -6,14 +6,12 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <variant>
-#include <vector>
+#include <utility>
 
 #include "match/match_loop.h"
-#include "platform/key_script.h"
+#include "platform/machine/watched_recording.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
 #include "platform/web/web_platform.h"
@@ -26,25 +24,15 @@ constexpr const char* kRecordingPath = "/recording.keys";
 
 Nanos Now() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
 
-// A recording the player chose, read whole; one line and false when it is
-// no key script.
-bool LoadWatched(const std::string& path, std::vector<WatchedKey>& keys, int64_t& endPolls) {
-    std::ifstream in(path, std::ios::binary);
-    KeyScriptTimes times;
-    auto parsed = ParseKeyScript(in, &times);
-    if (const auto* err = std::get_if<KeyScriptError>(&parsed)) {
+// A recording the player chose, checked whole and then read as it plays;
+// one line and no keys when it is no key script.
+WatchedRecording OpenWatched(const std::string& path) {
+    WatchedRecording opened = OpenWatchedRecording(path);
+    if (const auto& fault = opened.fault) {
         std::fprintf(stderr, "spaceduel: the recording cannot be watched: line %lld: %s\n",
-                     static_cast<long long>(err->line), err->message.c_str());
-        return false;
+                     static_cast<long long>(fault->line), fault->message.c_str());
     }
-    const auto& scripted = std::get<std::vector<ScriptedKey>>(parsed);
-    int64_t ms = 0;
-    for (size_t i = 0; i < scripted.size(); ++i) {
-        if (i < times.ms.size() && times.ms[i] >= 0) ms = times.ms[i];
-        keys.push_back({scripted[i].poll, scripted[i].code, ms});
-    }
-    endPolls = times.endPolls > 0 ? times.endPolls : 0;
-    return true;
+    return opened;
 }
 
 }  // namespace
@@ -62,13 +50,12 @@ int main(int argc, char** argv) {
         if (recorder) recorder->Finish(pf.Polls());
     });
     if (argc == 3 && std::string(argv[1]) == "--watch") {
-        std::vector<WatchedKey> keys;
-        int64_t endPolls = 0;
-        if (!LoadWatched(argv[2], keys, endPolls)) {
+        WatchedRecording watched = OpenWatched(argv[2]);
+        if (!watched.keys) {
             pf.Finish();
             return 2;
         }
-        pf.Watch(std::move(keys), endPolls);
+        pf.Watch(std::move(watched.keys), watched.endPolls);
     } else {
         const Nanos start = Now();
         std::string error;

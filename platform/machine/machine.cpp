@@ -350,7 +350,7 @@ void Machine::SetMessage(std::vector<uint8_t> mask) {
 
 // ---- watching a recording -------------------------------------------------
 
-void Machine::Watch(std::vector<WatchedKey> keys, int64_t endPoll) {
+void Machine::Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll) {
     watching_ = true;
     playback_.Start(std::move(keys), endPoll, port_->Now());
 }

@@ -41,11 +41,12 @@ public:
 
     // From now on the game's keys come from a recording instead of the
     // players, at the pace they were played: duel keys at their polls, the
-    // keys of the blocking screens after the pauses the player made. Esc
-    // ends the watching, Pause pauses, Tab held runs it 8 times as fast. The
-    // run ends when the recording is used up (and, when `endPoll` is known,
-    // the duel has polled that far).
-    void Watch(std::vector<WatchedKey> keys, int64_t endPoll);
+    // keys of the blocking screens after the pauses the player made, each
+    // read from `keys` only when it is wanted. Esc ends the watching, Pause
+    // pauses, Tab held runs it 8 times as fast. The run ends when the
+    // recording is used up (and, when `endPoll` is known, the duel has
+    // polled that far).
+    void Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll);
 
     void OpenScreen() override;
     void CloseScreen() override;

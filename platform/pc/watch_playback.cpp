@@ -6,10 +6,11 @@
 
 namespace spaceduel {
 
-void WatchPlayback::Start(std::vector<WatchedKey> keys, int64_t endPoll, Nanos now) {
+void WatchPlayback::Start(std::unique_ptr<WatchedKeys> keys, int64_t endPoll, Nanos now) {
     *this = WatchPlayback{};
     active_ = true;
     keys_ = std::move(keys);
+    next_ = keys_->Next();
     endPoll_ = endPoll;
     clockAt_ = now;
 }
@@ -26,7 +27,7 @@ Nanos WatchPlayback::Clock(Nanos now) {
 }
 
 bool WatchPlayback::DueByPoll(int64_t poll) {
-    foundByPoll_ = !UsedUp() && keys_[next_].poll <= poll;
+    foundByPoll_ = next_ && next_->poll <= poll;
     return foundByPoll_;
 }
 
@@ -51,15 +52,15 @@ Nanos DueAfter(Nanos givenAt, int64_t laterMs, int64_t earlierMs) {
 
 Nanos WatchPlayback::HostTimeLeft(Nanos now) {
     if (foundByPoll_ || UsedUp()) return 0;
-    return Scaled(DueAfter(lastGivenAt_, keys_[next_].ms, lastGivenMs_) - Clock(now));
+    return Scaled(DueAfter(lastGivenAt_, next_->ms, lastGivenMs_) - Clock(now));
 }
 
 uint8_t WatchPlayback::Take(Nanos now) {
-    const WatchedKey& key = keys_[next_];
+    const WatchedKey key = *next_;
     foundByPoll_ = false;
     lastGivenAt_ = Clock(now);
     lastGivenMs_ = key.ms;
-    ++next_;
+    next_ = keys_->Next();
     return key.code;
 }
 

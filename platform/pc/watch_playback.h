@@ -3,11 +3,13 @@
 // their polls, a blocking screen's key after the pause the player made
 // since the key before it, all of it 8 times as fast while Tab is held. The
 // recording's own time runs on host time given as an argument, stops for a
-// pause, and ends where the recording ends.
+// pause, and ends where the recording ends. The keys are read from their
+// source one at a time, as they are wanted, so a recording of any length
+// plays in the same small memory.
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <optional>
 
 #include "platform/pc/device_clock.h"
 
@@ -18,13 +20,23 @@ struct WatchedKey {
     int64_t poll;
     uint8_t code;
     int64_t ms;
+    bool operator==(const WatchedKey&) const = default;
+};
+
+// A recording's keys in order, each read only when the one before it has
+// been given.
+class WatchedKeys {
+public:
+    virtual ~WatchedKeys() = default;
+    // The next key; none when the recording is used up.
+    virtual std::optional<WatchedKey> Next() = 0;
 };
 
 class WatchPlayback {
 public:
     static constexpr int kSpeedUp = 8;  // Tab held
 
-    void Start(std::vector<WatchedKey> keys, int64_t endPoll, Nanos now);
+    void Start(std::unique_ptr<WatchedKeys> keys, int64_t endPoll, Nanos now);
     bool Active() const { return active_; }
 
     // Tab pressed or let go.
@@ -40,7 +52,7 @@ public:
 
     // Every key has been given, and the duel has polled as far as the
     // recording went.
-    bool UsedUp() const { return next_ >= keys_.size(); }
+    bool UsedUp() const { return !next_; }
     bool Over(int64_t poll) const { return UsedUp() && poll >= endPoll_; }
 
     // The duel's poll `poll`: whether the next key was read by then.
@@ -56,15 +68,15 @@ public:
 
 private:
     bool active_ = false;
-    std::vector<WatchedKey> keys_;
-    size_t next_ = 0;
+    std::unique_ptr<WatchedKeys> keys_;
+    std::optional<WatchedKey> next_;  // read, not yet given
     int64_t endPoll_ = 0;
     bool foundByPoll_ = false;  // the next key was due at the last poll asked
     bool fast_ = false;
-    Nanos clock_ = 0;           // the recording's time, run at 1x or 8x
-    Nanos clockAt_ = 0;         // host time of the clock's last step
-    Nanos lastGivenAt_ = 0;     // the clock when the last key was given
-    int64_t lastGivenMs_ = 0;   // and that key's recorded ms
+    Nanos clock_ = 0;          // the recording's time, run at 1x or 8x
+    Nanos clockAt_ = 0;        // host time of the clock's last step
+    Nanos lastGivenAt_ = 0;    // the clock when the last key was given
+    int64_t lastGivenMs_ = 0;  // and that key's recorded ms
 };
 
 }  // namespace spaceduel

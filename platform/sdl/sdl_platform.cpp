@@ -337,7 +337,7 @@ SdlPlatform::SdlPlatform(SdlOptions options) : Machine(std::make_unique<SdlPort>
 
 SdlPort& SdlPlatform::Window() { return static_cast<SdlPort&>(port()); }
 
-void SdlPlatform::Watch(std::vector<WatchedKey> keys, int64_t endPoll) {
+void SdlPlatform::Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll) {
     Window().Speaker().AllowRest(false);
     Machine::Watch(std::move(keys), endPoll);
 }

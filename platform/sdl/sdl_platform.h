@@ -6,6 +6,7 @@
 // the machine's keys the window has its own: full screen and a screenshot.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -35,7 +36,7 @@ public:
 
     // As the machine's; a watched recording's tones come without a press to
     // warn of them, so the speaker's device never rests meanwhile.
-    void Watch(std::vector<WatchedKey> keys, int64_t endPoll);
+    void Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll);
 
     // For the benchmark: whether the speaker's device rests.
     bool SpeakerResting();

@@ -9,12 +9,15 @@
 #     at a quiet moment (the shop, held for a while);
 #   - a run ended by SIGTERM in the duel keeps every key up to the signal;
 #   - a recording that is not a key script is refused before any window
-#     opens, with the line and what is wrong, exit 2.
-#   recording_test.sh GAME REPLAY
+#     opens, with the line and what is wrong, exit 2;
+#   - a recording of ten million keys is watched in small memory (unless
+#     MEMORY is "unmeasured": a sanitizer's shadow makes every figure its own).
+#   recording_test.sh GAME REPLAY [MEMORY]
 set -uo pipefail
 
 game=$1
 replay=$2
+memory=${3:-measured}
 
 source "$(dirname "$0")/window_session.sh"
 
@@ -95,6 +98,33 @@ xdotool key Escape
 wait_exit 30
 [ "$status" = 0 ] || fail "Esc did not end the watching with status 0 ($status)"
 echo "ok: Esc ends the watching"
+
+# ---- a long recording, watched in small memory --------------------------------
+# Ten million keys, 120 MB of them, under a limit of 200 MB: the watching
+# checks the file whole, then reads it as it plays, and holds only the word
+# it is on. The window's own peak is some 20 MB.
+if [ "$memory" = measured ]; then
+    [ -x /usr/bin/time ] || fail "/usr/bin/time is not installed (./build.sh installs it)"
+    awk 'BEGIN { for (i = 1; i <= 10000000; i++) print i, 200; print "# end polls 10000000" }' >"$work/long.keys"
+    ( ulimit -v 200000
+      SDL_AUDIODRIVER=dummy exec /usr/bin/time -f %M -o "$work/long.peak" "$game" --watch "$work/long.keys" ) \
+        </dev/null >"$work/long.out" 2>"$work/long.err" &
+    game_pid=$!
+    window=$(timeout 30 xdotool search --sync --all --name '^spaceduel$' 2>/dev/null | head -n1)
+    if [ -z "$window" ]; then
+        wait_exit 10
+        fail "the long recording: no window appeared (the game's status: $status)"
+    fi
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 2                   # some hundred thousand keys played
+    xdotool key Escape
+    wait_exit 50
+    [ "$status" = 0 ] || fail "watching the long recording ended with status $status"
+    [ ! -s "$work/long.err" ] || fail "watching the long recording said: $(cat "$work/long.err")"
+    peak=$(cat "$work/long.peak")
+    [ "$peak" -lt 65536 ] || fail "watching ten million keys took $peak KB at its peak"
+    echo "ok: ten million keys are watched in $peak KB"
+fi
 
 # ---- a run ended by a signal keeps its keys -------------------------------------
 start_game term --record "$work/term.keys"
