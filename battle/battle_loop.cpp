@@ -194,14 +194,17 @@ void RunBattle() {
     // No clock: the duel runs at the pace of the polls. The polls before the
     // one that brings the next tick, as far as they can find no key, are
     // counted in one step (a replay knows them from its script; the window
-    // lets their time pass).
+    // lets their time pass). Where they reach the tick and it would change
+    // no ship, the quiet polls a replay knows of beyond it are counted too,
+    // with their ticks.
     for (;;) {
-        if (TickIdle()) SkipQuietTicks(pf);
         const int64_t beforeTick = int64_t{kThousandsPerTick - 1 - game.thousandCounter} * kPollsPerThousand +
                                    (kPollsPerThousand - 1 - game.pollCounter);
-        const int64_t counted = game.pollCounter + pf.SkipQuietPolls(beforeTick);
+        const int64_t skipped = pf.SkipQuietPolls(beforeTick);
+        const int64_t counted = game.pollCounter + skipped;
         game.thousandCounter = static_cast<int16>(game.thousandCounter + counted / kPollsPerThousand);
         game.pollCounter = static_cast<int16>(counted % kPollsPerThousand);
+        if (skipped == beforeTick && TickIdle()) SkipQuietTicks(pf);
         game.pollCounter += 1;
         if (game.pollCounter >= kPollsPerThousand) {
             game.pollCounter = 0;
