@@ -194,24 +194,30 @@ void RunBattle() {
     // No clock: the duel runs at the pace of the polls. The polls before the
     // one that brings the next tick, as far as they can find no key, are
     // counted in one step (a replay knows them from its script; the window
-    // lets their time pass). Where they reach the tick and it would change
-    // no ship, the quiet polls a replay knows of beyond it are counted too,
-    // with their ticks.
+    // lets their time pass).
     for (;;) {
         const int64_t beforeTick = int64_t{kThousandsPerTick - 1 - game.thousandCounter} * kPollsPerThousand +
                                    (kPollsPerThousand - 1 - game.pollCounter);
-        const int64_t skipped = pf.SkipQuietPolls(beforeTick);
-        const int64_t counted = game.pollCounter + skipped;
+        const int64_t counted = game.pollCounter + pf.SkipQuietPolls(beforeTick);
         game.thousandCounter = static_cast<int16>(game.thousandCounter + counted / kPollsPerThousand);
         game.pollCounter = static_cast<int16>(counted % kPollsPerThousand);
-        if (skipped == beforeTick && TickIdle()) SkipQuietTicks(pf);
         game.pollCounter += 1;
+        bool ticked = false;
         if (game.pollCounter >= kPollsPerThousand) {
             game.pollCounter = 0;
             game.thousandCounter += 1;
-            if (game.thousandCounter >= kThousandsPerTick) BattleTick();
+            if (game.thousandCounter >= kThousandsPerTick) {
+                BattleTick();
+                ticked = true;
+            }
         }
-        if (!pf.KeyWaiting()) continue;
+        if (!pf.KeyWaiting()) {
+            // After a tick that found no key and would change no ship the
+            // next time, the quiet polls a replay knows of are counted on,
+            // with their ticks.
+            if (ticked && TickIdle()) SkipQuietTicks(pf);
+            continue;
+        }
 
         RedrawBothShips();
         game.lastKey = pf.WaitKey();
