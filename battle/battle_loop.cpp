@@ -1,5 +1,7 @@
 #include "battle/battle_loop.h"
 
+#include <limits>
+
 #include "battle/battle_gauges.h"
 #include "battle/homing_projectiles.h"
 #include "battle/ship_abilities.h"
@@ -76,18 +78,40 @@ void CountDownStun(Ship& ship) {
     if (ship.modeTimer <= 0) ship.mode = ModeNormal;
 }
 
-void Recharge(Ship& ship) {
-    ship.energy += ship.recharge;
-    if (ship.energy > ship.maxEnergy) ship.energy = ship.maxEnergy;
+// What a tick's recharge leaves the energy at.
+int16 Recharged(const Ship& ship) {
+    const int16 energy = static_cast<int16>(ship.energy + ship.recharge);
+    return energy > ship.maxEnergy ? ship.maxEnergy : energy;
 }
 
-// Now and then a light grey or white dot somewhere in the arena.
-void MaybeDrawStar() {
-    if (Random(10) != 0) return;
-    const int x = 20 + Random(600);
-    const int y = 20 + Random(400);
-    const int c = 7 + 8 * Random(2);
-    Screen().SetPixel(x, y, c);
+void Recharge(Ship& ship) { ship.energy = Recharged(ship); }
+
+// Now and then a light grey or white dot somewhere in the arena, never on
+// the gauges' rows.
+void MaybeDrawStar(RandomGenerator& random, IndexedFrame& screen) {
+    if (!random.NextIsZero(10)) return;
+    const int x = 20 + random.Next(600);
+    const int y = 20 + random.Next(400);
+    const int c = 7 + 8 * random.Next(2);
+    screen.SetPixel(x, y, c);
+}
+
+// A ship a tick leaves as it is: no mode running, nothing in flight, not
+// moving, and its energy where the recharge keeps it.
+bool ShipIdle(const Ship& ship) {
+    return ship.mode == ModeNormal && ship.missileLife <= -1 && ship.futonLife <= 0 && ship.speed <= 0 &&
+           Recharged(ship) == ship.energy;
+}
+
+// The polls the platform knows will find no key, while the duel is idle,
+// counted in one step and their ticks run together.
+void SkipQuietTicks(Platform& pf) {
+    const int64_t into = int64_t{game.thousandCounter} * kPollsPerThousand + game.pollCounter;
+    const int64_t counted = into + pf.SkipKnownQuietPolls(std::numeric_limits<int64_t>::max() / 2);
+    IdleTicks(counted / kPollsPerTick);
+    const int64_t rest = counted % kPollsPerTick;
+    game.thousandCounter = static_cast<int16>(rest / kPollsPerThousand);
+    game.pollCounter = static_cast<int16>(rest % kPollsPerThousand);
 }
 
 bool DuelOver() { return game.quitFlag || game.Players[2].hull <= 0 || game.Players[1].hull <= 0; }
@@ -138,7 +162,23 @@ void BattleTick() {
     if (one.speed > 0) MoveShip(one);
     if (two.speed > 0) MoveShip(two);
 
-    MaybeDrawStar();
+    MaybeDrawStar(game.random, Screen());
+}
+
+bool TickIdle() { return ShipIdle(game.Players[1]) && ShipIdle(game.Players[2]); }
+
+void IdleTicks(int64_t n) {
+    if (n <= 0) return;
+    BattleTick();
+    // The energy lines now stand as drawn and no star reaches their row: the
+    // ticks after this one draw their stars and nothing else.
+    RandomGenerator random = game.random;
+    IndexedFrame& screen = Screen();
+    // A tick is now a handful of instructions, the loop's own step a fair
+    // share of them.
+#pragma GCC unroll 4
+    for (int64_t i = 1; i < n; ++i) MaybeDrawStar(random, screen);
+    game.random = random;
 }
 
 void RunBattle() {
@@ -162,12 +202,22 @@ void RunBattle() {
         game.thousandCounter = static_cast<int16>(game.thousandCounter + counted / kPollsPerThousand);
         game.pollCounter = static_cast<int16>(counted % kPollsPerThousand);
         game.pollCounter += 1;
+        bool ticked = false;
         if (game.pollCounter >= kPollsPerThousand) {
             game.pollCounter = 0;
             game.thousandCounter += 1;
-            if (game.thousandCounter >= kThousandsPerTick) BattleTick();
+            if (game.thousandCounter >= kThousandsPerTick) {
+                BattleTick();
+                ticked = true;
+            }
         }
-        if (!pf.KeyWaiting()) continue;
+        if (!pf.KeyWaiting()) {
+            // After a tick that found no key and would change no ship the
+            // next time, the quiet polls a replay knows of are counted on,
+            // with their ticks.
+            if (ticked && TickIdle()) SkipQuietTicks(pf);
+            continue;
+        }
 
         RedrawBothShips();
         game.lastKey = pf.WaitKey();

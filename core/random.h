@@ -16,6 +16,14 @@ struct RandomGenerator {
         seed = seed * 134775813u + 1u;
         return static_cast<int>((static_cast<uint64_t>(seed) * static_cast<uint64_t>(n)) >> 32);
     }
+
+    // The same draw as Next(n), told only whether it is 0: the new seed is
+    // then below 2^32 / n, rounded up, and one comparison tells.
+    bool NextIsZero(int n) {
+        seed = seed * 134775813u + 1u;
+        const uint64_t n64 = static_cast<uint64_t>(n);
+        return seed < ((uint64_t{1} << 32) + n64 - 1) / n64;
+    }
 };
 
 // The next draw of the game's generator.

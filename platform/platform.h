@@ -71,6 +71,15 @@ public:
         polls_ += n;
         return n;
     }
+    // The same for polls the platform knows to be quiet without letting any
+    // time pass for them (a replay, from its script): the duel may then run
+    // many ticks' worth at once. Where it cannot tell, none.
+    int64_t SkipKnownQuietPolls(int64_t most) {
+        const int64_t quiet = most > 0 ? KnownQuietPolls(most) : 0;
+        const int64_t n = quiet < most ? quiet : most;
+        polls_ += n;
+        return n;
+    }
 
     virtual void ToneOn(int hz) = 0;
     virtual void ToneOff() = 0;
@@ -83,6 +92,9 @@ protected:
     // nothing: a replay knows it from its script; a window lets their time
     // pass (waking for a key) and says how many passed.
     virtual int64_t QuietPolls(int64_t /*most*/) { return 0; }
+    // Of those, how many it knows of without waiting; a platform whose
+    // polls take real time knows of none.
+    virtual int64_t KnownQuietPolls(int64_t /*most*/) { return 0; }
 
 private:
     // A platform in front of this one asks it for keys the way the game's

@@ -3,12 +3,14 @@
 #include <tuple>
 #include <vector>
 
+#include "battle/battle_gauges.h"
 #include "battle/battle_loop.h"
 #include "core/key_codes.h"
 #include "core/random.h"
 #include "duel_fixture.h"
 #include "recording_platform.h"
 #include "render/polar_point.h"
+#include "render/ship_drawing.h"
 #include "screen_compare.h"
 
 namespace spaceduel {
@@ -357,6 +359,70 @@ TEST_F(BattleLoop, StarsAreGreyOrWhiteDotsInTheArena) {
     }
     EXPECT_EQ(game.random.seed, oracle.seed);
     EXPECT_GT(stars, 0);
+}
+
+TEST_F(BattleLoop, IdleTicksAreThePlainTicksWhereNoShipWouldChange) {
+    // One field off a resting ship at a time: the idle ticks must be told
+    // apart from any tick that would change a ship, and where idle, give the
+    // pixels and draws of the plain ticks, however many of them run.
+    struct Case {
+        const char* what;
+        void (*set)(Ship&);
+        bool idle;
+    };
+    const Case cases[] = {
+        {"at rest, energy full", [](Ship&) {}, true},
+        {"no recharge, energy below full", [](Ship& s) { s.energy = 40, s.recharge = 0; }, true},
+        {"energy above full, capped back", [](Ship& s) { s.energy = 120, s.recharge = 0; }, false},
+        {"energy one below full", [](Ship& s) { s.energy = s.maxEnergy - 1; }, false},
+        {"a recharge that wraps", [](Ship& s) { s.energy = s.maxEnergy = 32767, s.recharge = 1; }, false},
+        {"a draining recharge", [](Ship& s) { s.recharge = -1; }, false},
+        {"under way", [](Ship& s) { s.speed = 1; }, false},
+        {"a speed below 0 does not move", [](Ship& s) { s.speed = -3; }, true},
+        {"a missile in its last step", [](Ship& s) { s.missileX = 300, s.missileY = 200, s.missileLife = 0; }, false},
+        {"no missile", [](Ship& s) { s.missileLife = -1; }, true},
+        {"a futon in flight", [](Ship& s) { s.futonX = 300, s.futonY = 300, s.futonLife = 1; }, false},
+        {"a spent futon", [](Ship& s) { s.futonLife = 0; }, true},
+        {"stunned", [](Ship& s) { s.mode = ModeStunned, s.modeTimer = 9; }, false},
+        {"shielded", [](Ship& s) { s.mode = ModeShielded, s.modeTimer = 9; }, false},
+        {"regenerating at full hull", [](Ship& s) { s.mode = ModeRegenerating, s.modeTimer = 9; }, false},
+        {"destroyed", [](Ship& s) { s.hull = -5; }, true},
+    };
+    for (const Case& c : cases) {
+        for (int player = 1; player <= 2; ++player) {
+            for (const bool linesDrawn : {true, false}) {
+                for (const int ticks : {0, 1, 2, 5, 37}) {
+                    SCOPED_TRACE(testing::Message() << c.what << ", player " << player << ", " << ticks << " ticks"
+                                                    << (linesDrawn ? "" : ", energy lines not drawn yet"));
+                    const auto start = [&] {
+                        NewShip(1, 1);
+                        NewShip(2, 1);
+                        one.missileLife = two.missileLife = -1;
+                        one.futonLife = two.futonLife = 0;
+                        c.set(game.Players[player]);
+                        Screen().Clear();
+                        game.random.seed = 0x5eed0000u + static_cast<uint32_t>(ticks);
+                        DrawShip(one);
+                        DrawShip(two);
+                        if (linesDrawn) DrawEnergyLines();
+                    };
+                    start();
+                    EXPECT_EQ(TickIdle(), c.idle);
+                    if (!c.idle) continue;
+                    const auto before = std::tuple(Fields(one), Fields(two));
+                    for (int i = 0; i < ticks; ++i) BattleTick();
+                    EXPECT_EQ(std::tuple(Fields(one), Fields(two)), before);
+                    const auto plain = Everything(game);
+                    const std::vector<uint8_t> plainPicture = Screen().Pixels();
+
+                    start();
+                    IdleTicks(ticks);
+                    EXPECT_EQ(Everything(game), plain);
+                    EXPECT_TRUE(Screen().Pixels() == plainPicture);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(BattleLoop, StunLastsFiftyTicksAndShieldTwenty) {

@@ -48,6 +48,31 @@ TEST(Random, TheGameDrawsFromItsOwnGeneratorFromSeedZero) {
     EXPECT_EQ(game.random.seed, probe.seed);
 }
 
+TEST(Random, NextIsZeroTellsTheSameDrawAsNext) {
+    // Seeds on each side of where a draw of n turns from 0 to 1, and a run
+    // of the sequence; n that divide 2^32 and n that do not.
+    for (const int n : {1, 2, 3, 10, 400, 600, 65535}) {
+        const uint32_t edge = static_cast<uint32_t>(((uint64_t{1} << 32) + n - 1) / n);
+        std::vector<uint32_t> seeds;
+        for (const uint32_t near : {edge, 0u, 0xFFFFFFFFu})
+            for (uint32_t d = 0; d < 3; ++d) seeds.push_back(near - 1 + d);
+        RandomGenerator walk;
+        for (int i = 0; i < 2000; ++i) {
+            walk.Next(n);
+            seeds.push_back(walk.seed);
+        }
+        for (const uint32_t landing : seeds) {
+            // It is the seed a draw lands on that decides: start from the one
+            // before it, by the multiplier's inverse.
+            const uint32_t start = (landing - 1u) * 0xD94FA8CDu;
+            RandomGenerator plain{start}, told{start};
+            EXPECT_EQ(told.NextIsZero(n), plain.Next(n) == 0) << "n " << n << ", lands on " << landing;
+            EXPECT_EQ(told.seed, landing);
+            EXPECT_EQ(plain.seed, landing);
+        }
+    }
+}
+
 TEST(Random, OneIsAlwaysZeroAndResultsStayBelowN) {
     RandomGenerator r;
     for (int i = 0; i < 1000; ++i) {

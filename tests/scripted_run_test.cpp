@@ -327,5 +327,20 @@ TEST(QuietPolls, CountedInOneStepTheRunIsTheSameWhereverItStops) {
     EXPECT_TRUE(PlayTo<HeadlessPlatform>(keys, std::nullopt) == PlayTo<EveryPoll>(keys, std::nullopt));
 }
 
+TEST(QuietPolls, IdleStretchesCountedTicksAtATimeLeaveTheSameRun) {
+    // Long stretches where no ship would change, run many ticks at once,
+    // broken by a thrust braked at once, a shot whose energy comes back over
+    // some ticks, a shield whose timer runs, and keys on and round ticks.
+    std::vector<ScriptedKey> keys = {{0, kEnter}, {0, kSpace}, {0, kExtendedPrefix}, {0, kScanUp}, {0, 'w'}, {0, kEsc}};
+    keys.insert(keys.end(), {{30000, 'w'}, {30000, 'w'}, {90000, 'x'}, {90000, 'x'}});
+    keys.insert(keys.end(), {{150001, 'e'}, {300000, 'z'}, {299999 + 30 * 3000, 'd'}, {600000, 'q'}});
+    const std::vector<int64_t> stops = {2999,   3000,   29999,  30000,  30001,  89999,  90000,  150000, 150001,
+                                        153000, 165001, 299999, 300000, 303000, 389999, 390000, 420000, 599999,
+                                        600000, 600001, 900000};
+    for (int64_t stop : stops)
+        EXPECT_TRUE(PlayTo<HeadlessPlatform>(keys, stop) == PlayTo<EveryPoll>(keys, stop)) << "stopped at " << stop;
+    EXPECT_TRUE(PlayTo<HeadlessPlatform>(keys, std::nullopt) == PlayTo<EveryPoll>(keys, std::nullopt));
+}
+
 }  // namespace
 }  // namespace spaceduel

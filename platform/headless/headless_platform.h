@@ -80,6 +80,8 @@ protected:
     bool KeyWaitingAt(int64_t poll) override;
     uint8_t NextKey() override;
     int64_t QuietPolls(int64_t most) override;
+    // A script's quiet polls take no time: all of them are known.
+    int64_t KnownQuietPolls(int64_t most) override { return QuietPolls(most); }
 
 private:
     // The next scripted code: the reader's first, then the given and pushed
