@@ -62,9 +62,11 @@ public:
         }
         lastYield_ = PageNow();
     }
+    // Rounded up: a timer is never early, so a quiet stretch of the duel
+    // ends at its one timer instead of a few hand-backs short of its end.
     void Await(Nanos until) override {
         const Nanos now = PageNow();
-        page_rest(static_cast<int>(std::clamp<Nanos>((until - now) / kNanosPerMs, 0, 1000)));
+        page_rest(static_cast<int>(std::clamp<Nanos>((until - now + kNanosPerMs - 1) / kNanosPerMs, 0, 1000)));
         lastYield_ = PageNow();
     }
     Nanos ShortestSleep() const override { return kShortestTimer; }
