@@ -79,20 +79,11 @@ var SpaceduelPage = (() => {
   window.addEventListener("resize", fit);
   document.addEventListener("fullscreenchange", fit);
 
-  // Frames are painted at the display's frames, from one picture that each
-  // frame given brings up to date where it changed; only the part changed
-  // since the last paint is painted.
+  // A frame given is painted at once, from one picture that each frame
+  // brings up to date where it changed, and only there: the game gives no
+  // more frames than the display shows, and a frame asked of the display
+  // costs more than the few boxes a duel changes.
   const picture = new ImageData(640, 480);
-  let dirty = null;  // [left, top, right, bottom] not yet painted
-  let painting = false;
-  function paint() {
-    painting = false;
-    if (!dirty) return;
-    const [left, top, right, bottom] = dirty;
-    dirty = null;
-    context.putImageData(picture, 0, 0, left, top, right - left, bottom - top);
-    page.framesPainted++;
-  }
   page.frame = (heap, rgba, boxes) => {
     for (let i = 0; i < boxes.length; i += 4) {
       const [x, y, w, h] = boxes.slice(i, i + 4);
@@ -100,13 +91,9 @@ var SpaceduelPage = (() => {
         const at = (row * 640 + x) * 4;
         picture.data.set(heap.subarray(rgba + at, rgba + at + w * 4), at);
       }
-      dirty = dirty ? [Math.min(dirty[0], x), Math.min(dirty[1], y), Math.max(dirty[2], x + w), Math.max(dirty[3], y + h)]
-                    : [x, y, x + w, y + h];
+      context.putImageData(picture, 0, 0, x, y, w, h);
     }
-    if (dirty && !painting) {
-      painting = true;
-      requestAnimationFrame(paint);
-    }
+    if (boxes.length > 0) page.framesPainted++;
   };
 
   page.signs = (paused, sound) => {
