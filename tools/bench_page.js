@@ -1,7 +1,8 @@
 // The page's cost and its pads in Debian's headless Chromium: the duel's
-// ticks a second and the CPU of the page's renderer process, quiet and with
-// both players holding keys, and how many of twenty short taps of a pad on
-// the selection screen reach the game. Run by tools/bench_page.sh.
+// ticks a second and the CPU of the page's renderer process, quiet, with
+// both players holding keys, and quiet with a pad shown to the page; and
+// how many of twenty short taps of a pad on the selection screen reach the
+// game. Run by tools/bench_page.sh.
 //   node bench_page.js SITE_DIR
 "use strict";
 
@@ -59,17 +60,24 @@ async function main() {
   const browser = await launch();
   try {
     const page = await openPage(browser);
-    // One pad of the standard layout, the driver's: window.benchPad.
+    // One pad of the standard layout, the driver's: window.benchPad. As a
+    // browser does, the page is shown it once it is pressed, and told so.
     await page.evaluateOnNewDocument(() => {
       window.benchPad = { id: "bench pad", index: 0, connected: true, mapping: "standard", axes: [0, 0, 0, 0],
                           buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
-      navigator.getGamepads = () => [window.benchPad];
+      window.showBenchPad = () => {
+        window.benchPadShown = true;
+        window.dispatchEvent(new Event("gamepadconnected"));
+      };
+      navigator.getGamepads = () => (window.benchPadShown ? [window.benchPad] : []);
     });
     await page.goto("http://127.0.0.1:" + server.address().port + "/site/index.html");
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000);
     await sleep(1000);
     await page.keyboard.press("Enter");  // to the selection screen
     await sleep(500);
+    await page.evaluate(() => window.showBenchPad());
+    await sleep(200);
     // Taps of 50 ms, right and left on the d-pad by turns, 400 ms apart.
     const before = await keyReads(page);
     for (let i = 0; i < 20; i++) {
@@ -95,6 +103,8 @@ async function main() {
     say("both players holding a key", await figures(page, pid, 10000));
     await page.keyboard.up("ArrowLeft");
     await page.keyboard.up("KeyD");
+    await page.evaluate(() => window.showBenchPad());
+    say("quiet duel, a pad shown", await figures(page, pid, 10000));
   } finally {
     await browser.close();
     server.close();

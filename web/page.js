@@ -43,7 +43,7 @@ var SpaceduelPage = (() => {
   });
   // A rest ends at the next event; a pad sends none of its own, so a long
   // rest reads the pads on its way, often enough that the shortest press
-  // is seen.
+  // is seen, once the page has seen a pad (the first comes as an event).
   const kPadLook = 40;
   page.rest = (ms) => new Promise((resume) => {
     if (page.events.length > 0) return resume();
@@ -60,7 +60,7 @@ var SpaceduelPage = (() => {
       const left = end - performance.now();
       timer = left > kPadLook ? setTimeout(look, kPadLook) : setTimeout(done, Math.max(0, left));
     };
-    timer = ms > kPadLook ? setTimeout(look, kPadLook) : setTimeout(done, ms);
+    timer = padSeen && ms > kPadLook ? setTimeout(look, kPadLook) : setTimeout(done, ms);
     wake = done;
   });
   page.sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
@@ -79,20 +79,11 @@ var SpaceduelPage = (() => {
   window.addEventListener("resize", fit);
   document.addEventListener("fullscreenchange", fit);
 
-  // Frames are painted at the display's frames, from one picture that each
-  // frame given brings up to date where it changed; only the part changed
-  // since the last paint is painted.
+  // A frame given is painted at once, from one picture that each frame
+  // brings up to date where it changed, and only there: the game gives no
+  // more frames than the display shows, and a frame asked of the display
+  // costs more than the few boxes a duel changes.
   const picture = new ImageData(640, 480);
-  let dirty = null;  // [left, top, right, bottom] not yet painted
-  let painting = false;
-  function paint() {
-    painting = false;
-    if (!dirty) return;
-    const [left, top, right, bottom] = dirty;
-    dirty = null;
-    context.putImageData(picture, 0, 0, left, top, right - left, bottom - top);
-    page.framesPainted++;
-  }
   page.frame = (heap, rgba, boxes) => {
     for (let i = 0; i < boxes.length; i += 4) {
       const [x, y, w, h] = boxes.slice(i, i + 4);
@@ -100,13 +91,9 @@ var SpaceduelPage = (() => {
         const at = (row * 640 + x) * 4;
         picture.data.set(heap.subarray(rgba + at, rgba + at + w * 4), at);
       }
-      dirty = dirty ? [Math.min(dirty[0], x), Math.min(dirty[1], y), Math.max(dirty[2], x + w), Math.max(dirty[3], y + h)]
-                    : [x, y, x + w, y + h];
+      context.putImageData(picture, 0, 0, x, y, w, h);
     }
-    if (dirty && !painting) {
-      painting = true;
-      requestAnimationFrame(paint);
-    }
+    if (boxes.length > 0) page.framesPainted++;
   };
 
   page.signs = (paused, sound) => {
@@ -234,13 +221,23 @@ var SpaceduelPage = (() => {
   // Pads of the standard layout, by their place among the browser's pads:
   // what each button and stick axis last read, so the game hears of changes.
   // The game looks at every turn of its loop; the pads are read at most
-  // this often, which no press is shorter than.
+  // this often, which no press is shorter than. A browser shows the page no
+  // pad before one is pressed, and then says so (gamepadconnected): until
+  // then the pads are read only now and then, for a browser that does not
+  // say.
   const pads = [];
   const kPadReadEvery = 25;
+  const kUnseenPadReadEvery = 1000;
+  let padSeen = false;
   let padsReadAt = -Infinity;
+  window.addEventListener("gamepadconnected", () => {
+    padSeen = true;
+    padsReadAt = -Infinity;  // the press that showed it is read at once
+    if (wake) wake();
+  });
   page.pollPads = () => {
     const at = performance.now();
-    if (at - padsReadAt < kPadReadEvery) return;
+    if (at - padsReadAt < (padSeen ? kPadReadEvery : kUnseenPadReadEvery)) return;
     padsReadAt = at;
     const now = navigator.getGamepads ? navigator.getGamepads() : [];
     for (let i = 0; i < Math.max(now.length, pads.length); i++) {
@@ -251,6 +248,7 @@ var SpaceduelPage = (() => {
         continue;
       }
       if (!pads[i]) {
+        padSeen = true;
         pads[i] = { buttons: [], axes: [] };
         page.events.push({ kind: 6, pad: i, code: pad.id + "/" + i });
       }

@@ -97,7 +97,7 @@ public:
     virtual Nanos Now() = 0;
     virtual void Sleep(Nanos span) = 0;
     // Until `until`, or until an event comes; the port counts its waits in
-    // whole milliseconds, rounded down, and may wake one late.
+    // whole milliseconds, rounded either way, and may wake one late.
     virtual void Await(Nanos until) = 0;
     virtual Nanos ShortestSleep() const = 0;
 

@@ -44,7 +44,7 @@ extern "C" {  // defined by EM_JS
 void page_open();
 // The frame as 640 x 480 RGBA bytes, of which only `count` boxes (x, y,
 // width, height each) changed; the page takes them into its picture and
-// paints it at its next display frame.
+// paints them at once.
 void page_frame(const uint32_t* rgba, const int32_t* boxes, int count);
 int page_modifiers();   // the kPage* bits held now
 void page_poll_pads();  // the pads' changes since the last look become events

@@ -25,8 +25,8 @@ constexpr Nanos kYieldPeriod = 16 * kNanosPerMs;
 // Browsers hold a timer set from a timer's own work to 4 ms at least once
 // a few are chained, as the duel's sleeps are.
 constexpr Nanos kShortestTimer = 4 * kNanosPerMs;
-// The page paints at the display's frames; 60 a second is what browsers
-// give a page that is seen.
+// The page paints each frame it is given at once, so it is given no more
+// than a display shows: 60 a second is what browsers give a page that is seen.
 constexpr Nanos kPaintPeriod = kNanosPerSecond / 60;
 // Boxes sent in one frame at most; more become the one box around them.
 constexpr size_t kMostBoxes = 16;
@@ -62,9 +62,11 @@ public:
         }
         lastYield_ = PageNow();
     }
+    // Rounded up: a timer is never early, so a quiet stretch of the duel
+    // ends at its one timer instead of a few hand-backs short of its end.
     void Await(Nanos until) override {
         const Nanos now = PageNow();
-        page_rest(static_cast<int>(std::clamp<Nanos>((until - now) / kNanosPerMs, 0, 1000)));
+        page_rest(static_cast<int>(std::clamp<Nanos>((until - now + kNanosPerMs - 1) / kNanosPerMs, 0, 1000)));
         lastYield_ = PageNow();
     }
     Nanos ShortestSleep() const override { return kShortestTimer; }

@@ -151,6 +151,7 @@ async function main() {
       await page.evaluate(() => {
         const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
         window.testPads[0] = { id: "test pad", index: 0, connected: true, mapping: "standard", buttons, axes: [0, 0, 0, 0] };
+        window.dispatchEvent(new Event("gamepadconnected"));  // as a browser tells of a pad first pressed
       });
       await sleep(200);
       const tones = await page.evaluate(() => SpaceduelPage.toneChanges);
@@ -192,6 +193,7 @@ async function main() {
     await page.evaluate(() => {
       const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
       window.testPads[0] = { id: "test pad", index: 0, connected: true, mapping: "standard", buttons, axes: [0, 0, 0, 0] };
+      window.dispatchEvent(new Event("gamepadconnected"));  // as a browser tells of a pad first pressed
     });
     await sleep(200);
     const keyReads = () => page.evaluate(() => (new TextDecoder().decode(FS.readFile("/recording.keys")).match(/^# ms /gm) || []).length);
