@@ -3,11 +3,16 @@
 # CPU, the CPU of a blocked hangar read, the cost of a present and the
 # accuracy of waits. Runs in a virtual X display of 1280 x 1024 (a 2x window).
 #   tools/bench.sh [VAR=value ...]   e.g. SDL_RENDER_DRIVER=software
-# BENCH_ARGS=--duel-only stops after the first figure.
+# BENCH_ARGS=--duel-only stops after the first figure; BENCH_PACE names
+# another build's spaceduel-bench-pace (build/'s, built first, unless given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target spaceduel-bench-pace >/dev/null
+bench=${BENCH_PACE:-}
+if [ -z "$bench" ]; then
+    cmake -S . -B build >/dev/null
+    cmake --build build -j "$(nproc)" --target spaceduel-bench-pace >/dev/null
+    bench=./build/spaceduel-bench-pace
+fi
 
 BENCH_ENV=(env "$@")
 work=$(mktemp -d)
@@ -27,4 +32,4 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "bench: Xvfb did not start" >&2; exit 1; }
 
 DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-    "${BENCH_ENV[@]}" ./build/spaceduel-bench-pace ${BENCH_ARGS:-}
+    "${BENCH_ENV[@]}" "$bench" ${BENCH_ARGS:-}

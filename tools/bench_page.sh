@@ -26,19 +26,5 @@ fi
 
 NODE_PATH="$PWD/$tooling" node tools/bench_page.js "$site"
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "bench_page: Xvfb did not start" >&2; exit 1; }
 echo "the window (spaceduel-bench-pace):"
-DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
-    "$bench" 2>/dev/null | sed -n '/^paced duel/,/^blocked/p' | grep -v '^blocked'
+BENCH_PACE=$bench tools/bench.sh 2>/dev/null | sed -n '/^paced duel/,/^blocked/p' | grep -v '^blocked'

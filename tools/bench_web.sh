@@ -32,4 +32,4 @@ for f in "$site"/*; do
 done
 printf '%-16s %8d bytes, %7d gzipped\n' "all" "$total" "$total_gz"
 
-NODE_PATH="$PWD/$tooling" node tools/bench_web.js "$site"
+NODE_PATH="$PWD/$tooling" node tools/bench_page.js "$site"

@@ -1,6 +1,6 @@
 // Driving the browser build's page in Debian's headless Chromium: a server
 // for the page's folder, the browser, and a player's first steps. Shared by
-// the browser test and tools/bench_web.sh. NODE_PATH must reach
+// the browser test and tools/bench_page.js. NODE_PATH must reach
 // puppeteer-core; CHROMIUM may name the browser.
 "use strict";
 
