@@ -65,21 +65,11 @@ public:
 
     // Counts at once up to `most` polls that the platform knows will find
     // no key and stop nothing, as if each had been made; returns how many.
-    int64_t SkipQuietPolls(int64_t most) {
-        const int64_t quiet = most > 0 ? QuietPolls(most) : 0;
-        const int64_t n = quiet < most ? quiet : most;
-        polls_ += n;
-        return n;
-    }
+    int64_t SkipQuietPolls(int64_t most) { return CountQuiet(most > 0 ? QuietPolls(most) : 0, most); }
     // The same for polls the platform knows to be quiet without letting any
     // time pass for them (a replay, from its script): the duel may then run
     // many ticks' worth at once. Where it cannot tell, none.
-    int64_t SkipKnownQuietPolls(int64_t most) {
-        const int64_t quiet = most > 0 ? KnownQuietPolls(most) : 0;
-        const int64_t n = quiet < most ? quiet : most;
-        polls_ += n;
-        return n;
-    }
+    int64_t SkipKnownQuietPolls(int64_t most) { return CountQuiet(most > 0 ? KnownQuietPolls(most) : 0, most); }
 
     virtual void ToneOn(int hz) = 0;
     virtual void ToneOff() = 0;
@@ -97,6 +87,13 @@ protected:
     virtual int64_t KnownQuietPolls(int64_t /*most*/) { return 0; }
 
 private:
+    // Counts `quiet` polls as made, no more than `most`.
+    int64_t CountQuiet(int64_t quiet, int64_t most) {
+        const int64_t n = quiet < most ? quiet : most;
+        polls_ += n;
+        return n;
+    }
+
     // A platform in front of this one asks it for keys the way the game's
     // KeyWaiting and WaitKey do.
     friend class ForwardingPlatform;
