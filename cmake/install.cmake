@@ -15,6 +15,7 @@ set(spaceduel_icons "")
 foreach(size ${SPACEDUEL_ICON_SIZES})
   list(APPEND spaceduel_icons ${spaceduel_icon_dir}/${size}x${size}/apps/spaceduel.png)
 endforeach()
+list(APPEND spaceduel_icons ${spaceduel_icon_dir}/scalable/apps/spaceduel.svg)
 add_custom_command(OUTPUT ${spaceduel_icons}
   COMMAND spaceduel-make-icon ${spaceduel_icon_dir} ${SPACEDUEL_ICON_SIZES}
   DEPENDS spaceduel-make-icon
@@ -54,6 +55,7 @@ foreach(size ${SPACEDUEL_ICON_SIZES})
   install(FILES ${spaceduel_icon_dir}/${size}x${size}/apps/spaceduel.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+install(FILES ${spaceduel_icon_dir}/scalable/apps/spaceduel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${spaceduel_man_dir}/spaceduel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${spaceduel_man_dir}/spaceduel-replay.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/data/copyright ${spaceduel_changelog}
