@@ -88,12 +88,14 @@ add_custom_target(spaceduel-data ALL
 install(TARGETS spaceduel spaceduel-replay RUNTIME DESTINATION ${SPACEDUEL_GAMES_DIR})
 # `cmake --install --strip` (and so the .deb) strips as Debian's dh_strip
 # does: the compiler's notes go too, which plain strip keeps.
-foreach(program spaceduel spaceduel-replay)
-  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+if(CMAKE_STRIP)
+  foreach(program spaceduel spaceduel-replay)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SPACEDUEL_GAMES_DIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
 endif()")
-endforeach()
+  endforeach()
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/spaceduel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${SPACEDUEL_ICON_SIZES})
   install(FILES ${spaceduel_icon_dir}/${size}x${size}/apps/spaceduel.png
