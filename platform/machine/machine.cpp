@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/duel_pace.h"
+#include "core/game_state.h"
 #include "core/key_codes.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -47,6 +48,13 @@ constexpr int kUsageTab = 43;
 constexpr int kUsageF8 = 65;
 constexpr int kUsageF9 = 66;
 bool IsPauseKey(int usage) { return usage == usage::kPause || usage == kUsageF9; }
+
+bool IsQuit(const KeyCodes& codes) { return codes.count == 1 && codes.code[0] == kCtrlQ; }
+
+// Only the duel reads Ctrl-Q; on every other screen (the selection, the
+// shop, the controls, the settlement and the wait after it, a network
+// duel's waits) it is the machine's way out, as closing the window is.
+bool QuitIsTheGames() { return game.runStatus.phase == Phase::Battle; }
 
 // Whole milliseconds from `now` to `until`, rounded up, within 1..1000.
 Nanos WholeMsUpTo(Nanos now, Nanos until) {
@@ -225,17 +233,22 @@ void Machine::KeyDown(const PortEvent& e, Nanos now) {
     if (watching_) {
         // The keyboard only steers the watching; the game's keys come from
         // the recording.
-        if (e.usage == kUsageEsc) EndRun();
+        if (e.usage == kUsageEsc || IsQuit(TranslateKey(KeyForPress(e.usage, e.label), e.mods))) EndRun();
         if (e.usage == kUsageTab) playback_.SetFast(true, now);
         return;
     }
     const KeyCodes codes = controls_.KeyDown(e.usage, e.label, e.mods, now);
+    if (IsQuit(codes)) {
+        QuitKey();
+        return;
+    }
     if (codes.count > 0) typeAhead_.Push(codes);  // a full buffer drops the key
 }
 
-// The port's own Ctrl-Q: the game's quit, or the end of a watching.
+// Ctrl-Q, or the port's own way to it: the game's quit in the duel, the end
+// of the run anywhere else and of a watching.
 void Machine::QuitKey() {
-    if (watching_) EndRun();
+    if (watching_ || !QuitIsTheGames()) EndRun();
     typeAhead_.Push(KeyCodes::Plain(kCtrlQ));
 }
 
@@ -443,15 +456,25 @@ uint8_t Machine::NextKey() {
     RequireScreen();
     if (watching_) return NextWatchedKey();
     Pump(port_->Now());
-    if (!typeAhead_.Empty()) return typeAhead_.Pop();
+    if (!typeAhead_.Empty()) return TypedKey();
     HoldFrame(port_->Now());
     for (;;) {
         const Nanos now = port_->Now();
         Pump(now);
-        if (!typeAhead_.Empty()) return typeAhead_.Pop();
+        if (!typeAhead_.Empty()) return TypedKey();
         // Sleep until an event or whatever else is due.
         port_->Await(now + WholeMsUpTo(now, NextWake()));
     }
+}
+
+// A Ctrl-Q pressed while the duel still ran (its last key's effect, the
+// settlement drawn) and read after it ends the run: the player's quit is
+// never lost between two screens.
+uint8_t Machine::TypedKey() {
+    const bool wholeKey = !typeAhead_.MidKey();
+    const uint8_t code = typeAhead_.Pop();
+    if (wholeKey && code == kCtrlQ && !QuitIsTheGames()) EndRun();
+    return code;
 }
 
 // ---- speaker and waits --------------------------------------------------

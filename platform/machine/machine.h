@@ -98,6 +98,7 @@ private:
     void PadInput(const PortEvent& e, Nanos now, bool deliver);
     int PadPlayer(int pad) const;  // -1: a pad that plays nobody
     void QuitKey();
+    uint8_t TypedKey();  // the type-ahead's next code for the game
     void SwitchSound(Nanos now);
     void SilenceSpeaker(Nanos now);
     void ExpireSign(Nanos now);
