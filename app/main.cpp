@@ -64,7 +64,14 @@ int main(int argc, char** argv) {
     // recording keeps every key read so far.
     EndProgramOnSignals();
 
-    // A recording that cannot be watched is refused before any window opens.
+    // A recording that cannot be made, or would write over another, is
+    // refused before any window opens; so is one that cannot be watched.
+    if (line.recordFile) {
+        if (const std::string problem = RecordFileProblem(*line.recordFile, line.force); !problem.empty()) {
+            Warn("spaceduel: " + problem);
+            return 2;
+        }
+    }
     LoadedRecording watched;
     if (line.watchFile) {
         watched = LoadRecording(*line.watchFile);
@@ -78,8 +85,7 @@ int main(int argc, char** argv) {
     const FolderPath settingsFile = SettingsFilePath(env);
     if (settingsFile.Found()) {
         LoadedSettings loaded = LoadSettings(settingsFile.path);
-        Warn(loaded.warning);
-        for (const std::string& line : loaded.keyWarnings) Warn(line);
+        for (const std::string& warning : loaded.warnings) Warn(warning);
         saved = loaded.settings;
     }
     const Settings run = ForThisRun(saved, line);
