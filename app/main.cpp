@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
         if (settingsFile.Found()) Warn(SaveSettings(settingsFile.path, {.fullscreen = fullscreen}));
     };
     options.screenshot = [&env](const std::vector<uint8_t>& pixels, int backdrop) {
-        Warn(SaveScreenshot(env, pixels, backdrop));
+        const SavedScreenshot shot = SaveScreenshot(env, pixels, backdrop);
+        Warn(shot.line);
+        return shot.name.empty() ? std::string("no screenshot saved") : "screenshot: " + shot.name;
     };
     ShareThePause(options);
 
@@ -113,6 +115,10 @@ int main(int argc, char** argv) {
     // the recording, which listens where the game reads, holds them too.
     ComputerPlatform seats(pc);
     SeatComputers(seats, line.computer);
+    for (const int player : {1, 2}) {
+        if (player == 1 ? line.computer.seats.one : line.computer.seats.two)
+            pc.LabelSeat(player, std::string("the computer plays here (") + LevelName(line.computer.level) + ")");
+    }
     seats.PauseBeforeHangarPresses(kComputerHangarPauseMs);
     Platform& keys = line.computer.seats.Any() ? static_cast<Platform&>(seats) : pc;
     PlatformInstall install(keys);

@@ -15,6 +15,7 @@
 #include "core/key_codes.h"
 #include "platform/machine/machine.h"
 #include "platform/screen.h"
+#include "text/text_mask.h"
 #include "watched_key_list.h"
 
 namespace spaceduel {
@@ -245,7 +246,10 @@ TEST_F(MachineTest, APauseStopsTheWaitsAndIsEndedByAKeyOrAButtonThatTheGameNever
         EXPECT_NEAR(static_cast<double>(port_->now - from), 600e6, 2e6);
         ASSERT_FALSE(port_->overlays.empty());
         EXPECT_TRUE(port_->overlays.front().paused);
+        // In words too, and only while it lasts.
+        EXPECT_EQ(port_->overlays.front().signs, TextMask(320, 286, "paused: press a key"));
         EXPECT_FALSE(port_->overlays.back().paused);
+        EXPECT_TRUE(port_->overlays.back().signs.empty());
         // Silent while paused (the sound switched off meanwhile stays so).
         ASSERT_GE(port_->spoken.size(), 1u);
         EXPECT_EQ(port_->spoken.front().what, SpeakerChange::What::Mute);
@@ -369,6 +373,40 @@ TEST_F(MachineTest, ACtrlQTypedAheadInTheDuelEndsTheRunWhereItIsRead) {
     EXPECT_EQ(port_->runsOver, 0);
     EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
     EXPECT_EQ(port_->runsOver, 1);
+}
+
+TEST_F(MachineTest, AFirstEscEndsThePauseOfAWatchingAndASecondTheWatching) {
+    machine_->Watch(KeyList({{1, 'x', 0}, {1, 'y', 5000}}), 0);
+    EXPECT_EQ(machine_->WaitKey(), 'x');
+    port_->KeyAt(port_->now + 30 * kMs, usage::kPause);
+    port_->KeyAt(port_->now + 300 * kMs, kUsageEsc);
+    port_->KeyAt(port_->now + 600 * kMs, kUsageEsc);
+    const Nanos from = port_->now;
+    EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
+    EXPECT_NEAR(static_cast<double>(port_->now - from), 600e6, 11e6);
+    EXPECT_FALSE(port_->overlays.back().paused);
+}
+
+TEST_F(MachineTest, ANoteShowsForAFewSecondsAndTheSeatsLabelsOnTheSelectionScreenOnly) {
+    const std::vector<uint8_t> note = TextMask(320, 462, "screenshot: a_b.png");
+    const std::vector<uint8_t> label = TextMask(480, 70, "the computer plays here");
+    machine_->LabelSeat(1, "the computer plays here");
+    machine_->ShowNote("screenshot: a_b.png");
+    ASSERT_FALSE(port_->overlays.empty());
+    EXPECT_EQ(port_->overlays.back().signs, note);
+    {
+        InPhase selection(Phase::Selection);
+        port_->KeyAt(port_->now + 1000 * kMs, kUsageA, U'a');
+        EXPECT_EQ(machine_->WaitKey(), 'a');
+        EXPECT_EQ(port_->overlays.back().signs, MaskUnion(note, label));
+        port_->KeyAt(port_->now + 4000 * kMs, kUsageA, U'a');
+        EXPECT_EQ(machine_->WaitKey(), 'a');
+        EXPECT_EQ(port_->overlays.back().signs, label);  // the note has gone
+    }
+    InPhase shop(Phase::Shop);
+    port_->KeyAt(port_->now + 10 * kMs, kUsageA, U'a');
+    EXPECT_EQ(machine_->WaitKey(), 'a');
+    EXPECT_TRUE(port_->overlays.back().signs.empty());
 }
 
 TEST_F(MachineTest, CtrlQEndsAWatching) {

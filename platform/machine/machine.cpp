@@ -10,6 +10,7 @@
 #include "core/key_codes.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "text/text_mask.h"
 
 namespace spaceduel {
 
@@ -37,6 +38,13 @@ constexpr Nanos kLongestAwait = 1000 * kNanosPerMs;
 constexpr Nanos kPauseLook = 50 * kNanosPerMs;
 // The speaker's sign stays this long after the sound was switched.
 constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
+// A note stays this long.
+constexpr Nanos kNoteShown = 4000 * kNanosPerMs;
+// Where the signs in words stand: the pause's under its bars, a note at the
+// foot of the picture, a seat's label below its half's texts.
+constexpr int kPauseWordsY = 286;
+constexpr int kNoteY = 462;
+constexpr int kSeatLabelY = 70;
 // The last picture of a watched recording stays this long before the end.
 constexpr Nanos kWatchLastPicture = 1500 * kNanosPerMs;
 
@@ -277,7 +285,23 @@ void Machine::PadInput(const PortEvent& e, Nanos now, bool deliver) {
 // ---- sound, signs and the pause ---------------------------------------------
 
 void Machine::SetOverlay() {
-    if (open_) port_->SetOverlay(overlay_);
+    if (!open_) return;
+    std::vector<uint8_t> signs;
+    if (paused_) signs = pauseWords_;
+    if (noteUntil_ != kNoSign) signs = MaskUnion(std::move(signs), note_);
+    if (labelsShown_) signs = MaskUnion(std::move(signs), seatLabels_);
+    overlay_.signs = std::move(signs);
+    port_->SetOverlay(overlay_);
+}
+
+void Machine::ShowNote(const std::string& text) {
+    note_ = TextMask(kScreenWidth / 2, kNoteY, text);
+    noteUntil_ = port_->Now() + kNoteShown;
+    SetOverlay();
+}
+
+void Machine::LabelSeat(int player, const std::string& text) {
+    seatLabels_ = MaskUnion(std::move(seatLabels_), TextMask(player == 1 ? 480 : 160, kSeatLabelY, text));
 }
 
 void Machine::SwitchSound(Nanos now) {
@@ -296,12 +320,25 @@ void Machine::SilenceSpeaker(Nanos now) {
     port_->Speak(now, silent ? SpeakerChange::What::Mute : SpeakerChange::What::Unmute);
 }
 
-// The speaker's sign goes once it has been seen for a while.
+// The speaker's sign and a note go once they have been seen for a while;
+// the seats' labels stand while the game is on the selection screen.
 void Machine::ExpireSign(Nanos now) {
-    if (signUntil_ == kNoSign || now < signUntil_) return;
-    signUntil_ = kNoSign;
-    overlay_.sound = SoundSign::None;
-    SetOverlay();
+    bool changed = false;
+    if (signUntil_ != kNoSign && now >= signUntil_) {
+        signUntil_ = kNoSign;
+        overlay_.sound = SoundSign::None;
+        changed = true;
+    }
+    if (noteUntil_ != kNoSign && now >= noteUntil_) {
+        noteUntil_ = kNoSign;
+        changed = true;
+    }
+    const bool labels = !seatLabels_.empty() && game.runStatus.phase == Phase::Selection;
+    if (labels != labelsShown_) {
+        labelsShown_ = labels;
+        changed = true;
+    }
+    if (changed) SetOverlay();
 }
 
 // A pause key, or the port losing the keyboard, stops the whole machine
@@ -316,6 +353,7 @@ void Machine::Pause() {
     SilenceSpeaker(start);
     holding_ = false;
     if (open_ && FrameChanged()) ShowLive(start);
+    if (pauseWords_.empty()) pauseWords_ = TextMask(kScreenWidth / 2, kPauseWordsY, "paused: press a key");
     overlay_.paused = true;
     SetOverlay();
     if (options_.pauseChanged) options_.pauseChanged(true);
@@ -406,7 +444,7 @@ void Machine::EndOfRecording() {
 // button's repeat, the speaker's sign going, the port's chores, the
 // display's next frame.
 Nanos Machine::NextWake() const {
-    Nanos wake = std::min({controls_.NextDue(), signUntil_, port_->NextChore()});
+    Nanos wake = std::min({controls_.NextDue(), signUntil_, noteUntil_, port_->NextChore()});
     if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
     return wake;
 }
