@@ -47,7 +47,7 @@ file ([keys.player1] and [keys.player2], see the README).
   Pause or F9           pause until the next key; so does leaving the window
   F8                    sound off / on
   F11 or Alt+Enter      full screen on / off
-  F12                   screenshot
+  F12                   screenshot (the window names its file)
 
 Game controllers (the first one plugged in plays player 1, the second player 2):
   d-pad or left stick   turn left / right, thrust (up), brake (down); also the
@@ -61,11 +61,12 @@ and [pad.player2]).
 
 A network duel (--host on one machine, --join on the other; port 47474 unless
 given): each machine's keyboard plays its own player, with either player's
-keys; Esc and Ctrl-Q act on both machines, and so does a pause.
+keys; Esc on the controls screen, Ctrl-Q in a duel and a pause act on both
+machines.
 
 While watching a recording:
-  Esc                   end the watching
-  Pause or F9           pause
+  Esc or Ctrl-Q         end the watching
+  Pause or F9           pause (then Esc goes on, and a second Esc ends it)
   Tab (held)            run 8 times as fast)";
 
 ParsedCommandLine Refusal(const std::string& what) {
