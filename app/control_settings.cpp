@@ -75,9 +75,9 @@ ActionKeys ReadKind(const Kind& kind, const std::vector<IniEntry>& all, std::vec
         const std::optional<Action> action = ActionNamed(e.name);
         if (!action) {
             const std::optional<std::string> meant = NearestName(e.name, ActionNames());
-            problems.push_back(Line({"line ", std::to_string(e.line + 1), ": ", where, PrintableQuote(e.name),
-                                     " is no action", meant ? " (did you mean " + *meant + "?)" : " (" + ActionList() + ")",
-                                     "; the line is skipped"}));
+            problems.push_back(
+                Line({"line ", std::to_string(e.line + 1), ": ", where, PrintableQuote(e.name), " is no action",
+                      meant ? " (did you mean " + *meant + "?)" : " (" + ActionList() + ")", "; the line is skipped"}));
             continue;
         }
         int& times = given[static_cast<size_t>(c.player)][static_cast<size_t>(*action)];

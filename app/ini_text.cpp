@@ -82,9 +82,8 @@ IniText ReadIni(const std::string& text) {
     ini_parse_stream(NextPiece, &feed, Collect, &feed);
     // A line inih had to cut in pieces is not read at all: a piece of it
     // would be read as something the player never wrote.
-    std::erase_if(read.entries, [&feed](const IniEntry& e) {
-        return std::binary_search(feed.cut.begin(), feed.cut.end(), e.line);
-    });
+    std::erase_if(read.entries,
+                  [&feed](const IniEntry& e) { return std::binary_search(feed.cut.begin(), feed.cut.end(), e.line); });
     // inih names only the first line it could not read: all of them are the
     // lines that gave it nothing and are none of the lines it passes over.
     std::vector<bool> given(feed.nextLine + 1, false);

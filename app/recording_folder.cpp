@@ -54,8 +54,7 @@ std::string RecordFileProblem(const std::string& path, bool force) {
     if (::stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return "cannot record into " + file + ": it is not a file";
         if (!force) return file + " is there already; --force records over it";
-        if (::access(path.c_str(), W_OK) != 0)
-            return "cannot record into " + file + ": " + std::strerror(errno);
+        if (::access(path.c_str(), W_OK) != 0) return "cannot record into " + file + ": " + std::strerror(errno);
         return "";
     }
     const std::string folder = FolderOf(path);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr const char* kFileName = "settings.ini";
 constexpr size_t kMaxFileBytes = 1 << 20;  // far more than any settings file; past it, not one
+constexpr size_t kMostWarnings = 20;       // problems listed one by one; the rest are counted
 
 // What a new file starts with: the settings explained, then the keys.
 constexpr const char* kNewFile =
@@ -135,26 +137,26 @@ std::vector<std::pair<int, std::string>> UnknownNames(const IniText& ini) {
     std::vector<std::pair<int, std::string>> lines;
     for (const auto& [line, section] : ini.heads) {
         if (std::find(sections.begin(), sections.end(), section) != sections.end()) continue;
-        lines.emplace_back(line, "line " + std::to_string(line) + ": the game has no section [" + PrintableText(section) +
-                        "]" + meant(NearestName(section, sections), "[", "]") + "; its lines are skipped");
+        lines.emplace_back(line, "line " + std::to_string(line) + ": the game has no section [" +
+                                     PrintableText(section) + "]" + meant(NearestName(section, sections), "[", "]") +
+                                     "; its lines are skipped");
     }
-    std::vector<std::pair<std::string, std::string>> told;  // section, name in lower case
+    std::set<std::pair<std::string, std::string>> told;  // section, name in lower case
     for (const IniEntry& e : ini.entries) {
         const bool ours = std::find(sections.begin(), sections.end(), e.section) != sections.end();
-        const bool controls = std::find(ControlSections().begin(), ControlSections().end(), e.section) !=
-                              ControlSections().end();
+        const bool controls =
+            std::find(ControlSections().begin(), ControlSections().end(), e.section) != ControlSections().end();
         if ((!ours && !e.section.empty()) || controls) continue;
         const std::pair<std::string, std::string> key{e.section, Lower(e.name)};
-        if (std::find(told.begin(), told.end(), key) != told.end()) continue;
-        told.push_back(key);
+        if (!told.insert(key).second) continue;
         const int line = static_cast<int>(e.line) + 1;
         const std::string where = "line " + std::to_string(line) + ": ";
         if (e.section.empty()) {
             std::string home;
             for (const SettingName& setting : kSettings)
                 if (key.second == setting.name) home = std::string(" (it belongs in [") + setting.section + "])";
-            lines.emplace_back(line, where + PrintableQuote(e.name) + " stands before any [section]" + home +
-                            "; the line is skipped");
+            lines.emplace_back(
+                line, where + PrintableQuote(e.name) + " stands before any [section]" + home + "; the line is skipped");
             continue;
         }
         std::vector<std::string> names;
@@ -162,7 +164,7 @@ std::vector<std::pair<int, std::string>> UnknownNames(const IniText& ini) {
             if (e.section == setting.section) names.push_back(setting.name);
         if (std::find(names.begin(), names.end(), key.second) != names.end()) continue;
         lines.emplace_back(line, where + "[" + e.section + "] has no setting " + PrintableQuote(e.name) +
-                        meant(NearestName(e.name, names), "", "") + "; the line is skipped");
+                                     meant(NearestName(e.name, names), "", "") + "; the line is skipped");
     }
     return lines;
 }
@@ -323,18 +325,22 @@ LoadedSettings LoadSettings(const std::string& path) {
                                         "; the game uses its default");
     };
     DisplaySettings& display = loaded.settings.display;
+    const auto scale = [](const std::string& v) { return WholeNumber(v, 0, kMaxScale); };
+    const auto volume = [](const std::string& v) { return WholeNumber(v, 0, kMaxVolume); };
     read(kFullscreen, "true or false", BoolValue, display.fullscreen);
-    read(kScale, "a whole number from 0 to 8", [](const std::string& v) { return WholeNumber(v, 0, kMaxScale); },
-         display.scale);
-    read(kVolume, "a whole number from 0 to 100", [](const std::string& v) { return WholeNumber(v, 0, kMaxVolume); },
-         loaded.settings.sound.volume);
-    // In the order of the file.
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [line, problem] : problems) loaded.warnings.push_back(about + problem);
+    read(kScale, "a whole number from 0 to 8", scale, display.scale);
+    read(kVolume, "a whole number from 0 to 100", volume, loaded.settings.sound.volume);
+    // In the order of the file, then the keys'.
+    std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     LoadedControls controls = ReadControls(ini);
     loaded.settings.controls = controls.controls;
-    for (const std::string& problem : controls.problems) loaded.warnings.push_back(about + problem);
+    for (std::string& problem : controls.problems) problems.emplace_back(0, std::move(problem));
+    // A file that is no settings file at all is not listed line by line.
+    const size_t listed = std::min(problems.size(), kMostWarnings);
+    for (size_t i = 0; i < listed; ++i) loaded.warnings.push_back(about + problems[i].second);
+    if (problems.size() > listed)
+        loaded.warnings.push_back(about + "has " + std::to_string(problems.size() - listed) +
+                                  " more problems, not listed one by one");
     return loaded;
 }
 

@@ -136,7 +136,7 @@ private:
     bool soundOff_ = false;       // F8
     bool speakerSilent_ = false;  // as last told to the speaker
     static constexpr Nanos kNoSign = INT64_MAX;
-    Nanos signUntil_ = kNoSign;  // the speaker's sign shows until then
+    Nanos signUntil_ = kNoSign;        // the speaker's sign shows until then
     std::vector<uint8_t> pauseWords_;  // under the paused sign, made at the first pause
     std::vector<uint8_t> note_;
     Nanos noteUntil_ = kNoSign;  // the note shows until then

@@ -135,7 +135,7 @@ public:
     void Chores(Nanos now) override { speaker_.Rest(now); }
 
     SdlSpeaker& Speaker() { return speaker_; }
-    std::function<int()> backdrop;  // the backdrop colour in force, for a screenshot
+    std::function<int()> backdrop;                 // the backdrop colour in force, for a screenshot
     std::function<void(const std::string&)> note;  // a sign in words for a moment
 
 private:

@@ -41,7 +41,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, std::stri
     if (scale <= 0) scale = std::max(fits, 1);
     if (fits > 0 && scale > fits) {
         // A window larger than the screen would hide its own edges.
-        std::fprintf(stderr, "spaceduel: the screen holds the window at %d times 640 x 480 at most, not %d: it opens at %d\n",
+        std::fprintf(stderr,
+                     "spaceduel: the screen holds the window at %d times 640 x 480 at most, not %d: it opens at %d\n",
                      fits, scale, fits);
         std::fflush(stderr);
         scale = fits;

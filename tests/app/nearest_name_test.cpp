@@ -22,10 +22,10 @@ TEST(NearestName, OneSlipForEveryThreeLettersAndNoMore) {
         {"keys.player3", "keys.player1"},  // the first of the equally near
         {"vol", std::nullopt},             // half the name is missing
         {"sale", "scale"},
-        {"sclae!", std::nullopt},          // two slips in five letters
+        {"sclae!", std::nullopt},  // two slips in five letters
         {"x", std::nullopt},
         {"", std::nullopt},
-        {"scale", std::nullopt},           // known already
+        {"scale", std::nullopt},  // known already
     };
     for (const auto& c : cases) EXPECT_EQ(NearestName(c.typed, known), c.meant) << c.typed;
 }

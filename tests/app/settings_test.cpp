@@ -190,6 +190,19 @@ TEST_F(SettingsTest, EachKeyThatCannotBeHadIsALineOfItsOwn) {
     EXPECT_NE(loaded.warnings[2].find("[keys.player2] thrust = Down"), std::string::npos) << loaded.warnings[2];
 }
 
+TEST_F(SettingsTest, AFileOfNothingButProblemsListsTwentyAndCountsTheRest) {
+    std::string text = "[display]\nscale = 2\n";
+    for (int i = 0; i < 500; ++i) text += "junk " + std::to_string(i) + "\n";
+    WriteFile(Path(), text);
+    const LoadedSettings loaded = LoadSettings(Path());
+    EXPECT_EQ(loaded.settings, Display(false, 2));
+    ASSERT_EQ(loaded.warnings.size(), 21u);
+    EXPECT_NE(loaded.warnings[0].find("line 3:"), std::string::npos) << loaded.warnings[0];
+    EXPECT_NE(loaded.warnings[19].find("line 22:"), std::string::npos) << loaded.warnings[19];
+    EXPECT_TRUE(IsWarningAbout(loaded.warnings[20], Path()));
+    EXPECT_NE(loaded.warnings[20].find("480 more problems"), std::string::npos) << loaded.warnings[20];
+}
+
 TEST_F(SettingsTest, FilesThatCannotBeReadGiveTheDefaults) {
     const std::string folderInTheWay = folder_ / "folder.ini";
     ASSERT_EQ(::mkdir(folderInTheWay.c_str(), 0700), 0);
