@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -24,8 +25,9 @@ struct SdlOptions {
     ActionKeys keys = DefaultKeys();              // the players' own keys
     ActionKeys padButtons = DefaultPadButtons();  // and pad buttons
     std::function<void(bool fullscreen)> fullscreenChanged;  // F11 or Alt+Enter
-    // F12: the picture as palette indices, and the backdrop colour in force.
-    std::function<void(const std::vector<uint8_t>& pixels, int backdrop)> screenshot;
+    // F12: the picture as palette indices, and the backdrop colour in force;
+    // gives the words the window then shows for a moment.
+    std::function<std::string(const std::vector<uint8_t>& pixels, int backdrop)> screenshot;
     std::function<void(bool paused)> pauseChanged;
     std::function<bool()> whilePaused;
 };

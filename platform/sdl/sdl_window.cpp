@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -21,10 +22,11 @@ SDL_Color PaletteColour(int index) {
     return {static_cast<Uint8>(v >> 16), static_cast<Uint8>(v >> 8), static_cast<Uint8>(v), 255};
 }
 
-// The largest whole scale at which the picture fits the desktop.
-int WindowScale() {
+// The largest whole scale at which the picture fits the desktop; 0 where
+// the desktop's size is not known.
+int FittingScale() {
     SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 1;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 0;
     return std::max(1, std::min(desktop.w / kScreenWidth, desktop.h / kScreenHeight));
 }
 
@@ -46,7 +48,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, const Win
     // The window's own pixels, not a GL texture standing in for them: a
     // 16-colour frame needs no GPU, and a software GL would cost far more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (scale <= 0) scale = WindowScale();
+    const int fits = FittingScale();
+    if (scale <= 0) scale = std::max(fits, 1);
+    if (fits > 0 && scale > fits) {
+        // A window larger than the screen would hide its own edges.
+        std::fprintf(stderr,
+                     "spaceduel: the screen holds the window at %d times 640 x 480 at most, not %d: it opens at %d\n",
+                     fits, scale, fits);
+        std::fflush(stderr);
+        scale = fits;
+    }
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     w->window_ = SDL_CreateWindow("spaceduel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                                   kScreenHeight * scale, flags);
