@@ -68,7 +68,7 @@ web() {
         -DSPACEDUEL_SITE_DIR="$PWD/build-web/site"
     cmake --build build-web/page -j "$(nproc)"
     echo "The page is in build-web/site ($((SECONDS - started)) s). Serve it with './build.sh web serve'"
-    echo "(or any static file server, e.g. python3 -m http.server -b 127.0.0.1 -d build-web/site 8000)."
+    echo "(or any static file server that sends .wasm as application/wasm)."
 }
 
 # The browser tests: the page in headless Chromium, and the replay compiled
@@ -125,8 +125,7 @@ case "${1:-}" in
         install_missing "${web_packages[@]}"
         web
         if [ "${2:-}" = serve ]; then
-            echo "spaceduel on http://127.0.0.1:${PORT:-8000}/ (Ctrl-C stops the server)"
-            exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "${PORT:-8000}"
+            exec python3 web/serve_site.py build-web/site "${PORT:-8000}"
         fi
         ;;
     webtest)

@@ -49,7 +49,7 @@ async function figures(page, browserPid, ms) {
 
 const keyReads = (page) => page.evaluate(() => {
   try {
-    return (new TextDecoder().decode(FS.readFile("/recording.keys")).match(/^# ms /gm) || []).length;
+    return (SpaceduelPage.recordingText().match(/^# ms /gm) || []).length;
   } catch (e) {
     return 0;
   }
