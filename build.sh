@@ -90,14 +90,24 @@ webtest() {
     : >"$scratch/none.keys"
     ./build/spaceduel-replay "$scratch/none.keys" --screen "$scratch/first.png"
     convert "$scratch/first.png" "rgb:$scratch/first.rgb"
-    NODE_PATH="$PWD/build-web/npm/node_modules" node tests/web/browser_test.js build-web/site \
-        "$scratch/first.rgb" "$scratch/recording.keys"
-    # The page's recording plays in the replay tool to the page's end, and
-    # watched in the page it ends on the same picture.
-    ./build/spaceduel-replay "$scratch/recording.keys" --state "$scratch/state.json" --screen "$scratch/last.png"
-    grep -q '"phase": "exit"' "$scratch/state.json"
-    convert "$scratch/last.png" "rgb:$scratch/last.rgb"
-    cmp "$scratch/last.rgb" "$scratch/recording.keys.rgb"
+    local -x NODE_PATH="$PWD/build-web/npm/node_modules"
+    node tests/web/browser_test.js build-web/site "$scratch/first.rgb" "$scratch/recording.keys"
+    node tests/web/page_life_test.js build-web/site "$scratch/life"
+    node tests/web/touch_test.js build-web/site "$scratch/touch"
+    # The page's recordings play in the replay tool to the page's end, on the
+    # picture the page ended on (a watched recording's, the computer's duel,
+    # the run through back and forward); those played by touch to their end.
+    mv "$scratch/recording.keys.rgb" "$scratch/recording.rgb"
+    local run
+    for run in recording life-computer life-back touch-400x800 touch-844x390; do
+        ./build/spaceduel-replay "$scratch/$run.keys" --state "$scratch/$run.json" --screen "$scratch/$run.png"
+        grep -q '"phase": "exit"' "$scratch/$run.json"
+        if [ -f "$scratch/$run.rgb" ]; then
+            convert "$scratch/$run.png" "rgb:$scratch/$run.last.rgb"
+            cmp "$scratch/$run.last.rgb" "$scratch/$run.rgb"
+        fi
+    done
+    echo "the page's recordings replay natively to the page's end"
     rm -rf "$scratch"
     tests/web/node_replay_check.sh build/spaceduel-replay build-web/node/spaceduel-replay.js \
         build/spaceduel-key-fuzz 300

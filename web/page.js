@@ -120,7 +120,6 @@ var SpaceduelPage = (() => {
       run.over = true;
       run.refused = refused;
       if (current !== run) return;
-      keepRun(run);
       showSigns(false, 0);
       document.getElementById("again").hidden = false;
       if (refused) {
@@ -129,6 +128,7 @@ var SpaceduelPage = (() => {
         say(run.watching ? "the recording is over: Play again to play" :
                            "the game is over: save the recording, or play again");
       }
+      keepRun(run);  // after the line above, so that a storage too full to keep it says so
       releaseTouches();
     };
     return run;

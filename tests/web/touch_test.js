@@ -107,7 +107,7 @@ async function playOnPhone(browser, origin, width, height) {
     const text = await page.evaluate(() => SpaceduelPage.recordingText());
     check(keyLines(text, "Right") > 0 && keyLines(text, "e") > 0, `${size}: two fingers press two players' keys at once`);
 
-    await page.screenshot({ path: `${outPrefix}-${width}x${height}.png` });
+    await page.screenshot({ path: `${outPrefix}-${width}x${height}.screenshot.png` });
     await tap(page, "#menu");
     await tap(page, "#quit");
     check(await waitFor(page, () => SpaceduelPage.over, 5000), `${size}: the folded bar's button ends the run`);
