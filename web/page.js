@@ -723,7 +723,7 @@ var SpaceduelPage = (() => {
   // The newest run kept that is not the one being played.
   function lastRun() {
     lastRuns = lastRuns || keptRuns();
-    return lastRuns.find((r) => !current || r.key !== current.key || current.over) || null;
+    return lastRuns.find((r) => !current || r.key !== current.key) || null;
   }
   function offerLastRun() {
     try {

@@ -85,6 +85,9 @@ async function runsAndKeys(browser, origin) {
   });
   await page.goto(origin + "/site/index.html");
   await started(page);
+  await page.click("#save");
+  check(/nothing recorded yet/.test((await status(page))[0]), "Save before any key says there is nothing to save");
+  await page.focus("#screen");
 
   // The browser's keys reach it; the game's do not.
   for (const code of ["KeyF", "KeyR", "Equal"]) {
@@ -117,6 +120,12 @@ async function runsAndKeys(browser, origin) {
   // The run ends; the page offers another without a reload.
   check(await ctrlQ(page), "Ctrl-Q ends the run");
   const first = await page.evaluate(() => SpaceduelPage.recordingText());
+  const saved = [];
+  for (let i = 0; i < 2; i++) {
+    await page.click("#save");
+    saved.push((await status(page))[0]);
+  }
+  check(/^saved as \S+\.keys$/.test(saved[0]) && saved[0] !== saved[1], `each save has a name of its own (${saved.join("; ")})`);
   check(await page.evaluate(() => !document.getElementById("again").hidden), "the page offers to play again");
   const navigations = await page.evaluate(() => performance.getEntriesByType("navigation").length);
   const framesBefore = await page.evaluate(() => SpaceduelPage.framesPainted);
