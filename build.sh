@@ -94,6 +94,7 @@ webtest() {
     node tests/web/browser_test.js build-web/site "$scratch/first.rgb" "$scratch/recording.keys"
     node tests/web/page_life_test.js build-web/site "$scratch/life"
     node tests/web/touch_test.js build-web/site "$scratch/touch"
+    python3 tests/web/serve_site_test.py build-web/site
     # The page's recordings play in the replay tool to the page's end, on the
     # picture the page ended on (a watched recording's, the computer's duel,
     # the run through back and forward); those played by touch to their end.

@@ -17,6 +17,7 @@ var SpaceduelPage = (() => {
 
   const page = {
     framesPainted: 0,
+    firstFrameAt: null,  // the page's time of its first picture
     toneChanges: 0,   // tone changes put on the audio clock
     toneLog: [],      // the latest of them: [page ms, hz]
     runs: 0,          // runs started in this page
@@ -230,7 +231,12 @@ var SpaceduelPage = (() => {
     }
     const args = run.words.slice();
     if (run.watching) {
-      run.instance.FS.writeFile("/watch.keys", run.watchText);
+      try {
+        run.instance.FS.writeFile("/watch.keys", run.watchText);
+      } catch (err) {
+        run.over = true;
+        return fail("the recording cannot be handed to the game (" + err.message + ")");
+      }
       args.push("watch=/watch.keys");
     }
     run.instance.callMain(args);
@@ -277,7 +283,8 @@ var SpaceduelPage = (() => {
       }
       context.putImageData(picture, 0, 0, x, y, w, h);
     }
-    if (boxes.length > 0) page.framesPainted++;
+    if (boxes.length === 0) return;
+    if (page.framesPainted++ === 0) page.firstFrameAt = performance.now();
   }
 
   function showSigns(paused, sound) {
@@ -773,6 +780,9 @@ var SpaceduelPage = (() => {
 
   // ---- the first run ------------------------------------------------------
 
+  // The first run is the address's mode; with none in it, two players at
+  // one keyboard. A run of any mode starts as
+  // startRun(newRun(words, null)) with the words the address would give.
   function start() {
     if ("serviceWorker" in navigator && location.protocol !== "file:") {
       navigator.serviceWorker.register("service_worker.js").catch((err) =>

@@ -202,6 +202,17 @@ async function offline(browser, siteDir) {
   await page.goto(origin + "/site/index.html");
   await started(page);
   check(await waitFor(page, () => navigator.serviceWorker.controller !== null, 10000), "the page's service worker takes it over");
+  const icons = await page.evaluate(async () => {
+    const manifest = await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
+    const loaded = await Promise.all(manifest.icons.map(async (icon) => {
+      const answer = await fetch(new URL(icon.src, location.href));
+      const picture = await createImageBitmap(await answer.blob());
+      return `${picture.width}x${picture.height}` === icon.sizes ? icon.sizes : "wrong " + icon.sizes;
+    }));
+    return [manifest.name, manifest.start_url, loaded];
+  });
+  check(icons[0] === "spaceduel" && icons[2].join() === "192x192,512x512",
+        `the manifest names the game and its icons, each of its size (${JSON.stringify(icons)})`);
   await page.evaluate(() => navigator.serviceWorker.ready);
   await new Promise((resolve) => server.close(resolve) || server.closeAllConnections());
   await page.reload();
