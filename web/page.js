@@ -197,6 +197,9 @@ var SpaceduelPage = (() => {
     if (current && !current.over) finishRun(current);
     current = run;
     page.runs++;
+    // The pads the page knows are shown to the new run as newly come.
+    pads.length = 0;
+    padsReadAt = -Infinity;
     document.getElementById("again").hidden = true;
     showTouchFor(run);
     if (!run.watching) say(run.words.length > 0 ? "playing: " + run.words.join(" ") : "");
