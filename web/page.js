@@ -243,7 +243,7 @@ var SpaceduelPage = (() => {
         run.over = true;
         return fail("the recording cannot be handed to the game (" + err.message + ")");
       }
-      args.push("watch=/watch.keys");
+      args.push("--watch", "/watch.keys");
     }
     run.instance.callMain(args);
   }

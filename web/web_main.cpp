@@ -1,7 +1,8 @@
 // spaceduel in a browser page: the same game on the page's platform. The
 // page starts one instance of this program for each run, with the run's mode
 // as words of the page's address ("computer=2", "level=hard"), or a
-// recording the player chose to watch ("watch=/watch.keys"). Every run that
+// recording the player chose to watch ("--watch /watch.keys", which no
+// address gives: each of its words has its "="). Every run that
 // is played is recorded as a key script into the instance's memory
 // (/recording.keys), which the page offers as a download and keeps when it
 // goes away.
@@ -44,8 +45,9 @@ struct PageMode {
     ComputerOptions computer;
 };
 
-// The address's words as a mode; a word that names nothing known is said
-// and left out, a value that cannot be taken refuses the run (none).
+// The run's words (the address's, or the page's own --watch FILE) as a
+// mode; a word that names nothing known is said and left out, a value that
+// cannot be taken refuses the run (none).
 std::optional<PageMode> ModeOf(int argc, char** argv) {
     PageMode mode;
     std::optional<Level> level;
@@ -55,8 +57,8 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
         const std::string_view name = word.substr(0, equals);
         const std::string_view value = equals == std::string_view::npos ? std::string_view{} : word.substr(equals + 1);
         const std::string quoted = PrintableQuote(std::string(value));
-        if (name == "watch") {
-            mode.watchFile = std::string(value);
+        if (word == "--watch" && i + 1 < argc) {
+            mode.watchFile = argv[++i];
         } else if (name == "computer") {
             const std::optional<Seats> seats = SeatsNamed(value);
             if (!seats) {
@@ -79,10 +81,6 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
             mode.computer.level = *level;
         else
             Say("level= is for the computer (computer=1, 2 or both); it is left out");
-    }
-    if (mode.watchFile && mode.computer.seats.Any()) {
-        Say("the computer does not play in a watched recording; it is left out");
-        mode.computer.seats = {};
     }
     return mode;
 }
