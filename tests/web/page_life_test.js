@@ -82,6 +82,8 @@ async function runsAndKeys(browser, origin) {
   await page.evaluateOnNewDocument(() => {
     window.keysSeen = [];  // after the page's own handlers: whether each key was kept from the browser
     window.addEventListener("keydown", (e) => window.keysSeen.push([e.code, e.ctrlKey, e.defaultPrevented]));
+    window.testPads = [];  // the browser's game controllers are the test's
+    navigator.getGamepads = () => window.testPads;
   });
   await page.goto(origin + "/site/index.html");
   await started(page);
@@ -110,6 +112,12 @@ async function runsAndKeys(browser, origin) {
 
   // Another window pauses the run, as the window's does.
   await playToDuel(page);
+  await page.evaluate(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    window.testPads[0] = { id: "test pad", index: 0, connected: true, mapping: "standard", buttons, axes: [0, 0, 0, 0] };
+    window.dispatchEvent(new Event("gamepadconnected"));
+  });
+  await sleep(300);
   await page.evaluate(() => window.dispatchEvent(new Event("blur")));
   await sleep(300);
   const [pausedAt, sign] = await page.evaluate(() => [SpaceduelPage.polls, document.getElementById("signs").textContent]);
@@ -133,6 +141,21 @@ async function runsAndKeys(browser, origin) {
   await waitFor(page, (n) => SpaceduelPage.framesPainted > n && !SpaceduelPage.over, 10000, framesBefore);
   const again = await page.evaluate(() => [SpaceduelPage.runs, SpaceduelPage.over, location.href, SpaceduelPage.recordingText()]);
   check(again[0] === 2 && again[1] === false && keyReads(again[3]) === 0, "Play again starts a new run, recorded afresh");
+  // A pad the page saw in the first run plays in the second: its d-pad
+  // walks the selection screen.
+  await page.keyboard.press("Enter");
+  await sleep(300);
+  const readBefore = keyReads(await page.evaluate(() => SpaceduelPage.recordingText()));
+  await page.evaluate(async () => {
+    window.testPads[0].buttons[15] = { pressed: true, value: 1 };
+    await new Promise((r) => setTimeout(r, 100));
+    window.testPads[0].buttons[15] = { pressed: false, value: 0 };
+  });
+  await sleep(300);
+  check(keyReads(await page.evaluate(() => SpaceduelPage.recordingText())) === readBefore + 1,
+        "a pad the page knew already plays in the next run");
+  await page.keyboard.press("ArrowLeft");  // back to the first class, as playToDuel has it
+  await sleep(200);
   check(await playToDuel(page), "the second run plays to the duel");
   check(await ctrlQ(page), "the second run ends as the first");
   check(await page.evaluate(() => performance.getEntriesByType("navigation").length) === navigations &&
