@@ -46,11 +46,6 @@ var SpaceduelPage = (() => {
   function addressWords() {
     return Array.from(new URLSearchParams(location.search), ([name, value]) => name + "=" + value);
   }
-  function computerSeats(words) {
-    const word = words.find((w) => w.startsWith("computer="));
-    const seats = word ? word.slice(9) : "";
-    return { one: seats === "1" || seats === "both", two: seats === "2" || seats === "both" };
-  }
 
   function newRun(words, watchText) {
     const run = {
@@ -64,6 +59,7 @@ var SpaceduelPage = (() => {
       complaint: false,
       started: new Date(),
       key: "spaceduel-run-" + Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 8),
+      computer: { one: false, two: false },  // the seats the computer plays, as the game says
       instance: null,
       wake: null,
       yielded: null,
@@ -120,6 +116,10 @@ var SpaceduelPage = (() => {
     run.tone = live(tone);
     run.silence = live(silence);
     run.pollPads = () => { if (current === run) pollPads(run); };
+    run.computerSeats = (one, two) => {
+      run.computer = { one: one, two: two };
+      if (current === run) showTouchFor(run);
+    };
     run.ended = (refused) => {
       run.over = true;
       run.refused = refused;
@@ -594,7 +594,7 @@ var SpaceduelPage = (() => {
   // The players the computer leaves to people; with nobody at the
   // computer, player 1, or both on one screen when asked.
   function showTouchFor(run) {
-    const computer = computerSeats(run.words);
+    const computer = run.computer;
     twoTouch.hidden = run.watching || computer.one || computer.two || !touching;
     if (run.watching) return layTouch([]);
     const people = [1, 2].filter((p) => !(p === 1 ? computer.one : computer.two));

@@ -24,6 +24,7 @@
 #include "platform/machine/watched_recording.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
+#include "platform/web/page_calls.h"
 #include "platform/web/web_platform.h"
 
 using namespace spaceduel;
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
     // recording, which listens where the game reads, holds them too.
     ComputerPlatform seats(pf);
     SeatComputers(seats, mode->computer);
+    page_computer_seats(mode->computer.seats.one, mode->computer.seats.two);
     seats.PauseBeforeHangarPresses(kComputerHangarPauseMs);
     Platform& keys = mode->computer.seats.Any() ? static_cast<Platform&>(seats) : pf;
     PlatformInstall install(keys);

@@ -63,6 +63,9 @@ void page_yield();
 void page_sleep(int ms);
 void page_rest(int ms);
 void page_polls(double polls);  // the run's poll count, for the page's figures
+// The seats the computer plays in this run: the page gives its touch
+// controls to the others.
+void page_computer_seats(bool one, bool two);
 // The game is over; `refused` when it did not run (a recording that cannot
 // be watched, an option it cannot take), which its line on standard error
 // has said.

@@ -60,6 +60,7 @@ async function computerDuel(browser, origin) {
   const single = await openPage(browser);
   await single.goto(origin + "/site/index.html?computer=2");
   await started(single);
+  check((await single.evaluate(() => SpaceduelPage.touchPlayers)).join() === "1", "with ?computer=2 the touch controls are player 1's");
   await single.keyboard.press("Enter");
   check(await waitFor(single, () => /^\d+ Space$/m.test(SpaceduelPage.recordingText() || ""), 10000),
         "with ?computer=2 the computer confirms player 2's ship, and the recording holds its press");
