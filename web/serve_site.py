@@ -14,8 +14,8 @@ import re
 import sys
 
 TYPES = {".wasm": "application/wasm", ".webmanifest": "application/manifest+json", ".js": "text/javascript",
-         ".html": "text/html; charset=utf-8", ".css": "text/css", ".png": "image/png", ".keys": "text/plain"}
-COMPRESSED = {".wasm", ".webmanifest", ".js", ".html", ".css", ".keys"}
+         ".html": "text/html; charset=utf-8", ".css": "text/css", ".png": "image/png", ".svg": "image/svg+xml", ".keys": "text/plain"}
+COMPRESSED = {".wasm", ".webmanifest", ".js", ".html", ".css", ".svg", ".keys"}
 NAMED_BY_CONTENTS = re.compile(r"\.[0-9a-f]{10}\.[a-z]+$")
 
 

@@ -15,7 +15,7 @@ const puppeteer = require("puppeteer-core");
 // every answer (a security policy).
 const types = {
   ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
-  ".png": "image/png", ".webmanifest": "application/manifest+json",
+  ".png": "image/png", ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json",
 };
 function serve(siteDir, options = {}) {
   const server = http.createServer((req, res) => {

@@ -229,13 +229,15 @@ async function offline(browser, siteDir) {
   const icons = await page.evaluate(async () => {
     const manifest = await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
     const loaded = await Promise.all(manifest.icons.map(async (icon) => {
-      const answer = await fetch(new URL(icon.src, location.href));
-      const picture = await createImageBitmap(await answer.blob());
-      return `${picture.width}x${picture.height}` === icon.sizes ? icon.sizes : "wrong " + icon.sizes;
+      const picture = new Image();
+      picture.src = new URL(icon.src, location.href);
+      await picture.decode();
+      const side = `${picture.naturalWidth}x${picture.naturalHeight}`;
+      return icon.sizes === "any" || side === icon.sizes ? icon.type + " " + icon.sizes : "wrong " + side;
     }));
     return [manifest.name, manifest.start_url, loaded];
   });
-  check(icons[0] === "spaceduel" && icons[2].join() === "192x192,512x512",
+  check(icons[0] === "spaceduel" && icons[2].join() === "image/png 192x192,image/png 512x512,image/svg+xml any",
         `the manifest names the game and its icons, each of its size (${JSON.stringify(icons)})`);
   await page.evaluate(() => navigator.serviceWorker.ready);
   await new Promise((resolve) => server.close(resolve) || server.closeAllConnections());
