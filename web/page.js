@@ -767,7 +767,9 @@ var SpaceduelPage = (() => {
       lastRuns = null;
       offerLastRun();
     } catch (err) {
-      warn("the browser's storage is full: this run is not kept once the page closes; save it now");
+      warn(err.name === "QuotaExceededError"
+          ? "the browser's storage is full: this run is not kept once the page closes; save it now"
+          : "the browser gives the page no storage: this run is not kept once the page closes; save it now");
     }
   }
   const saveLast = document.getElementById("save-last");
