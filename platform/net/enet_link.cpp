@@ -288,7 +288,10 @@ void EnetLink::Send(const NetMessage& message) {
 }
 
 void EnetLink::ForgetPartner() {
-    if (partner_ != nullptr) enet_peer_disconnect_later(partner_, 0);
+    if (partner_ != nullptr) {
+        partner_->data = this;  // forgotten: whatever else it sends is not read
+        enet_peer_disconnect_later(partner_, 0);
+    }
     partner_ = nullptr;
     gone_ = false;
     goneReason_.clear();

@@ -202,7 +202,7 @@ void SecureLink::WrongCode() {
     // guest's did: both windows say so.
     SendSealed(HelloMessage{});
     wrongCode_ = true;
-    wrongCodeReason_ = "the code is wrong: type the one the host's window shows";
+    wrongCodeReason_ = "the code is wrong: join with the code the host shows";
 }
 
 void SecureLink::Reject(bool quietly) {

@@ -47,8 +47,9 @@ public:
     // The keys are agreed and the other machine has shown it has the code.
     bool Locked() const { return stage_ == Stage::Locked; }
     // Messages dropped since the link was made: sealed with other keys,
-    // altered, heard before, or not sealed at all. Each but one heard
-    // before also gets a line, the first few and then one in a thousand.
+    // altered, heard before, or not sealed at all. Those that fail the check
+    // (not the doubles a line may bring) get a line too, the first few and
+    // then one in a thousand.
     int64_t Rejected() const { return rejected_; }
 
     // A key of 32 bytes, a box of the seal's own bytes around a message.
