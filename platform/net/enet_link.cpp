@@ -228,7 +228,7 @@ void EnetLink::Service(int waitMs) {
     if (listening_) DropHalfOpen(now);
     if (!listening_ && partner_ == nullptr && !saidNoAnswer_ && now - callStart_ > kNoAnswerNs) {
         saidNoAnswer_ = true;
-        Notice("no answer from " + joinHost_ + ":" + std::to_string(joinPort_) + " yet");
+        Notice("no answer from " + Calling() + " yet");
     }
     for (auto it = callers_.begin(); it != callers_.end();) {
         if (now - it->second < kGreetingNs || it->first->data != nullptr) {
@@ -249,13 +249,13 @@ void EnetLink::DropHalfOpen(int64_t now) {
     for (ENetPeer* peer = host_->peers; peer < host_->peers + host_->peerCount; ++peer)
         if (peer->state != ENET_PEER_STATE_DISCONNECTED) ++busy;
     std::erase_if(halfOpen_, [](const auto& h) {
-        return h.first->state == ENET_PEER_STATE_DISCONNECTED || h.first->state == ENET_PEER_STATE_CONNECTED ||
+        return (h.first->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+                h.first->state != ENET_PEER_STATE_CONNECTION_PENDING) ||
                h.first->connectID != h.second.first;
     });
     for (ENetPeer* peer = host_->peers; peer < host_->peers + host_->peerCount; ++peer) {
         const bool calling = peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
-                             peer->state == ENET_PEER_STATE_CONNECTION_PENDING ||
-                             peer->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+                             peer->state == ENET_PEER_STATE_CONNECTION_PENDING;
         if (calling && !halfOpen_.contains(peer)) halfOpen_[peer] = {peer->connectID, now};
     }
     if (busy * 2 < kPeers) return;
@@ -268,6 +268,8 @@ void EnetLink::DropHalfOpen(int64_t now) {
         halfOpen_.erase(peer);
         ++droppedCalls_;
         --busy;
+        if (droppedCalls_ == 1 || droppedCalls_ % 100 == 0)
+            Notice("dropped calls that did not go through (" + std::to_string(droppedCalls_) + " so far)");
     }
 }
 

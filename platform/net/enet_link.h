@@ -51,8 +51,6 @@ public:
     // calling), and whom it calls, as HOST:PORT.
     bool Unanswered() const;
     std::string Calling() const;
-    // The host's: calls dropped before they were through.
-    int64_t DroppedCalls() const { return droppedCalls_; }
 
 private:
     EnetLink(ENetHost* host, bool listening, uint32_t build);

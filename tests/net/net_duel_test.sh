@@ -190,6 +190,7 @@ flood)
     [ $took -le 2000 ] || fail "the guest got in only after $took ms"
     wait "$hostpid" || fail "the host ended with status $?"
     wait "$guestpid" || fail "the guest ended with status $?"
+    grep -q "dropped calls that did not go through" "$work/host.err" || fail "the host did not say it dropped calls"
     echo "the guest got in $took ms after 100 calls that never went through"
     ;;
 no-answer)
