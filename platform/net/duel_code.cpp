@@ -27,7 +27,8 @@ std::optional<std::string> DuelCodeFrom(std::string_view typed) {
     for (char c : typed) {
         if (c == '-' || c == ' ') continue;
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (kDuelCodeLetters.find(c) == std::string_view::npos || letters.size() == kDuelCodeLength) return std::nullopt;
+        if (kDuelCodeLetters.find(c) == std::string_view::npos || letters.size() == kDuelCodeLength)
+            return std::nullopt;
         letters += c;
     }
     if (letters.size() != kDuelCodeLength) return std::nullopt;

@@ -49,7 +49,8 @@ std::array<uint8_t, 2 + 8> Signed(uint8_t lane, uint64_t number) {
 
 }  // namespace
 
-SecureLink::SecureLink(NetLink& inner, std::string code, bool host) : inner_(inner), code_(std::move(code)), host_(host) {
+SecureLink::SecureLink(NetLink& inner, std::string code, bool host)
+    : inner_(inner), code_(std::move(code)), host_(host) {
     StartSodium();
 }
 
@@ -183,7 +184,8 @@ void SecureLink::TakeBox(const SealedMessage& sealed) {
         return;
     }
     std::optional<NetMessage> message = plain ? DecodeMessage(*plain) : std::nullopt;
-    if (!message || std::holds_alternative<SealedMessage>(*message) || MayComeOutOfOrder(*message) != sealed.outOfOrder) {
+    if (!message || std::holds_alternative<SealedMessage>(*message) ||
+        MayComeOutOfOrder(*message) != sealed.outOfOrder) {
         // A line may bring a packet twice: that is no stranger's doing.
         Reject(!plain && heardBefore_);
         return;
@@ -216,8 +218,9 @@ void SecureLink::Reject(bool quietly) {
 
 bool SecureLink::MakeKeys(const uint8_t* theirs) {
     std::array<uint8_t, kKeyBytes> rx{}, tx{};
-    const int made = host_ ? crypto_kx_server_session_keys(rx.data(), tx.data(), public_.data(), secret_.data(), theirs)
-                           : crypto_kx_client_session_keys(rx.data(), tx.data(), public_.data(), secret_.data(), theirs);
+    const int made = host_
+                         ? crypto_kx_server_session_keys(rx.data(), tx.data(), public_.data(), secret_.data(), theirs)
+                         : crypto_kx_client_session_keys(rx.data(), tx.data(), public_.data(), secret_.data(), theirs);
     if (made != 0) return false;
     // Both keys, the guest's first: what the seal is bound to.
     std::array<uint8_t, 2 * kKeyBytes> both{};
@@ -283,8 +286,8 @@ std::optional<std::vector<uint8_t>> SecureLink::Opened(const SealedMessage& seal
     for (size_t i = 0; i < 8; ++i) number |= uint64_t{sealed.bytes[1 + i]} << (8 * i);
     // Heard before (or, in order, older than what was): dropped unopened.
     const bool fresh = lane == 0 ? number >= nextInOrder_
-                                 : number >= outOfOrderTop_ ||
-                                       (outOfOrderTop_ - 1 - number < kWindow && !outOfOrderSeen_[outOfOrderTop_ - 1 - number]);
+                                 : number >= outOfOrderTop_ || (outOfOrderTop_ - 1 - number < kWindow &&
+                                                                !outOfOrderSeen_[outOfOrderTop_ - 1 - number]);
     heardBefore_ = !fresh;
     if (heardBefore_) return std::nullopt;
     const auto nonce = Nonce(lane, number);

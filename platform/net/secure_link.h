@@ -84,7 +84,7 @@ private:
     // what has been opened.
     std::array<uint64_t, 2> sendNumber_{};
     uint64_t nextInOrder_ = 0;
-    uint64_t outOfOrderTop_ = 0;  // one past the newest opened
+    uint64_t outOfOrderTop_ = 0;           // one past the newest opened
     std::bitset<kWindow> outOfOrderSeen_;  // bit i: newest - i opened
     bool wrongCode_ = false;
     std::string wrongCodeReason_;

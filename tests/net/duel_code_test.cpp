@@ -26,9 +26,9 @@ TEST(DuelCode, TypedCodesAreReadAsShownOrRefused) {
         const char* typed;
         std::optional<std::string> read;
     } cases[] = {
-        {"K7Q-4MZ", "K7Q-4MZ"}, {"k7q4mz", "K7Q-4MZ"}, {"K7Q 4MZ", "K7Q-4MZ"}, {" k7q-4mZ ", "K7Q-4MZ"},
-        {"K7Q-4M", std::nullopt}, {"K7Q-4MZQ", std::nullopt}, {"K7Q-4M0", std::nullopt},  // 0: not in the alphabet
-        {"I7Q-4MZ", std::nullopt}, {"K7Q_4MZ", std::nullopt}, {"", std::nullopt},
+        {"K7Q-4MZ", "K7Q-4MZ"},    {"k7q4mz", "K7Q-4MZ"},      {"K7Q 4MZ", "K7Q-4MZ"},    {" k7q-4mZ ", "K7Q-4MZ"},
+        {"K7Q-4M", std::nullopt},  {"K7Q-4MZQ", std::nullopt}, {"K7Q-4M0", std::nullopt},  // 0: not in the alphabet
+        {"I7Q-4MZ", std::nullopt}, {"K7Q_4MZ", std::nullopt},  {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(DuelCodeFrom(c.typed), c.read) << c.typed;
 }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -129,8 +129,10 @@ TEST_F(Secured, MessagesArriveWholeAndOnceOverABadLine) {
     std::vector<NetMessage> inOrder, sentInOrder;
     std::vector<uint64_t> beats;
     for (const NetMessage& m : hostHeard) {
-        if (const HeartbeatMessage* b = std::get_if<HeartbeatMessage>(&m)) beats.push_back(b->polls);
-        else inOrder.push_back(m);
+        if (const HeartbeatMessage* b = std::get_if<HeartbeatMessage>(&m))
+            beats.push_back(b->polls);
+        else
+            inOrder.push_back(m);
     }
     for (const NetMessage& m : sent)
         if (!std::holds_alternative<HeartbeatMessage>(m)) sentInOrder.push_back(m);
