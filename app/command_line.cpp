@@ -90,10 +90,12 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 // the option in the player's terms. Empty when neither is found.
 std::string ValueMismatch(int argc, const char* const* argv) {
     static constexpr std::string_view kFlags[] = {"--fullscreen", "--no-record", "--help", "--version"};
-    static constexpr std::string_view kValued[][2] = {
-        {"--scale", "a whole number from 1 to 8"}, {"--record", "a file name"}, {"--watch", "a file name"},
-        {"--join", "a machine's name or address and the host's code"}, {"--computer", "1, 2 or both"},
-        {"--level", "easy, normal or hard"}};
+    static constexpr std::string_view kValued[][2] = {{"--scale", "a whole number from 1 to 8"},
+                                                      {"--record", "a file name"},
+                                                      {"--watch", "a file name"},
+                                                      {"--join", "a machine's name or address and the host's code"},
+                                                      {"--computer", "1, 2 or both"},
+                                                      {"--level", "easy, normal or hard"}};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;

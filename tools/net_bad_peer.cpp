@@ -97,8 +97,7 @@ int BadHost(uint16_t port, const std::string& code) {
     link.Send(StreamMessage{1, 3000, {{1800, 32, 0}}});  // a key where it was complete
     for (int i = 0; i < 100; ++i) {
         link.Service(10);
-        while (link.Next()) {
-        }
+        while (link.Next()) {}
     }
     // Silence: no goodbye, no more answers.
     return 0;

@@ -254,8 +254,8 @@ void EnetLink::DropHalfOpen(int64_t now) {
                h.first->connectID != h.second.first;
     });
     for (ENetPeer* peer = host_->peers; peer < host_->peers + host_->peerCount; ++peer) {
-        const bool calling = peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
-                             peer->state == ENET_PEER_STATE_CONNECTION_PENDING;
+        const bool calling =
+            peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer->state == ENET_PEER_STATE_CONNECTION_PENDING;
         if (calling && !halfOpen_.contains(peer)) halfOpen_[peer] = {peer->connectID, now};
     }
     if (busy * 2 < kPeers) return;

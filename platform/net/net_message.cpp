@@ -7,7 +7,20 @@ namespace spaceduel {
 namespace {
 
 // The type byte of each message, in the order of NetMessage's alternatives.
-enum class Type : uint8_t { Hello = 1, Welcome, Refuse, Ping, Input, Stream, Heartbeat, Hash, Diverged, Pause, Bye, Sealed };
+enum class Type : uint8_t {
+    Hello = 1,
+    Welcome,
+    Refuse,
+    Ping,
+    Input,
+    Stream,
+    Heartbeat,
+    Hash,
+    Diverged,
+    Pause,
+    Bye,
+    Sealed
+};
 
 class Writer {
 public:

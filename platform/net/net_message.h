@@ -129,8 +129,9 @@ struct SealedMessage {
     bool operator==(const SealedMessage&) const = default;
 };
 
-using NetMessage = std::variant<HelloMessage, WelcomeMessage, RefuseMessage, PingMessage, InputMessage, StreamMessage,
-                                HeartbeatMessage, HashMessage, DivergedMessage, PauseMessage, ByeMessage, SealedMessage>;
+using NetMessage =
+    std::variant<HelloMessage, WelcomeMessage, RefuseMessage, PingMessage, InputMessage, StreamMessage,
+                 HeartbeatMessage, HashMessage, DivergedMessage, PauseMessage, ByeMessage, SealedMessage>;
 
 // The messages that may be lost, doubled or overtaken on the way, so are
 // sent unsequenced; every other one arrives whole and in order.
