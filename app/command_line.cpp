@@ -184,7 +184,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     CLI::Option* joinOption =
         app.add_option("--join", join,
                        "Play a network duel as player 2 with the machine HOST (at PORT), with the code its "
-                       "window shows; also written HOST:PORT/CODE, and [ADDRESS]:PORT/CODE for an IPv6 address")
+                       "window shows; also written HOST:PORT/CODE")
             ->type_name("HOST[:PORT] CODE")
             ->expected(1, 2);
     CLI::Option* computerOption =
