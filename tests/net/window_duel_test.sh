@@ -4,7 +4,9 @@
 #   - a host alone says it waits, with the duel's code, and Esc cancels it
 #     (status 0); a second host on the same port says in its window that the
 #     port is taken, and Esc ends it with status 3; a guest with the wrong
-#     code says so in its window, and Esc ends it with status 3;
+#     code says so in its window, and Esc ends it with status 3; a guest
+#     that nobody answers says so after 3 seconds, keeps calling, and Esc
+#     cancels it (status 0);
 #   - a whole round and the start of the next: player 1 buys a launcher,
 #     flies below player 2 and sinks it with missiles; both screens equal on
 #     the settlement and on the next controls screen, which wait for Esc; in
@@ -113,6 +115,18 @@ shot "$two" wrong
 press "$two" Escape
 [ "$(exits $guestpid 30)" = 3 ] || fail "Esc did not end the guest with the wrong code with status 3"
 grep -q "refused a caller that gave the wrong code" "$work/cancel-one.err" || fail "the host did not say the code was wrong"
+DISPLAY=$two "$game" --join "127.0.0.1:$((port + 3))/$code" --scale 1 --no-record 2>"$work/unanswered.err" &
+guestpid=$!
+pids+=($guestpid)
+sleep 1.5
+shot "$two" calling
+sleep 2.5
+shot "$two" unanswered
+[ "$(differ calling unanswered)" != 0 ] || fail "the guest's window does not say nobody answers"
+grep -q "no answer from 127.0.0.1:$((port + 3)) yet" "$work/unanswered.err" || fail "the guest did not say nobody answers"
+kill -0 "$guestpid" 2>/dev/null || fail "the guest gave up calling"
+press "$two" Escape
+[ "$(exits $guestpid 30)" = 0 ] || fail "Esc did not end the calling guest with status 0"
 hostpid=$firsthost
 press "$one" Escape
 [ "$(exits $hostpid 30)" = 0 ] || fail "Esc did not end the waiting host with status 0"
