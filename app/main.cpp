@@ -23,6 +23,7 @@
 #include "platform/recorder.h"
 #include "platform/sdl/host_clock.h"
 #include "platform/sdl/sdl_platform.h"
+#include "render/ship_icon.h"
 
 using namespace spaceduel;
 
@@ -64,7 +65,14 @@ int main(int argc, char** argv) {
     // recording keeps every key read so far.
     EndProgramOnSignals();
 
-    // A recording that cannot be watched is refused before any window opens.
+    // A recording that cannot be made, or would write over another, is
+    // refused before any window opens; so is one that cannot be watched.
+    if (line.recordFile) {
+        if (const std::string problem = RecordFileProblem(*line.recordFile, line.force); !problem.empty()) {
+            Warn("spaceduel: " + problem);
+            return 2;
+        }
+    }
     LoadedRecording watched;
     if (line.watchFile) {
         watched = LoadRecording(*line.watchFile);
@@ -78,8 +86,7 @@ int main(int argc, char** argv) {
     const FolderPath settingsFile = SettingsFilePath(env);
     if (settingsFile.Found()) {
         LoadedSettings loaded = LoadSettings(settingsFile.path);
-        Warn(loaded.warning);
-        for (const std::string& line : loaded.keyWarnings) Warn(line);
+        for (const std::string& warning : loaded.warnings) Warn(warning);
         saved = loaded.settings;
     }
     const Settings run = ForThisRun(saved, line);
@@ -87,6 +94,9 @@ int main(int argc, char** argv) {
     SdlOptions options;
     options.scale = run.display.scale;
     options.fullscreen = run.display.fullscreen;
+    // The desktop's icon for the window: the game's own, as its menu entry shows it.
+    constexpr int kWindowIconSide = 64;
+    options.icon = {kWindowIconSide, ShipIconRgba(kWindowIconSide)};
     options.volume = run.sound.volume;
     options.keys = run.controls.keys;
     options.padButtons = run.controls.padButtons;
@@ -95,7 +105,9 @@ int main(int argc, char** argv) {
         if (settingsFile.Found()) Warn(SaveSettings(settingsFile.path, {.fullscreen = fullscreen}));
     };
     options.screenshot = [&env](const std::vector<uint8_t>& pixels, int backdrop) {
-        Warn(SaveScreenshot(env, pixels, backdrop));
+        const SavedScreenshot shot = SaveScreenshot(env, pixels, backdrop);
+        Warn(shot.line);
+        return shot.name.empty() ? std::string("no screenshot saved") : "screenshot: " + shot.name;
     };
     ShareThePause(options);
 
@@ -107,6 +119,10 @@ int main(int argc, char** argv) {
     // the recording, which listens where the game reads, holds them too.
     ComputerPlatform seats(pc);
     SeatComputers(seats, line.computer);
+    for (const int player : {1, 2}) {
+        if (player == 1 ? line.computer.seats.one : line.computer.seats.two)
+            pc.LabelSeat(player, std::string("the computer plays here (") + LevelName(line.computer.level) + ")");
+    }
     seats.PauseBeforeHangarPresses(kComputerHangarPauseMs);
     Platform& keys = line.computer.seats.Any() ? static_cast<Platform&>(seats) : pc;
     PlatformInstall install(keys);
