@@ -1,7 +1,7 @@
 #pragma once
 // The game's command line:
 //   spaceduel [--fullscreen] [--scale N] [--record FILE [--force] | --no-record]
-//             [--watch FILE] [--host [PORT] | --join HOST[:PORT]]
+//             [--watch FILE] [--host [PORT] | --join HOST[:PORT] CODE]
 //             [--computer 1|2|both [--level easy|normal|hard]]
 //             [--help] [--version]
 // Parsing prints nothing and ends nothing: it says what the program should
@@ -29,6 +29,7 @@ struct CommandLine {
     std::optional<int> hostPort;
     std::optional<std::string> joinHost;
     int joinPort = 0;
+    std::string joinCode;  // the host's code, as DuelCodeFrom shows it
     ComputerOptions computer;  // no seats: two people play
 };
 

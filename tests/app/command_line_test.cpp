@@ -137,12 +137,19 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--host", "0"}, "a port is a whole number from 1 to 65535, not '0'"},
         {{"--host", "65536"}, "not '65536'"},
         {{"--host=x"}, "not 'x'"},
-        {{"--join", "pc:"}, "not ''"},
-        {{"--join", "pc:7x"}, "not '7x'"},
-        {{"--join", ":47474"}, "--join needs a machine's name or address, not ':47474'"},
-        {{"--join"}, "--join needs a machine's name or address"},
-        {{"--host", "--join", "pc"}, "--host and --join do not go together"},
-        {{"--join", "pc", "--watch", "a.rec"}, "--watch and a network duel do not go together"},
+        {{"--join", "pc:", "K7Q-4MZ"}, "not ''"},
+        {{"--join", "pc:7x/K7Q-4MZ"}, "not '7x'"},
+        {{"--join", ":47474", "K7Q-4MZ"}, "--join needs a machine's name or address, not ':47474'"},
+        {{"--join", "[::1", "K7Q-4MZ"}, "--join needs a machine's name or address, not '[::1'"},
+        {{"--join", "[::1]47", "K7Q-4MZ"}, "not '[::1]47'"},
+        {{"--join"}, "--join needs a machine's name or address and the host's code"},
+        {{"--join", "pc"}, "--join needs the code the host's window shows too, as in --join 'pc' K7Q-4MZ"},
+        {{"--join", "pc:5000/"}, "needs the code the host's window shows too"},
+        {{"--join", "pc", "K7Q-4M0"}, "a duel's code is six letters and digits such as K7Q-4MZ, not 'K7Q-4M0'"},
+        {{"--join", "pc/K7Q-4MZZ"}, "not 'K7Q-4MZZ'"},
+        {{"--join", "pc", "K7Q"}, "not 'K7Q'"},
+        {{"--host", "--join", "pc", "K7Q-4MZ"}, "--host and --join do not go together"},
+        {{"--join", "pc", "K7Q-4MZ", "--watch", "a.rec"}, "--watch and a network duel do not go together"},
         {{"--computer", "3"}, "--computer wants 1, 2 or both, not '3'"},
         {{"--computer", "Both"}, "--computer wants 1, 2 or both, not 'Both'"},
         {{"--computer"}, "--computer needs 1, 2 or both"},
@@ -178,17 +185,22 @@ struct DuelCase {
     std::optional<int> hostPort;
     std::optional<std::string> joinHost;
     int joinPort;
+    std::string joinCode;
 };
 
 TEST(CommandLine, NetworkDuels) {
     const DuelCase cases[] = {
-        {{"--host"}, kDefaultDuelPort, {}, 0},
-        {{"--host", "5000"}, 5000, {}, 0},
-        {{"--host=65535"}, 65535, {}, 0},
-        {{"--host", "--fullscreen"}, kDefaultDuelPort, {}, 0},
-        {{"--join", "pc.local"}, {}, "pc.local", kDefaultDuelPort},
-        {{"--join", "192.0.2.7:5001"}, {}, "192.0.2.7", 5001},
-        {{"--join=pc:1", "--no-record"}, {}, "pc", 1},
+        {{"--host"}, kDefaultDuelPort, {}, 0, ""},
+        {{"--host", "5000"}, 5000, {}, 0, ""},
+        {{"--host=65535"}, 65535, {}, 0, ""},
+        {{"--host", "--fullscreen"}, kDefaultDuelPort, {}, 0, ""},
+        {{"--join", "pc.local", "K7Q-4MZ"}, {}, "pc.local", kDefaultDuelPort, "K7Q-4MZ"},
+        {{"--join", "192.0.2.7:5001", "k7q4mz"}, {}, "192.0.2.7", 5001, "K7Q-4MZ"},
+        {{"--join", "192.0.2.7:5001/K7Q-4MZ"}, {}, "192.0.2.7", 5001, "K7Q-4MZ"},
+        {{"--join=pc:1/abc def", "--no-record"}, {}, "pc", 1, "ABC-DEF"},
+        {{"--join", "::1", "K7Q-4MZ"}, {}, "::1", kDefaultDuelPort, "K7Q-4MZ"},
+        {{"--join", "[::1]:5002/K7Q-4MZ"}, {}, "::1", 5002, "K7Q-4MZ"},
+        {{"--join", "[fe80::1]", "K7Q-4MZ"}, {}, "fe80::1", kDefaultDuelPort, "K7Q-4MZ"},
     };
     for (const DuelCase& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -197,6 +209,7 @@ TEST(CommandLine, NetworkDuels) {
         EXPECT_EQ(parsed.options.hostPort, c.hostPort);
         EXPECT_EQ(parsed.options.joinHost, c.joinHost);
         EXPECT_EQ(parsed.options.joinPort, c.joinPort);
+        EXPECT_EQ(parsed.options.joinCode, c.joinCode);
     }
 }
 
