@@ -1,5 +1,8 @@
 #include "computer/pilot.h"
 
+#include <algorithm>
+
+#include "core/duel_pace.h"
 #include "core/game_state.h"
 #include "platform/screen.h"
 
@@ -11,6 +14,22 @@ Pilot::Pilot(int player, uint32_t seed) : player_(player) {
 
 const Ship& Pilot::Own() const { return game.Players[player_]; }
 const Ship& Pilot::Opponent() const { return game.Players[3 - player_]; }
+
+int64_t Pilot::ReactionPolls() {
+    const Reflexes pace = Pace();
+    if (pace.leastReactionPolls <= 0) return pace.reactionPolls;
+    // Two draws make a spread thicker near the mean, from the floor to as
+    // far above the mean as the floor is below it; in whole ticks.
+    const int floor = static_cast<int>(pace.leastReactionPolls / kPollsPerTick);
+    const int above = std::max(static_cast<int>(pace.reactionPolls / kPollsPerTick) - floor, 0);
+    return int64_t{kPollsPerTick} * (floor + Draw(above + 1) + Draw(above + 1));
+}
+
+int64_t Pilot::GapPolls() {
+    const Reflexes pace = Pace();
+    if (pace.leastReactionPolls <= 0) return pace.pressGapPolls;
+    return pace.pressGapPolls + int64_t{kPollsPerTick} * (Draw(4) == 0 ? 2 : Draw(2));
+}
 
 int Pilot::ChosenClass() {
     if (wantedClass_ >= ClassStarFighter && wantedClass_ <= ClassSpider) return wantedClass_;
