@@ -43,6 +43,7 @@ void Pilot::NoteScreen() {
     presses_ = 0;
     // A player who keeps a ship has nothing to choose.
     fixed_ = game.Purses[player_].keptClass != ClassNone;
+    if (!fixed_ && now.phase == Phase::Selection) wantedClass_ = givenClass_;
     planned_ = false;
     list_.clear();
     bought_ = 0;

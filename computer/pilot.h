@@ -73,7 +73,8 @@ public:
     virtual void OpponentFires(WeaponMount /*mount*/, int64_t /*poll*/) {}
 
     // The class to buy when the pilot has none: ClassNone leaves it to the pilot.
-    void WantClass(int cls) { wantedClass_ = cls; }
+    // A pilot left to choose chooses afresh each time it must buy a ship.
+    void WantClass(int cls) { givenClass_ = wantedClass_ = cls; }
 
 protected:
     // The class the pilot would buy, before money is looked at: the one
@@ -87,6 +88,7 @@ protected:
     int Draw(int n) { return own_.Next(n); }  // the pilot's own chance
 
     int wantedClass_ = 0;
+    int givenClass_ = 0;
 
 private:
     struct ScreenMark {
