@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 
 #include "computer/shop_plan.h"
 #include "core/duel_pace.h"
@@ -157,6 +158,24 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     const bool pointBlank = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeWatch_.Visible() &&
                             Holds(foe, WeaponLauncher) && foe.missileLife == -1 && foe.energy >= kLauncherEnergy &&
                             apart < kLaunchDistance + double(kMissileStep) * (react + 4);
+    // A projectile homes along one axis at a time: a ship on a diagonal
+    // away from it at a speed that gains on those steps leaves it behind
+    // until its life runs out. Classes without a shield or a jump run so
+    // from a futon's stun, and from a missile that would finish them:
+    // running gives up the fight while it lasts.
+    const bool runs = (me.shipClass == ClassBattler || me.shipClass == ClassSpider) &&
+                      (futon || me.hull <= kProjectileDamage);
+    const int step = futon ? kFutonStep : kMissileStep;
+    if (runs && soonest < (1 << 20) && me.mode != ModeStunned && me.engineSpeed * std::numbers::sqrt2 > step + 0.5 &&
+        soonest <= react + 2 * GapTicks() + 2) {
+        const int away = HeadingTowards({double(fromX), double(fromY)}, meThen);
+        const int diagonal = (45 + 90 * static_cast<int>(std::lround((away - 45) / 90.0)) + 360) % 360;
+        const int turn = TurnBetween(me.heading, diagonal);
+        if (std::abs(turn) * 2 > me.turningSpeed) return Turn(turn, me.turningSpeed, 3);
+        if (me.speed < me.engineSpeed) return Plan{Action::Thrust, std::min<int>(2, me.engineSpeed - me.speed)};
+        holding_ = true;
+        return std::nullopt;
+    }
     if (soonest > react + 2 * GapTicks() + 4 && !underLaser && !pointBlank) return std::nullopt;
     switch (me.shipClass) {
         case ClassStarFighter:
