@@ -166,8 +166,7 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     const bool runs = (me.shipClass == ClassBattler || me.shipClass == ClassSpider) &&
                       (futon || me.hull <= kProjectileDamage);
     const int step = futon ? kFutonStep : kMissileStep;
-    if (runs && soonest < (1 << 20) && me.mode != ModeStunned && me.engineSpeed * std::numbers::sqrt2 > step + 0.5 &&
-        soonest <= react + 2 * GapTicks() + 2) {
+    if (runs && soonest < (1 << 20) && me.mode != ModeStunned && me.engineSpeed * std::numbers::sqrt2 > step + 0.5) {
         const int away = HeadingTowards({double(fromX), double(fromY)}, meThen);
         const int diagonal = (45 + 90 * static_cast<int>(std::lround((away - 45) / 90.0)) + 360) % 360;
         const int turn = TurnBetween(me.heading, diagonal);
@@ -449,6 +448,24 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
 void ComputerPilot::DuelBegins(int64_t poll) {
     begunRound_ = game.runStatus.round;
     begunAt_ = poll;
+    NewDuelIfNew(poll + 1);
+}
+
+void ComputerPilot::NewDuelIfNew(int64_t poll) {
+    if (duelRound_ == game.runStatus.round) return;
+    duelRound_ = game.runStatus.round;
+    duelStart_ = begunRound_ == duelRound_ ? begunAt_ : poll - 1;
+    // The duel starts both ships where the hangar leaves them.
+    const BattleStart& start = kBattleStart[3 - Player()];
+    foeWatch_.Forget();
+    foeWatch_.StartAt({double(start.x), double(start.y)}, start.heading);
+    nearer_ = 0;
+    foeFires_ = false;
+    foeEnergy_ = Opponent().energy;
+    foeMissileLife_ = Opponent().missileLife == -1 ? -1 : 1;
+    foeFutonLife_ = Opponent().futonLife > 0 ? 1 : -1;
+    shieldPressed_ = -1;
+    lastTurnAt_ = -1;
 }
 
 void ComputerPilot::Pressed(Action act, int64_t poll) {
@@ -465,6 +482,7 @@ void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
     const int16 kind = WeaponOn(foe, mount);
     const int16 price = kind == WeaponLaser ? kLaserEnergy : kind == WeaponLauncher ? kLauncherEnergy : kFutonEnergy;
     if (kind == WeaponNone || foe.energy < price || foe.mode == ModeStunned) return;
+    NewDuelIfNew(poll);
     if (kind == WeaponLauncher && foe.missileLife != -1) return;
     if (kind == WeaponFuton && foe.futonLife > 0) return;
     foeWatch_.ShotFrom(foe, poll);
@@ -516,21 +534,7 @@ std::optional<Plan> ComputerPilot::Steady(std::optional<Plan> plan, int64_t poll
 }
 
 std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
-    if (duelRound_ != game.runStatus.round) {
-        duelRound_ = game.runStatus.round;
-        duelStart_ = begunRound_ == duelRound_ ? begunAt_ : poll - 1;
-        // The duel starts both ships where the hangar leaves them.
-        const BattleStart& start = kBattleStart[3 - Player()];
-        foeWatch_.Forget();
-        foeWatch_.StartAt({double(start.x), double(start.y)}, start.heading);
-        nearer_ = 0;
-        foeFires_ = false;
-        foeEnergy_ = Opponent().energy;
-        foeMissileLife_ = Opponent().missileLife == -1 ? -1 : 1;
-        foeFutonLife_ = Opponent().futonLife > 0 ? 1 : -1;
-        shieldPressed_ = -1;
-        lastTurnAt_ = -1;
-    }
+    NewDuelIfNew(poll);
     foeWatch_.Look(Opponent(), poll);
     me_ = SeenSelf(poll);
     foe_ = SeenFoe();

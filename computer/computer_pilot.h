@@ -51,6 +51,8 @@ private:
     // A turn that undoes the last one soon after is held back: no wiggle.
     std::optional<Plan> Steady(std::optional<Plan> plan, int64_t poll);
 
+    // Forgets the last duel when this one is new.
+    void NewDuelIfNew(int64_t poll);
     int ReactionTicks() const;
     int GapTicks() const;
     std::optional<Plan> Dodge(const Ship& me, Point meThen);

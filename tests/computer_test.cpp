@@ -107,6 +107,82 @@ TEST_F(ComputerDuel, MeetsAMissileOnACollisionCourseWithItsClassesAnswer) {
     }
 }
 
+// A whole stretch of duel: a missile that would finish the ship, homing in
+// from below, never lands, whatever the class: the Star Fighter shields,
+// the Voyager jumps, the Battler and the Spider, under way, outrun it on a
+// diagonal until its life is spent.
+TEST_F(ComputerDuel, EveryClassComesThroughAMissileOnACollisionCourse) {
+    for (int16 cls = ClassStarFighter; cls <= ClassSpider; ++cls) {
+        SCOPED_TRACE(game.ShipClasses[cls].name);
+        NewShip(1, ClassStarFighter);
+        NewShip(2, cls);
+        HeadlessPlatform behind({}, int64_t{130} * kPollsPerTick);
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<ComputerPilot>(2, Level::Hard, 7));
+        PlatformInstall seated(front);
+        Place(one, 600, 400, 90);  // far off, out of the laser's way
+        Place(two, 300, 150, 0);
+        two.speed = two.engineSpeed;
+        two.hull = kProjectileDamage;
+        one.rightWeapon = WeaponLauncher;
+        one.missileLife = 100;
+        one.missileX = 300;
+        one.missileY = 300;
+        RunToEndOfScript();
+        EXPECT_GE(two.hull, kProjectileDamage);  // the Spider mends as it runs
+        EXPECT_EQ(one.missileLife, -1);  // it ran out of life, not into the ship
+    }
+}
+
+// A cloaked ship is looked for where its last shot was drawn from, not
+// where it was last seen.
+TEST_F(ComputerDuel, SearchesForACloakedShipWhereItsShotCameFrom) {
+    for (const bool shotSeen : {false, true}) {
+        SCOPED_TRACE(shotSeen ? "a shot seen from above" : "nothing seen since the start");
+        NewShip(1, ClassSpider);
+        Place(two, 200, 380, 90);  // facing up, far below it
+        one.mode = ModeCloaked;
+        Place(one, 200, 40, 270);  // above, firing down at it
+        ComputerPilot pilot(2, Level::Hard, 0);
+        if (shotSeen) pilot.OpponentFires(MountRight, 1);
+        Place(one, 220, 45, 0);  // and then moving on unseen
+        const std::optional<Plan> plan = pilot.DuelAct(1);
+        ASSERT_TRUE(plan);
+        if (shotSeen) {
+            // Nose on the shot's start: in towards it.
+            EXPECT_EQ(plan->act, Action::Thrust);
+        } else {
+            // Towards the start place, low on the right (500, 300).
+            EXPECT_EQ(plan->act, Action::TurnRight);
+        }
+    }
+}
+
+// A runner that crosses the arena's edge is chased across it, the short way.
+TEST_F(ComputerDuel, ChasesARunnerTheShortWayRoundTheWrap) {
+    const struct {
+        const char* name;
+        int16 x, heading;  // the runner's, at y 200
+        Action turn;       // from heading 90 onto the short way
+    } runs[] = {
+        {"over the left edge", 590, 180, Action::TurnLeft},
+        {"over the right edge", 50, 0, Action::TurnRight},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        NewShip(1, ClassStarFighter);
+        one.speed = 3;
+        Place(two, r.x == 590 ? 40 : 600, 200, 90);
+        Place(one, r.x, 200, r.heading);
+        ComputerPilot pilot(2, Level::Hard, 0);
+        pilot.DuelAct(1);  // first sight
+        for (int t = 0; t < 3; ++t) MoveShip(one);
+        const std::optional<Plan> plan = pilot.DuelAct(1 + 3 * kPollsPerTick);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->act, r.turn);
+    }
+}
+
 // Against a launcher the Battler and the Spider have no answer to the
 // missile, so energy at its cap goes where it pays: the Battler bursts in
 // towards the launcher, the Spider mends the hull a missile took; not so
