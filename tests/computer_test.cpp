@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -239,6 +240,100 @@ TEST_F(ComputerDuel, AStarFighterOutlastsAMissileUnderItsShields) {
     RunToEndOfScript();
     EXPECT_EQ(two.hull, two.maxHull);
     EXPECT_EQ(one.missileLife, -1);  // it ran out of life, not into the ship
+}
+
+// Two computers of one seed in one seat: one decides on the duel as it
+// is, the other on the same duel with every field the arena does not draw
+// scrambled (a ship's sub-pixel place, the opponent's speed, stun, time
+// left in its mode and in its projectiles' lives, and all of a cloaked
+// ship). A computer that sees only what a person sees decides the same.
+class FairSightTwin : public ComputerPilot {
+public:
+    FairSightTwin(int player, Level level, uint32_t seed)
+        : ComputerPilot(player, level, seed), blind_(player, level, seed) {}
+
+    std::optional<Plan> DuelAct(int64_t poll) override {
+        const std::optional<Plan> seen = ComputerPilot::DuelAct(poll);
+        Ship& own = game.Players[Player()];
+        Ship& foe = game.Players[3 - Player()];
+        const Ship keptOwn = own, keptFoe = foe;
+        Scramble(own, true);
+        Scramble(foe, false);
+        const std::optional<Plan> blind = blind_.DuelAct(poll);
+        own = keptOwn;
+        foe = keptFoe;
+        ++decisions;
+        cloakedLooks += foe.mode == ModeCloaked;
+        const bool same = seen.has_value() == blind.has_value() &&
+                          (!seen || (seen->act == blind->act && seen->times == blind->times));
+        if (!same) ++differences;
+        return seen;
+    }
+    void DuelBegins(int64_t poll) override {
+        ComputerPilot::DuelBegins(poll);
+        blind_.DuelBegins(poll);
+    }
+    void Pressed(Action act, int64_t poll) override {
+        ComputerPilot::Pressed(act, poll);
+        blind_.Pressed(act, poll);
+    }
+    void OpponentFires(WeaponMount mount, int64_t poll) override {
+        ComputerPilot::OpponentFires(mount, poll);
+        blind_.OpponentFires(mount, poll);
+    }
+
+    int decisions = 0, differences = 0, cloakedLooks = 0;
+
+private:
+    void Scramble(Ship& ship, bool own) {
+        auto upTo = [this](int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); };
+        if (!own && ship.mode == ModeCloaked) {
+            ship.x = static_cast<int16>(20 + upTo(601));
+            ship.y = static_cast<int16>(20 + upTo(401));
+            ship.heading = static_cast<int16>(upTo(360));
+        }
+        ship.exactX = ship.x + (upTo(99) - 49) / 100.0;
+        ship.exactY = ship.y + (upTo(99) - 49) / 100.0;
+        ship.modeTimer = static_cast<int16>(1 + upTo(100));
+        if (own) return;
+        ship.speed = static_cast<int16>(upTo(ship.engineSpeed + 1));
+        if (ship.mode == ModeNormal || ship.mode == ModeStunned) ship.mode = upTo(2) ? ModeNormal : ModeStunned;
+        if (ship.missileLife != -1) ship.missileLife = static_cast<int16>(1 + upTo(100));
+        if (ship.futonLife > 0) ship.futonLife = static_cast<int16>(1 + upTo(100));
+    }
+
+    ComputerPilot blind_;
+    std::mt19937 random_{20270102};
+};
+
+TEST(ComputerSightIsFair, ItsDecisionsDoNotChangeWithWhatTheArenaDoesNotDraw) {
+    const std::optional<Strategy> opponents[] = {Strategy::CloakAndClose, Strategy::FlyAndMissiles, std::nullopt};
+    int cloaked = 0;
+    for (const std::optional<Strategy>& opponent : opponents) {
+        SCOPED_TRACE(opponent ? StrategyName(*opponent) : "the computer");
+        ResetGameData();
+        HeadlessPlatform behind({}, 3 * 60 * kDuelPollsPerSecond);
+        ComputerPlatform front(behind);
+        auto twin = std::make_unique<FairSightTwin>(2, Level::Hard, 4);
+        FairSightTwin& watched = *twin;
+        front.Seat(std::move(twin));
+        if (opponent) {
+            front.Seat(std::make_unique<FixedPilot>(1, *opponent, 9));
+        } else {
+            front.Seat(std::make_unique<ComputerPilot>(1, Level::Hard, 9));
+        }
+        {
+            PlatformInstall seated(front);
+            try {
+                RunMatch();
+            } catch (const RunStopped&) {
+            }
+        }
+        EXPECT_GT(watched.decisions, 300);
+        EXPECT_EQ(watched.differences, 0) << "of " << watched.decisions;
+        cloaked += watched.cloakedLooks;
+    }
+    EXPECT_GT(cloaked, 20);  // the cloaked opponent was hunted, not only seen
 }
 
 // A pilot that thrusts once, at its first look, and then watches.
