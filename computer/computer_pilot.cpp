@@ -20,6 +20,8 @@ namespace {
 constexpr int64_t kPatientPolls = 25 * kDuelPollsPerSecond;
 // The longest it waits for an opponent to spend its energy.
 constexpr int64_t kBaitPolls = 8 * kDuelPollsPerSecond;
+// How long after a turn a single step back is held: about a second.
+constexpr int kSteadyTicks = 30;
 // The least share of a shot worth firing when the energy would be lost anyway.
 constexpr double kFullShare = 0.04;
 // The width of the hit circle: the stretch of a laser's samples that can land.
@@ -525,7 +527,7 @@ std::optional<Plan> ComputerPilot::Steady(std::optional<Plan> plan, int64_t poll
     const bool reverses = lastTurnAt_ >= 0 && plan->act != lastTurn_;
     // A single step back soon after, onto a target that keeps still, is
     // the aim dithering between two headings: held.
-    if (reverses && plan->times == 1 && poll - lastTurnAt_ < 12 * int64_t{kPollsPerTick} &&
+    if (reverses && plan->times == 1 && poll - lastTurnAt_ < kSteadyTicks * int64_t{kPollsPerTick} &&
         foeWatch_.Speed() < 1)
         return std::nullopt;
     lastTurn_ = plan->act;

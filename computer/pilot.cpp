@@ -9,7 +9,15 @@
 namespace spaceduel {
 
 Pilot::Pilot(int player, uint32_t seed) : player_(player) {
-    own_.seed = seed * 2654435761u + static_cast<uint32_t>(player);
+    // Mixed, so that neighbouring seeds and the two seats start far apart
+    // in the generator's sequence.
+    uint32_t h = seed ^ (static_cast<uint32_t>(player) * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    own_.seed = h;
 }
 
 const Ship& Pilot::Own() const { return game.Players[player_]; }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -615,6 +616,99 @@ TEST(ComputerMatch, TheSameOptionsGiveTheSameRun) {
         EXPECT_EQ(first.keys[i].poll, second.keys[i].poll);
         EXPECT_EQ(first.keys[i].code, second.keys[i].code);
     }
+}
+
+TEST(ComputerMatch, OtherSeedsGiveOtherRuns) {
+    std::set<std::vector<uint8_t>> codes;
+    std::set<std::string> states;
+    for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+        const ComputerRun run = PlayComputers(Level::Hard, seed, kFiveMinutes / 2);
+        std::vector<uint8_t> read;
+        for (const ScriptedKey& key : run.keys) read.push_back(key.code);
+        codes.insert(read);
+        states.insert(run.state);
+    }
+    EXPECT_EQ(codes.size(), 4u);
+    EXPECT_EQ(states.size(), 4u);
+}
+
+// A person's reactions: spread about the level's mean, never under its
+// floor, in whole ticks.
+TEST(ComputerPace, ReactionsSpreadAboutTheMeanAndNeverComeUnderTheFloor) {
+    for (Level level : {Level::Easy, Level::Normal, Level::Hard}) {
+        SCOPED_TRACE(LevelName(level));
+        ComputerPilot pilot(2, level, 3);
+        const Reflexes pace = ReflexesOf(level);
+        std::set<int64_t> seen;
+        double sum = 0;
+        constexpr int kDraws = 4000;
+        for (int i = 0; i < kDraws; ++i) {
+            const int64_t polls = pilot.ReactionPolls();
+            EXPECT_GE(polls, pace.leastReactionPolls);
+            EXPECT_EQ(polls % kPollsPerTick, 0);
+            seen.insert(polls);
+            sum += double(polls);
+        }
+        EXPECT_NEAR(sum / kDraws, double(pace.reactionPolls), 0.2 * kPollsPerTick);
+        EXPECT_GE(seen.size(), 4u);
+        int64_t leastGap = pace.pressGapPolls * 10;
+        for (int i = 0; i < 200; ++i) leastGap = std::min(leastGap, pilot.GapPolls());
+        EXPECT_EQ(leastGap, pace.pressGapPolls);
+    }
+}
+
+// Against a ship that keeps still the aim settles: a turn is seldom
+// undone by the next one.
+TEST(ComputerMatch, ItsAimDoesNotWiggleOntoAStillTarget) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        ResetGameData();
+        HeadlessPlatform behind({}, kFiveMinutes / 5);
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<ComputerPilot>(2, Level::Hard, seed));
+        front.Seat(std::make_unique<FixedPilot>(1, Strategy::SittingDuck, seed));
+        StreamCopy copy;
+        front.ListenToKeys(&copy);
+        {
+            PlatformInstall seated(front);
+            try {
+                RunMatch();
+            } catch (const RunStopped&) {
+            }
+        }
+        int turns = 0, reversals = 0;
+        uint8_t last = 0;
+        for (const ScriptedKey& key : copy.keys) {
+            if (key.poll == 0) continue;  // the hangar's keys
+            const bool left = key.code == ActionCode(2, Action::TurnLeft);
+            if (!left && key.code != ActionCode(2, Action::TurnRight)) continue;
+            if (last != 0 && key.code != last) ++reversals;
+            last = key.code;
+            ++turns;
+        }
+        ASSERT_GT(turns, 3);
+        EXPECT_LE(reversals * 5, turns) << reversals << " of " << turns;
+    }
+}
+
+// Left to choose, the computer does not always fly the same class.
+TEST(ComputerMatch, ItChoosesAmongTheClasses) {
+    std::set<int16> chosen;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        ResetGameData();
+        HeadlessPlatform behind({}, kDuelPollsPerSecond);  // into the first duel
+        ComputerPlatform front(behind);
+        SeatComputers(front, {{true, true}, Level::Hard, seed});
+        PlatformInstall seated(front);
+        try {
+            RunMatch();
+        } catch (const RunStopped&) {
+        }
+        ASSERT_EQ(game.runStatus.phase, Phase::Battle);
+        chosen.insert(game.Purses[1].keptClass);
+        chosen.insert(game.Purses[2].keptClass);
+    }
+    EXPECT_EQ(chosen.size(), size_t{kClassCount});
 }
 
 TEST(ComputerMatch, ItsKeyStreamReplaysToTheSameStateWithoutTheComputer) {
