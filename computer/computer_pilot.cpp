@@ -132,7 +132,7 @@ double ComputerPilot::NearerStandoff(const Ship& me, const Ship& foe) const {
         duelPolls_ < kBaitPolls && spending)
         return LaserReach(theirs) + 5;
     const double standoff = Standoff(me, foe);
-    const double floor = theirs + 15 < me.weaponRange && !closeIn_ ? std::min(standoff, LaserReach(theirs) - 10) : 40.0;
+    const double floor = theirs + 15 < me.weaponRange && !closeIn_ ? std::min(standoff, LaserReach(theirs) + 5) : 40.0;
     return std::max(standoff - nearer_, floor);
 }
 
@@ -382,6 +382,18 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (std::abs(chaseTurn) <= 30 && me.speed < cruise) return Plan{Action::Thrust};
         if (me.speed > cruise) return Plan{Action::Brake, me.speed - cruise};
         if (std::abs(chaseTurn) * 2 > me.turningSpeed) return Turn(chaseTurn, me.turningSpeed, mostTurns);
+        return std::nullopt;
+    }
+    // Outreaching an opponent that comes into its own reach: back off to
+    // where only its own gun lands, the Battler nose still on it.
+    const int theirs = LaserRangeOf(foe);
+    if (skill_.keepsDistance && !closeIn_ && theirs > 0 && theirs + 15 < me.weaponRange &&
+        distance < LaserReach(theirs) - 5 && comesOn && !(nowMount && now > least)) {
+        if (me.shipClass == ClassBattler && me.energy >= 3 * kLaserEnergy && std::abs(turn) <= 45)
+            return Plan{Action::Special2};
+        const int turnAway = TurnBetween(me.heading, (HeadingTowards(meThen, target) + 180) % 360);
+        if (std::abs(turnAway) * 2 > me.turningSpeed) return Turn(turnAway, me.turningSpeed, mostTurns);
+        if (me.speed < std::min<int>(3, me.engineSpeed)) return Plan{Action::Thrust};
         return std::nullopt;
     }
     if (me.speed > 0) return Plan{Action::Brake, me.speed};

@@ -41,6 +41,12 @@ void ShipWatch::Look(const Ship& ship, int64_t poll) {
         return;
     }
     const Point drawn{double(ship.x), double(ship.y)};
+    // A shield shows in its colours.
+    if (ship.mode != ModeShielded) {
+        shieldSeen_ = -1;
+    } else if (shieldSeen_ < 0) {
+        shieldSeen_ = poll;
+    }
     if (seen_ && wasVisible && ticks > 0.5) {
         // Smoothed, so that one turn press reads as a turning course.
         const double rate = TurnBetween(heading_, ship.heading) / ticks;
@@ -62,6 +68,10 @@ void ShipWatch::Look(const Ship& ship, int64_t poll) {
 
 void ShipWatch::ShotFrom(const Ship& ship, int64_t poll) {
     if (ship.mode != ModeCloaked) return;  // a drawn ship is seen anyway
+    // Two shots not long apart tell how fast it goes between them.
+    const double ticks = double(poll - placed_) / kPollsPerTick;
+    const double moved = WrappedDistance({seenX_, seenY_}, {double(ship.x), double(ship.y)});
+    speed_ = seen_ && ticks >= 1 && ticks < 60 && moved / ticks <= 25 ? moved / ticks : 0;
     seen_ = true;
     x_ = seenX_ = ship.x;
     y_ = seenY_ = ship.y;
@@ -70,6 +80,12 @@ void ShipWatch::ShotFrom(const Ship& ship, int64_t poll) {
 }
 
 double ShipWatch::TicksUnseen(int64_t poll) const { return double(poll - placed_) / kPollsPerTick; }
+
+int ShipWatch::ShieldTicksLeft(int64_t poll) const {
+    if (!visible_ || shieldSeen_ < 0) return 0;
+    const int64_t up = (poll - shieldSeen_) / kPollsPerTick;
+    return kShieldTicks - static_cast<int>(up % kShieldTicks);
+}
 
 Point NearestImage(Point from, Point to) {
     constexpr double width = kArenaRight - kArenaLeft, height = kArenaBottom - kArenaTop;

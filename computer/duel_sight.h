@@ -42,6 +42,10 @@ public:
     double TurnRate() const { return visible_ ? turnRate_ : 0; }
     // Ticks since it was last drawn or placed by a cue.
     double TicksUnseen(int64_t poll) const;
+    // Ticks until the shield it shows drops, counted from when it was seen
+    // to go up (a shield renewed as it drops shows as one that lasts on);
+    // 0 for a ship that shows none.
+    int ShieldTicksLeft(int64_t poll) const;
 
 private:
     bool seen_ = false;
@@ -52,6 +56,7 @@ private:
     double speed_ = 0;
     int64_t poll_ = 0;      // the last look
     int64_t placed_ = 0;    // the poll of the last drawn or cued place
+    int64_t shieldSeen_ = -1;  // the poll its shield was first seen up
     double turnRate_ = 0;
 };
 
