@@ -354,7 +354,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         return Turn(turnAway, me.turningSpeed, 4);
     }
     // A target that keeps still is fought from a firing spot.
-    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() <= 1)
+    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5)
         return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
     // A moving one that comes on is waited for where it passes; one that
     // keeps away is cut off where it will be, the short way round the wrap.
@@ -375,6 +375,8 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     if (!waits && distance > standoff + 15 + stopping) {
         const double toGo = std::max(away, distance - (standoff + 60));
         int cruise = std::clamp(1 + static_cast<int>((toGo - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
+        // Nothing to fear on the way in to a ship with no laser: flat out.
+        if (!Holds(foe, WeaponLaser)) cruise = me.engineSpeed;
         // A runner is outrun, not followed.
         if (foeWatch_.Speed() >= 1 && !comesOn)
             cruise = std::min<int>(me.engineSpeed, std::max(cruise, static_cast<int>(foeWatch_.Speed()) + 2));
