@@ -386,18 +386,13 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (std::abs(chaseTurn) * 2 > me.turningSpeed) return Turn(chaseTurn, me.turningSpeed, mostTurns);
         return std::nullopt;
     }
-    // Outreaching an opponent that comes into its own reach: back off to
-    // where only its own gun lands, the Battler nose still on it.
+    // The Battler outreaching an opponent that comes into its own reach
+    // backs off, nose still on it, to where only its own gun lands.
     const int theirs = LaserRangeOf(foe);
-    if (skill_.keepsDistance && !closeIn_ && theirs > 0 && theirs + 15 < me.weaponRange &&
-        distance < LaserReach(theirs) - 5 && comesOn && !(nowMount && now > least)) {
-        if (me.shipClass == ClassBattler && me.energy >= 3 * kLaserEnergy && std::abs(turn) <= 45)
-            return Plan{Action::Special2};
-        const int turnAway = TurnBetween(me.heading, (HeadingTowards(meThen, target) + 180) % 360);
-        if (std::abs(turnAway) * 2 > me.turningSpeed) return Turn(turnAway, me.turningSpeed, mostTurns);
-        if (me.speed < std::min<int>(3, me.engineSpeed)) return Plan{Action::Thrust};
-        return std::nullopt;
-    }
+    if (me.shipClass == ClassBattler && skill_.usesSpecials && !closeIn_ && theirs > 0 &&
+        theirs + 15 < me.weaponRange && distance < LaserReach(theirs) - 5 && comesOn &&
+        me.energy >= 3 * kLaserEnergy && std::abs(turn) <= 45 && !(nowMount && now > least))
+        return Plan{Action::Special2};
     if (me.speed > 0) return Plan{Action::Brake, me.speed};
     if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
     return std::nullopt;
