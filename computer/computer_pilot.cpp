@@ -302,6 +302,10 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
             me.energy > kDisappearEnergy + 3 * kLaserEnergy && me.energy + 2 * kLaserEnergy >= me.maxEnergy &&
             distance > LaserReach(me.weaponRange) && distance < theirReach + 120)
             return Plan{Action::Special1};
+        // And fights unseen inside a laser's reach: a gun cannot follow it.
+        if (me.shipClass == ClassSpider && me.mode == ModeNormal && theirReach > 0 && distance < theirReach &&
+            me.energy > kDisappearEnergy + 2 * kLaserEnergy && foe.energy >= kLaserEnergy)
+            return Plan{Action::Special1};
         // The Battler backs off a ship too close for its laser, nose still on it.
         if (me.shipClass == ClassBattler && distance < 30 && me.energy >= 2 * kLaserEnergy &&
             std::abs(TurnBetween(me.heading, HeadingTowards(meThen, target))) <= 60)
