@@ -319,9 +319,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (me.shipClass == ClassSpider && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
             me.energy > kRegenerationEnergy + kLaserEnergy && distance > theirReach + 30)
             return Plan{Action::Special2};
-        // The Battler closes on a launcher in bursts while its energy is at
-        // the cap: every tick sooner at its gun is a missile fewer.
-        if (me.shipClass == ClassBattler && me.mode == ModeNormal && Holds(foe, WeaponLauncher) && me.speed >= 3 &&
+        // The Battler closes in bursts, while its energy is at the cap, on a
+        // launcher or a laser that outreaches its own: every tick sooner at
+        // its gun is a missile or a shot fewer.
+        const bool outreached = Holds(foe, WeaponLauncher) || LaserRangeOf(foe) > me.weaponRange + 15;
+        if (me.shipClass == ClassBattler && me.mode == ModeNormal && outreached && me.speed >= 3 &&
             me.energy + kLaserEnergy >= me.maxEnergy &&
             std::abs(TurnBetween(me.heading, HeadingTowards(meThen, target))) <= 10 &&
             distance - 10 * me.speed > NearerStandoff(me, foe) + 60)
