@@ -126,10 +126,13 @@ double ComputerPilot::NearerStandoff(const Ship& me, const Ship& foe) const {
     const int theirs = LaserRangeOf(foe);
     // An opponent that reaches as far: first wait just out of its reach while
     // it spends its energy on shots that cannot land.
-    // One that keeps its energy is not waited for long.
+    // One that keeps its energy is not waited for long, and one already
+    // within reach, or unseen, is fought where it is: backing off turns the
+    // gun away from it.
     const bool spending = foe.energy < foe.maxEnergy || duelPolls_ < kBaitPolls / 2;
+    const bool outside = apart_ > LaserReach(theirs) - 10 && foeWatch_.Visible();
     if (skill_.usesSpecials && theirs + 15 >= me.weaponRange && theirs > 0 && foe.energy > 30 && !closeIn_ &&
-        duelPolls_ < kBaitPolls && spending)
+        duelPolls_ < kBaitPolls && spending && outside)
         return LaserReach(theirs) + 5;
     const double standoff = Standoff(me, foe);
     const double floor = theirs + 15 < me.weaponRange && !closeIn_ ? std::min(standoff, LaserReach(theirs) + 5) : 40.0;
@@ -570,6 +573,7 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     const Point target =
         AheadOf(foeWatch_.X(), foeWatch_.Y(), foeWatch_.Heading(), foeWatch_.Speed(), react + 1, foeWatch_.TurnRate());
     if (skill_.aimSlop > 0) slop_ = Draw(2 * skill_.aimSlop + 1) - skill_.aimSlop;
+    apart_ = DistanceBetween(meThen, target);
 
     std::optional<Plan> plan;
     if (skill_.dodges) {
