@@ -313,6 +313,12 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (me.shipClass == ClassBattler && distance < 30 && me.energy >= 2 * kLaserEnergy &&
             std::abs(TurnBetween(me.heading, HeadingTowards(meThen, target))) <= 60)
             return Plan{Action::Special2};
+        // The Voyager outreaching a laser that has come within its reach of
+        // it jumps away, to fight from out of reach as it comes on again.
+        if (me.shipClass == ClassSpaceVoyager && me.mode == ModeNormal && theirReach > 0 &&
+            LaserRangeOf(foe) + 15 < me.weaponRange && distance < theirReach - 10 && foeWatch_.Visible() &&
+            me.energy >= kHyperSpaceJumpEnergy + 2 * kLaserEnergy)
+            return Plan{Action::Special1};
         // Energy the recharge would lose buys the Voyager a borrowed shape,
         // out of reach and where its jump is not wanted.
         if (me.shipClass == ClassSpaceVoyager && me.mode == ModeNormal && me.energy >= me.maxEnergy &&
