@@ -142,12 +142,12 @@ TEST_F(ComputerDuel, SearchesForACloakedShipWhereItsShotCameFrom) {
     for (const bool shotSeen : {false, true}) {
         SCOPED_TRACE(shotSeen ? "a shot seen from above" : "nothing seen since the start");
         NewShip(1, ClassSpider);
-        Place(two, 200, 380, 90);  // facing up, far below it
+        Place(two, 200, 250, 90);  // facing up, well below it
         one.mode = ModeCloaked;
-        Place(one, 200, 40, 270);  // above, firing down at it
+        Place(one, 200, 60, 270);  // above, firing down at it
         ComputerPilot pilot(2, Level::Hard, 0);
         if (shotSeen) pilot.OpponentFires(MountRight, 1);
-        Place(one, 220, 45, 0);  // and then moving on unseen
+        Place(one, 220, 65, 0);  // and then moving on unseen
         const std::optional<Plan> plan = pilot.DuelAct(1);
         ASSERT_TRUE(plan);
         if (shotSeen) {
