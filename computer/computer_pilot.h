@@ -45,9 +45,6 @@ private:
     // counted from its own press, the opponent as the arena shows it.
     Ship SeenSelf(int64_t poll) const;
     Ship SeenFoe() const;
-    // A cloaked opponent: towards where it is reckoned to be, firing where
-    // a shot there would land.
-    std::optional<Plan> Hunt(const Ship& me, Point meThen, Point target);
     // A turn that undoes the last one soon after is held back: no wiggle.
     std::optional<Plan> Steady(std::optional<Plan> plan, int64_t poll);
 
