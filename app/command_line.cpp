@@ -68,6 +68,9 @@ While watching a recording:
   Pause or F9           pause
   Tab (held)            run 8 times as fast)";
 
+// The help's last words: where everything else is told.
+constexpr const char* kManual = "\n\nThe whole manual, the settings file included: man 6 spaceduel";
+
 ParsedCommandLine Refusal(const std::string& what) {
     ParsedCommandLine result;
     result.action = CommandAction::Refuse;
@@ -118,7 +121,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     // Unknown words are kept rather than thrown at, so the refusal can name
     // them in a quoted form of its own.
     app.allow_extras();
-    app.footer(kKeys);
+    app.footer(std::string(kKeys) + kManual);
     app.set_version_flag("--version", "spaceduel " SPACEDUEL_VERSION, "Print the version and exit");
     std::string scale, recordFile, watchFile, computer, level, computerSeed;
     CLI::Option* fullscreenFlag =

@@ -24,6 +24,7 @@
 #include "platform/recorder.h"
 #include "platform/sdl/host_clock.h"
 #include "platform/sdl/sdl_platform.h"
+#include "render/ship_icon.h"
 
 using namespace spaceduel;
 
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
     SdlOptions options;
     options.scale = run.display.scale;
     options.fullscreen = run.display.fullscreen;
+    // The desktop's icon for the window: the game's own, as its menu entry shows it.
+    constexpr int kWindowIconSide = 64;
+    options.icon = {kWindowIconSide, ShipIconRgba(kWindowIconSide)};
     options.volume = run.sound.volume;
     options.keys = run.controls.keys;
     options.padButtons = run.controls.padButtons;

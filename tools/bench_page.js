@@ -97,7 +97,13 @@ async function main() {
     const pid = browser.process().pid;
     const say = (what, f) => console.log(`page, ${what}: ${f.ticks.toFixed(2)} ticks a second, ` +
         `renderer CPU ${(100 * f.cpu).toFixed(1)}% of a core, the page's thread busy ${(100 * f.busy).toFixed(1)}%`);
-    say("quiet duel", await figures(page, pid, 10000));
+    // A quiet duel costs little, so the machine's other work shows: three
+    // runs, their median and range.
+    const quiet = [];
+    for (let i = 0; i < 3; i++) quiet.push(await figures(page, pid, 10000));
+    quiet.sort((a, b) => a.cpu - b.cpu);
+    say(`quiet duel (median of 3; CPU ${(100 * quiet[0].cpu).toFixed(1)}-${(100 * quiet[2].cpu).toFixed(1)}%)`,
+        quiet[1]);
     await page.keyboard.down("ArrowLeft");
     await page.keyboard.down("KeyD");
     say("both players holding a key", await figures(page, pid, 10000));
@@ -105,6 +111,16 @@ async function main() {
     await page.keyboard.up("KeyD");
     await page.evaluate(() => window.showBenchPad());
     say("quiet duel, a pad shown", await figures(page, pid, 10000));
+
+    // What any page that wakes 30 times a second costs here: the floor
+    // under the quiet duel's figure.
+    await page.goto("about:blank");
+    await page.evaluate(() => { const tick = () => setTimeout(tick, 1000 / 30); tick(); });
+    await sleep(2000);
+    const floor0 = rendererSeconds(pid), wall0 = Date.now();
+    await sleep(10000);
+    const floor = (rendererSeconds(pid) - floor0) / ((Date.now() - wall0) / 1000);
+    console.log(`a blank page woken 30 times a second: renderer CPU ${(100 * floor).toFixed(1)}% of a core`);
   } finally {
     await browser.close();
     server.close();

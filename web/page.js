@@ -7,7 +7,10 @@ var SpaceduelPage = (() => {
   const stage = document.getElementById("stage");
   const signs = document.getElementById("signs");
   const status = document.getElementById("status");
-  const context = canvas.getContext("2d", { alpha: false });
+  // Desynchronized: a frame goes to the screen without a round through the
+  // page's compositor, sooner and for a fraction of the cost (a busy duel
+  // costs the page a third of what it did); each frame is painted in one go.
+  const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
 
   const page = {
     events: [],       // what happened, oldest first, for the game to take
@@ -133,7 +136,29 @@ var SpaceduelPage = (() => {
         return;
       }
     }
-    if (audio.state === "suspended") audio.resume();
+    if (audio.state === "suspended") wakeAudio();
+    restLater();
+  }
+
+  // A running audio context wakes the audio threads every block, silent or
+  // not, so after a long silence it rests (is suspended), and the next key
+  // or pad press wakes it (the game's tones follow the players' keys), or
+  // at the latest the next tone, which then sounds once it is awake. Not
+  // while a recording plays: its tones come with no press to warn of them.
+  const kRestAfterMs = 2000;
+  let restTimer = null, waking = null;
+  function wakeAudio() {
+    if (!waking) waking = audio.resume().catch(() => {}).then(() => { waking = null; });
+    return waking;
+  }
+  function restLater() {
+    clearTimeout(restTimer);
+    restTimer = null;
+    if (page.watching || !audio || (hz > 0 && !silent)) return;
+    restTimer = setTimeout(() => {
+      restTimer = null;
+      if (audio.state === "running" && (hz === 0 || silent)) audio.suspend().catch(() => {});
+    }, kRestAfterMs);
   }
 
   // The audio clock's time for page time `atMs`; after a stall the mapping
@@ -156,19 +181,34 @@ var SpaceduelPage = (() => {
     level = target;
   }
 
+  function sound(atMs) {
+    const at = audioTime(atMs);
+    if (hz > 0) oscillator.frequency.setValueAtTime(hz, at);
+    setLevel(at);
+    page.toneChanges++;
+  }
+
   page.tone = (newHz, atMs) => {
     page.toneLog.push([atMs, newHz]);
     if (page.toneLog.length > 500) page.toneLog.splice(0, 250);
     hz = newHz;
-    if (!audio || audio.state !== "running") return;
-    const at = audioTime(atMs);
-    if (newHz > 0) oscillator.frequency.setValueAtTime(newHz, at);
-    setLevel(at);
-    page.toneChanges++;
+    restLater();
+    if (!audio) return;
+    // A resting context sounds the tone as it stands once awake: the game's
+    // page time has gone on meanwhile, so the mapping starts afresh.
+    if (audio.state !== "running") {
+      if (audio.state === "suspended" && newHz > 0) wakeAudio().then(() => sound(performance.now()));
+      return;
+    }
+    sound(atMs);
   };
+
+  // For the page's figures: whether the speaker is resting now.
+  page.speakerResting = () => audio !== null && audio.state === "suspended";
 
   page.silence = (isSilent, atMs) => {
     silent = isSilent;
+    restLater();
     if (audio && audio.state === "running") setLevel(audioTime(atMs));
   };
 

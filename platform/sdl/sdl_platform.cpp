@@ -90,6 +90,7 @@ public:
     explicit SdlPort(const SdlOptions& options)
         : scale_(options.scale),
           fullscreen_(options.fullscreen),
+          icon_(options.icon),
           fullscreenChanged_(options.fullscreenChanged),
           screenshot_(options.screenshot) {
         speaker_.SetVolume(options.volume);
@@ -148,6 +149,7 @@ private:
 
     int scale_;
     bool fullscreen_;
+    WindowIcon icon_;
     std::function<void(bool)> fullscreenChanged_;
     std::function<void(const std::vector<uint8_t>&, int)> screenshot_;
 
@@ -194,7 +196,7 @@ bool SdlPort::Open(std::string& error) {
         return false;
     }
     std::fputs(driverNotes.c_str(), stderr);
-    window_ = SdlWindow::Open(scale_, fullscreen_, error);
+    window_ = SdlWindow::Open(scale_, fullscreen_, icon_, error);
     if (!window_) return false;
     CatchDisplayErrors();
     // Keys come from the physical keys alone.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "platform/sdl/window_icon.h"
 
 namespace spaceduel {
 
@@ -18,6 +19,7 @@ namespace spaceduel {
 struct SdlOptions {
     int scale = 0;  // the window at this many times 640 x 480; 0: the largest that fits
     bool fullscreen = false;
+    WindowIcon icon;
     int volume = 100;  // the speaker's loudness, 0..100
     ActionKeys keys = DefaultKeys();              // the players' own keys
     ActionKeys padButtons = DefaultPadButtons();  // and pad buttons

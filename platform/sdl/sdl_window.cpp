@@ -28,9 +28,20 @@ int WindowScale() {
     return std::max(1, std::min(desktop.w / kScreenWidth, desktop.h / kScreenHeight));
 }
 
+// A window without its icon still plays: the desktop shows its own.
+void SetIcon(SDL_Window* window, const WindowIcon& icon) {
+    if (icon.side <= 0 || icon.rgba.size() != static_cast<size_t>(icon.side) * icon.side * 4) return;
+    // SDL only reads the pixels, and copies them into the window's icon.
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.side,
+                                                              icon.side, 32, icon.side * 4, SDL_PIXELFORMAT_RGBA32);
+    if (picture == nullptr) return;
+    SDL_SetWindowIcon(window, picture);
+    SDL_FreeSurface(picture);
+}
+
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, const WindowIcon& icon, std::string& error) {
     std::unique_ptr<SdlWindow> w(new SdlWindow);
     // The window's own pixels, not a GL texture standing in for them: a
     // 16-colour frame needs no GPU, and a software GL would cost far more.
@@ -44,6 +55,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, std::stri
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->window_, kScreenWidth, kScreenHeight);
+    SetIcon(w->window_, icon);
     w->indexed_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 8, SDL_PIXELFORMAT_INDEX8);
     w->overlay_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* surface = SDL_GetWindowSurface(w->window_);

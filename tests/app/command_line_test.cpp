@@ -295,6 +295,8 @@ TEST(CommandLine, HelpListsEveryOptionAndBothPlayersKeys) {
     for (const auto& expected : buttons) EXPECT_EQ(rowStarting(expected.front()), expected);
     EXPECT_EQ(rowStarting("d-pad or left stick").size(), 2u);
     EXPECT_NE(rowStarting("Tab (held)").back().find("8 times"), std::string::npos);
+    // It ends by pointing at the manual page.
+    EXPECT_TRUE(parsed.text.ends_with("man 6 spaceduel\n")) << parsed.text.substr(parsed.text.size() - 80);
 
     // Help is asked for: it wins over the rest of the line, right or wrong.
     EXPECT_EQ(Parse({"--fullscreen", "--help"}).action, CommandAction::PrintHelp);

@@ -82,6 +82,13 @@ async function main() {
       await waitFor(page, (n) => SpaceduelPage.toneChanges > n, 3000, "the shot is scheduled on the audio clock", tones);
       const heard = await page.evaluate(() => SpaceduelPage.toneLog.slice(-4));
       check(heard.some(([, hz]) => hz > 18), `the shot sounds (${JSON.stringify(heard.map(([, hz]) => hz))})`);
+      // After two seconds of silence the speaker rests; the next shot still sounds.
+      check(await waitFor(page, () => SpaceduelPage.speakerResting(), 4000, "the speaker rests"),
+            "a silent speaker rests");
+      const rested = await page.evaluate(() => SpaceduelPage.toneChanges);
+      await page.keyboard.press("PageUp");
+      check(await waitFor(page, (n) => SpaceduelPage.toneChanges > n, 3000, "a shot after the rest sounds", rested) &&
+            !(await page.evaluate(() => SpaceduelPage.speakerResting())), "a shot wakes the resting speaker");
 
       const keysDown = await page.evaluate(() => [window.scrollX, window.scrollY]);
       check(keysDown[0] === scrolled[0] && keysDown[1] === scrolled[1], "arrows, PgUp and Space do not scroll the page");
