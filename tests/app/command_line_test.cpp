@@ -108,7 +108,9 @@ TEST(CommandLine, TheComputersSeedIsGivenOrLeftToTheRun) {
         const ParsedCommandLine parsed = Parse(c.args);
         ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
         EXPECT_EQ(parsed.options.computerSeed, c.seed);
-        if (c.seed) EXPECT_EQ(parsed.options.computer.seed, *c.seed);
+        if (c.seed) {
+            EXPECT_EQ(parsed.options.computer.seed, *c.seed);
+        }
     }
 }
 
