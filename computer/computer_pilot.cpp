@@ -156,8 +156,7 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     // A Star Fighter under a laser that reaches it shields as it would from a missile.
     const double apart = DistanceBetween(meThen, {foe.exactX, foe.exactY});
     const bool underLaser = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeFires_ && !closeIn_ &&
-                            LaserRangeOf(foe) > 0 && foeWatch_.Visible() &&
-                            apart < LaserReach(LaserRangeOf(foe)) + 10;
+                            LaserRangeOf(foe) > 0 && foeWatch_.Visible() && apart < LaserReach(LaserRangeOf(foe)) + 10;
     // So does one close by a launcher that can fire at any moment: a missile
     // launched from there lands before anybody could answer it.
     const bool pointBlank = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeWatch_.Visible() &&
@@ -168,8 +167,8 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     // until its life runs out. Classes without a shield or a jump run so
     // from a futon's stun, and from a missile that would finish them:
     // running gives up the fight while it lasts.
-    const bool runs = (me.shipClass == ClassBattler || me.shipClass == ClassSpider) &&
-                      (futon || me.hull <= kProjectileDamage);
+    const bool runs =
+        (me.shipClass == ClassBattler || me.shipClass == ClassSpider) && (futon || me.hull <= kProjectileDamage);
     const int step = futon ? kFutonStep : kMissileStep;
     if (runs && soonest < (1 << 20) && me.mode != ModeStunned && me.engineSpeed * std::numbers::sqrt2 > step + 0.5) {
         const int away = HeadingTowards({double(fromX), double(fromY)}, meThen);
@@ -345,8 +344,8 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
             return Plan{Action::Special2};
         // Under the opponent's gun with energy to spare: the shield.
         if (me.shipClass == ClassStarFighter && me.mode == ModeNormal &&
-            me.energy >= kPlasmaShieldEnergy + 2 * kLaserEnergy && foe.energy >= kLaserEnergy &&
-            foeWatch_.Visible() && theirReach > 0) {
+            me.energy >= kPlasmaShieldEnergy + 2 * kLaserEnergy && foe.energy >= kLaserEnergy && foeWatch_.Visible() &&
+            theirReach > 0) {
             const double share = std::max(LaserHitShare(foe, MountRight, foe.heading, meThen),
                                           LaserHitShare(foe, MountLeft, foe.heading, meThen));
             if (share > 0.08) return Plan{Action::Special2};
@@ -405,8 +404,8 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // backs off, nose still on it, to where only its own gun lands.
     const int theirs = LaserRangeOf(foe);
     if (me.shipClass == ClassBattler && skill_.usesSpecials && !closeIn_ && theirs > 0 &&
-        theirs + 15 < me.weaponRange && distance < LaserReach(theirs) - 5 && comesOn &&
-        me.energy >= 3 * kLaserEnergy && std::abs(turn) <= 45 && !(nowMount && now > least))
+        theirs + 15 < me.weaponRange && distance < LaserReach(theirs) - 5 && comesOn && me.energy >= 3 * kLaserEnergy &&
+        std::abs(turn) <= 45 && !(nowMount && now > least))
         return Plan{Action::Special2};
     if (me.speed > 0) return Plan{Action::Brake, me.speed};
     if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);

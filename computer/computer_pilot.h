@@ -61,12 +61,12 @@ private:
 
     Skill skill_;
     Reflexes reflexes_;
-    Ship me_, foe_;          // this look's SeenSelf and SeenFoe
-    int64_t lookPoll_ = 0;   // and its poll
-    double apart_ = 0;       // and how far the opponent is then
-    int begunRound_ = -1;    // the round DuelBegins was told of, and its poll
+    Ship me_, foe_;         // this look's SeenSelf and SeenFoe
+    int64_t lookPoll_ = 0;  // and its poll
+    double apart_ = 0;      // and how far the opponent is then
+    int begunRound_ = -1;   // the round DuelBegins was told of, and its poll
     int64_t begunAt_ = 0;
-    int64_t shieldPressed_ = -1;  // the poll its last shield press was read at
+    int64_t shieldPressed_ = -1;        // the poll its last shield press was read at
     Action lastTurn_ = Action::Thrust;  // the last turn decided, and when
     int64_t lastTurnAt_ = -1;
     ShipWatch foeWatch_;     // the opponent as the arena shows it

@@ -40,15 +40,15 @@ protected:
 private:
     struct SeatState {
         std::unique_ptr<Pilot> pilot;
-        int duelRound = 0;       // the round whose duel the timing below belongs to
-        int64_t nextLook = 0;    // the poll at which the pilot looks next
-        KeyCodes press;          // the press on its way
+        int duelRound = 0;            // the round whose duel the timing below belongs to
+        int64_t nextLook = 0;         // the poll at which the pilot looks next
+        KeyCodes press;               // the press on its way
         Action act = Action::Thrust;  // and what it does
-        int pressRead = 0;       // how many of its codes the game has read
-        int repeats = 0;         // presses of the same act still to follow, a gap apart
-        int64_t pressDue = 0;    // the poll its first code is due at
-        bool pressing = false;   // a press is on its way
-        bool duelPress = false;  // a duel's press is dropped if the duel ends before it is read
+        int pressRead = 0;            // how many of its codes the game has read
+        int repeats = 0;              // presses of the same act still to follow, a gap apart
+        int64_t pressDue = 0;         // the poll its first code is due at
+        bool pressing = false;        // a press is on its way
+        bool duelPress = false;       // a duel's press is dropped if the duel ends before it is read
     };
 
     bool InDuel() const;

@@ -50,12 +50,12 @@ public:
 private:
     bool seen_ = false;
     bool visible_ = false;
-    double x_ = 0, y_ = 0;        // the reckoned centre
+    double x_ = 0, y_ = 0;          // the reckoned centre
     double seenX_ = 0, seenY_ = 0;  // the last drawn (or cued) pixel
     int heading_ = 0;
     double speed_ = 0;
-    int64_t poll_ = 0;      // the last look
-    int64_t placed_ = 0;    // the poll of the last drawn or cued place
+    int64_t poll_ = 0;         // the last look
+    int64_t placed_ = 0;       // the poll of the last drawn or cued place
     int64_t shieldSeen_ = -1;  // the poll its shield was first seen up
     double turnRate_ = 0;
 };

@@ -13,9 +13,8 @@ namespace spaceduel {
 
 namespace {
 
-constexpr const char* kNames[] = {"duck",   "turn-and-fire", "fly-and-missiles", "cloak-and-close",
-                                  "kiter",  "runner",        "dodger",           "spammer",
-                                  "jinker", "turtle",        "camper"};
+constexpr const char* kNames[] = {"duck",   "turn-and-fire", "fly-and-missiles", "cloak-and-close", "kiter", "runner",
+                                  "dodger", "spammer",       "jinker",           "turtle",          "camper"};
 
 Action TurnTowards(int turn) { return turn > 0 ? Action::TurnLeft : Action::TurnRight; }
 
@@ -34,9 +33,7 @@ std::optional<WeaponMount> LauncherMount(const Ship& ship) {
 Action Fire(WeaponMount mount) { return mount == MountRight ? Action::RightWeapon : Action::LeftWeapon; }
 
 // The reach of the other's laser, as the shop showed it; none without one.
-double ReachOf(const Ship& ship) {
-    return LaserMount(ship) ? LaserReach(ship.weaponRange) : 0;
-}
+double ReachOf(const Ship& ship) { return LaserMount(ship) ? LaserReach(ship.weaponRange) : 0; }
 
 }  // namespace
 
@@ -139,7 +136,8 @@ std::optional<Plan> FixedPilot::DuelAct(int64_t poll) {
         }
         case Strategy::CloakAndClose: {
             // Unseen from out of reach, then in to about 115 px and fire.
-            if (me.mode != ModeCloaked && me.energy > kDisappearEnergy + 20 && apart > 130) return Plan{Action::Special1};
+            if (me.mode != ModeCloaked && me.energy > kDisappearEnergy + 20 && apart > 130)
+                return Plan{Action::Special1};
             if (apart > 125) return FlyTo(me, here, there, 4);
             if (me.speed > 0) return Plan{Action::Brake, me.speed};
             return TurnAndFire(me, here, there);
@@ -165,8 +163,8 @@ std::optional<Plan> FixedPilot::DuelAct(int64_t poll) {
             // Round the other just outside its reach, never still.
             const double ring = theirReach + 50;
             if (apart <= LaserReach(me.weaponRange) && Draw(3) == 0) {
-                if (std::optional<Plan> shot = TurnAndFire(me, here, there, 0); shot && shot->act != Action::TurnLeft &&
-                                                                               shot->act != Action::TurnRight)
+                if (std::optional<Plan> shot = TurnAndFire(me, here, there, 0);
+                    shot && shot->act != Action::TurnLeft && shot->act != Action::TurnRight)
                     return shot;
             }
             const int side = apart < ring ? 120 : apart > ring + 30 ? 60 : 90;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "computer/computer_options.h"
-#include "core/duel_rules.h"
 #include "core/default_keys.h"
+#include "core/duel_rules.h"
 #include "core/game_data.h"
 #include "core/random.h"
 #include "core/run_status.h"

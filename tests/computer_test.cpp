@@ -132,7 +132,7 @@ TEST_F(ComputerDuel, EveryClassComesThroughAMissileOnACollisionCourse) {
         one.missileY = 300;
         RunToEndOfScript();
         EXPECT_GE(two.hull, kProjectileDamage);  // the Spider mends as it runs
-        EXPECT_EQ(one.missileLife, -1);  // it ran out of life, not into the ship
+        EXPECT_EQ(one.missileLife, -1);          // it ran out of life, not into the ship
     }
 }
 

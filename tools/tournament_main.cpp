@@ -8,13 +8,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cmath>
-#include <set>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,8 +158,8 @@ struct Totals {
 
 // One match: the computer (at `level`, class `mine`) against `opponent`
 // (class `theirs`) in the seat given; its duels as the computer sees them.
-Tally PlayMatch(Level level, const Rival& opponent, int mine, int theirs, int computerSeat, uint32_t seed,
-                int duels, int64_t capPolls, Totals& totals, bool trace) {
+Tally PlayMatch(Level level, const Rival& opponent, int mine, int theirs, int computerSeat, uint32_t seed, int duels,
+                int64_t capPolls, Totals& totals, bool trace) {
     ResetGameData();
     HeadlessPlatform headless({}, std::numeric_limits<int64_t>::max() / 2);
     ComputerPlatform seats(headless);
@@ -181,8 +181,7 @@ Tally PlayMatch(Level level, const Rival& opponent, int mine, int theirs, int co
         PlatformInstall install(referee);
         try {
             RunMatch();
-        } catch (const RunStopped&) {
-        }
+        } catch (const RunStopped&) {}
     }
     Tally t;
     t.motion = referee.Moving();
@@ -239,14 +238,14 @@ int main(int argc, char** argv) {
     app.add_option("--duels", duels, "Duels per match")->check(CLI::Range(1, 1000));
     app.add_option("--cap-minutes", capMinutes, "A duel longer than this in game time is stopped as a draw")
         ->check(CLI::Range(0.1, 1000.0));
-    app.add_option("--levels", levels, "The levels to measure")->delimiter(',')->check(CLI::IsMember({"easy", "normal", "hard"}));
+    app.add_option("--levels", levels, "The levels to measure")
+        ->delimiter(',')
+        ->check(CLI::IsMember({"easy", "normal", "hard"}));
     app.add_flag("!--no-classes", perClass, "Print only each opponent's total, not every pair of classes");
     app.add_flag("--trace", trace, "Print the ships twice a second of every duel");
-    app.add_option("--against", against, "Only these opponents")
-        ->delimiter(',')
-        ->check([](const std::string& name) {
-            return name == "computer" || StrategyNamed(name) ? std::string() : "no opponent " + name;
-        });
+    app.add_option("--against", against, "Only these opponents")->delimiter(',')->check([](const std::string& name) {
+        return name == "computer" || StrategyNamed(name) ? std::string() : "no opponent " + name;
+    });
     app.add_option("--seed", seedBase, "The first of the matches' seeds; each match takes its own from there");
     app.add_option("--only", only, "Only this opponent and pair of classes, as OPPONENT:MINE:THEIRS (classes 1..4)");
     CLI11_PARSE(app, argc, argv);
@@ -267,18 +266,19 @@ int main(int argc, char** argv) {
             Tally all;
             const int needed = opponent.strategy ? StrategyClass(*opponent.strategy) : ClassNone;
             for (int mine = 1; mine <= kClassCount; ++mine) {
-                for (int theirs = needed != ClassNone ? needed : 1; theirs <= (needed != ClassNone ? needed : kClassCount);
-                     ++theirs) {
-                    if (!only.empty() && only != opponent.name + ":" + std::to_string(mine) + ":" + std::to_string(theirs))
+                for (int theirs = needed != ClassNone ? needed : 1;
+                     theirs <= (needed != ClassNone ? needed : kClassCount); ++theirs) {
+                    if (!only.empty() &&
+                        only != opponent.name + ":" + std::to_string(mine) + ":" + std::to_string(theirs))
                         continue;
                     Tally pair;
                     for (int m = 0; m < matches; ++m) {
                         const uint32_t seed = seedBase + static_cast<uint32_t>(((m * 5 + mine) * 5 + theirs) * 7919);
-                        pair.Add(PlayMatch(level, opponent, mine, theirs, 1 + m % 2, seed, duels, capPolls, totals, trace));
+                        pair.Add(
+                            PlayMatch(level, opponent, mine, theirs, 1 + m % 2, seed, duels, capPolls, totals, trace));
                     }
                     if (perClass) {
-                        const std::string label =
-                            opponent.name + " " + kClassNames[mine] + "-" + kClassNames[theirs];
+                        const std::string label = opponent.name + " " + kClassNames[mine] + "-" + kClassNames[theirs];
                         PrintRow(label.c_str(), pair);
                     }
                     all.Add(pair);
