@@ -51,7 +51,7 @@ Plan Turn(int turn, int turningSpeed, int most) {
 
 ComputerPilot::Skill ComputerPilot::SkillOf(Level level) {
     switch (level) {
-        case Level::Easy: return {false, false, false, false, 0.0, 20};
+        case Level::Easy: return {true, false, false, false, 0.0, 20};
         case Level::Normal: return {true, true, true, true, 0.1, 0};
         case Level::Hard: return {true, true, true, true, 0.14, 0};
     }
