@@ -99,7 +99,8 @@ std::string ValueMismatch(int argc, const char* const* argv) {
                                                       {"--watch", "a file name"},
                                                       {"--join", "a machine's name or address and the host's code"},
                                                       {"--computer", "1, 2 or both"},
-                                                      {"--level", "easy, normal or hard"}};
+                                                      {"--level", "easy, normal or hard"},
+                                                      {"--computer-seed", "a whole number from 0 to 4294967295"}};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
@@ -160,7 +161,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.allow_extras();
     app.footer(std::string(kKeys) + kManual);
     app.set_version_flag("--version", "spaceduel " SPACEDUEL_VERSION, "Print the version and exit");
-    std::string scale, recordFile, watchFile, computer, level;
+    std::string scale, recordFile, watchFile, computer, level, computerSeed;
     CLI::Option* fullscreenFlag =
         app.add_flag("--fullscreen")->description("Start in full screen for this run")->disable_flag_override();
     CLI::Option* scaleOption =
@@ -201,6 +202,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     CLI::Option* levelOption =
         app.add_option("--level", level, "How well the computer plays: easy, normal (the default) or hard")
             ->type_name("LEVEL")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* computerSeedOption =
+        app.add_option("--computer-seed", computerSeed,
+                       "Play the computer's game of seed N again (each run takes a fresh one, named in its recording)")
+            ->type_name("N")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     try {
@@ -296,6 +302,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (!named) return Refusal("--level wants easy, normal or hard, not " + PrintableQuote(level));
         if (!line.computer.seats.Any()) return Refusal("--level needs --computer");
         line.computer.level = *named;
+    }
+    if (computerSeedOption->count() > 0) {
+        uint32_t seed = 0;
+        const char* end = computerSeed.data() + computerSeed.size();
+        const auto [stop, error] = std::from_chars(computerSeed.data(), end, seed);
+        if (computerSeed.empty() || error != std::errc() || stop != end)
+            return Refusal("--computer-seed wants a whole number from 0 to 4294967295, not " +
+                           PrintableQuote(computerSeed));
+        if (!line.computer.seats.Any()) return Refusal("--computer-seed needs --computer");
+        line.computerSeed = seed;
+        line.computer.seed = seed;
     }
     if (line.computer.seats.Any() && line.watchFile) return Refusal("--watch and --computer do not go together");
     if (line.computer.seats.Any() && (line.hostPort || line.joinHost))

@@ -100,6 +100,26 @@ TEST(CommandLine, TheComputersSeatsAndLevel) {
     }
 }
 
+TEST(CommandLine, TheComputersSeedIsGivenOrLeftToTheRun) {
+    const struct {
+        std::vector<std::string> args;
+        std::optional<uint32_t> seed;
+    } cases[] = {
+        {{"--computer", "2"}, std::nullopt},
+        {{"--computer", "2", "--computer-seed", "0"}, 0u},
+        {{"--computer-seed=4294967295", "--computer", "both"}, 4294967295u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        EXPECT_EQ(parsed.options.computerSeed, c.seed);
+        if (c.seed) {
+            EXPECT_EQ(parsed.options.computer.seed, *c.seed);
+        }
+    }
+}
+
 struct RefusalCase {
     std::vector<std::string> args;
     std::string named;  // what the line must name
@@ -157,6 +177,10 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--computer", "2", "--level", "expert"}, "--level wants easy, normal or hard, not 'expert'"},
         {{"--computer", "both", "--watch", "a.rec"}, "--watch and --computer do not go together"},
         {{"--host", "--computer", "2"}, "--computer and a network duel do not go together"},
+        {{"--computer-seed", "5"}, "--computer-seed needs --computer"},
+        {{"--computer", "2", "--computer-seed", "-1"}, "not '-1'"},
+        {{"--computer", "2", "--computer-seed", "4294967296"},
+         "--computer-seed wants a whole number from 0 to 4294967295, not '4294967296'"},
         {{"--fullscreen=yes"}, "--fullscreen takes no value, not 'yes'"},
         {{"--no-record=1"}, "--no-record takes no value, not '1'"},
         {{"--\x1b[2J\xff" + std::string(60, 'z')}, "'--\\x1B[2J\\xFF" + std::string(33, 'z') + "'..."},
