@@ -118,6 +118,9 @@ async function main() {
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000);
     await sleep(1000);
     if (!(await playToDuel(page))) throw new Error("the duel does not run");
+    // The browser compiles the game's hot code again in its first seconds:
+    // the figures are of the duel once that is done.
+    await sleep(10000);
     const pid = browser.process().pid;
     const say = (what, f) => console.log(`page, ${what}: ${f.ticks.toFixed(2)} ticks a second, ` +
         `renderer CPU ${(100 * f.cpu).toFixed(1)}% of a core, the page's thread busy ${(100 * f.busy).toFixed(1)}%`);
