@@ -64,8 +64,20 @@ void Call(uint16_t port, const std::vector<std::vector<uint8_t>>& packets, int q
     enet_host_destroy(client);
 }
 
-void Send(ENetPeer* peer, const std::vector<uint8_t>& bytes) {
-    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+// On the game's reliable channel, or (keys) unsequenced on the other.
+void Send(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool keys = false) {
+    enet_peer_send(peer, keys ? 1 : 0,
+                   enet_packet_create(bytes.data(), bytes.size(),
+                                      keys ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE));
+}
+
+// The host's keys: Enter, player 1's confirm, at `stamp`.
+KeysMessage HostKeys(uint64_t firstIndex, uint64_t completeTo, std::vector<uint64_t> stamps) {
+    KeysMessage m;
+    m.firstIndex = firstIndex;
+    m.completeTo = completeTo;
+    for (uint64_t stamp : stamps) m.keys.push_back({stamp, 13, 0});
+    return m;
 }
 
 // A host no guest should trust: after the greeting, garbage, a welcome
@@ -89,17 +101,17 @@ int BadHost(uint16_t port) {
     }
     if (guest == nullptr) return 1;
     std::vector<uint8_t> garbage(64, 0x5a);
-    const std::vector<uint8_t> stream = EncodeMessage(StreamMessage{1, 3000, {{2500, 32, 0}}});
+    const std::vector<uint8_t> stream = EncodeMessage(HostKeys(1, 3000, {2500}));
     std::vector<uint8_t> badCount = stream;
-    badCount[17] = 7;
+    badCount[65] = 7;
     Send(guest, garbage);
     Send(guest, EncodeMessage(WelcomeMessage{kNetMagic, kNetProtocol, 0, 0, 0}));
     Send(guest, EncodeMessage(WelcomeMessage{kNetMagic, kNetProtocol, 0, 1000, 0}));
-    Send(guest, EncodeMessage(StreamMessage{0, 2000, {{1500, 13, 0}}}));
-    Send(guest, EncodeMessage(StreamMessage{5, 2500, {}}));               // not where the stream stands
-    Send(guest, EncodeMessage(StreamMessage{1, 1500, {}}));               // completeness going back
-    Send(guest, EncodeMessage(StreamMessage{1, 3000, {{1800, 32, 0}}}));  // a key where it was complete
-    Send(guest, badCount);
+    Send(guest, EncodeMessage(HostKeys(0, 2000, {1500})), true);
+    Send(guest, EncodeMessage(HostKeys(5, 2500, {})), true);      // past where the stream stands
+    Send(guest, EncodeMessage(HostKeys(0, 3000, {1400})), true);  // its first key said otherwise
+    Send(guest, EncodeMessage(HostKeys(1, 3000, {1800})), true);  // a key where it was complete
+    Send(guest, badCount, true);
     Send(guest, std::vector<uint8_t>(8000, 6));
     for (int i = 0; i < 100; ++i) {
         if (enet_host_service(host, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
@@ -131,9 +143,9 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> shortHello(hello.begin(), hello.end() - 1);
     std::vector<uint8_t> longHello = hello;
     longHello.push_back(0);
-    std::vector<uint8_t> stream = EncodeMessage(StreamMessage{0, 100, {{50, 13, 0}, {60, 32, 0}}});
+    std::vector<uint8_t> stream = EncodeMessage(HostKeys(0, 100, {50, 60}));
     std::vector<uint8_t> badCount = stream;
-    badCount[17] = 0xff;  // more keys said than sent
+    badCount[65] = 0xff;  // more keys said than sent
     std::vector<uint8_t> huge(8000, 6);
     std::vector<uint8_t> garbage(64);
     for (uint8_t& b : garbage) b = static_cast<uint8_t>(random());
@@ -144,7 +156,7 @@ int main(int argc, char** argv) {
     Call(port, {longHello});
     Call(port, {huge});
     Call(port, {EncodeMessage(HelloMessage{kNetMagic, kNetProtocol + 1, 0})});
-    Call(port, {hello, badCount, stream, EncodeMessage(InputMessage{KeyCodes::Extended(72)}), huge});
+    Call(port, {hello, badCount, stream, huge});
     Call(port, {}, 3500);  // a caller that says nothing
     RandomDatagrams(port, random, 300);
     enet_deinitialize();
