@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/game_state.h"
 #include "core/printable_text.h"
@@ -23,7 +24,9 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/key_script.h"
 #include "platform/net/enet_link.h"
+#include "platform/net/goodbye_link.h"
 #include "platform/net/lockstep_platform.h"
+#include "platform/program_end.h"
 #include "tools/run_outputs.h"
 
 #ifndef SPACEDUEL_VERSION
@@ -111,6 +114,12 @@ private:
     std::pair<int64_t, int64_t> dueKey_{-1, -1};
 };
 
+double MedianMs(std::vector<double> ms) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 int Say(const std::string& line, int status) {
     std::cerr << "spaceduel-net-side: " << line << "\n";
     return status;
@@ -126,6 +135,7 @@ int main(int argc, char** argv) {
     int64_t divergeAt = -1;
     int connectTimeoutMs = 10000;
     bool paced = false;
+    bool justConnect = false;
     app.add_option("--host", hostPort, "Play player 1, waiting for the other machine on PORT")->type_name("PORT");
     app.add_option("--join", join, "Play player 2 with the machine at HOST:PORT")->type_name("HOST:PORT");
     app.add_option("--keys", keys, "This machine's player's keys, a key script")->required();
@@ -136,6 +146,7 @@ int main(int argc, char** argv) {
     app.add_option("--diverge-at-poll", divergeAt, "Draw one extra random number at the first key from poll N on");
     app.add_option("--connect-timeout", connectTimeoutMs, "Give up waiting for the other machine after MS");
     app.add_flag("--paced", paced, "Poll at the window's pace, 90000 polls a second, instead of at full speed");
+    app.add_flag("--just-connect", justConnect, "Connect, say the round trip and leave, playing nothing");
     CLI11_PARSE(app, argc, argv);
     if (hostPort.has_value() == !join.empty()) return Say("give one of --host PORT and --join HOST:PORT", 2);
 
@@ -159,12 +170,16 @@ int main(int argc, char** argv) {
         link = EnetLink::Join(join.substr(0, colon), static_cast<uint16_t>(port), build, error);
     }
     if (!link) return Say(error, 1);
+    GoodbyeLink parting(*link);
 
     LockstepOptions options;
     options.seat = hostPort ? 1 : 2;
     options.escCancels = false;
     options.connectTimeoutMs = connectTimeoutMs;
-    LockstepPlatform lockstep(player, *link, options);
+    options.say = [](const std::string& line) {
+        if (!line.empty()) std::cerr << "spaceduel-net-side: " << line << "\n";
+    };
+    LockstepPlatform lockstep(player, parting, options);
 
     std::ofstream stream(streamFile, std::ios::trunc);
     if (!stream) return Say("cannot write the stream file " + PrintableQuote(streamFile), 1);
@@ -175,6 +190,10 @@ int main(int argc, char** argv) {
     std::FILE* screenOut = screen ? outputs.Add("screen file", *screen) : nullptr;
     std::FILE* soundOut = sound ? outputs.Add("sound file", *sound) : nullptr;
     if ((state && !stateOut) || (screen && !screenOut) || (sound && !soundOut)) return Say(outputs.Failure(), 1);
+    // A stop signal says goodbye to the other machine, and leaves no
+    // half-written file.
+    EndProgramOnSignals();
+    const AtProgramEnd dropTemps([] { RemoveRunTemps(); });
     std::optional<ToneLogWriter> tones;
     DroppedTones dropped;
     local.SendTonesTo(soundOut != nullptr ? static_cast<ToneSink*>(&tones.emplace(soundOut)) : &dropped);
@@ -188,14 +207,23 @@ int main(int argc, char** argv) {
             if (!lockstep.Connect()) return Say("cancelled", 1);
             std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
                       << lockstep.InputDelay() << " polls\n";
+            if (justConnect) {
+                lockstep.Leave();
+                return 0;
+            }
             RunMatch();
             lockstep.Leave();
         } catch (const NetDuelOver& over) {
             std::cerr << "spaceduel-net-side: " << over.message << " (at poll " << lockstep.Polls() << ")\n";
             status = over.why == NetDuelOver::Why::Diverged ? 4 : 3;
         }
+        const NetFigures f = lockstep.Figures();
         std::cerr << "spaceduel-net-side: " << lockstep.Polls() << " polls, " << lockstep.Waits() << " polls waited for the other machine, "
                   << lockstep.WaitedMs() << " ms in all\n";
+        std::cerr << "spaceduel-net-side: own keys to the game, median " << MedianMs(lockstep.OwnKeyDelaysMs())
+                  << " ms of " << lockstep.OwnKeyDelaysMs().size() << "; held back " << f.holds << " times, " << f.heldMs
+                  << " ms; input delay " << f.inputDelay << " polls at the end, changed " << f.delayChanges
+                  << " times; round trip " << f.roundTripMs << " ms; " << f.lossPercent << " % of keys messages lost\n";
     }
     stream.flush();
     if (script.Fault()) status = Say("bad key script, line " + std::to_string(script.Fault()->line) + ": " + script.Fault()->message, 2);
