@@ -3,14 +3,19 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/duel_pace.h"
 #include "core/key_codes.h"
 #include "match/match_loop.h"
 #include "platform/net/enet_link.h"
+#include "platform/net/goodbye_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
 #include "platform/screen.h"
+#include "text/stroke_font.h"
 #include "text/text_helpers.h"
 
 #ifndef SPACEDUEL_VERSION
@@ -21,25 +26,48 @@ namespace spaceduel {
 
 namespace {
 
-LockstepPlatform* playing = nullptr;  // the duel the window's pause goes to
+LockstepPlatform* playing = nullptr;  // the duel the window's pause and figures go to
+SdlPlatform* playingWindow = nullptr;
+std::string saying;         // the line the duel says now, in the window's middle
+bool figuresShown = false;  // Ctrl+N: the line's figures in the window's corner
 
-// A line in the game's own font, as a mask for the window's message; the
-// game's picture is put back as it was.
-std::vector<uint8_t> MessageMask(const std::string& text) {
-    if (text.empty()) return {};
+// The line's figures, a few short lines for the corner.
+std::vector<std::string> FigureLines(const NetFigures& f) {
+    const auto ms = [](double v) { return std::to_string(static_cast<long long>(v + 0.5)) + " ms"; };
+    char loss[32];
+    std::snprintf(loss, sizeof loss, "%.1f", f.lossPercent);
+    return {"round trip " + ms(f.roundTripMs),
+            "delay " + ms(static_cast<double>(f.inputDelay) * 1000 / kDuelPollsPerSecond),
+            "loss " + std::string(loss) + " in 100",
+            "waits " + std::to_string(f.waits) + ", " + std::to_string(f.waitedMs) + " ms"};
+}
+
+// The window's message in the game's own font, as a mask: a line in the
+// middle and the figures in the corner; the game's picture is put back as
+// it was.
+std::vector<uint8_t> MessageMask(const std::string& text, const std::vector<std::string>& corner = {}) {
+    if (text.empty() && corner.empty()) return {};
     const IndexedFrame picture = Screen();
     Screen() = IndexedFrame{};
     Screen().SetDrawColour(15);
     Screen().SetFillColour(15);
-    DrawTextCentred(320, 237, text);
+    if (!text.empty()) DrawTextCentred(320, 237, text);
+    for (size_t i = 0; i < corner.size(); ++i) DrawText(8, 8 + 12 * static_cast<int>(i), corner[i]);
     std::vector<uint8_t> mask = Screen().Pixels();
     Screen() = picture;
     return mask;
 }
 
+void ShowMessage() {
+    if (playingWindow == nullptr) return;
+    const bool figures = figuresShown && playing != nullptr;
+    playingWindow->SetMessage(MessageMask(saying, figures ? FigureLines(playing->Figures()) : std::vector<std::string>{}));
+}
+
 // The message stays until Esc; the window's own keys still work.
 void ShowUntilEsc(SdlPlatform& window, const std::string& text) {
     std::fprintf(stderr, "spaceduel: %s\n", text.c_str());
+    figuresShown = false;
     window.SetMessage(MessageMask(text + " - press Esc"));
     while (window.WaitKey() != kEsc) {
     }
@@ -52,6 +80,10 @@ void ShareThePause(SdlOptions& options) {
         if (playing != nullptr) playing->PauseChanged(paused);
     };
     options.whilePaused = [] { return playing == nullptr || playing->WhilePaused(); };
+    options.figuresKey = [] {
+        figuresShown = !figuresShown;
+        ShowMessage();
+    };
 }
 
 int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const RecordingPlace& recording) {
@@ -64,12 +96,21 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
         std::fprintf(stderr, "spaceduel: %s\n", error.c_str());
         return 1;
     }
+    // However the program ends from here on, the other machine is told.
+    GoodbyeLink parting(*link);
     LockstepOptions options;
     options.seat = line.hostPort ? 1 : 2;
     options.keepAlive = [&window] { window.WaitMs(2); };
-    options.say = [&window](const std::string& text) { window.SetMessage(MessageMask(text)); };
+    options.say = [](const std::string& text) {
+        saying = text;
+        ShowMessage();
+    };
+    options.figuresChanged = [] {
+        if (figuresShown) ShowMessage();
+    };
     options.pauseHere = [&window] { window.Pause(); };
-    LockstepPlatform duel(window, *link, options);
+    LockstepPlatform duel(window, parting, options);
+    playingWindow = &window;
 
     std::unique_ptr<Recorder> recorder;
     const auto finish = [&] {
@@ -105,6 +146,7 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
         status = over.why == NetDuelOver::Why::Refused ? 1 : 0;
     }
     playing = nullptr;
+    playingWindow = nullptr;
     finish();
     return status;
 }
