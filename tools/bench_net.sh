@@ -46,7 +46,7 @@ duel() {
 field() { sed -n "$2" "$1" | head -1; }
 trip() { field "$1" 's/.*round trip \([0-9.]*\) ms, input delay.*/\1/p'; }
 delayMs() { echo $(($(field "$1" 's/.*input delay \([0-9]*\) polls at the end.*/\1/p') / 90)); }
-ownKey() { field "$1" 's/.*own keys to the game, median \([0-9.]*\) ms of \([0-9]*\).*/\1 (\2)/p'; }
+ownKey() { field "$1" 's/.*own keys to the duel, median \([0-9.]*\) ms of \([0-9]*\).*/\1 (\2)/p'; }
 waited() { field "$1" 's/.*polls waited for the other machine, \([0-9]*\) ms in all.*/\1/p'; }
 held() { field "$1" 's/.*held back \([0-9]*\) times, \([0-9]*\) ms.*/\2/p'; }
 polls() { field "$1" 's/.*: \([0-9]*\) polls, .*/\1/p'; }
@@ -100,10 +100,8 @@ for ((n = 1; n <= joins; n += 4)); do
     for ((k = n; k < n + 4 && k <= joins; ++k)); do join "$k" & done
     wait
 done
-cat "$work"/join[0-9]* | awk -v all="$joins" '
-    $1 == 0 { ok++; ms[ok] = $2 }
-    END {
-        n = asort(ms)
-        printf "%d of %d joined; time to the game: median %.1f s, longest %.1f s\n", ok, all,
-            n ? ms[int((n + 1) / 2)] / 1000 : 0, n ? ms[n] / 1000 : 0
-    }'
+ok=$(cat "$work"/join[0-9]* | awk '$1 == 0' | wc -l)
+times=$(cat "$work"/join[0-9]* | awk '$1 == 0 { print $2 }' | sort -n)
+median=$(echo "$times" | awk '{ t[NR] = $1 } END { if (NR) printf "%.1f", t[int((NR + 1) / 2)] / 1000; else print 0 }')
+longest=$(echo "$times" | awk 'END { if (NR) printf "%.1f", $1 / 1000; else print 0 }')
+echo "$ok of $joins joined; time to the game: median $median s, longest $longest s"

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
         const NetFigures f = lockstep.Figures();
         std::cerr << "spaceduel-net-side: " << lockstep.Polls() << " polls, " << lockstep.Waits() << " polls waited for the other machine, "
                   << lockstep.WaitedMs() << " ms in all\n";
-        std::cerr << "spaceduel-net-side: own keys to the game, median " << MedianMs(lockstep.OwnKeyDelaysMs())
+        std::cerr << "spaceduel-net-side: own keys to the duel, median " << MedianMs(lockstep.OwnKeyDelaysMs())
                   << " ms of " << lockstep.OwnKeyDelaysMs().size() << "; held back " << f.holds << " times, " << f.heldMs
                   << " ms; input delay " << f.inputDelay << " polls at the end, changed " << f.delayChanges
                   << " times; round trip " << f.roundTripMs << " ms; " << f.lossPercent << " % of keys messages lost\n";

@@ -22,7 +22,7 @@ constexpr int64_t kSilenceNs = kPartnerSilenceMs * kNsPerMs;
 constexpr int64_t kCountdownAfterNs = 1000 * kNsPerMs;
 // The stream is sent whenever it has a new key or is complete this much
 // further, and at least this often while nothing moves.
-constexpr int64_t kSendEveryPolls = 8 * kPollsPerMs;
+constexpr int64_t kSendEveryPolls = 4 * kPollsPerMs;
 constexpr int64_t kBeatNs = 100 * kNsPerMs;
 // The network is looked at every so many polls of the duel (a few a
 // millisecond), and at every wait.
@@ -47,7 +47,7 @@ constexpr int64_t kSwitchLeadNs = 500 * kNsPerMs;
 // A machine further ahead than this holds back for its lead (a shorter hold
 // would be made up by the window's pace), once the lead has been measured a
 // few times, and again only after a round trip has shown its effect.
-constexpr int64_t kHoldAbove = 8 * kPollsPerMs;
+constexpr int64_t kHoldAbove = 6 * kPollsPerMs;
 constexpr size_t kLeadsKept = 8;
 constexpr size_t kLeadsNeeded = 4;
 constexpr int64_t kLongestHold = 200 * kPollsPerMs;
@@ -61,20 +61,22 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// How far round trips stray from their middle one: the mean distance.
-double Jitter(const std::vector<double>& trips, double middle) {
+// How far round trips stray above their middle one: all but the slowest
+// twentieth of them are within it.
+double Jitter(std::vector<double> trips, double middle) {
     if (trips.empty()) return 0;
-    double sum = 0;
-    for (double t : trips) sum += std::abs(t - middle);
-    return sum / static_cast<double>(trips.size());
+    const size_t at = std::min(trips.size() - 1, trips.size() * 19 / 20);
+    std::nth_element(trips.begin(), trips.begin() + static_cast<std::ptrdiff_t>(at), trips.end());
+    return std::max(0.0, trips[at] - middle);
 }
 
 }  // namespace
 
-// The one-way time, twice the jitter, and a margin for the streams' sending
-// (a message every 8 ms, one of them lost now and then).
+// The one-way time, the jitter, and a margin for the streams' sending (a
+// message every 4 ms, a few of them lost now and then) and for a lead the
+// time sync lets stand.
 int64_t InputDelayFor(double roundTripMs, double jitterMs) {
-    const double ms = roundTripMs / 2 + 2 * jitterMs + 20;
+    const double ms = roundTripMs / 2 + jitterMs + 25;
     return std::clamp<int64_t>(static_cast<int64_t>(ms * kPollsPerMs + 0.999), 1, kMostDelay);
 }
 
@@ -249,8 +251,9 @@ void LockstepPlatform::Stamp(KeyCodes key) {
     const int64_t last = own.keys.empty() ? 0 : static_cast<int64_t>(own.keys.back().poll);
     const int64_t stamp = std::max({last, LocalTime() + 1 + delay_, own.complete + 1});
     const auto ms = static_cast<uint32_t>((link_.NowNs() - startNs_) / kNsPerMs);
+    const auto at = static_cast<uint64_t>(std::max<int64_t>(0, LocalTime()));
     for (uint8_t i = 0; i < key.count; ++i) {
-        own.keys.push_back({static_cast<uint64_t>(stamp), key.code[i], ms});
+        own.keys.push_back({static_cast<uint64_t>(stamp), key.code[i], ms, at});
         pressNs_.push_back(link_.NowNs());
     }
 }
@@ -581,6 +584,7 @@ bool LockstepPlatform::KeyWaitingAt(int64_t poll) {
 
 uint8_t LockstepPlatform::NextKey() {
     std::optional<int> s = foundByPoll_;
+    const bool byPoll = s.has_value();
     foundByPoll_.reset();
     if (!s) {
         // A blocking screen: every one is a checkpoint, key by key.
@@ -600,12 +604,14 @@ uint8_t LockstepPlatform::NextKey() {
     Stream& stream = streams_[*s];
     const size_t at = stream.read++;
     const StreamKey& key = stream.keys[at];
-    // The duel's time goes on from the stamp of a key a blocking read took.
-    if (static_cast<int64_t>(key.poll) > TimeAt(Polls())) {
-        base_ = static_cast<int64_t>(key.poll);
+    // The duel's time goes on from where the key's machine was when its
+    // player pressed it: both machines take it about then, and each is
+    // still complete its delay ahead of that.
+    if (!byPoll && static_cast<int64_t>(key.at) > TimeAt(Polls())) {
+        base_ = static_cast<int64_t>(key.at);
         basePoll_ = Polls();
     }
-    if (*s == options_.seat - 1 && (at == 0 || stream.keys[at - 1].code != kExtendedPrefix))
+    if (byPoll && *s == options_.seat - 1)
         ownKeyDelaysMs_.push_back(static_cast<double>(link_.NowNs() - pressNs_[at]) / kNsPerMs);
     lastKeyMs_ = key.ms;
     return key.code;

@@ -11,9 +11,10 @@
 // instead, the window kept alive.
 //
 // The duel's time is its poll count, moved on at each blocking read to the
-// stamp of the key it took (the same on both machines); while a blocking
-// read waits, each machine's own time runs on with the clock, so keys of
-// the hangar are stamped and taken as fairly as those of the duel. Each
+// time the key it took was pressed at on its machine (the same on both
+// machines); while a blocking read waits, each machine's own time runs on
+// with the clock, so keys of the hangar are stamped and taken as fairly as
+// those of the duel. Each
 // machine measures how far ahead of the other it runs, and the two trade
 // what they found (as rollback games trade their frame advantage): the one
 // ahead holds for the difference, so that neither keeps a lead and either
@@ -53,8 +54,8 @@ struct NetDuelOver {
 };
 
 // The input delay D, in polls, for a measured round trip and its jitter
-// (how far a round trip strays from the usual one): the one-way time, twice
-// the jitter, and a margin for how often the streams are sent.
+// (how far a round trip strays above the usual one): the one-way time, the
+// jitter, and a margin for how often the streams are sent.
 int64_t InputDelayFor(double roundTripMs, double jitterMs = 0);
 
 // No partner is gone before this much silence: a line that comes back
@@ -106,6 +107,9 @@ public:
     void Leave();
 
     int64_t InputDelay() const { return delay_; }
+    // The duel's time now: the poll count, moved on at blocking reads to
+    // where the keys they took were pressed. The keys' stamps are in it.
+    int64_t DuelTime() const { return TimeAt(Polls()); }
     // When the game started on the host, in seconds since 1970: the same on
     // both machines, for the recordings' head.
     int64_t StartTime() const { return startTime_; }
@@ -119,8 +123,9 @@ public:
     int64_t Waits() const { return waits_; }
     int64_t WaitedMs() const { return waitedNs_ / 1000000; }
     NetFigures Figures() const;
-    // From each key of this machine's player to the game reading it here,
-    // in ms: the latency its player feels, but for the frame that shows it.
+    // From each key of this machine's player that a poll of the duel found
+    // to the game reading it here, in ms: the latency its player feels in
+    // the duel, but for the frame that shows it.
     const std::vector<double>& OwnKeyDelaysMs() const { return ownKeyDelaysMs_; }
 
     // The window's pause hooks: the local player paused or went on, and a

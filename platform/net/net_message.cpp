@@ -63,6 +63,7 @@ void PutKeys(Writer& w, uint64_t firstIndex, uint64_t completeTo, const std::vec
         w.Put(k.poll);
         w.Put(k.code);
         w.Put(k.ms);
+        w.Put(k.at);
     }
 }
 
@@ -147,7 +148,7 @@ bool GetKeys(Reader& r, uint64_t& firstIndex, uint64_t& completeTo, std::vector<
     uint16_t count = 0;
     r.Get(firstIndex);
     r.Get(completeTo);
-    if (!r.Get(count) || count > kMaxKeysPerMessage || r.Left() != size_t{count} * 13) return false;
+    if (!r.Get(count) || count > kMaxKeysPerMessage || r.Left() != size_t{count} * 21) return false;
     if (completeTo > kMaxPoll || firstIndex > kMaxPoll - count) return false;
     keys.resize(count);
     uint64_t last = 0;
@@ -155,7 +156,8 @@ bool GetKeys(Reader& r, uint64_t& firstIndex, uint64_t& completeTo, std::vector<
         r.Get(k.poll);
         r.Get(k.code);
         r.Get(k.ms);
-        if (k.poll < last || k.poll > kMaxPoll) return false;
+        r.Get(k.at);
+        if (k.poll < last || k.poll > kMaxPoll || k.at > k.poll) return false;
         last = k.poll;
     }
     return true;

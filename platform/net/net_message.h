@@ -23,7 +23,7 @@ inline constexpr uint16_t kNetProtocol = 2;
 // The most keys one keys message carries, so that it fits one datagram
 // whole: more wait for the next ones.
 inline constexpr size_t kMaxKeysPerMessage = 64;
-inline constexpr size_t kMaxMessageBytes = 80 + kMaxKeysPerMessage * 13;
+inline constexpr size_t kMaxMessageBytes = 80 + kMaxKeysPerMessage * 21;
 
 // Guest to host, first: who is asking to play.
 struct HelloMessage {
@@ -64,6 +64,9 @@ struct StreamKey {
     uint64_t poll = 0;  // the stamp: the game reads it once the duel's time is here
     uint8_t code = 0;
     uint32_t ms = 0;  // when its machine stamped it, in ms of the game there, for watching
+    // The duel's time on its machine when its player pressed it, no later
+    // than the stamp: where a blocking read that takes it goes on from.
+    uint64_t at = 0;
     bool operator==(const StreamKey&) const = default;
 };
 

@@ -140,7 +140,8 @@ protected:
             p.presses.erase(p.presses.begin());
             const int64_t last = p.keys.empty() ? 0 : static_cast<int64_t>(p.keys.back().poll);
             const auto stamp = static_cast<uint64_t>(std::max(last, p.time + 1 + p.delay));
-            for (uint8_t i = 0; i < key.count; ++i) p.keys.push_back({stamp, key.code[i], 0});
+            for (uint8_t i = 0; i < key.count; ++i)
+                p.keys.push_back({stamp, key.code[i], 0, static_cast<uint64_t>(p.time)});
         }
         KeysMessage m;
         m.sequence = ++p.sequence;
@@ -401,6 +402,27 @@ TEST_F(Lockstep, TheMachineAheadHoldsBackUntilNeitherLeads) {
         EXPECT_EQ(side->Waits(), waits);
         ASSERT_FALSE(side->OwnKeyDelaysMs().empty());
         EXPECT_LE(side->OwnKeyDelaysMs().back(), static_cast<double>(side->InputDelay()) / kPollsPerMs + 2);
+    }
+}
+
+// A blocking screen takes the other machine's key once it knows nothing can
+// come before it, and the duel goes on from where that key was pressed:
+// each machine is still complete its delay ahead of there, so the duel
+// that follows waits for no one.
+TEST_F(Lockstep, AfterABlockingReadTheDuelGoesOnFromWhereTheKeyWasPressed) {
+    for (int seat : {1, 2}) {
+        SCOPED_TRACE(seat == 1 ? "the host" : "the guest");
+        ASSERT_TRUE(ConnectWith(seat, WireFaults{.delayMs = 30}));
+        PollTo(10000);
+        partner.presses = {{partner.time + 40 * kPollsPerMs, KeyCodes::Plain(seat == 1 ? kSpace : kEnter)}};
+        const int64_t before = side->DuelTime();
+        EXPECT_EQ(side->WaitKey(), seat == 1 ? kSpace : kEnter);
+        ASSERT_EQ(partner.keys.size(), 1u);
+        EXPECT_EQ(side->DuelTime(), static_cast<int64_t>(partner.keys[0].at));
+        EXPECT_GT(side->DuelTime(), before);
+        const int64_t waits = side->Waits();
+        PollTo(side->Polls() + 20000);
+        EXPECT_EQ(side->Waits(), waits);
     }
 }
 
