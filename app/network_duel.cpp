@@ -127,10 +127,11 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     try {
         if (!duel.Connect()) {
             playing = nullptr;
+            playingWindow = nullptr;
             return 0;
         }
         // Both machines' recordings are the same file: the keys with the
-        // host's times, under the host's start.
+        // times their machines stamped them at, under the host's start.
         if (recording.Any()) {
             recorder = OpenRecording(
                 recording, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));

@@ -8,8 +8,9 @@
 #      next display frame), and how long each side waited and held back;
 #   2. a bad line: how long the duel waited for the other machine, per
 #      minute of duel and as a share of its length;
-#   3. joins over a slow, lossy line: how many of them went through, and
-#      how long they took.
+#   3. joins over a slow, lossy line: how many of them went through (both
+#      machines in the game and a second of it played in step), and how
+#      long that took.
 #   tools/bench_net.sh [JOINS]   (20 unless given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +29,7 @@ trap cleanup EXIT
 # relay; each side's lines in $work/NAME.h.err and $work/NAME.g.err.
 duel() {
     local name=$1 delay=$2 jitter=$3 loss=$4; shift 4
-    local port=$((20000 + RANDOM % 20000))
+    local port=$((20000 + RANDOM % 12000))
     ./build/spaceduel-udp-relay --listen $((port + 1)) --to "$port" --delay "$delay" --jitter "$jitter" --loss "$loss" \
         "$@" --seconds 200 2>/dev/null &
     local relay=$!
@@ -79,18 +80,18 @@ done
 echo
 echo "3. Joins at 250 ms one way and 20 % loss"
 join() {
-    local n=$1 port=$((20000 + RANDOM % 20000))
+    local n=$1 port=$((20000 + RANDOM % 12000))
     ./build/spaceduel-udp-relay --listen $((port + 1)) --to "$port" --delay 250 --jitter 25 --loss 20 --seed "$n" \
         --seconds 60 2>/dev/null &
     local relay=$!
     local start
     start=$(date +%s%3N)
-    ./build/spaceduel-net-side --just-connect --connect-timeout 30000 --host "$port" --keys /dev/null \
+    ./build/spaceduel-net-side --just-connect --paced --connect-timeout 30000 --host "$port" --keys /dev/null \
         --stream /dev/null 2>"$work/join$n.h" &
     local host=$!
     sleep 0.1
     local status=0
-    ./build/spaceduel-net-side --just-connect --connect-timeout 30000 --join "127.0.0.1:$((port + 1))" \
+    ./build/spaceduel-net-side --just-connect --paced --connect-timeout 30000 --join "127.0.0.1:$((port + 1))" \
         --keys /dev/null --stream /dev/null 2>"$work/join$n.g" || status=$?
     wait "$host" || status=$?
     echo "$status $(($(date +%s%3N) - start))" >"$work/join$n"

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     Call(port, {huge});
     Call(port, {EncodeMessage(HelloMessage{kNetMagic, kNetProtocol + 1, 0})});
     Call(port, {hello, badCount, stream, huge});
-    Call(port, {}, 3500);  // a caller that says nothing
+    Call(port, {}, 10500);  // a caller that says nothing
     RandomDatagrams(port, random, 300);
     enet_deinitialize();
     return 0;

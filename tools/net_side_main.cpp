@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/duel_pace.h"
 #include "core/game_state.h"
 #include "core/printable_text.h"
 #include "match/match_loop.h"
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
     app.add_option("--diverge-at-poll", divergeAt, "Draw one extra random number at the first key from poll N on");
     app.add_option("--connect-timeout", connectTimeoutMs, "Give up waiting for the other machine after MS");
     app.add_flag("--paced", paced, "Poll at the window's pace, 90000 polls a second, instead of at full speed");
-    app.add_flag("--just-connect", justConnect, "Connect, say the round trip and leave, playing nothing");
+    app.add_flag("--just-connect", justConnect,
+                 "Connect, say the round trip, poll a second in step with the other machine and leave, playing nothing");
     CLI11_PARSE(app, argc, argv);
     if (hostPort.has_value() == !join.empty()) return Say("give one of --host PORT and --join HOST:PORT", 2);
 
@@ -208,6 +210,9 @@ int main(int argc, char** argv) {
             std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
                       << lockstep.InputDelay() << " polls\n";
             if (justConnect) {
+                // A second of polls in step with the other machine: both
+                // are in the game, and each has heard the other there.
+                for (int64_t i = 0; i < kDuelPollsPerSecond; ++i) lockstep.KeyWaiting();
                 lockstep.Leave();
                 return 0;
             }

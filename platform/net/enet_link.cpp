@@ -23,8 +23,9 @@ constexpr size_t kChannels = 2;
 // Calls beyond the partner are answered only to be refused, so a few more
 // peers than one.
 constexpr size_t kPeers = 4;
-// A caller of the host that has not greeted by then is sent away.
-constexpr int64_t kGreetingNs = 3000000000;
+// A caller of the host that has not greeted by then is sent away: long
+// enough for a greeting sent again a few times on a slow, lossy line.
+constexpr int64_t kGreetingNs = 10000000000;
 // How long a machine that leaves waits for its last messages to be taken:
 // ENet sends again what is lost after about a round trip, so a few round
 // trips of the link, and never so long that a partner already gone holds

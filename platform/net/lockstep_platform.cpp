@@ -491,6 +491,7 @@ void LockstepPlatform::HoldIfAhead() {
         } else {
             link_.Service(1);
         }
+        ReadLocal(Polls());
         Pump(false);
     }
     ++holds_;
