@@ -177,6 +177,9 @@ void EnetLink::Service(int waitMs) {
             case ENET_EVENT_TYPE_CONNECT:
                 event.peer->data = nullptr;  // a slot of ENet's may be used again
                 enet_peer_timeout(event.peer, 0, kPeerSilenceMs, kPeerSilenceMs);
+                // The duel sends again what is lost itself: ENet is not to
+                // drop its unsequenced packets for a round trip that varies.
+                enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                 if (!listening_) {
                     if (event.peer == calling_ && partner_ == nullptr) {
                         partner_ = event.peer;

@@ -251,7 +251,10 @@ void LockstepPlatform::Stamp(KeyCodes key) {
     const int64_t last = own.keys.empty() ? 0 : static_cast<int64_t>(own.keys.back().poll);
     const int64_t stamp = std::max({last, LocalTime() + 1 + delay_, own.complete + 1});
     const auto ms = static_cast<uint32_t>((link_.NowNs() - startNs_) / kNsPerMs);
-    const auto at = static_cast<uint64_t>(std::max<int64_t>(0, LocalTime()));
+    // Both machines take it a one-way trip from now, if a blocking read waits
+    // for it: the duel goes on from there.
+    const int64_t oneWay = static_cast<int64_t>(roundTripMs_ / 2 * kPollsPerMs);
+    const auto at = static_cast<uint64_t>(std::clamp<int64_t>(LocalTime() + oneWay, 0, stamp));
     for (uint8_t i = 0; i < key.count; ++i) {
         own.keys.push_back({static_cast<uint64_t>(stamp), key.code[i], ms, at});
         pressNs_.push_back(link_.NowNs());
@@ -605,9 +608,8 @@ uint8_t LockstepPlatform::NextKey() {
     Stream& stream = streams_[*s];
     const size_t at = stream.read++;
     const StreamKey& key = stream.keys[at];
-    // The duel's time goes on from where the key's machine was when its
-    // player pressed it: both machines take it about then, and each is
-    // still complete its delay ahead of that.
+    // The duel's time goes on from where the key's machine expected both to
+    // take it: each is still complete its delay ahead of there.
     if (!byPoll && static_cast<int64_t>(key.at) > TimeAt(Polls())) {
         base_ = static_cast<int64_t>(key.at);
         basePoll_ = Polls();

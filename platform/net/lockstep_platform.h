@@ -11,10 +11,10 @@
 // instead, the window kept alive.
 //
 // The duel's time is its poll count, moved on at each blocking read to the
-// time the key it took was pressed at on its machine (the same on both
-// machines); while a blocking read waits, each machine's own time runs on
-// with the clock, so keys of the hangar are stamped and taken as fairly as
-// those of the duel. Each
+// time the key it took can reach both machines, as its own machine saw it
+// (the same on both); while a blocking read waits, each machine's own time
+// runs on with the clock, so keys of the hangar are stamped and taken as
+// fairly as those of the duel. Each
 // machine measures how far ahead of the other it runs, and the two trade
 // what they found (as rollback games trade their frame advantage): the one
 // ahead holds for the difference, so that neither keeps a lead and either
@@ -108,7 +108,8 @@ public:
 
     int64_t InputDelay() const { return delay_; }
     // The duel's time now: the poll count, moved on at blocking reads to
-    // where the keys they took were pressed. The keys' stamps are in it.
+    // where the keys they took could reach both machines. The keys' stamps
+    // are in it.
     int64_t DuelTime() const { return TimeAt(Polls()); }
     // When the game started on the host, in seconds since 1970: the same on
     // both machines, for the recordings' head.

@@ -64,8 +64,9 @@ struct StreamKey {
     uint64_t poll = 0;  // the stamp: the game reads it once the duel's time is here
     uint8_t code = 0;
     uint32_t ms = 0;  // when its machine stamped it, in ms of the game there, for watching
-    // The duel's time on its machine when its player pressed it, no later
-    // than the stamp: where a blocking read that takes it goes on from.
+    // The duel's time on its machine a one-way trip after its player pressed
+    // it, no later than the stamp: when both machines can take it, and
+    // where a blocking read that takes it goes on from.
     uint64_t at = 0;
     bool operator==(const StreamKey&) const = default;
 };

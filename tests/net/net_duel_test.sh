@@ -67,6 +67,8 @@ same-run | bad-peers | stall)
     # A stall is made in round 1's duel, played at the window's pace.
     pace=()
     [ "$case" = stall ] && pace=(--paced)
+    # A silent caller holds its slot 10 s before it is refused.
+    [ "$case" = bad-peers ] && pace=(--connect-timeout 30000)
     start host 1 "$here/round_player1.keys" "${pace[@]}"
     hostpid=${pids[-1]}
     if [ "$case" = bad-peers ]; then
@@ -74,6 +76,7 @@ same-run | bad-peers | stall)
         "$badpeer" "$port"  # while the host waits
     fi
     sleep 0.2
+    [ "$case" = bad-peers ] && pace=()
     start guest 2 "$here/round_player2.keys" "${pace[@]}"
     guestpid=${pids[-1]}
     if [ "$case" = bad-peers ]; then
