@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/duel_pace.h"
 #include "core/key_codes.h"
 #include "match/match_loop.h"
 #include "platform/net/duel_code.h"
 #include "platform/net/duel_exit_status.h"
 #include "platform/net/enet_link.h"
+#include "platform/net/goodbye_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
@@ -23,14 +27,43 @@ namespace spaceduel {
 
 namespace {
 
-LockstepPlatform* playing = nullptr;  // the duel the window's pause goes to
+LockstepPlatform* playing = nullptr;  // the duel the window's pause and figures go to
+SdlPlatform* playingWindow = nullptr;
+std::string saying;         // the line the duel says now, in the window's middle
+bool figuresShown = false;  // Ctrl+N: the line's figures in the window's corner
 
-// A line in the game's own font, as a mask for the window's message.
-std::vector<uint8_t> MessageMask(const std::string& text) { return TextMask(320, 237, text); }
+// The line's figures, a few short lines for the corner.
+std::vector<std::string> FigureLines(const NetFigures& f) {
+    const auto ms = [](double v) { return std::to_string(static_cast<long long>(v + 0.5)) + " ms"; };
+    char loss[32];
+    std::snprintf(loss, sizeof loss, "%.1f", f.lossPercent);
+    return {"round trip " + ms(f.roundTripMs),
+            "delay " + ms(static_cast<double>(f.inputDelay) * 1000 / kDuelPollsPerSecond),
+            "loss " + std::string(loss) + " in 100",
+            "waits " + std::to_string(f.waits) + ", " + std::to_string(f.waitedMs) + " ms"};
+}
+
+// The window's message in the game's own font, as a mask: a line in the
+// middle and the figures in the corner, each line from its left at x 8.
+std::vector<uint8_t> MessageMask(const std::string& text, const std::vector<std::string>& corner = {}) {
+    std::vector<uint8_t> mask = TextMask(320, 237, text);
+    for (size_t i = 0; i < corner.size(); ++i) {
+        const int centre = 8 + 5 * (static_cast<int>(corner[i].size()) / 2);
+        mask = MaskUnion(std::move(mask), TextMask(centre, 8 + 12 * static_cast<int>(i), corner[i]));
+    }
+    return mask;
+}
+
+void ShowMessage() {
+    if (playingWindow == nullptr) return;
+    const bool figures = figuresShown && playing != nullptr;
+    playingWindow->SetMessage(MessageMask(saying, figures ? FigureLines(playing->Figures()) : std::vector<std::string>{}));
+}
 
 // The message stays until Esc; the window's own keys still work.
 void ShowUntilEsc(SdlPlatform& window, const std::string& text) {
     std::fprintf(stderr, "spaceduel: %s\n", text.c_str());
+    figuresShown = false;
     window.SetMessage(MessageMask(text + " - press Esc"));
     while (window.WaitKey() != kEsc) {
     }
@@ -43,6 +76,10 @@ void ShareThePause(SdlOptions& options) {
         if (playing != nullptr) playing->PauseChanged(paused);
     };
     options.whilePaused = [] { return playing == nullptr || playing->WhilePaused(); };
+    options.figuresKey = [] {
+        figuresShown = !figuresShown;
+        ShowMessage();
+    };
 }
 
 int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const RecordingPlace& recording) {
@@ -67,6 +104,8 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
         std::printf("spaceduel: the duel's code is %s\n", code.c_str());
         std::fflush(stdout);
     }
+    // However the program ends from here on, the other machine is told.
+    GoodbyeLink parting(link);
     LockstepOptions options;
     options.seat = hosting ? 1 : 2;
     bool toldNoAnswer = false;
@@ -77,9 +116,16 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
             options.say("no answer from " + wire->Calling() + " yet - Esc cancels");
         }
     };
-    options.say = [&window](const std::string& text) { window.SetMessage(MessageMask(text)); };
+    options.say = [](const std::string& text) {
+        saying = text;
+        ShowMessage();
+    };
+    options.figuresChanged = [] {
+        if (figuresShown) ShowMessage();
+    };
     options.pauseHere = [&window] { window.Pause(); };
-    LockstepPlatform duel(window, link, options);
+    LockstepPlatform duel(window, parting, options);
+    playingWindow = &window;
 
     std::unique_ptr<Recorder> recorder;
     const auto finish = [&] {
@@ -95,11 +141,12 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     try {
         if (!duel.Connect()) {
             playing = nullptr;
+            playingWindow = nullptr;
             return kDuelPlayed;
         }
         started = true;
         // Both machines' recordings are the same file: the keys with the
-        // host's times, under the host's start.
+        // times their machines stamped them at, under the host's start.
         if (recording.Any()) {
             recorder = OpenRecording(
                 recording, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
@@ -115,6 +162,7 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
         status = DuelExitStatus(over.why, started);
     }
     playing = nullptr;
+    playingWindow = nullptr;
     finish();
     return status;
 }

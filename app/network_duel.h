@@ -15,7 +15,8 @@
 namespace spaceduel {
 
 // Gives the window's pause to the duel, so a pause on either machine
-// pauses both; set before the window is made.
+// pauses both, and its Ctrl+N to the line's figures (round trip, delay,
+// loss and waits) in the window's corner; set before the window is made.
 void ShareThePause(SdlOptions& options);
 
 // Plays the duel on `window`, recording at `recording` (nowhere: not

@@ -1,16 +1,20 @@
 // libFuzzer target: a stranger on the far end of a network duel. The bytes
-// are its script: what it sends and when (calls, greetings, pings, keys,
-// streams, heartbeats, hashes, pauses, goodbyes, any bytes at all, or
-// nothing for a while), and what the game's own player does meanwhile. A
-// real LockstepPlatform, host or guest as the first byte says, plays the
-// game's side over a headless platform on a wire in memory, its clock
-// moving a millisecond for every millisecond of polls and every wait.
+// are its script: what it sends and when (calls, greetings, pings, keys of
+// its stream, lies about its time and what it took, delays, hashes, pauses,
+// goodbyes, any bytes at all, or nothing for a while), and what the game's
+// own player does meanwhile. A real LockstepPlatform, host or guest as the
+// first byte says, plays the game's side over a headless platform on a
+// wire in memory, its clock moving a millisecond for every millisecond of
+// polls and every wait.
 //
-// Nothing may crash. The game reads only keys of the agreed stream, in its
+// Nothing may crash. The game's own stream, as the stranger hears it, never
+// rewrites a key, never stamps one back or where it said it was complete.
+// The game reads only the two streams merged, each key in its stream's
 // order, each one a poll finds at its stamp (or at the next poll free of
-// the key before). The duel ends one way and says it once: cancelled,
-// refused, stopped on a difference, the other player left or gone; and when
-// the script is over and the stranger falls silent, it ends within a few
+// the key before), the one stamped first first. The duel ends one way and
+// says it once: cancelled, refused, stopped on a difference, the other
+// player left or gone; and when the script is over and the stranger falls
+// silent, it ends within the silence a partner is allowed and a few
 // seconds. LOCKSTEP_FUZZ_TELL=1 in the environment says how each run ended.
 
 #include <algorithm>
@@ -38,9 +42,9 @@ namespace {
 constexpr int64_t kNsPerMs = 1000000;
 constexpr int64_t kPollsPerMs = kDuelPollsPerSecond / 1000;
 // The stranger's script is cut after this long; the duel must then be over
-// within the other span (a silence is told after 1.5 s).
+// within the other span (a silence is told after 20 s).
 constexpr int64_t kScriptMostMs = 6000;
-constexpr int64_t kEndMostMs = 4000;
+constexpr int64_t kEndMostMs = kPartnerSilenceMs + 4000;
 // The honest part of the stranger: the delay it welcomes with, how often it
 // says it is alive.
 constexpr uint32_t kFairDelay = 40;
@@ -77,7 +81,7 @@ private:
 };
 
 struct Read {
-    int64_t poll;
+    int64_t poll;  // the duel's time it was read at
     uint8_t code;
     bool byPoll;       // found by a poll, not taken by a blocking read
     int64_t from = 0;  // the first poll that could have found it: after the key before
@@ -172,17 +176,18 @@ private:
             }
             if (blockingRead_) {
                 blockingRead_ = false;
-                TakeRead({side_->Polls(), side_->WaitKey(), false});
+                const uint8_t code = side_->WaitKey();  // may move the duel's time on to its stamp
+                TakeRead({side_->DuelTime(), code, false});
                 nextTickPoll = std::max(nextTickPoll, side_->Polls() + 1);
                 continue;
             }
             if (quiet_) side_->SkipQuietPolls(std::max<int64_t>(1, nextTickPoll - side_->Polls()));
             if (side_->KeyWaiting()) {
-                const int64_t poll = side_->Polls();
+                const int64_t time = side_->DuelTime();
                 const uint8_t code = side_->WaitKey();
-                TakeRead({poll, code, true});
+                TakeRead({time, code, true});
                 // Its second code at once, as the duel reads it.
-                if (code == kExtendedPrefix) TakeRead({poll, side_->WaitKey(), false});
+                if (code == kExtendedPrefix) TakeRead({time, side_->WaitKey(), false});
             }
             while (side_->Polls() >= nextTickPoll) {
                 nextTickPoll += kPollsPerMs;
@@ -192,37 +197,39 @@ private:
     }
 
     void TakeRead(Read read) {
-        const size_t i = reads_.size();
         read.from = reads_.empty() ? 1 : reads_.back().poll + 1;
         reads_.push_back(read);
-        if (seat_ == 2) {
-            // The guest reads only what the stranger put at this place of
-            // the stream, and a poll finds it at its stamp.
-            bool sent = false;
-            if (i < sentAt_.size())
-                for (const StreamKey& k : sentAt_[i]) sent = sent || (k.code == read.code && read.Fits(k.poll));
-            if (!sent) {
-                std::fprintf(stderr, "lockstep fuzz: key %zu, code %d %s poll %lld\n", i, read.code,
-                             read.byPoll ? "found at" : "taken at", static_cast<long long>(read.poll));
-                if (std::getenv("LOCKSTEP_FUZZ_TELL") != nullptr)
-                    for (size_t j = 0; j < sentAt_.size(); ++j)
-                        for (const StreamKey& k : sentAt_[j])
-                            std::fprintf(stderr, "lockstep fuzz: sent key %zu, code %d at %llu\n", j, k.code,
-                                         static_cast<unsigned long long>(k.poll));
-                Fault("the guest read a key that the stream does not put there");
-            }
-        }
-        CheckHostReads();
+        CheckReads();
     }
 
-    // The host's game reads its own stream as it sends it to the guest.
-    void CheckHostReads() {
-        if (seat_ != 1) return;
-        for (; checkedReads_ < std::min(reads_.size(), heardStream_.size()); ++checkedReads_) {
+    // Each read is the next key of one of the two streams, the game's own as
+    // the stranger heard it or one the stranger put at that place of its
+    // own; where both would do, the one stamped first (the host's where
+    // stamps are equal). A read of the game's own key not yet heard waits
+    // to be checked.
+    void CheckReads() {
+        const bool ownFirstOnTies = seat_ == 1;
+        for (; checkedReads_ < reads_.size(); ++checkedReads_) {
             const Read& r = reads_[checkedReads_];
-            const StreamKey& k = heardStream_[checkedReads_];
-            if (k.code != r.code || !r.Fits(k.poll))
-                Fault("the host read a key other than the one it sent in that place");
+            const bool ownKnown = ownRead_ < heardStream_.size();
+            std::optional<uint64_t> own, theirs;
+            if (ownKnown && heardStream_[ownRead_].code == r.code && r.Fits(heardStream_[ownRead_].poll))
+                own = heardStream_[ownRead_].poll;
+            if (theirRead_ < sentAt_.size())
+                for (const StreamKey& k : sentAt_[theirRead_])
+                    if (k.code == r.code && r.Fits(k.poll) && (!theirs || k.poll < *theirs)) theirs = k.poll;
+            if (!own && !theirs) {
+                if (!ownKnown) return;
+                std::fprintf(stderr, "lockstep fuzz: key %zu, code %d %s time %lld\n", checkedReads_, r.code,
+                             r.byPoll ? "found at" : "taken at", static_cast<long long>(r.poll));
+                Fault("the game read a key that neither stream puts there");
+            }
+            const bool takeOwn = own && (!theirs || *own < *theirs || (*own == *theirs && ownFirstOnTies));
+            if (takeOwn) {
+                ++ownRead_;
+            } else {
+                ++theirRead_;
+            }
         }
     }
 
@@ -258,28 +265,53 @@ private:
             Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, kFairDelay, 0});
         if (std::holds_alternative<DivergedMessage>(m) && ++divergedHeard_ > 1) Fault("a difference was told twice");
         if (std::holds_alternative<ByeMessage>(m) && ++byesHeard_ > 1) Fault("a goodbye was said twice");
-        if (const StreamMessage* s = std::get_if<StreamMessage>(&m)) {
-            if (seat_ != 1) return;
-            // What the host sends is a stream the guest takes whole.
-            if (s->firstIndex != heardStream_.size()) Fault("the host's stream skipped or went back");
-            if (static_cast<int64_t>(s->completeTo) < heardComplete_) Fault("the host's stream took back its end");
-            for (const StreamKey& k : s->keys) {
-                if (static_cast<int64_t>(k.poll) <= heardComplete_) Fault("the host put a key where it was complete");
-                if (!heardStream_.empty() && k.poll < heardStream_.back().poll) Fault("the host's stamps went back");
-                heardStream_.push_back(k);
-            }
-            heardComplete_ = static_cast<int64_t>(s->completeTo);
-            CheckHostReads();
+        if (const KeysMessage* k = std::get_if<KeysMessage>(&m)) {
+            heardSentNs_ = k->sentNs;
+            heardAt_ = k->at;
+            taken_ = std::max(taken_, k->taken);
+            HeardKeys(k->firstIndex, k->completeTo, k->keys);
         }
+        if (const ByeMessage* bye = std::get_if<ByeMessage>(&m)) HeardKeys(bye->firstIndex, bye->completeTo, bye->keys);
     }
 
-    // What an honest partner says every few milliseconds.
-    void FairWord() {
-        Send(HeartbeatMessage{static_cast<uint64_t>(side_->Polls())});
-        if (seat_ == 2) {
-            sendComplete_ = std::max<int64_t>(sendComplete_, side_->Polls() + 2 * kFairDelay);
-            Send(StreamMessage{sendIndex_, static_cast<uint64_t>(sendComplete_), {}});
+    // The game's own stream, as a keys message or its goodbye carries it:
+    // what is said again is what was said, and what is new follows on.
+    void HeardKeys(uint64_t firstIndex, uint64_t completeTo, const std::vector<StreamKey>& keys) {
+        if (firstIndex > heardStream_.size()) return;  // the stranger said it took more than it had
+        for (size_t j = 0; j < keys.size(); ++j) {
+            const uint64_t at = firstIndex + j;
+            if (at < heardStream_.size()) {
+                if (!(heardStream_[at] == keys[j])) Fault("the game's stream said a key again otherwise");
+                continue;
+            }
+            if (static_cast<int64_t>(keys[j].poll) <= heardComplete_) Fault("the game put a key where it was complete");
+            if (!heardStream_.empty() && keys[j].poll < heardStream_.back().poll) Fault("the game's stamps went back");
+            heardStream_.push_back(keys[j]);
         }
+        heardComplete_ = std::max(heardComplete_, static_cast<int64_t>(completeTo));
+        CheckReads();
+    }
+
+    // What an honest partner says every few milliseconds: where it is, what
+    // it took, and that its stream is complete a little ahead.
+    void FairWord() {
+        sendComplete_ = std::max<int64_t>(sendComplete_, side_->DuelTime() + 2 * kFairDelay);
+        Send(Word(static_cast<uint64_t>(std::max<int64_t>(0, side_->DuelTime())), 0, heardStream_.size(), {}));
+    }
+
+    // A keys message of the stranger's from where its stream stands.
+    KeysMessage Word(uint64_t at, int64_t advantage, uint64_t taken, std::vector<StreamKey> keys) {
+        KeysMessage m;
+        m.sequence = ++sequence_;
+        m.at = at;
+        m.advantage = advantage;
+        m.sentNs = static_cast<uint64_t>(wire_->NowNs());
+        m.echoNs = heardSentNs_;
+        m.taken = taken;
+        m.firstIndex = sendIndex_;
+        m.completeTo = static_cast<uint64_t>(sendComplete_);
+        m.keys = std::move(keys);
+        return m;
     }
 
     // Bytes as they are: what they decode to counts as said.
@@ -297,14 +329,19 @@ private:
     // place, and whether it said goodbye.
     void Said(const NetMessage& m) {
         if (!theirs_->HasPartner()) return;
-        if (std::holds_alternative<ByeMessage>(m)) saidBye_ = true;
-        const StreamMessage* s = std::get_if<StreamMessage>(&m);
-        if (s == nullptr) return;
-        for (size_t j = 0; j < s->keys.size(); ++j) {
-            const uint64_t at = s->firstIndex + j;
+        if (const ByeMessage* bye = std::get_if<ByeMessage>(&m)) {
+            saidBye_ = true;
+            SaidKeys(bye->firstIndex, bye->keys);
+        }
+        if (const KeysMessage* k = std::get_if<KeysMessage>(&m)) SaidKeys(k->firstIndex, k->keys);
+    }
+
+    void SaidKeys(uint64_t firstIndex, const std::vector<StreamKey>& keys) {
+        for (size_t j = 0; j < keys.size(); ++j) {
+            const uint64_t at = firstIndex + j;
             if (at < (uint64_t{1} << 20)) {
                 if (sentAt_.size() <= at) sentAt_.resize(at + 1);
-                sentAt_[at].push_back(s->keys[j]);
+                sentAt_[at].push_back(keys[j]);
             }
         }
     }
@@ -348,36 +385,48 @@ private:
                 break;
             }
             case 4: Call(script_.Byte()); break;
-            case 5: {  // a welcome
+            case 5: {  // a welcome, or a new delay from some time of the duel on
                 const uint8_t how = script_.Byte();
+                if (how >= 240) {
+                    const int64_t from = side_->DuelTime() + (how - 240) * 500;
+                    Send(DelayMessage{static_cast<uint64_t>(std::max<int64_t>(0, from)),
+                                      how == 255 ? static_cast<uint32_t>(script_.Wide()) : (how - 239) * 300u});
+                    break;
+                }
                 const uint32_t delay = how < 128 ? how * 16u : static_cast<uint32_t>(script_.Wide());
                 Send(WelcomeMessage{kNetMagic + (how % 7 == 1), static_cast<uint16_t>(kNetProtocol + (how % 7 == 2)), 0,
                                     delay, script_.Wide()});
                 break;
             }
-            case 6: {  // a heartbeat, honest or not
+            case 6: {  // where it stands and what it took, honest or not
                 const uint8_t how = script_.Byte();
-                int64_t polls = side_->Polls() + (how - 100) * 1000;
+                int64_t at = side_->DuelTime() + (how - 100) * 1000;
                 if (how >= 200) {
                     const uint64_t extremes[] = {0, uint64_t{INT64_MAX}, uint64_t{INT64_MAX} - 5000, script_.Wide()};
-                    polls = static_cast<int64_t>(extremes[how % 4] & uint64_t{INT64_MAX});
+                    at = static_cast<int64_t>(extremes[how % 4] & uint64_t{INT64_MAX});
                 }
-                Send(HeartbeatMessage{static_cast<uint64_t>(std::max<int64_t>(0, polls))});
+                const int64_t advantages[] = {0, 1000, -1000, int64_t{1} << 40, -(int64_t{1} << 40), 90000};
+                const uint64_t takens[] = {heardStream_.size(), 0, heardStream_.size() + 1, uint64_t{1} << 62};
+                Send(Word(static_cast<uint64_t>(std::max<int64_t>(0, at)), advantages[how % 6], takens[(how / 6) % 4],
+                          {}));
                 break;
             }
             case 7: StreamFromScript(); break;
-            case 8: {  // a key of the guest's player, or of nobody
+            case 8: {  // a key of the stranger's player, or of nobody, next in its stream
                 const uint8_t how = script_.Byte();
-                KeyCodes key;
+                std::vector<uint8_t> codes;
                 if (how & 1) {
-                    key.count = 1;
-                    key.code[0] = how & 2 ? kLocalKeys[(how >> 2) % std::size(kLocalKeys)] : script_.Byte();
+                    codes = {how & 2 ? kLocalKeys[(how >> 2) % std::size(kLocalKeys)] : script_.Byte()};
                 } else {
-                    key.count = 2;
-                    key.code[0] = kExtendedPrefix;
-                    key.code[1] = how & 2 ? kExtendedKeys[(how >> 2) % std::size(kExtendedKeys)] : script_.Byte();
+                    codes = {kExtendedPrefix,
+                             how & 2 ? kExtendedKeys[(how >> 2) % std::size(kExtendedKeys)] : script_.Byte()};
                 }
-                Send(InputMessage{key});
+                const int64_t stamp = std::max({sendStamp_, sendComplete_ + 1, side_->DuelTime() + kFairDelay});
+                std::vector<StreamKey> keys;
+                for (uint8_t c : codes) keys.push_back({static_cast<uint64_t>(stamp), c, 0});
+                Send(Word(static_cast<uint64_t>(std::max<int64_t>(0, side_->DuelTime())), 0, heardStream_.size(), keys));
+                sendIndex_ += keys.size();
+                sendStamp_ = stamp;
                 break;
             }
             case 9: {  // a hash: the last one heard, or changed
@@ -416,31 +465,34 @@ private:
         wire_->CallSaying(std::move(word));
     }
 
-    // The stranger as a host sends the next part of the stream: where it
-    // stands, or a little off, complete a little further, and a few keys
-    // stamped in order, or not.
+    // The stranger sends the next part of its stream: where it stands, or a
+    // little off, complete a little further, and a few keys stamped in
+    // order, or not.
     void StreamFromScript() {
         const uint8_t shape = script_.Byte();
         const uint8_t step = script_.Byte();
-        StreamMessage s;
         const int64_t offsets[] = {0, 0, 1, -1};
-        s.firstIndex =
+        const uint64_t first =
             static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(sendIndex_) + offsets[shape & 3]));
-        const int64_t base = std::max<int64_t>(sendComplete_, side_->Polls());
+        const int64_t base = std::max<int64_t>(sendComplete_, side_->DuelTime());
         const int64_t complete =
             step == 255 ? static_cast<int64_t>(script_.Wide() & uint64_t{INT64_MAX}) : base + step * 64;
         int64_t stamp = std::max(sendStamp_, sendComplete_ + 1);
         const int count = (shape >> 2) % 5;
+        std::vector<StreamKey> keys;
         for (int j = 0; j < count; ++j) {
             const uint8_t at = script_.Byte();
             stamp = (shape & 0x80) ? std::max<int64_t>(0, stamp - at * 8) : stamp + at * 8;
             const uint8_t code = script_.Byte();
-            s.keys.push_back({static_cast<uint64_t>(stamp), code, 0});
+            keys.push_back({static_cast<uint64_t>(stamp), code, 0});
         }
-        s.completeTo = static_cast<uint64_t>(std::max<int64_t>(0, complete));
-        Send(s);
+        KeysMessage m = Word(static_cast<uint64_t>(std::max<int64_t>(0, side_->DuelTime())), 0, heardStream_.size(),
+                             std::move(keys));
+        m.firstIndex = first;
+        m.completeTo = static_cast<uint64_t>(std::max<int64_t>(0, complete));
+        Send(m);
         if ((shape & 3) < 2 && !(shape & 0x80)) {
-            sendIndex_ = s.firstIndex + s.keys.size();
+            sendIndex_ = m.firstIndex + m.keys.size();
             sendComplete_ = std::min(std::max(sendComplete_, complete), INT64_MAX / 2);  // room for its sums
             sendStamp_ = std::max(sendStamp_, stamp);
         }
@@ -472,7 +524,7 @@ private:
 
     void Check() {
         if (heardLeave_ && byesHeard_ != 1) Fault("the game's side left without one goodbye");
-        CheckHostReads();
+        CheckReads();
     }
 
     Script script_;
@@ -495,12 +547,16 @@ private:
     std::optional<HashMessage> lastHash_;
     int divergedHeard_ = 0;
     int byesHeard_ = 0;
-    std::vector<StreamKey> heardStream_;
+    std::vector<StreamKey> heardStream_;  // the game's own stream, by place
     int64_t heardComplete_ = -1;
+    uint64_t heardSentNs_ = 0;
+    uint64_t heardAt_ = 0;
+    uint64_t taken_ = 0;  // of the stranger's stream, what the game said it took
     bool saidBye_ = false;
 
-    // The stranger as a host: the stream it means to send, and each key it
-    // sent at each place.
+    // The stranger's own stream: where it stands, and each key it sent at
+    // each place.
+    uint64_t sequence_ = 0;
     uint64_t sendIndex_ = 0;
     int64_t sendComplete_ = 0;
     int64_t sendStamp_ = 0;
@@ -509,6 +565,8 @@ private:
     // The game's side.
     std::vector<Read> reads_;
     size_t checkedReads_ = 0;
+    size_t ownRead_ = 0;    // of the game's own stream, the keys its reads took
+    size_t theirRead_ = 0;  // and of the stranger's
     bool blockingRead_ = false;
     bool leave_ = false;
     bool quiet_ = false;

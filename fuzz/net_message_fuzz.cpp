@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > spaceduel::kMaxPacketBytes) std::abort();
     const std::vector<uint8_t> again = spaceduel::EncodeMessage(*message);
     if (again != std::vector<uint8_t>(data, data + size)) std::abort();
-    if (const auto* stream = std::get_if<spaceduel::StreamMessage>(&*message)) {
-        if (stream->keys.size() > spaceduel::kMaxKeysPerMessage) std::abort();
-        for (size_t i = 1; i < stream->keys.size(); ++i)
-            if (stream->keys[i].poll < stream->keys[i - 1].poll) std::abort();  // stamps never fall
+    if (const auto* keys = std::get_if<spaceduel::KeysMessage>(&*message)) {
+        if (keys->keys.size() > spaceduel::kMaxKeysPerMessage) std::abort();
+        for (size_t i = 1; i < keys->keys.size(); ++i)
+            if (keys->keys[i].poll < keys->keys[i - 1].poll) std::abort();  // stamps never fall
     }
     return 0;
 }

@@ -74,6 +74,15 @@ void Call(uint16_t port, const std::vector<std::vector<uint8_t>>& packets, int q
     enet_host_destroy(client);
 }
 
+// The host's keys: Enter, player 1's confirm, at `stamp`.
+KeysMessage HostKeys(uint64_t firstIndex, uint64_t completeTo, std::vector<uint64_t> stamps) {
+    KeysMessage m;
+    m.firstIndex = firstIndex;
+    m.completeTo = completeTo;
+    for (uint64_t stamp : stamps) m.keys.push_back({stamp, 13, 0});
+    return m;
+}
+
 // A host no guest should trust, though it has the duel's code: garbage in
 // the clear, then, sealed, a welcome with no delay, a good welcome and
 // streams that do not fit the one taken, then silence.
@@ -88,13 +97,13 @@ int BadHost(uint16_t port, const std::string& code) {
         while (std::optional<NetMessage> m = link.Next()) greeted = greeted || std::holds_alternative<HelloMessage>(*m);
     }
     if (!greeted) return 1;
-    wire->Send(StreamMessage{0, 2000, {{1500, 13, 0}}});  // unsealed
+    wire->Send(HostKeys(0, 2000, {1500}));  // unsealed
     link.Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, 0, 0});
     link.Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, 1000, 0});
-    link.Send(StreamMessage{0, 2000, {{1500, 13, 0}}});
-    link.Send(StreamMessage{5, 2500, {}});               // not where the stream stands
-    link.Send(StreamMessage{1, 1500, {}});               // completeness going back
-    link.Send(StreamMessage{1, 3000, {{1800, 32, 0}}});  // a key where it was complete
+    link.Send(HostKeys(0, 2000, {1500}));
+    link.Send(HostKeys(5, 2500, {}));      // past where the stream stands
+    link.Send(HostKeys(0, 3000, {1400}));  // its first key said otherwise
+    link.Send(HostKeys(1, 3000, {1800}));  // a key where it was complete
     for (int i = 0; i < 100; ++i) {
         link.Service(10);
         while (link.Next()) {}
@@ -148,9 +157,9 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> shortHello(hello.begin(), hello.end() - 1);
     std::vector<uint8_t> longHello = hello;
     longHello.push_back(0);
-    std::vector<uint8_t> stream = EncodeMessage(StreamMessage{0, 100, {{50, 13, 0}, {60, 32, 0}}});
+    std::vector<uint8_t> stream = EncodeMessage(HostKeys(0, 100, {50, 60}));
     std::vector<uint8_t> badCount = stream;
-    badCount[17] = 0xff;  // more keys said than sent
+    badCount[65] = 0xff;  // more keys said than sent
     std::vector<uint8_t> huge(8000, 6);
     std::vector<uint8_t> garbage(64);
     for (uint8_t& b : garbage) b = static_cast<uint8_t>(random());
@@ -161,8 +170,8 @@ int main(int argc, char** argv) {
     Call(port, {longHello});
     Call(port, {huge});
     Call(port, {EncodeMessage(HelloMessage{kNetMagic, kNetProtocol + 1, 0})});
-    Call(port, {hello, badCount, stream, EncodeMessage(InputMessage{KeyCodes::Extended(72)}), huge});
-    Call(port, {}, 3500);  // a caller that says nothing
+    Call(port, {hello, badCount, stream, huge});
+    Call(port, {}, 10500);  // a caller that says nothing
     RandomDatagrams(port, random, 300);
     enet_deinitialize();
     return 0;

@@ -15,7 +15,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "core/duel_pace.h"
 #include "core/game_state.h"
 #include "core/printable_text.h"
 #include "match/match_loop.h"
@@ -25,8 +27,10 @@
 #include "platform/net/duel_code.h"
 #include "platform/net/duel_exit_status.h"
 #include "platform/net/enet_link.h"
+#include "platform/net/goodbye_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/secure_link.h"
+#include "platform/program_end.h"
 #include "tools/run_outputs.h"
 
 #ifndef SPACEDUEL_VERSION
@@ -114,6 +118,12 @@ private:
     std::pair<int64_t, int64_t> dueKey_{-1, -1};
 };
 
+double MedianMs(std::vector<double> ms) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 int Say(const std::string& line, int status) {
     std::cerr << "spaceduel-net-side: " << line << "\n";
     return status;
@@ -129,6 +139,7 @@ int main(int argc, char** argv) {
     int64_t divergeAt = -1;
     int connectTimeoutMs = 10000;
     bool paced = false;
+    bool justConnect = false;
     app.add_option("--host", hostPort, "Play player 1, waiting for the other machine on PORT")->type_name("PORT");
     app.add_option("--join", join, "Play player 2 with the machine at HOST:PORT")->type_name("HOST:PORT");
     app.add_option("--code", codeText, "The duel's code (the host draws one when none is given)")->type_name("CODE");
@@ -140,6 +151,8 @@ int main(int argc, char** argv) {
     app.add_option("--diverge-at-poll", divergeAt, "Draw one extra random number at the first key from poll N on");
     app.add_option("--connect-timeout", connectTimeoutMs, "Give up waiting for the other machine after MS");
     app.add_flag("--paced", paced, "Poll at the window's pace, 90000 polls a second, instead of at full speed");
+    app.add_flag("--just-connect", justConnect,
+                 "Connect, say the round trip, poll a second in step with the other machine and leave, playing nothing");
     CLI11_PARSE(app, argc, argv);
     if (hostPort.has_value() == !join.empty()) return Say("give one of --host PORT and --join HOST:PORT", 2);
 
@@ -174,12 +187,17 @@ int main(int argc, char** argv) {
     }
     if (!link) return Say(error, kDuelNotConnected);
     SecureLink secure(*link, code, hostPort.has_value());
+    // The goodbye goes sealed, as everything after the greeting does.
+    GoodbyeLink parting(secure);
 
     LockstepOptions options;
     options.seat = hostPort ? 1 : 2;
     options.escCancels = false;
     options.connectTimeoutMs = connectTimeoutMs;
-    LockstepPlatform lockstep(player, secure, options);
+    options.say = [](const std::string& line) {
+        if (!line.empty()) std::cerr << "spaceduel-net-side: " << line << "\n";
+    };
+    LockstepPlatform lockstep(player, parting, options);
 
     std::ofstream stream(streamFile, std::ios::trunc);
     if (!stream) return Say("cannot write the stream file " + PrintableQuote(streamFile), 1);
@@ -190,6 +208,10 @@ int main(int argc, char** argv) {
     std::FILE* screenOut = screen ? outputs.Add("screen file", *screen) : nullptr;
     std::FILE* soundOut = sound ? outputs.Add("sound file", *sound) : nullptr;
     if ((state && !stateOut) || (screen && !screenOut) || (sound && !soundOut)) return Say(outputs.Failure(), 1);
+    // A stop signal says goodbye to the other machine, and leaves no
+    // half-written file.
+    EndProgramOnSignals();
+    const AtProgramEnd dropTemps([] { RemoveRunTemps(); });
     std::optional<ToneLogWriter> tones;
     DroppedTones dropped;
     local.SendTonesTo(soundOut != nullptr ? static_cast<ToneSink*>(&tones.emplace(soundOut)) : &dropped);
@@ -205,6 +227,13 @@ int main(int argc, char** argv) {
             started = true;
             std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
                       << lockstep.InputDelay() << " polls\n";
+            if (justConnect) {
+                // A second of polls in step with the other machine: both
+                // are in the game, and each has heard the other there.
+                for (int64_t i = 0; i < kDuelPollsPerSecond; ++i) lockstep.KeyWaiting();
+                lockstep.Leave();
+                return 0;
+            }
             RunMatch();
             lockstep.Leave();
         } catch (const NetDuelOver& over) {
@@ -213,8 +242,13 @@ int main(int argc, char** argv) {
         }
         if (secure.Rejected() > 0)
             std::cerr << "spaceduel-net-side: " << secure.Rejected() << " messages failed the duel's check\n";
+        const NetFigures f = lockstep.Figures();
         std::cerr << "spaceduel-net-side: " << lockstep.Polls() << " polls, " << lockstep.Waits() << " polls waited for the other machine, "
                   << lockstep.WaitedMs() << " ms in all\n";
+        std::cerr << "spaceduel-net-side: own keys to the duel, median " << MedianMs(lockstep.OwnKeyDelaysMs())
+                  << " ms of " << lockstep.OwnKeyDelaysMs().size() << "; held back " << f.holds << " times, " << f.heldMs
+                  << " ms; input delay " << f.inputDelay << " polls at the end, changed " << f.delayChanges
+                  << " times; round trip " << f.roundTripMs << " ms; " << f.lossPercent << " % of keys messages lost\n";
     }
     stream.flush();
     if (script.Fault()) status = Say("bad key script, line " + std::to_string(script.Fault()->line) + ": " + script.Fault()->message, 2);

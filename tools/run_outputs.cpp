@@ -70,10 +70,18 @@ volatile std::sig_atomic_t gTempCount = 0;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveTempsAndStop(int sig) {
-    for (int i = 0; i < gTempCount; ++i) ::unlink(gTemps[i]);
+    RemoveRunTemps();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
+
+}  // namespace
+
+void RemoveRunTemps() {
+    for (int i = 0; i < gTempCount; ++i) ::unlink(gTemps[i]);
+}
+
+namespace {
 
 void RemoveTempsOnSignals(const std::string& temp) {
     static bool installed = false;

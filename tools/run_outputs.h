@@ -37,6 +37,11 @@ private:
 // links of its existing folders resolved.
 bool NameSameFile(const std::string& a, const std::string& b);
 
+// Takes away the temporaries of every RunOutputs not yet committed, as a
+// stop signal does; safe inside a signal handler, for a program whose own
+// end takes those signals.
+void RemoveRunTemps();
+
 // The files of one run. Each is written into a temporary file beside the
 // file it is for (a device, which cannot be renamed onto, into a hidden one
 // of its own until the end). Only when every one of them is complete on the

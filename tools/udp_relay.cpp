@@ -1,6 +1,7 @@
 // spaceduel-udp-relay: stands between two machines of a network duel on
 // this machine and plays a slow, uneven network: every datagram is held
-// for a delay, give or take a jitter, and some are lost. The guest calls
+// for a delay, give or take a jitter; some are lost, some come twice, and
+// some are held back longer, so that later ones overtake them. The guest calls
 // the relay's port; the relay passes everything on to the host's port and
 // the answers back. It ends by itself after a bounded time.
 
@@ -47,13 +48,17 @@ int Socket(uint16_t port) {
 int main(int argc, char** argv) {
     CLI::App app{"spaceduel-udp-relay: a slow, uneven network between two machines on this one."};
     int listen = 0, to = 0;
-    double delayMs = 0, jitterMs = 0, lossPercent = 0, seconds = 120;
+    double delayMs = 0, jitterMs = 0, lossPercent = 0, duplicatePercent = 0, reorderPercent = 0, reorderMs = 20;
+    double seconds = 120;
     unsigned seed = 1;
     app.add_option("--listen", listen, "The port the guest calls")->required();
     app.add_option("--to", to, "The host's port")->required();
     app.add_option("--delay", delayMs, "Milliseconds each datagram is held, one way");
     app.add_option("--jitter", jitterMs, "Up to this many milliseconds more or less");
     app.add_option("--loss", lossPercent, "Percent of datagrams lost");
+    app.add_option("--duplicate", duplicatePercent, "Percent of datagrams that come twice");
+    app.add_option("--reorder", reorderPercent, "Percent of datagrams held back longer, for later ones to overtake");
+    app.add_option("--reorder-ms", reorderMs, "How much longer those are held (20 ms unless given)");
     app.add_option("--seconds", seconds, "End after this long");
     app.add_option("--seed", seed, "Seed of the jitter and the losses");
     CLI11_PARSE(app, argc, argv);
@@ -75,7 +80,7 @@ int main(int argc, char** argv) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::multimap<Clock::time_point, Held> held;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-    long passed = 0, lost = 0;
+    long passed = 0, lost = 0, doubled = 0, overtaken = 0;
     std::vector<uint8_t> buffer(65536);
 
     while (Clock::now() < end) {
@@ -112,12 +117,22 @@ int main(int argc, char** argv) {
                 ++lost;
                 continue;
             }
-            const double ms = std::max(0.0, delayMs + jitterMs * (2 * unit(random) - 1));
-            const auto due = Clock::now() + std::chrono::microseconds(static_cast<long>(ms * 1000));
-            held.emplace(due, Held{i == 0, std::vector<uint8_t>(buffer.begin(), buffer.begin() + n)});
+            const auto hold = [&](double extraMs) {
+                const double ms = std::max(0.0, delayMs + extraMs + jitterMs * (2 * unit(random) - 1));
+                const auto due = Clock::now() + std::chrono::microseconds(static_cast<long>(ms * 1000));
+                held.emplace(due, Held{i == 0, std::vector<uint8_t>(buffer.begin(), buffer.begin() + n)});
+            };
+            const bool late = unit(random) * 100 < reorderPercent;
+            overtaken += late;
+            hold(late ? reorderMs : 0);
+            if (unit(random) * 100 < duplicatePercent) {
+                hold(0);
+                ++doubled;
+            }
             ++passed;
         }
     }
-    std::fprintf(stderr, "spaceduel-udp-relay: %ld datagrams passed, %ld lost\n", passed, lost);
+    std::fprintf(stderr, "spaceduel-udp-relay: %ld datagrams passed, %ld lost, %ld doubled, %ld held back\n", passed,
+                 lost, doubled, overtaken);
     return 0;
 }

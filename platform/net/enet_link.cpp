@@ -15,16 +15,17 @@ namespace spaceduel {
 namespace {
 
 // Channel 0 carries the game's messages, reliable and in order; channel 1
-// the heartbeats alone, unsequenced, so that a packet being sent again on
-// channel 0 does not silence the other machine meanwhile.
+// the keys and pings, unsequenced, so that a packet lost or being sent
+// again on channel 0 holds up neither the duel nor the round trip.
 constexpr enet_uint8 kGameChannel = 0;
-constexpr enet_uint8 kBeatChannel = 1;
+constexpr enet_uint8 kLooseChannel = 1;
 constexpr size_t kChannels = 2;
 // Calls beyond the partner are answered only to be refused; the slots are
 // many so that a burst of calls that never finish cannot fill them.
 constexpr size_t kPeers = 64;
-// A caller of the host that has not greeted by then is sent away.
-constexpr int64_t kGreetingNs = 3000000000;
+// A caller of the host that has not greeted by then is sent away: long
+// enough for a greeting sent again a few times on a slow, lossy line.
+constexpr int64_t kGreetingNs = 10000000000;
 // A call that is not through after this long, while half the slots are
 // taken, is dropped without a word: a real caller finishes its call in a
 // round trip, and calls again.
@@ -40,6 +41,10 @@ constexpr int64_t kNoAnswerNs = 3000000000;
 // the end up for long.
 constexpr int64_t kLeaveLeastNs = 200000000;
 constexpr int64_t kLeaveMostNs = 3000000000;
+// ENet gives a peer up only after this much silence: the duel itself says
+// when the other machine is gone, and a line that comes back within it
+// goes on.
+constexpr enet_uint32 kPeerSilenceMs = 25000;
 // After this many bad messages from the partner, one more line says so only
 // every so many.
 constexpr int kBadMessageLines = 3;
@@ -146,6 +151,7 @@ void EnetLink::Refuse(ENetPeer* peer, RefuseReason reason, const std::string& no
 
 void EnetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data, size_t length) {
     std::optional<NetMessage> message = DecodeMessage({data, length});
+    // Each kind comes on its own channel.
     if (message && (channel != kGameChannel) != MayComeOutOfOrder(*message)) message.reset();
     if (peer != partner_) {
         // A refused caller's last words, or a caller while the duel is on.
@@ -193,6 +199,10 @@ void EnetLink::Service(int waitMs) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 event.peer->data = nullptr;  // a slot of ENet's may be used again
+                enet_peer_timeout(event.peer, 0, kPeerSilenceMs, kPeerSilenceMs);
+                // The duel sends again what is lost itself: ENet is not to
+                // drop its unsequenced packets for a round trip that varies.
+                enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                 if (!listening_) {
                     if (event.peer == calling_ && partner_ == nullptr) {
                         partner_ = event.peer;
@@ -283,10 +293,10 @@ std::optional<NetMessage> EnetLink::Next() {
 void EnetLink::Send(const NetMessage& message) {
     if (partner_ == nullptr) return;
     const std::vector<uint8_t> bytes = EncodeMessage(message);
-    const bool beat = MayComeOutOfOrder(message);
-    enet_peer_send(partner_, beat ? kBeatChannel : kGameChannel,
+    const bool loose = MayComeOutOfOrder(message);
+    enet_peer_send(partner_, loose ? kLooseChannel : kGameChannel,
                    enet_packet_create(bytes.data(), bytes.size(),
-                                      beat ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE));
+                                      loose ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE));
 }
 
 void EnetLink::ForgetPartner() {

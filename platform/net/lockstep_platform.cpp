@@ -1,6 +1,7 @@
 #include "platform/net/lockstep_platform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <variant>
@@ -14,10 +15,14 @@ namespace spaceduel {
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
-// The other machine not heard from for this long is gone: a heartbeat goes
-// every kBeatNs at least, so this is many missed ones, and the player hears
-// of it within 2 seconds.
-constexpr int64_t kSilenceNs = 1500 * kNsPerMs;
+constexpr int64_t kPollsPerMs = kDuelPollsPerSecond / 1000;
+constexpr int64_t kSilenceNs = kPartnerSilenceMs * kNsPerMs;
+// A silence shorter than this is the line's usual unevenness: only a longer
+// one is counted down on the screen.
+constexpr int64_t kCountdownAfterNs = 1000 * kNsPerMs;
+// The stream is sent whenever it has a new key or is complete this much
+// further, and at least this often while nothing moves.
+constexpr int64_t kSendEveryPolls = 4 * kPollsPerMs;
 constexpr int64_t kBeatNs = 100 * kNsPerMs;
 // The network is looked at every so many polls of the duel (a few a
 // millisecond), and at every wait.
@@ -29,14 +34,50 @@ constexpr int64_t kHashEvery = kDuelPollsPerSecond / 2;
 constexpr int kPings = 5;
 // No input delay beyond this many seconds is taken from a host.
 constexpr int64_t kMostDelay = 10 * kDuelPollsPerSecond;
+// No honest machine stamps a key further ahead of the other than its delay
+// and the time a hangar screen's clocks may drift apart.
+constexpr int64_t kMostAhead = 2 * kMostDelay + 60 * kDuelPollsPerSecond;
+// The round trips the delay follows: the latest so many, looked at every
+// second, and a change made only where it is worth it, from a time of the
+// duel both machines reach after the host's word has arrived.
+constexpr size_t kTripsKept = 128;
+constexpr int64_t kAdaptEveryNs = 1000 * kNsPerMs;
+constexpr int64_t kLeastDelayChange = kPollsPerTick / 3;
+constexpr int64_t kSwitchLeadNs = 500 * kNsPerMs;
+// A machine further ahead than this holds back for its lead (a shorter hold
+// would be made up by the window's pace), once the lead has been measured a
+// few times, and again only after a round trip has shown its effect.
+constexpr int64_t kHoldAbove = 6 * kPollsPerMs;
+constexpr size_t kLeadsKept = 8;
+constexpr size_t kLeadsNeeded = 4;
+constexpr int64_t kLongestHold = 200 * kPollsPerMs;
+constexpr int64_t kAdvantageBound = int64_t{1} << 40;
+
+int64_t PollsToNs(int64_t polls) { return polls * (1000000000 / kDuelPollsPerSecond); }
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// How far round trips stray above their middle one: all but the slowest
+// twentieth of them are within it.
+double Jitter(std::vector<double> trips, double middle) {
+    if (trips.empty()) return 0;
+    const size_t at = std::min(trips.size() - 1, trips.size() * 19 / 20);
+    std::nth_element(trips.begin(), trips.begin() + static_cast<std::ptrdiff_t>(at), trips.end());
+    return std::max(0.0, trips[at] - middle);
+}
 
 }  // namespace
 
-// The input delay for a round trip: the one-way time, and a margin for the
-// network's jitter of a quarter of the round trip, at least 20 ms.
-int64_t InputDelayFor(double roundTripMs) {
-    const double ms = roundTripMs / 2 + std::max(20.0, roundTripMs / 4);
-    return std::max<int64_t>(1, static_cast<int64_t>(ms * kDuelPollsPerSecond / 1000 + 0.999));
+// The one-way time, the jitter, and a margin for the streams' sending (a
+// message every 4 ms, a few of them lost now and then) and for a lead the
+// time sync lets stand.
+int64_t InputDelayFor(double roundTripMs, double jitterMs) {
+    const double ms = roundTripMs / 2 + jitterMs + 25;
+    return std::clamp<int64_t>(static_cast<int64_t>(ms * kPollsPerMs + 0.999), 1, kMostDelay);
 }
 
 LockstepPlatform::LockstepPlatform(Platform& behind, NetLink& link, LockstepOptions options)
@@ -47,7 +88,10 @@ LockstepPlatform::LockstepPlatform(Platform& behind, NetLink& link, LockstepOpti
 bool LockstepPlatform::Connect() {
     if (!(Host() ? ConnectHost() : ConnectGuest())) return false;
     startNs_ = link_.NowNs();
-    lastBeatNs_ = startNs_;
+    lastAdaptNs_ = startNs_;
+    lastFiguresNs_ = startNs_;
+    // Neither stamps a key before the delay: the streams start complete to it.
+    streams_[0].complete = streams_[1].complete = delay_;
     if (options_.say) options_.say("");
     return true;
 }
@@ -60,7 +104,11 @@ bool LockstepPlatform::LookBeforeTheGame() {
     Notices();
     if (options_.escCancels) {
         while (BehindKeyWaitingAt(Polls())) {
-            if (BehindNextKey() == kEsc) return false;
+            if (BehindNextKey() == kEsc) {
+                link_.Send(ByeMessage{});
+                link_.Close();
+                return false;
+            }
         }
     }
     return true;
@@ -69,6 +117,12 @@ bool LockstepPlatform::LookBeforeTheGame() {
 void LockstepPlatform::GiveUpAfterTimeout(int64_t startNs) {
     if (options_.connectTimeoutMs > 0 && link_.NowNs() - startNs > options_.connectTimeoutMs * kNsPerMs)
         throw NetDuelOver{NetDuelOver::Why::Gone, "nobody answered in time"};
+}
+
+// Before the game a lost greeting or ping is sent again after a second or
+// more: only a long silence means the other machine is gone.
+bool LockstepPlatform::SilentBeforeTheGame() const {
+    return link_.HasPartner() && link_.NowNs() - link_.LastHeardNs() > kSilenceNs;
 }
 
 // The host waits for a greeting, measures the round trip and sends the
@@ -81,8 +135,7 @@ bool LockstepPlatform::ConnectHost() {
     bool greeted = false;
     for (;;) {
         if (!LookBeforeTheGame()) return false;
-        const bool silent = link_.HasPartner() && link_.NowNs() - link_.LastHeardNs() > kSilenceNs;
-        if (link_.PartnerGone() || silent) {
+        if (link_.PartnerGone() || SilentBeforeTheGame()) {
             link_.ForgetPartner();
             greeted = false;
             trips.clear();
@@ -91,6 +144,13 @@ bool LockstepPlatform::ConnectHost() {
         GiveUpAfterTimeout(start);
         while (std::optional<NetMessage> m = link_.Next()) {
             if (std::holds_alternative<HelloMessage>(*m)) greeted = true;
+            if (std::holds_alternative<ByeMessage>(*m)) {
+                link_.ForgetPartner();
+                greeted = false;
+                trips.clear();
+                pingSentNs = 0;
+                break;
+            }
             if (const PingMessage* ping = std::get_if<PingMessage>(&*m)) {
                 if (!ping->echo) {
                     link_.Send(PingMessage{ping->sequence, ping->sentNs, true});
@@ -109,9 +169,9 @@ bool LockstepPlatform::ConnectHost() {
             }
             continue;
         }
-        std::sort(trips.begin(), trips.end());
-        roundTripMs_ = trips[trips.size() / 2];
-        delay_ = InputDelayFor(roundTripMs_);
+        roundTripMs_ = Median(trips);
+        delay_ = InputDelayFor(roundTripMs_, Jitter(trips, roundTripMs_));
+        for (double t : trips) trips_.push_back(t);
         startTime_ = static_cast<int64_t>(std::time(nullptr));
         link_.Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, static_cast<uint32_t>(delay_),
                                   static_cast<uint64_t>(startTime_)});
@@ -131,13 +191,14 @@ bool LockstepPlatform::ConnectGuest() {
     const int64_t start = link_.NowNs();
     for (;;) {
         if (!LookBeforeTheGame()) return false;
-        if (link_.HasPartner() && link_.NowNs() - link_.LastHeardNs() > kSilenceNs)
-            throw NetDuelOver{NetDuelOver::Why::Gone, "the other machine has gone silent"};
+        if (SilentBeforeTheGame()) throw NetDuelOver{NetDuelOver::Why::Gone, "the other machine has gone silent"};
         if (link_.PartnerGone()) throw NetDuelOver{NetDuelOver::Why::Refused, link_.GoneReason()};
         GiveUpAfterTimeout(start);
         while (std::optional<NetMessage> m = link_.Next()) {
             if (const PingMessage* ping = std::get_if<PingMessage>(&*m); ping != nullptr && !ping->echo)
                 link_.Send(PingMessage{ping->sequence, ping->sentNs, true});
+            if (std::holds_alternative<ByeMessage>(*m))
+                throw NetDuelOver{NetDuelOver::Why::Left, "the other player has left"};
             if (const WelcomeMessage* welcome = std::get_if<WelcomeMessage>(&*m)) {
                 if (welcome->magic != kNetMagic || welcome->protocol != kNetProtocol ||
                     welcome->inputDelay > kMostDelay)
@@ -151,27 +212,57 @@ bool LockstepPlatform::ConnectGuest() {
 }
 
 void LockstepPlatform::Leave() {
-    if (Host()) {
-        complete_ = std::max(complete_, Polls() + delay_);
-        SendStream(true);
-    }
-    link_.Send(ByeMessage{});
+    MoveOwnComplete();
+    ByeMessage bye;
+    int64_t completeTo = 0;
+    FillKeys(bye, completeTo);
+    link_.Send(bye);
     link_.Close();
 }
 
-// ---- the stream -----------------------------------------------------------
+// ---- the duel's time ---------------------------------------------------------
 
-int64_t LockstepPlatform::Ahead() const { return 2 * delay_ + kPollsPerTick; }
+int64_t LockstepPlatform::LocalTime() const {
+    const int64_t t = TimeAt(Polls());
+    if (!blocked_) return t;
+    return std::max(t, blockedFrom_ + (link_.NowNs() - blockedSinceNs_) / PollsToNs(1));
+}
 
-void LockstepPlatform::Order(KeyCodes key) {
-    const int64_t stamp = std::max(lastStamp_, Polls() + 1 + delay_);
+// The host's key goes first where both have one at a stamp; a key is next
+// only once the other stream can hold none before it.
+std::optional<int> LockstepPlatform::NextStream() const {
+    const Stream& host = streams_[0];
+    const Stream& guest = streams_[1];
+    const bool h = host.read < host.keys.size();
+    const bool g = guest.read < guest.keys.size();
+    const auto hostStamp = h ? static_cast<int64_t>(host.keys[host.read].poll) : 0;
+    const auto guestStamp = g ? static_cast<int64_t>(guest.keys[guest.read].poll) : 0;
+    if (h && (g ? hostStamp <= guestStamp : guest.complete >= hostStamp - 1)) return 0;
+    if (g && (h ? guestStamp < hostStamp : host.complete >= guestStamp)) return 1;
+    return std::nullopt;
+}
+
+// ---- this machine's stream -----------------------------------------------------
+
+void LockstepPlatform::MoveOwnComplete() { Own().complete = std::max(Own().complete, LocalTime() + delay_); }
+
+void LockstepPlatform::Stamp(KeyCodes key) {
+    Stream& own = Own();
+    const int64_t last = own.keys.empty() ? 0 : static_cast<int64_t>(own.keys.back().poll);
+    const int64_t stamp = std::max({last, LocalTime() + 1 + delay_, own.complete + 1});
     const auto ms = static_cast<uint32_t>((link_.NowNs() - startNs_) / kNsPerMs);
-    for (uint8_t i = 0; i < key.count; ++i) stream_.push_back({static_cast<uint64_t>(stamp), key.code[i], ms});
-    lastStamp_ = stamp;
+    // Both machines take it a one-way trip from now, if a blocking read waits
+    // for it: the duel goes on from there.
+    const int64_t oneWay = static_cast<int64_t>(roundTripMs_ / 2 * kPollsPerMs);
+    const auto at = static_cast<uint64_t>(std::clamp<int64_t>(LocalTime() + oneWay, 0, stamp));
+    for (uint8_t i = 0; i < key.count; ++i) {
+        own.keys.push_back({static_cast<uint64_t>(stamp), key.code[i], ms, at});
+        pressNs_.push_back(link_.NowNs());
+    }
 }
 
 // The local player's next key, if one waits, as the key of this machine's
-// seat: ordered here on the host, sent to the host from the guest.
+// seat, stamped and sent at once.
 void LockstepPlatform::ReadLocal(int64_t poll) {
     if (!BehindKeyWaitingAt(poll)) return;
     KeyCodes key;
@@ -184,41 +275,47 @@ void LockstepPlatform::ReadLocal(int64_t poll) {
     }
     const std::optional<KeyCodes> own = ToSeat(options_.seat, key);
     if (!own) return;
-    if (Host()) {
-        Order(*own);
-    } else {
-        link_.Send(InputMessage{*own});
-    }
+    Stamp(*own);
+    SendKeys(true);
 }
 
-void LockstepPlatform::SendStream(bool force) {
-    const int64_t now = link_.NowNs();
-    const bool news = sentKeys_ < stream_.size() || complete_ - sentComplete_ >= kPollsPerTick;
-    if (!news && !force && now - lastSendNs_ < kBeatNs) return;
-    do {
-        StreamMessage m;
-        m.firstIndex = sentKeys_;
-        const size_t end = std::min(stream_.size(), sentKeys_ + kMaxKeysPerMessage);
-        m.keys.assign(stream_.begin() + static_cast<std::ptrdiff_t>(sentKeys_),
-                      stream_.begin() + static_cast<std::ptrdiff_t>(end));
-        // A part of a longer stream is complete only up to the next part.
-        int64_t completeTo = complete_;
-        if (end < stream_.size()) completeTo = std::min(completeTo, static_cast<int64_t>(stream_[end].poll) - 1);
-        m.completeTo = static_cast<uint64_t>(completeTo);
-        link_.Send(m);
-        sentKeys_ = end;
-        sentComplete_ = completeTo;
-    } while (sentKeys_ < stream_.size());
-    lastSendNs_ = now;
+// Every key the other machine has not taken, up to a message's worth and
+// never half an extended key, and how far that part makes the stream
+// complete.
+template <typename M>
+void LockstepPlatform::FillKeys(M& m, int64_t& completeTo) {
+    const Stream& own = Own();
+    const size_t from = std::min<size_t>(static_cast<size_t>(taken_), own.keys.size());
+    size_t end = std::min(own.keys.size(), from + kMaxKeysPerMessage);
+    if (end < own.keys.size() && end > from && own.keys[end - 1].code == kExtendedPrefix) --end;
+    m.firstIndex = from;
+    m.keys.assign(own.keys.begin() + static_cast<std::ptrdiff_t>(from),
+                  own.keys.begin() + static_cast<std::ptrdiff_t>(end));
+    // A part of a longer stream is complete only up to the next part.
+    completeTo = own.complete;
+    if (end < own.keys.size()) completeTo = std::min(completeTo, static_cast<int64_t>(own.keys[end].poll) - 1);
+    m.completeTo = static_cast<uint64_t>(std::max<int64_t>(0, completeTo));
 }
 
-void LockstepPlatform::SendHeartbeat(bool force) {
-    const int64_t now = link_.NowNs();
-    const bool moved = !Host() && Polls() - sentPolls_ >= kPollsPerTick;
-    if (!force && !moved && now - lastBeatNs_ < kBeatNs) return;
-    link_.Send(HeartbeatMessage{static_cast<uint64_t>(Polls())});
-    sentPolls_ = Polls();
-    lastBeatNs_ = now;
+void LockstepPlatform::SendKeys(bool now) {
+    const int64_t ns = link_.NowNs();
+    MoveOwnComplete();
+    const Stream& own = Own();
+    const bool news = sentKeys_ < own.keys.size() || own.complete - sentComplete_ >= kSendEveryPolls;
+    if (!now && !news && ns - lastSendNs_ < kBeatNs) return;
+    KeysMessage m;
+    m.sequence = ++sequence_;
+    m.at = static_cast<uint64_t>(std::max<int64_t>(0, LocalTime()));
+    m.advantage = advantage_;
+    m.sentNs = static_cast<uint64_t>(ns);
+    if (theirSentNs_ != 0) m.echoNs = theirSentNs_ + static_cast<uint64_t>(ns - theirSentHeardNs_);
+    m.taken = Other().keys.size();
+    int64_t completeTo = 0;
+    FillKeys(m, completeTo);
+    link_.Send(m);
+    sentKeys_ = m.firstIndex + m.keys.size();
+    sentComplete_ = completeTo;
+    lastSendNs_ = ns;
 }
 
 // ---- what the other machine says -------------------------------------------
@@ -227,40 +324,90 @@ void LockstepPlatform::Notices() {
     for (const std::string& line : link_.TakeNotices()) std::fprintf(stderr, "spaceduel: %s\n", line.c_str());
 }
 
+// Keys of the other machine's stream, from its place `firstIndex`: what it
+// repeats must be what it said, what is new must follow on (stamps never
+// going back, none where the stream was complete, each key its seat's),
+// and nothing is taken of a message that does not fit.
+bool LockstepPlatform::TakeKeys(uint64_t firstIndex, uint64_t completeTo, const std::vector<StreamKey>& keys) {
+    Stream& other = Other();
+    const int seat = 3 - options_.seat;
+    bool fits = firstIndex <= other.keys.size();
+    const int64_t bound = LocalTime() + kMostAhead;
+    int64_t previous = other.keys.empty() ? 0 : static_cast<int64_t>(other.keys.back().poll);
+    size_t fresh = keys.size();
+    for (size_t i = 0; fits && i < keys.size(); ++i) {
+        const uint64_t at = firstIndex + i;
+        if (at < other.keys.size()) {
+            fits = other.keys[at] == keys[i];
+            continue;
+        }
+        fresh = std::min(fresh, i);
+        const StreamKey& k = keys[i];
+        const auto stamp = static_cast<int64_t>(k.poll);
+        fits = stamp >= previous && stamp > other.complete && stamp <= bound;
+        previous = stamp;
+        KeyCodes key = KeyCodes::Plain(k.code);
+        if (k.code == kExtendedPrefix) {
+            fits = fits && i + 1 < keys.size() && keys[i + 1].poll == k.poll;
+            if (fits) key = KeyCodes::Extended(keys[++i].code);
+        }
+        if (fits && !BelongsToSeat(seat, key)) {
+            std::fprintf(stderr, "spaceduel: dropped a keys message from the other machine with a key not player %d's\n",
+                         seat);
+            return false;
+        }
+    }
+    if (!fits) {
+        std::fprintf(stderr, "spaceduel: dropped a keys message from the other machine that does not fit its stream\n");
+        return false;
+    }
+    for (size_t i = fresh; i < keys.size(); ++i) other.keys.push_back(keys[i]);
+    other.complete = std::max(other.complete, std::min(static_cast<int64_t>(completeTo), bound));
+    return true;
+}
+
+void LockstepPlatform::HandleKeys(const KeysMessage& m) {
+    const int64_t now = link_.NowNs();
+    // The loss: sequence numbers never seen, of those up to the last.
+    if (theirFirstSequence_ == 0) theirFirstSequence_ = theirLastSequence_ = m.sequence;
+    if (m.sequence > theirLastSequence_) {
+        const uint64_t shift = m.sequence - theirLastSequence_;
+        theirRecent_ = shift >= 64 ? 0 : theirRecent_ << shift;
+        theirRecent_ |= 1;
+        theirLastSequence_ = m.sequence;
+        ++theirMessages_;
+    } else if (theirLastSequence_ - m.sequence < 64 && m.sequence >= theirFirstSequence_) {
+        const uint64_t bit = uint64_t{1} << (theirLastSequence_ - m.sequence);
+        if ((theirRecent_ & bit) == 0) ++theirMessages_;
+        theirRecent_ |= bit;
+    }
+    if (partnerLeft_) return;  // its goodbye carried the end of its stream
+    if (m.echoNs != 0 && m.echoNs <= static_cast<uint64_t>(now)) MeasureTrip(now - static_cast<int64_t>(m.echoNs));
+    // The newest word on the other machine's time: this machine's lead
+    // against it, and the lead it found, traded.
+    if (m.sentNs > theirSentNs_) {
+        theirSentNs_ = m.sentNs;
+        theirSentHeardNs_ = now;
+        const int64_t at = static_cast<int64_t>(std::min<uint64_t>(m.at, static_cast<uint64_t>(kAdvantageBound)));
+        advantage_ = std::clamp<int64_t>(LocalTime() - at, -kAdvantageBound, kAdvantageBound);
+        // Its advantage is a measure once it has heard this machine.
+        if (m.echoNs != 0) {
+            leads_.push_back((advantage_ - m.advantage) / 2);
+            if (leads_.size() > kLeadsKept) leads_.pop_front();
+        }
+    }
+    taken_ = std::max(taken_, std::min<uint64_t>(m.taken, Own().keys.size()));
+    TakeKeys(m.firstIndex, m.completeTo, m.keys);
+}
+
 void LockstepPlatform::Handle(const NetMessage& m) {
-    if (const InputMessage* input = std::get_if<InputMessage>(&m)) {
-        if (!Host()) return;
-        if (BelongsToSeat(2, input->key)) {
-            Order(input->key);
-        } else {
-            std::fprintf(stderr, "spaceduel: dropped a key from the other machine that is not player 2's\n");
-        }
-    } else if (const StreamMessage* s = std::get_if<StreamMessage>(&m)) {
-        if (Host() || partnerLeft_) return;  // a leaving host's stream ended before its goodbye
-        // The whole message is checked before any of it is taken: it goes on
-        // where the stream stands, never back, and puts no key where the
-        // stream was said to be complete.
-        bool fits = s->firstIndex == stream_.size() && static_cast<int64_t>(s->completeTo) >= complete_;
-        int64_t previous = lastStamp_;
-        for (const StreamKey& k : s->keys) {
-            const auto stamp = static_cast<int64_t>(k.poll);
-            fits = fits && stamp >= previous && stamp > complete_;
-            previous = stamp;
-        }
-        if (!fits) {
-            std::fprintf(stderr, "spaceduel: dropped a stream message from the other machine that does not fit\n");
-            return;
-        }
-        for (const StreamKey& k : s->keys) {
-            stream_.push_back(k);
-            lastStamp_ = static_cast<int64_t>(k.poll);
-        }
-        complete_ = static_cast<int64_t>(s->completeTo);
-    } else if (const HeartbeatMessage* beat = std::get_if<HeartbeatMessage>(&m)) {
-        // No guest gets past the stream sent to it: a heartbeat from beyond
-        // is believed only that far, so a lie neither frees the host nor
-        // runs its sums over.
-        if (Host()) guestPolls_ = std::max(guestPolls_, std::min(static_cast<int64_t>(beat->polls), complete_));
+    if (const KeysMessage* keys = std::get_if<KeysMessage>(&m)) {
+        HandleKeys(*keys);
+    } else if (const DelayMessage* d = std::get_if<DelayMessage>(&m)) {
+        // The host's to say; an absurd one is not taken.
+        if (Host() || d->inputDelay > kMostDelay) return;
+        nextDelay_ = *d;
+        ApplyDelaySwitch(LocalTime());
     } else if (const HashMessage* hash = std::get_if<HashMessage>(&m)) {
         theirs_.push_back({{static_cast<int64_t>(hash->poll), static_cast<int64_t>(hash->keysRead)}, hash->hash});
         MatchHashes();
@@ -275,12 +422,16 @@ void LockstepPlatform::Handle(const NetMessage& m) {
         } else if (!pause->paused && paused_ != Paused::No) {
             resumedThere_ = true;
         }
-    } else if (std::holds_alternative<ByeMessage>(m)) {
+    } else if (const ByeMessage* bye = std::get_if<ByeMessage>(&m)) {
+        if (partnerLeft_) return;
+        TakeKeys(bye->firstIndex, bye->completeTo, bye->keys);
         partnerLeft_ = true;
-        // A host leaving sends its stream to its own poll and D, and this
-        // guest is at most Ahead() behind it: no more is left to play, though
-        // the stream was said to go further.
-        if (!Host()) complete_ = std::min(complete_, Polls() + delay_ + Ahead());
+        // A machine that leaves got no further than this one's stream was
+        // complete, and its own stream at most its delay past that: no more
+        // is left to play, whatever it said.
+        const int64_t most =
+            Own().complete + std::max<int64_t>(delay_, nextDelay_ ? nextDelay_->inputDelay : 0) + kPollsPerTick;
+        Other().complete = std::min(Other().complete, std::max(most, TimeAt(Polls())));
     } else if (const PingMessage* ping = std::get_if<PingMessage>(&m)) {
         if (!ping->echo) link_.Send(PingMessage{ping->sequence, ping->sentNs, true});
     }
@@ -293,22 +444,101 @@ void LockstepPlatform::CheckAlive() {
         throw NetDuelOver{NetDuelOver::Why::Gone, "the other machine has gone silent"};
 }
 
+// ---- the delay -----------------------------------------------------------------
+
+void LockstepPlatform::MeasureTrip(int64_t rttNs) {
+    roundTripMs_ = static_cast<double>(rttNs) / kNsPerMs;
+    trips_.push_back(roundTripMs_);
+    if (trips_.size() > kTripsKept) trips_.pop_front();
+}
+
+// The host looks at the round trips now and then and, when the delay they
+// call for is worth a change, names the time of the duel it changes at:
+// far enough ahead for its word to reach the guest first.
+void LockstepPlatform::AdaptDelay() {
+    const int64_t now = link_.NowNs();
+    if (!Host() || nextDelay_ || partnerLeft_ || now - lastAdaptNs_ < kAdaptEveryNs || trips_.size() < kPings) return;
+    lastAdaptNs_ = now;
+    const std::vector<double> trips(trips_.begin(), trips_.end());
+    const double middle = Median(trips);
+    const int64_t wanted = InputDelayFor(middle, Jitter(trips, middle));
+    if (std::abs(wanted - delay_) < std::max(kLeastDelayChange, delay_ / 8)) return;
+    const auto lead = static_cast<int64_t>(middle * kPollsPerMs) + kSwitchLeadNs / PollsToNs(1);
+    const DelayMessage change{static_cast<uint64_t>(LocalTime() + delay_ + lead), static_cast<uint32_t>(wanted)};
+    link_.Send(change);
+    nextDelay_ = change;
+}
+
+void LockstepPlatform::ApplyDelaySwitch(int64_t time) {
+    if (!nextDelay_ || time < static_cast<int64_t>(nextDelay_->fromPoll)) return;
+    delay_ = nextDelay_->inputDelay;
+    nextDelay_.reset();
+    ++delayChanges_;
+}
+
+// ---- keeping in step ----------------------------------------------------------
+
+// Holds this machine back for its lead over the other, once it is clear.
+void LockstepPlatform::HoldIfAhead() {
+    const int64_t now = link_.NowNs();
+    if (leads_.size() < kLeadsNeeded || now < noHoldBeforeNs_) return;
+    std::vector<int64_t> leads(leads_.begin(), leads_.end());
+    std::nth_element(leads.begin(), leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 2), leads.end());
+    const int64_t lead = std::min(leads[leads.size() / 2], kLongestHold);
+    if (lead < kHoldAbove) return;
+    const int64_t until = now + PollsToNs(lead);
+    while (link_.NowNs() < until) {
+        if (options_.keepAlive) {
+            link_.Service(0);
+            options_.keepAlive();
+        } else {
+            link_.Service(1);
+        }
+        ReadLocal(Polls());
+        Pump(false);
+    }
+    ++holds_;
+    heldNs_ += link_.NowNs() - now;
+    ForgetLeads();
+}
+
+// A hold, or a wait for the other machine, changes the lead itself: it is
+// measured afresh once both machines have seen what came of it.
+void LockstepPlatform::ForgetLeads() {
+    leads_.clear();
+    noHoldBeforeNs_ = link_.NowNs() + static_cast<int64_t>(roundTripMs_ * kNsPerMs) + 100 * kNsPerMs;
+}
+
 void LockstepPlatform::Pump(bool network) {
     if (network) link_.Service(0);
     while (std::optional<NetMessage> m = link_.Next()) Handle(*m);
     Notices();
     CheckAlive();
-    if (Host()) {
-        complete_ = std::max(complete_, Polls() + delay_);
-        SendStream(false);
+    ApplyDelaySwitch(LocalTime());
+    AdaptDelay();
+    SendKeys(false);
+    const int64_t now = link_.NowNs();
+    if (options_.figuresChanged && now - lastFiguresNs_ >= 500 * kNsPerMs) {
+        lastFiguresNs_ = now;
+        options_.figuresChanged();
     }
-    SendHeartbeat(false);
+}
+
+// A silence past the line's usual unevenness is counted down for the
+// player, in whole seconds left.
+void LockstepPlatform::SayCountdown() {
+    const int64_t silence = link_.NowNs() - link_.LastHeardNs();
+    const int64_t left = silence < kCountdownAfterNs ? -1 : (kSilenceNs - silence + 999 * kNsPerMs) / (1000 * kNsPerMs);
+    if (left == saidCountdown_ || partnerLeft_) return;
+    saidCountdown_ = left;
+    if (options_.say)
+        options_.say(left < 0 ? "" : "waiting for the other machine: " + std::to_string(std::max<int64_t>(left, 0)) + " s");
 }
 
 // One short wait for the other machine: the window kept alive, or a sleep
 // in the network.
 void LockstepPlatform::WaitOnce() {
-    if (partnerLeft_) throw NetDuelOver{NetDuelOver::Why::Left, "the other player has left the duel"};
+    if (partnerLeft_) throw NetDuelOver{NetDuelOver::Why::Left, "the other player has left"};
     if (options_.keepAlive) {
         link_.Service(0);
         options_.keepAlive();
@@ -317,44 +547,75 @@ void LockstepPlatform::WaitOnce() {
     }
     ReadLocal(Polls());
     Pump(false);
+    SayCountdown();
 }
 
 // ---- the game's key reads --------------------------------------------------
 
 bool LockstepPlatform::KeyWaitingAt(int64_t poll) {
+    // A new delay counts from its poll on, for the key found there too.
+    ApplyDelaySwitch(TimeAt(poll));
     ReadLocal(poll);
     // Counted in polls, skipped ones included.
     if (poll - lastNetworkPoll_ >= kPollsPerNetworkLook) {
         lastNetworkPoll_ = poll;
         Pump(true);
-    } else if (Host()) {
-        complete_ = std::max(complete_, Polls() + delay_);
     }
-    const bool late = complete_ < poll || (Host() && poll > guestPolls_ + Ahead());
-    if (late) {
+    const int64_t t = TimeAt(poll);
+    const auto late = [&] { return std::min(streams_[0].complete, streams_[1].complete) < t; };
+    if (late()) {
         const int64_t start = link_.NowNs();
         ++waits_;
-        while (complete_ < poll || (Host() && poll > guestPolls_ + Ahead())) WaitOnce();
+        while (late()) WaitOnce();
         waitedNs_ += link_.NowNs() - start;
-
+        ForgetLeads();
+        SayCountdown();
+    } else if (poll == lastNetworkPoll_) {
+        HoldIfAhead();
     }
     if (nextHashPoll_ == 0) nextHashPoll_ = kHashEvery;
     if (poll >= nextHashPoll_) {
         Hash(poll);
         nextHashPoll_ = poll + kHashEvery;
     }
-    foundByPoll_ = read_ < stream_.size() && static_cast<int64_t>(stream_[read_].poll) <= poll;
-    return foundByPoll_;
+    foundByPoll_.reset();
+    if (const std::optional<int> s = NextStream()) {
+        const Stream& stream = streams_[*s];
+        if (static_cast<int64_t>(stream.keys[stream.read].poll) <= t) foundByPoll_ = s;
+    }
+    return foundByPoll_.has_value();
 }
 
 uint8_t LockstepPlatform::NextKey() {
-    if (!foundByPoll_) {
+    std::optional<int> s = foundByPoll_;
+    const bool byPoll = s.has_value();
+    foundByPoll_.reset();
+    if (!s) {
         // A blocking screen: every one is a checkpoint, key by key.
         Hash(Polls());
-        while (read_ >= stream_.size()) WaitOnce();
+        blocked_ = true;
+        blockedSinceNs_ = link_.NowNs();
+        blockedFrom_ = TimeAt(Polls());
+        try {
+            while (!(s = NextStream())) WaitOnce();
+        } catch (...) {
+            blocked_ = false;
+            throw;
+        }
+        blocked_ = false;
+        SayCountdown();
     }
-    foundByPoll_ = false;
-    const StreamKey& key = stream_[read_++];
+    Stream& stream = streams_[*s];
+    const size_t at = stream.read++;
+    const StreamKey& key = stream.keys[at];
+    // The duel's time goes on from where the key's machine expected both to
+    // take it: each is still complete its delay ahead of there.
+    if (!byPoll && static_cast<int64_t>(key.at) > TimeAt(Polls())) {
+        base_ = static_cast<int64_t>(key.at);
+        basePoll_ = Polls();
+    }
+    if (byPoll && *s == options_.seat - 1)
+        ownKeyDelaysMs_.push_back(static_cast<double>(link_.NowNs() - pressNs_[at]) / kNsPerMs);
     lastKeyMs_ = key.ms;
     return key.code;
 }
@@ -363,10 +624,11 @@ uint8_t LockstepPlatform::NextKey() {
 // let pass behind.
 int64_t LockstepPlatform::QuietPolls(int64_t most) {
     if (nextHashPoll_ == 0) nextHashPoll_ = kHashEvery;
-    int64_t n = std::min(most, complete_ - Polls());
-    if (read_ < stream_.size()) n = std::min(n, static_cast<int64_t>(stream_[read_].poll) - Polls() - 1);
+    const int64_t t = TimeAt(Polls());
+    int64_t n = std::min(most, std::min(streams_[0].complete, streams_[1].complete) - t);
+    for (const Stream& s : streams_)
+        if (s.read < s.keys.size()) n = std::min(n, static_cast<int64_t>(s.keys[s.read].poll) - t - 1);
     n = std::min(n, nextHashPoll_ - Polls() - 1);
-    if (Host()) n = std::min(n, guestPolls_ + Ahead() - Polls());
     if (n <= 0) return 0;
     return std::min(BehindQuietPolls(n), n);
 }
@@ -387,11 +649,27 @@ void LockstepPlatform::WaitMs(int ms) {
     }
 }
 
+NetFigures LockstepPlatform::Figures() const {
+    NetFigures f;
+    f.roundTripMs = roundTripMs_;
+    f.inputDelay = delay_;
+    const uint64_t expected = theirFirstSequence_ == 0 ? 0 : theirLastSequence_ - theirFirstSequence_ + 1;
+    if (expected > 0)
+        f.lossPercent = 100.0 * static_cast<double>(expected - std::min<uint64_t>(expected, theirMessages_)) /
+                        static_cast<double>(expected);
+    f.waits = waits_;
+    f.waitedMs = waitedNs_ / kNsPerMs;
+    f.holds = holds_;
+    f.heldMs = heldNs_ / kNsPerMs;
+    f.delayChanges = delayChanges_;
+    return f;
+}
+
 // ---- the same run on both machines ---------------------------------------
 
 void LockstepPlatform::Hash(int64_t poll) {
     const uint64_t h = GameStateHash();
-    const int64_t keys = static_cast<int64_t>(read_);
+    const int64_t keys = static_cast<int64_t>(streams_[0].read + streams_[1].read);
     mine_.push_back({{poll, keys}, h});
     link_.Send(HashMessage{static_cast<uint64_t>(poll), static_cast<uint64_t>(keys), h});
     MatchHashes();
@@ -447,9 +725,8 @@ bool LockstepPlatform::WhilePaused() {
         Handle(*m);
     }
     Notices();
-    if (Host()) SendStream(false);
-    SendHeartbeat(false);
-    const bool gone = link_.PartnerGone() || link_.NowNs() - link_.LastHeardNs() > kSilenceNs;
+    SendKeys(false);
+    const bool gone = partnerLeft_ || link_.PartnerGone() || link_.NowNs() - link_.LastHeardNs() > kSilenceNs;
     return !resumedThere_ && !gone;
 }
 

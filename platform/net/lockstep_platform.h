@@ -1,24 +1,39 @@
 #pragma once
 // A network duel in lockstep: two machines run the same game from one key
-// stream that they agree on before either reads it. The host (player 1)
-// orders every key, its own and the guest's, stamping each with a poll no
-// earlier than the last stamp and at least the input delay D ahead of its
-// own poll count, and sends the stream with "every key up to poll P is
-// sent". Both sides then read the stream as the replay tool reads a
-// script (a poll finds a key once its stamp is reached; a blocking read
-// takes the next key whatever its stamp) and never answer a poll past what
-// is known to be complete: they wait instead, the window kept alive.
+// stream that they agree on before either reads it. Each machine stamps
+// its own player's keys with a time of the duel at least the input delay D
+// ahead of its own, and sends its stream, again and again until the other
+// takes it, with "every key of mine stamped up to T is sent". Both read the
+// two streams merged by stamp (the host's first where stamps are equal) as
+// the replay tool reads a script (a poll finds a key once its stamp is
+// reached; a blocking read takes the next key whatever its stamp) and never
+// answer a poll past what both streams are known complete to: they wait
+// instead, the window kept alive.
+//
+// The duel's time is its poll count, moved on at each blocking read to the
+// time the key it took can reach both machines, as its own machine saw it
+// (the same on both); while a blocking read waits, each machine's own time
+// runs on with the clock, so keys of the hangar are stamped and taken as
+// fairly as those of the duel. Each
+// machine measures how far ahead of the other it runs, and the two trade
+// what they found (as rollback games trade their frame advantage): the one
+// ahead holds for the difference, so that neither keeps a lead and either
+// player's key reaches both screens after about D. D follows the measured
+// round trip and its jitter; the host sets it, and both change it at the
+// same time of the duel.
 //
 // It stands in front of the machine's own platform (the window, or a
 // headless one in tests), which shows, sounds and gives the local player's
-// keys. It keeps time by the link's clock, the one the link tells the
-// other machine's silence by. Both sides hash the game at the same
-// checkpoints and compare; the other machine gone, a different run, or the
-// other player leaving ends the duel with NetDuelOver.
+// keys. It keeps time by the link's clock. Both sides hash the game at the
+// same checkpoints and compare. A silent line holds the duel with a
+// count-down for up to 20 seconds and goes on when it comes back; the other
+// machine gone, a different run, or the other player leaving ends the duel
+// with NetDuelOver.
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,9 +53,14 @@ struct NetDuelOver {
     std::string message;  // one line for the player
 };
 
-// The input delay D, in polls, for a measured round trip: the one-way time
-// and a margin for jitter.
-int64_t InputDelayFor(double roundTripMs);
+// The input delay D, in polls, for a measured round trip and its jitter
+// (how far a round trip strays above the usual one): the one-way time, the
+// jitter, and a margin for how often the streams are sent.
+int64_t InputDelayFor(double roundTripMs, double jitterMs = 0);
+
+// No partner is gone before this much silence: a line that comes back
+// within it goes on where it stopped.
+inline constexpr int64_t kPartnerSilenceMs = 20000;
 
 struct LockstepOptions {
     int seat = 1;  // 1: the host, player 1; 2: the guest, player 2
@@ -53,11 +73,25 @@ struct LockstepOptions {
     // The other player paused: pause here too, until a key or the other
     // player goes on (WhilePaused says when).
     std::function<void()> pauseHere;
+    // Twice a second of the duel, for whoever shows its figures.
+    std::function<void()> figuresChanged;
     // Esc cancels the wait for the other machine; a machine with no player
     // at its keyboard leaves its keys alone until the game starts.
     bool escCancels = true;
     // Where the wait for the other machine's greeting is given up; 0: never.
     int connectTimeoutMs = 0;
+};
+
+// What the duel's line looks like, for the player and the benchmarks.
+struct NetFigures {
+    double roundTripMs = 0;  // the latest measured
+    int64_t inputDelay = 0;  // D in polls
+    double lossPercent = 0;  // of the other machine's keys messages, so far
+    int64_t waits = 0;       // polls that waited for the other machine
+    int64_t waitedMs = 0;    // and how long in all
+    int64_t holds = 0;       // times this machine held back, being ahead
+    int64_t heldMs = 0;
+    int64_t delayChanges = 0;
 };
 
 class LockstepPlatform : public ForwardingPlatform {
@@ -69,22 +103,31 @@ public:
     // other machine refused or is gone.
     bool Connect();
 
-    // The game is over here: the stream is sent to its end and the other
-    // machine told.
+    // The game is over here: the stream is sent to its end with a goodbye.
     void Leave();
 
     int64_t InputDelay() const { return delay_; }
+    // The duel's time now: the poll count, moved on at blocking reads to
+    // where the keys they took could reach both machines. The keys' stamps
+    // are in it.
+    int64_t DuelTime() const { return TimeAt(Polls()); }
     // When the game started on the host, in seconds since 1970: the same on
     // both machines, for the recordings' head.
     int64_t StartTime() const { return startTime_; }
     double RoundTripMs() const { return roundTripMs_; }
     // When the key last read was stamped, in ms since the game began on the
-    // host: the same on both machines, for the recordings' times.
+    // machine that stamped it: the same on both machines, for the
+    // recordings' times.
     int64_t LastKeyMs() const { return lastKeyMs_; }
     // How often a poll of the duel waited for the other machine, and for how
     // long in all (a blocking screen waiting for a key is no such wait).
     int64_t Waits() const { return waits_; }
     int64_t WaitedMs() const { return waitedNs_ / 1000000; }
+    NetFigures Figures() const;
+    // From each key of this machine's player that a poll of the duel found
+    // to the game reading it here, in ms: the latency its player feels in
+    // the duel, but for the frame that shows it.
+    const std::vector<double>& OwnKeyDelaysMs() const { return ownKeyDelaysMs_; }
 
     // The window's pause hooks: the local player paused or went on, and a
     // look at the network while paused (false: the pause should end here,
@@ -105,58 +148,106 @@ protected:
 
 private:
     using Checkpoint = std::pair<int64_t, int64_t>;  // poll, keys read
+    // One player's keys as its machine stamped them.
+    struct Stream {
+        std::vector<StreamKey> keys;
+        int64_t complete = 0;  // every key stamped up to here is in keys
+        size_t read = 0;       // keys the game has read
+    };
     bool Host() const { return options_.seat == 1; }
+    Stream& Own() { return streams_[options_.seat - 1]; }
+    Stream& Other() { return streams_[2 - options_.seat]; }
     bool ConnectHost();
     bool ConnectGuest();
     bool LookBeforeTheGame();
     void GiveUpAfterTimeout(int64_t startNs);
+    bool SilentBeforeTheGame() const;
+
+    // The duel's time at a poll, and this machine's own: a blocking read's
+    // runs on with the clock.
+    int64_t TimeAt(int64_t poll) const { return base_ + (poll - basePoll_); }
+    int64_t LocalTime() const;
+    // The stream whose key the game reads next, if it is known yet.
+    std::optional<int> NextStream() const;
+
     void Pump(bool network);
     void WaitOnce();
+    void SayCountdown();
     void ReadLocal(int64_t poll);
-    void Order(KeyCodes key);
+    void Stamp(KeyCodes key);
+    void MoveOwnComplete();
+    void SendKeys(bool now);
+    template <typename M>
+    void FillKeys(M& m, int64_t& completeTo);
     void Handle(const NetMessage& m);
-    void SendStream(bool force);
-    void SendHeartbeat(bool force);
+    void HandleKeys(const KeysMessage& m);
+    bool TakeKeys(uint64_t firstIndex, uint64_t completeTo, const std::vector<StreamKey>& keys);
+    void MeasureTrip(int64_t rttNs);
+    void AdaptDelay();
+    void ApplyDelaySwitch(int64_t time);
+    void HoldIfAhead();
+    void ForgetLeads();
     void Hash(int64_t poll);
     void MatchHashes();
     [[noreturn]] void Diverged(int64_t poll, bool tell);
     void CheckAlive();
-    int64_t Ahead() const;  // how far past the guest the host may run
     void Notices();
 
     NetLink& link_;
     LockstepOptions options_;
 
     int64_t delay_ = 1;
+    std::optional<DelayMessage> nextDelay_;  // agreed, not yet reached
+    int64_t delayChanges_ = 0;
+    int64_t lastAdaptNs_ = 0;
     double roundTripMs_ = 0;
+    std::deque<double> trips_;  // the latest round trips, ms
     int64_t startNs_ = 0;
     int64_t startTime_ = 0;
 
-    std::vector<StreamKey> stream_;  // the agreed stream so far
-    size_t read_ = 0;                // keys the game has read
-    int64_t complete_ = 0;           // every key stamped up to here is in stream_
-    int64_t lastStamp_ = 0;
+    Stream streams_[2];  // the host's, the guest's
+    int64_t base_ = 0;   // the duel's time at poll basePoll_
+    int64_t basePoll_ = 0;
+    bool blocked_ = false;  // a blocking read waits: the own time runs on from blockedFrom_
+    int64_t blockedSinceNs_ = 0;
+    int64_t blockedFrom_ = 0;
     int64_t lastKeyMs_ = 0;
-    bool foundByPoll_ = false;
+    std::optional<int> foundByPoll_;
     int64_t nextHashPoll_ = 0;
+    int64_t lastNetworkPoll_ = 0;
 
-    // The host's view of the guest, and what it has sent.
-    int64_t guestPolls_ = 0;
+    // What this machine sent, and what the other has taken of it.
+    uint64_t taken_ = 0;
     size_t sentKeys_ = 0;
     int64_t sentComplete_ = -1;
     int64_t lastSendNs_ = 0;
-    int64_t sentPolls_ = -1;
-    int64_t lastBeatNs_ = 0;
-    int64_t lastNetworkPoll_ = 0;
+    uint64_t sequence_ = 0;
+    std::vector<int64_t> pressNs_;  // by place in the own stream
+    std::vector<double> ownKeyDelaysMs_;
+
+    // What the other machine said of its clock and its time.
+    uint64_t theirSentNs_ = 0;
+    int64_t theirSentHeardNs_ = 0;
+    int64_t advantage_ = 0;       // this machine's lead as the latest keys message found it
+    std::deque<int64_t> leads_;   // half the difference of the two machines' advantages
+    int64_t noHoldBeforeNs_ = 0;
+    uint64_t theirFirstSequence_ = 0;
+    uint64_t theirLastSequence_ = 0;
+    uint64_t theirRecent_ = 0;  // the 64 sequence numbers up to the last, as bits
+    int64_t theirMessages_ = 0;
 
     std::deque<std::pair<Checkpoint, uint64_t>> mine_, theirs_;
 
     bool partnerLeft_ = false;  // a goodbye came: what was sent is still played
     enum class Paused { No, Here, There } paused_ = Paused::No;
     bool resumedThere_ = false;
+    int64_t saidCountdown_ = -1;  // the seconds the count-down shows; -1: none
+    int64_t lastFiguresNs_ = 0;
 
     int64_t waits_ = 0;
     int64_t waitedNs_ = 0;
+    int64_t holds_ = 0;
+    int64_t heldNs_ = 0;
 };
 
 }  // namespace spaceduel

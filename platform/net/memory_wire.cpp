@@ -33,14 +33,14 @@ void MemoryWire::Cut() {
     onTheWay_.clear();
 }
 
-void MemoryWire::Put(int from, std::optional<std::vector<uint8_t>> bytes, bool beat) {
+void MemoryWire::Put(int from, std::optional<std::vector<uint8_t>> bytes, bool loose) {
     if (cut_) return;
     const int to = 1 - from;
     const auto arrival = [this] {
         return nowNs_ + (faults_.delayMs + (faults_.jitterMs > 0 ? random_.Next(faults_.jitterMs + 1) : 0)) * kNsPerMs;
     };
     int64_t at = arrival();
-    if (beat) {
+    if (loose) {
         if (Chance(faults_.lossPercent)) return;
         if (Chance(faults_.duplicatePercent)) onTheWay_.push_back({arrival(), to, bytes});
     } else {

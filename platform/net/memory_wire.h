@@ -3,8 +3,8 @@
 // in one process. It keeps the wire's promises as ENet keeps them over a bad
 // line: a game message that is lost is sent again after a round trip and
 // holds back those behind it, so they arrive late but whole and in order;
-// a heartbeat that is lost is gone, may come twice, and may overtake
-// another. The guest's call is answered at once and its hello is its first
+// an unsequenced one (keys, pings) that is lost is gone, may come twice,
+// and may overtake another. The guest's call is answered at once and its hello is its first
 // message; the host takes the caller as its partner when the hello arrives.
 // Each end reads what comes as the ENet link does: bytes decoded and checked,
 // a bad message dropped with a notice, a caller whose first word is no
@@ -28,7 +28,7 @@ struct WireFaults {
     int delayMs = 0;           // one way
     int jitterMs = 0;          // each packet up to this much later still, at random
     int lossPercent = 0;       // of every packet
-    int duplicatePercent = 0;  // of heartbeats
+    int duplicatePercent = 0;  // of unsequenced messages
     uint32_t seed = 1;
 };
 
@@ -89,6 +89,8 @@ public:
     void CallSaying(std::vector<uint8_t> firstWord);
     // The cable is pulled: what is on the way and everything after is lost.
     void Cut();
+    // The line changes from now on (a longer route, a worse link).
+    void Change(const WireFaults& faults) { faults_ = faults; }
 
 private:
     friend class MemoryEnd;
@@ -98,9 +100,9 @@ private:
         int to;
         std::optional<std::vector<uint8_t>> bytes;
     };
-    // A heartbeat may be lost, doubled or overtaken; anything else comes
-    // whole and in order.
-    void Put(int from, std::optional<std::vector<uint8_t>> bytes, bool beat);
+    // An unsequenced message may be lost, doubled or overtaken; anything
+    // else comes whole and in order.
+    void Put(int from, std::optional<std::vector<uint8_t>> bytes, bool loose);
     // Hands end `to` what has arrived by now.
     void Deliver(int to);
     // When the next packet for `to` arrives; INT64_MAX when none is on the way.

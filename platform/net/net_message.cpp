@@ -7,20 +7,7 @@ namespace spaceduel {
 namespace {
 
 // The type byte of each message, in the order of NetMessage's alternatives.
-enum class Type : uint8_t {
-    Hello = 1,
-    Welcome,
-    Refuse,
-    Ping,
-    Input,
-    Stream,
-    Heartbeat,
-    Hash,
-    Diverged,
-    Pause,
-    Bye,
-    Sealed
-};
+enum class Type : uint8_t { Hello = 1, Welcome, Refuse, Ping, Keys, Delay, Hash, Diverged, Pause, Bye, Sealed };
 
 class Writer {
 public:
@@ -67,6 +54,19 @@ private:
     bool ok_ = true;
 };
 
+// The part of a stream a keys message or a goodbye carries, last in it.
+void PutKeys(Writer& w, uint64_t firstIndex, uint64_t completeTo, const std::vector<StreamKey>& keys) {
+    w.Put(firstIndex);
+    w.Put(completeTo);
+    w.Put(static_cast<uint16_t>(keys.size()));
+    for (const StreamKey& k : keys) {
+        w.Put(k.poll);
+        w.Put(k.code);
+        w.Put(k.ms);
+        w.Put(k.at);
+    }
+}
+
 struct Encoder {
     std::vector<uint8_t> operator()(const HelloMessage& m) const {
         Writer w(Type::Hello);
@@ -96,27 +96,21 @@ struct Encoder {
         w.Flag(m.echo);
         return w.Done();
     }
-    std::vector<uint8_t> operator()(const InputMessage& m) const {
-        Writer w(Type::Input);
-        w.Put(m.key.count);
-        for (uint8_t i = 0; i < m.key.count && i < 2; ++i) w.Put(m.key.code[i]);
+    std::vector<uint8_t> operator()(const KeysMessage& m) const {
+        Writer w(Type::Keys);
+        w.Put(m.sequence);
+        w.Put(m.at);
+        w.Put(static_cast<uint64_t>(m.advantage));
+        w.Put(m.sentNs);
+        w.Put(m.echoNs);
+        w.Put(m.taken);
+        PutKeys(w, m.firstIndex, m.completeTo, m.keys);
         return w.Done();
     }
-    std::vector<uint8_t> operator()(const StreamMessage& m) const {
-        Writer w(Type::Stream);
-        w.Put(m.firstIndex);
-        w.Put(m.completeTo);
-        w.Put(static_cast<uint16_t>(m.keys.size()));
-        for (const StreamKey& k : m.keys) {
-            w.Put(k.poll);
-            w.Put(k.code);
-            w.Put(k.ms);
-        }
-        return w.Done();
-    }
-    std::vector<uint8_t> operator()(const HeartbeatMessage& m) const {
-        Writer w(Type::Heartbeat);
-        w.Put(m.polls);
+    std::vector<uint8_t> operator()(const DelayMessage& m) const {
+        Writer w(Type::Delay);
+        w.Put(m.fromPoll);
+        w.Put(m.inputDelay);
         return w.Done();
     }
     std::vector<uint8_t> operator()(const HashMessage& m) const {
@@ -136,7 +130,11 @@ struct Encoder {
         w.Flag(m.paused);
         return w.Done();
     }
-    std::vector<uint8_t> operator()(const ByeMessage&) const { return Writer(Type::Bye).Done(); }
+    std::vector<uint8_t> operator()(const ByeMessage& m) const {
+        Writer w(Type::Bye);
+        PutKeys(w, m.firstIndex, m.completeTo, m.keys);
+        return w.Done();
+    }
     std::vector<uint8_t> operator()(const SealedMessage& m) const {
         Writer w(Type::Sealed);
         w.Flag(m.outOfOrder);
@@ -147,6 +145,29 @@ struct Encoder {
 
 // Polls are counted in a signed 64-bit number; a stamp past it is refused.
 constexpr uint64_t kMaxPoll = static_cast<uint64_t>(INT64_MAX);
+// No two honest machines are further apart than a few minutes of duel.
+constexpr int64_t kMaxAdvantage = int64_t{1} << 40;
+
+// The part of a stream a keys message or a goodbye carries: within its
+// bounds, and its stamps never going back.
+bool GetKeys(Reader& r, uint64_t& firstIndex, uint64_t& completeTo, std::vector<StreamKey>& keys) {
+    uint16_t count = 0;
+    r.Get(firstIndex);
+    r.Get(completeTo);
+    if (!r.Get(count) || count > kMaxKeysPerMessage || r.Left() != size_t{count} * 21) return false;
+    if (completeTo > kMaxPoll || firstIndex > kMaxPoll - count) return false;
+    keys.resize(count);
+    uint64_t last = 0;
+    for (StreamKey& k : keys) {
+        r.Get(k.poll);
+        r.Get(k.code);
+        r.Get(k.ms);
+        r.Get(k.at);
+        if (k.poll < last || k.poll > kMaxPoll || k.at > k.poll) return false;
+        last = k.poll;
+    }
+    return true;
+}
 
 std::optional<NetMessage> Decode(Type type, Reader& r) {
     switch (type) {
@@ -180,37 +201,26 @@ std::optional<NetMessage> Decode(Type type, Reader& r) {
             r.Flag(m.echo);
             return m;
         }
-        case Type::Input: {
-            InputMessage m;
-            if (!r.Get(m.key.count) || m.key.count < 1 || m.key.count > 2) return std::nullopt;
-            for (uint8_t i = 0; i < m.key.count; ++i) r.Get(m.key.code[i]);
-            // An extended key is 0 and then its scan code; a lone code is not 0.
-            if ((m.key.count == 2) != (m.key.code[0] == kExtendedPrefix)) return std::nullopt;
+        case Type::Keys: {
+            KeysMessage m;
+            uint64_t advantage = 0;
+            r.Get(m.sequence);
+            r.Get(m.at);
+            r.Get(advantage);
+            r.Get(m.sentNs);
+            r.Get(m.echoNs);
+            r.Get(m.taken);
+            m.advantage = static_cast<int64_t>(advantage);
+            if (m.at > kMaxPoll || m.taken > kMaxPoll) return std::nullopt;
+            if (m.advantage > kMaxAdvantage || m.advantage < -kMaxAdvantage) return std::nullopt;
+            if (!GetKeys(r, m.firstIndex, m.completeTo, m.keys)) return std::nullopt;
             return m;
         }
-        case Type::Stream: {
-            StreamMessage m;
-            uint16_t count = 0;
-            r.Get(m.firstIndex);
-            r.Get(m.completeTo);
-            if (!r.Get(count) || count > kMaxKeysPerMessage || r.Left() != size_t{count} * 13) return std::nullopt;
-            if (m.completeTo > kMaxPoll || m.firstIndex > kMaxPoll - count) return std::nullopt;
-            m.keys.resize(count);
-            uint64_t last = 0;
-            for (StreamKey& k : m.keys) {
-                r.Get(k.poll);
-                r.Get(k.code);
-                r.Get(k.ms);
-                // Stamps never go back.
-                if (k.poll < last || k.poll > kMaxPoll) return std::nullopt;
-                last = k.poll;
-            }
-            return m;
-        }
-        case Type::Heartbeat: {
-            HeartbeatMessage m;
-            r.Get(m.polls);
-            if (m.polls > kMaxPoll) return std::nullopt;
+        case Type::Delay: {
+            DelayMessage m;
+            r.Get(m.fromPoll);
+            r.Get(m.inputDelay);
+            if (m.fromPoll > kMaxPoll || m.inputDelay == 0) return std::nullopt;
             return m;
         }
         case Type::Hash: {
@@ -232,8 +242,11 @@ std::optional<NetMessage> Decode(Type type, Reader& r) {
             r.Flag(m.paused);
             return m;
         }
-        case Type::Bye:
-            return ByeMessage{};
+        case Type::Bye: {
+            ByeMessage m;
+            if (!GetKeys(r, m.firstIndex, m.completeTo, m.keys)) return std::nullopt;
+            return m;
+        }
         case Type::Sealed: {
             SealedMessage m;
             if (!r.Flag(m.outOfOrder) || r.Left() < 1 || r.Left() > kMaxSealedBytes) return std::nullopt;
@@ -261,7 +274,7 @@ std::optional<NetMessage> DecodeMessage(std::span<const uint8_t> bytes) {
 
 bool MayComeOutOfOrder(const NetMessage& message) {
     if (const SealedMessage* sealed = std::get_if<SealedMessage>(&message)) return sealed->outOfOrder;
-    return std::holds_alternative<HeartbeatMessage>(message);
+    return std::holds_alternative<KeysMessage>(message) || std::holds_alternative<PingMessage>(message);
 }
 
 std::string RefuseText(RefuseReason reason) {

@@ -20,10 +20,10 @@ namespace spaceduel {
 inline constexpr uint32_t kNetMagic = 0x53504455;  // "SPDU"
 inline constexpr uint16_t kNetProtocol = 2;
 
-// The most keys one stream message carries; the ordering side sends more in
-// several messages. Bounds the largest message at a few kilobytes.
-inline constexpr size_t kMaxKeysPerMessage = 512;
-inline constexpr size_t kMaxMessageBytes = 32 + kMaxKeysPerMessage * 13;
+// The most keys one keys message carries, so that it fits one datagram
+// whole: more wait for the next ones.
+inline constexpr size_t kMaxKeysPerMessage = 64;
+inline constexpr size_t kMaxMessageBytes = 80 + kMaxKeysPerMessage * 21;
 // A sealed message is one message and the seal's own bytes around it.
 inline constexpr size_t kMaxSealedBytes = kMaxMessageBytes + 64;
 inline constexpr size_t kMaxPacketBytes = kMaxSealedBytes + 2;
@@ -53,7 +53,8 @@ struct RefuseMessage {
     bool operator==(const RefuseMessage&) const = default;
 };
 
-// The round trip, measured before the game: the other side echoes it.
+// The round trip, measured before the game: the other side echoes it. It
+// goes unsequenced, and one lost is sent again.
 struct PingMessage {
     uint32_t sequence = 0;
     uint64_t sentNs = 0;  // the sender's clock; only the sender reads it
@@ -61,36 +62,44 @@ struct PingMessage {
     bool operator==(const PingMessage&) const = default;
 };
 
-// Guest to host: one key of the guest's player, in that player's codes (an
-// extended key is two codes).
-struct InputMessage {
-    KeyCodes key;  // one code or two
-    bool operator==(const InputMessage&) const = default;
-};
-
-// One key of the agreed stream.
+// One key of a player's stream.
 struct StreamKey {
-    uint64_t poll = 0;  // the stamp: the game reads it once its poll count is here
+    uint64_t poll = 0;  // the stamp: the game reads it once the duel's time is here
     uint8_t code = 0;
-    uint32_t ms = 0;  // when the ordering side stamped it, in ms of the game, for watching
+    uint32_t ms = 0;  // when its machine stamped it, in ms of the game there, for watching
+    // The duel's time on its machine a one-way trip after its player pressed
+    // it, no later than the stamp: when both machines can take it, and
+    // where a blocking read that takes it goes on from.
+    uint64_t at = 0;
     bool operator==(const StreamKey&) const = default;
 };
 
-// Host to guest: the next keys of the agreed stream, and that every key with
-// a stamp up to `completeTo` has now been sent (keys stamped later may come
-// with it).
-struct StreamMessage {
-    uint64_t firstIndex = 0;  // the place of keys[0] in the stream
+// Either way, many times a second and may be lost, doubled or overtaken:
+// the sender's own stream from the first key the other side has not taken
+// (so one that is lost costs nothing), with every key of its seat stamped
+// up to `completeTo` now sent; where the sender's game stands, for the time
+// sync; and the clocks that measure the round trip.
+struct KeysMessage {
+    uint64_t sequence = 0;   // counts the sender's keys messages, for the loss
+    uint64_t at = 0;         // the sender's place in the duel's time, in polls
+    int64_t advantage = 0;   // how far ahead of the receiver it found itself, in polls (the receiver's
+                             // `at` as it arrived against its own place then)
+    uint64_t sentNs = 0;     // the sender's clock
+    uint64_t echoNs = 0;     // the last `sentNs` heard from the receiver, moved on by how long it was held
+                             // here (0: none yet): the receiver's clock less the round trip
+    uint64_t taken = 0;      // how many keys of the receiver's stream the sender holds
+    uint64_t firstIndex = 0;  // the place of keys[0] in the sender's stream
     uint64_t completeTo = 0;
     std::vector<StreamKey> keys;
-    bool operator==(const StreamMessage&) const = default;
+    bool operator==(const KeysMessage&) const = default;
 };
 
-// Either way: the sender is alive, its game at this poll (the host holds
-// back while the guest lags far behind).
-struct HeartbeatMessage {
-    uint64_t polls = 0;
-    bool operator==(const HeartbeatMessage&) const = default;
+// Host to guest: from the duel's time `fromPoll` on, both sides stamp their
+// keys at least `inputDelay` polls ahead (the line's round trip changed).
+struct DelayMessage {
+    uint64_t fromPoll = 0;
+    uint32_t inputDelay = 0;
+    bool operator==(const DelayMessage&) const = default;
 };
 
 // Either way: the hash of the game as it stood at a checkpoint of the run
@@ -115,8 +124,13 @@ struct PauseMessage {
     bool operator==(const PauseMessage&) const = default;
 };
 
-// Either way: the sender is leaving (its player quit or cancelled).
+// Either way: the sender is leaving (its player quit, cancelled, closed the
+// window or ended the program), with the last of its stream as a keys
+// message has it: nothing more of the sender's is played past `completeTo`.
 struct ByeMessage {
+    uint64_t firstIndex = 0;
+    uint64_t completeTo = 0;
+    std::vector<StreamKey> keys;
     bool operator==(const ByeMessage&) const = default;
 };
 
@@ -129,12 +143,11 @@ struct SealedMessage {
     bool operator==(const SealedMessage&) const = default;
 };
 
-using NetMessage =
-    std::variant<HelloMessage, WelcomeMessage, RefuseMessage, PingMessage, InputMessage, StreamMessage,
-                 HeartbeatMessage, HashMessage, DivergedMessage, PauseMessage, ByeMessage, SealedMessage>;
+using NetMessage = std::variant<HelloMessage, WelcomeMessage, RefuseMessage, PingMessage, KeysMessage, DelayMessage,
+                                HashMessage, DivergedMessage, PauseMessage, ByeMessage, SealedMessage>;
 
-// The messages that may be lost, doubled or overtaken on the way, so are
-// sent unsequenced; every other one arrives whole and in order.
+// Whether `message` may be lost, doubled or overtaken on the way, and so
+// goes unsequenced; everything else goes reliably and in order.
 bool MayComeOutOfOrder(const NetMessage& message);
 
 std::vector<uint8_t> EncodeMessage(const NetMessage& message);

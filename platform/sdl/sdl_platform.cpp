@@ -92,7 +92,8 @@ public:
           fullscreen_(options.fullscreen),
           icon_(options.icon),
           fullscreenChanged_(options.fullscreenChanged),
-          screenshot_(options.screenshot) {
+          screenshot_(options.screenshot),
+          figuresKey_(options.figuresKey) {
         speaker_.SetVolume(options.volume);
         UseFineSleeps();
     }
@@ -153,6 +154,7 @@ private:
     WindowIcon icon_;
     std::function<void(bool)> fullscreenChanged_;
     std::function<std::string(const std::vector<uint8_t>&, int)> screenshot_;
+    std::function<void()> figuresKey_;
 
     std::unique_ptr<SdlWindow> window_;
     bool videoStarted_ = false;
@@ -259,8 +261,9 @@ bool SdlPort::Translate(const SDL_Event& e, PortEvent& out) {
     }
 }
 
-// The window's own keys, which the game never sees: full screen and the
-// screenshot. Any other key is the machine's.
+// The window's own keys, which the game never sees: full screen, the
+// screenshot and (in a network duel) the line's figures. Any other key is
+// the machine's.
 bool SdlPort::KeyDown(const SDL_KeyboardEvent& k, PortEvent& out) {
     if (IsFullscreenKey(k.keysym)) {
         window_->ToggleFullscreen();
@@ -272,6 +275,10 @@ bool SdlPort::KeyDown(const SDL_KeyboardEvent& k, PortEvent& out) {
             const std::string said = screenshot_(Screen().Pixels(), backdrop ? backdrop() : 0);
             if (!said.empty() && note) note(said);
         }
+        return false;
+    }
+    if (figuresKey_ && k.keysym.scancode == SDL_SCANCODE_N && (k.keysym.mod & KMOD_CTRL) != 0) {
+        figuresKey_();
         return false;
     }
     out.kind = PortEvent::KeyDown;

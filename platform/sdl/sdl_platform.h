@@ -30,6 +30,9 @@ struct SdlOptions {
     std::function<std::string(const std::vector<uint8_t>& pixels, int backdrop)> screenshot;
     std::function<void(bool paused)> pauseChanged;
     std::function<bool()> whilePaused;
+    // Ctrl+N, where set (a network duel): the window's own key, which the
+    // game then never sees.
+    std::function<void()> figuresKey;
 };
 
 class SdlPort;

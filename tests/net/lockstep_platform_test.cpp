@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ namespace spaceduel {
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
+constexpr int64_t kPollsPerMs = kDuelPollsPerSecond / 1000;
 constexpr int64_t kForever = int64_t{1} << 40;
 constexpr int64_t kHashEvery = kDuelPollsPerSecond / 2;
 
@@ -30,11 +32,35 @@ struct Read {
     bool operator==(const Read&) const = default;
 };
 
+// The other machine, played honestly by the test: its time runs with the
+// wire's clock but never past what this machine's stream is complete to,
+// it stamps its player's keys the delay ahead of it, and every millisecond
+// it sends its stream from the first key not taken, with what the time
+// sync and the round trip need.
+struct Partner {
+    bool playing = false;  // its game is on
+    bool silent = false;   // it stands still and says nothing (a stopped machine)
+    uint32_t delay = 0;
+    int64_t time = 0;
+    int64_t clockNs = 0;  // the wire's time its own time has been moved to
+    std::vector<std::pair<int64_t, KeyCodes>> presses;  // its player's keys, by its time
+    std::vector<StreamKey> keys;
+    std::vector<StreamKey> heard;  // this machine's stream as it arrived
+    int64_t heardComplete = 0;
+    uint64_t taken = 0;  // how many of its keys this machine holds
+    uint64_t sequence = 0;
+    uint64_t lastSentNs = 0;  // this machine's clock, as last heard
+    int64_t lastHeardNs = 0;
+    int64_t advantage = 0;
+    // Keys messages from this machine that it takes for lost.
+    std::function<bool(const KeysMessage&)> loses;
+};
+
 // One machine of the duel under test, in front of a headless platform that
 // gives its player's keys; the test plays the other machine on the far end
-// of a wire in memory. The machine under test keeps its window alive once
-// a millisecond while it waits, and that is when the other machine hears
-// what came and answers it.
+// of a wire in memory. The wire's clock moves a millisecond for every 90
+// polls (the window's pace) and for every wait, and that is when the other
+// machine hears what came and answers it.
 class Lockstep : public ::testing::Test {
 protected:
     Lockstep() {
@@ -51,7 +77,14 @@ protected:
             wire->AdvanceMs(1);
             OtherMachine();
         };
+        options.say = [this](const std::string& line) { said.push_back(line); };
         side = std::make_unique<LockstepPlatform>(local, *mine, options);
+        partner = Partner{};
+        welcomeDelay = 0;
+        heard.clear();
+        played.clear();
+        answer = nullptr;
+        meanwhile = nullptr;
     }
 
     void OtherMachine() {
@@ -59,9 +92,82 @@ protected:
         theirs->Service(0);
         while (std::optional<NetMessage> m = theirs->Next()) {
             heard.push_back({wire->NowNs(), *m});
+            Hear(*m);
             if (answer) answer(*m);
         }
+        if (partner.playing && !partner.silent) PartnerGoesOn();
     }
+
+    void Hear(const NetMessage& m) {
+        if (partner.silent) return;
+        if (const PingMessage* ping = std::get_if<PingMessage>(&m); ping != nullptr && !ping->echo)
+            theirs->Send(PingMessage{ping->sequence, ping->sentNs, true});
+        if (std::holds_alternative<HelloMessage>(m) && welcomeDelay > 0) {
+            theirs->Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, welcomeDelay, 0});
+            PartnerStarts(welcomeDelay);
+        }
+        if (const WelcomeMessage* welcome = std::get_if<WelcomeMessage>(&m)) PartnerStarts(welcome->inputDelay);
+        const KeysMessage* k = std::get_if<KeysMessage>(&m);
+        if (k == nullptr || (partner.loses && partner.loses(*k))) return;
+        if (k->firstIndex <= partner.heard.size()) {
+            for (size_t i = partner.heard.size() - k->firstIndex; i < k->keys.size(); ++i)
+                partner.heard.push_back(k->keys[i]);
+            partner.heardComplete = std::max(partner.heardComplete, static_cast<int64_t>(k->completeTo));
+        }
+        partner.taken = std::max(partner.taken, k->taken);
+        if (k->sentNs > partner.lastSentNs) {
+            partner.lastSentNs = k->sentNs;
+            partner.lastHeardNs = wire->NowNs();
+            partner.advantage = partner.time - static_cast<int64_t>(k->at);
+        }
+    }
+
+    void PartnerStarts(uint32_t delay) {
+        partner.playing = true;
+        partner.delay = delay;
+        partner.heardComplete = delay;
+        partner.clockNs = wire->NowNs();
+    }
+
+    void PartnerGoesOn() {
+        Partner& p = partner;
+        const int64_t ms = (wire->NowNs() - p.clockNs) / kNsPerMs;
+        if (ms <= 0) return;
+        p.clockNs += ms * kNsPerMs;
+        p.time = std::min(p.time + ms * kPollsPerMs, std::max(p.time, p.heardComplete));
+        while (!p.presses.empty() && p.presses.front().first <= p.time) {
+            const KeyCodes key = p.presses.front().second;
+            p.presses.erase(p.presses.begin());
+            const int64_t last = p.keys.empty() ? 0 : static_cast<int64_t>(p.keys.back().poll);
+            const auto stamp = static_cast<uint64_t>(std::max(last, p.time + 1 + p.delay));
+            for (uint8_t i = 0; i < key.count; ++i)
+                p.keys.push_back({stamp, key.code[i], 0, static_cast<uint64_t>(p.time)});
+        }
+        KeysMessage m;
+        m.sequence = ++p.sequence;
+        m.at = static_cast<uint64_t>(p.time);
+        m.advantage = p.advantage;
+        m.sentNs = static_cast<uint64_t>(wire->NowNs());
+        if (p.lastSentNs != 0) m.echoNs = p.lastSentNs + static_cast<uint64_t>(wire->NowNs() - p.lastHeardNs);
+        m.taken = p.heard.size();
+        m.firstIndex = std::min<uint64_t>(p.taken, p.keys.size());
+        m.keys.assign(p.keys.begin() + static_cast<std::ptrdiff_t>(m.firstIndex), p.keys.end());
+        m.completeTo = static_cast<uint64_t>(p.time + p.delay);
+        theirs->Send(m);
+    }
+
+    // This machine in `seat`, connected to an honest partner over `faults`.
+    bool ConnectWith(int seat, WireFaults faults) {
+        Start(seat, faults);
+        if (seat == 2)
+            HostThere(static_cast<uint32_t>(
+                InputDelayFor(2 * faults.delayMs + faults.jitterMs, static_cast<double>(faults.jitterMs))));
+        return side->Connect();
+    }
+
+    // The other machine as a host that welcomes with `delay`, or as a guest.
+    void HostThere(uint32_t delay) { welcomeDelay = delay; }
+    void GuestThere() {}
 
     template <typename T>
     std::vector<T> Heard() const {
@@ -71,40 +177,19 @@ protected:
         return out;
     }
 
-    // The other machine as a host that keeps the stream complete a little
-    // ahead of every heartbeat of the guest, with `keys` (stamped in order)
-    // sent once they are due.
-    void HostThere(uint32_t delay, std::vector<StreamKey> keys = {}) {
-        answer = [this, delay, keys = std::move(keys), sent = size_t{0},
-                  complete = uint64_t{0}](const NetMessage& m) mutable {
-            if (std::holds_alternative<HelloMessage>(m))
-                theirs->Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, delay, 0});
-            const HeartbeatMessage* beat = std::get_if<HeartbeatMessage>(&m);
-            if (beat == nullptr || beat->polls + delay <= complete) return;
-            StreamMessage s{sent, beat->polls + delay, {}};
-            while (sent < keys.size() && keys[sent].poll <= s.completeTo) s.keys.push_back(keys[sent++]);
-            complete = s.completeTo;
-            theirs->Send(s);
-        };
-    }
-
-    // The other machine as a guest that echoes pings and says it keeps up.
-    void GuestThere() {
-        answer = [this](const NetMessage& m) {
-            if (const PingMessage* ping = std::get_if<PingMessage>(&m); ping != nullptr && !ping->echo)
-                theirs->Send(PingMessage{ping->sequence, ping->sentNs, true});
-            if (std::holds_alternative<HeartbeatMessage>(m) || std::holds_alternative<StreamMessage>(m))
-                theirs->Send(HeartbeatMessage{static_cast<uint64_t>(side->Polls())});
-        };
-    }
-
-    // The duel's polls up to `last`, reading every key a poll finds as the
-    // duel reads it (the second code of an extended key at once).
+    // The duel's polls up to `last` at the window's pace, reading every key
+    // a poll finds as the duel reads it (the second code of an extended key
+    // at once).
     std::vector<Read> PollTo(int64_t last) {
         std::vector<Read> reads;
         while (side->Polls() < last) {
+            if (++paced % kPollsPerMs == 0) {
+                wire->AdvanceMs(1);
+                OtherMachine();
+            }
             if (!side->KeyWaiting()) continue;
             reads.push_back({side->Polls(), side->WaitKey()});
+            played.push_back(reads.back());
             if (reads.back().code == kExtendedPrefix) reads.push_back({side->Polls(), side->WaitKey()});
         }
         return reads;
@@ -116,6 +201,11 @@ protected:
     MemoryEnd* mine = nullptr;
     MemoryEnd* theirs = nullptr;
     std::unique_ptr<LockstepPlatform> side;
+    Partner partner;
+    uint32_t welcomeDelay = 0;
+    int64_t paced = 0;
+    std::vector<std::string> said;
+    std::vector<Read> played;  // every key a poll found, however PollTo ended
     std::vector<std::pair<int64_t, NetMessage>> heard;  // by the other machine, with when
     std::function<void(const NetMessage&)> answer;
     std::function<void()> meanwhile;  // what the other machine does at every look
@@ -143,13 +233,23 @@ TEST_F(Lockstep, HostMeasuresTheRoundTripAndStartsWhenTheWelcomeArrives) {
     EXPECT_NEAR(static_cast<double>(welcomedNs), static_cast<double>(wire->NowNs()), 2.0 * kNsPerMs);
 }
 
+// A line of 250 ms each way that loses a fifth of everything: the pings
+// lost are sent again, and the join goes through with the round trip
+// measured, not the time it took.
+TEST_F(Lockstep, HostJoinsOverASlowLossyLine) {
+    Start(1, {.delayMs = 250, .lossPercent = 20, .seed = 3});
+    GuestThere();
+    ASSERT_TRUE(side->Connect());
+    EXPECT_GE(side->RoundTripMs(), 500);
+    EXPECT_LT(side->RoundTripMs(), 520);
+    EXPECT_GT(Heard<PingMessage>().size(), 0u);
+}
+
 TEST_F(Lockstep, HostForgetsACallerThatLeavesBeforeTheGameAndMeasuresTheNext) {
     Start(1, {.delayMs = 5});
     GuestThere();
-    const auto echo = answer;
     int64_t leftNs = -1;
-    answer = [&](const NetMessage& m) {
-        echo(m);
+    answer = [&](const NetMessage&) {
         if (leftNs < 0 && Heard<PingMessage>().size() == 2) {
             theirs->Close();
             leftNs = wire->NowNs();
@@ -224,10 +324,14 @@ TEST_F(Lockstep, HostRefusesACallerOfAnotherVersionAndMeasuresTheNext) {
     EXPECT_EQ(Heard<PingMessage>().size(), 5u);
 }
 
-TEST_F(Lockstep, EscCancelsTheWaitForTheOtherMachine) {
+TEST_F(Lockstep, EscCancelsTheWaitForTheOtherMachineWithAGoodbye) {
+    Start(2, {.delayMs = 5});
     local.PushKeys({'x', kEsc});
-    Start(1);
     EXPECT_FALSE(side->Connect());
+    OtherMachine();
+    wire->AdvanceMs(10);
+    OtherMachine();
+    EXPECT_EQ(Heard<ByeMessage>().size(), 1u);
 }
 
 TEST_F(Lockstep, NobodyAnsweringIsGivenUpAfterTheTimeout) {
@@ -247,127 +351,319 @@ TEST_F(Lockstep, NobodyAnsweringIsGivenUpAfterTheTimeout) {
     }
 }
 
-// ---- the stream ------------------------------------------------------------------
+// ---- the two streams ---------------------------------------------------------------
 
-TEST_F(Lockstep, GuestReadsEachKeyAtItsStampAndWaitsAtTheEndOfWhatIsComplete) {
-    Start(2, {.delayMs = 10});
-    HostThere(2000, {{10, 'a', 0}, {500, kExtendedPrefix, 0}, {500, kScanUp, 0}, {30000, kSpace, 0}});
-    ASSERT_TRUE(side->Connect());
-    EXPECT_EQ(PollTo(40000), (std::vector<Read>{{10, 'a'}, {500, kExtendedPrefix}, {500, kScanUp}, {30000, kSpace}}));
-    // The stream is complete to 2000 polls ahead of the last heartbeat:
-    // the guest outran it and waited.
-    EXPECT_GT(side->Waits(), 0);
-    // A blocking read takes the next key whatever its stamp.
-    answer = nullptr;
-    theirs->Send(StreamMessage{4, 100000, {{90000, 'q', 0}}});
-    EXPECT_EQ(side->WaitKey(), 'q');
-    EXPECT_EQ(side->Polls(), 40000);
+
+// Each machine stamps its own player's keys the delay ahead of its own time,
+// and both read them there: the host's key and the guest's alike.
+TEST_F(Lockstep, EachMachineStampsItsOwnKeysTheDelayAheadAndBothReadThemThere) {
+    for (int seat : {1, 2}) {
+        SCOPED_TRACE(seat == 1 ? "the host" : "the guest");
+        const KeyCodes mineKey = seat == 1 ? KeyCodes::Plain(kEnter) : KeyCodes::Plain(kSpace);
+        const KeyCodes theirKey = seat == 1 ? KeyCodes::Plain(kSpace) : KeyCodes::Plain(kEnter);
+        local = HeadlessPlatform{{}, kForever};
+        local.PushKeys({kEnter}, 1000);  // player 1's confirm: the guest's player plays player 2
+        ASSERT_TRUE(ConnectWith(seat, WireFaults{.delayMs = 10}));
+        const int64_t d = side->InputDelay();
+        partner.presses = {{3000, theirKey}};
+        const std::vector<Read> reads = PollTo(20000);
+        ASSERT_EQ(reads.size(), 2u);
+        EXPECT_EQ(reads[0], (Read{1000 + d, mineKey.code[0]}));
+        ASSERT_EQ(partner.keys.size(), 1u);
+        EXPECT_EQ(reads[1], (Read{static_cast<int64_t>(partner.keys[0].poll), theirKey.code[0]}));
+        EXPECT_GE(reads[1].poll, 3001 + d);
+        // The other machine has the same key at the same stamp.
+        ASSERT_EQ(partner.heard.size(), 1u);
+        EXPECT_EQ(partner.heard[0].poll, static_cast<uint64_t>(1000 + d));
+        EXPECT_EQ(partner.heard[0].code, mineKey.code[0]);
+        // With the other machine in step, its own key took the delay.
+        ASSERT_EQ(side->OwnKeyDelaysMs().size(), 1u);
+        EXPECT_NEAR(side->OwnKeyDelaysMs()[0], static_cast<double>(d) / kPollsPerMs, 2.0);
+    }
 }
 
-TEST_F(Lockstep, GuestDropsAStreamThatRewritesOrSkipsAnyOfIt) {
+// The other machine starts 80 ms late: this one holds back for its lead
+// and from then on neither is ahead by more than a hold is worth, so a key
+// takes the delay on both.
+TEST_F(Lockstep, TheMachineAheadHoldsBackUntilNeitherLeads) {
+    for (int seat : {1, 2}) {
+        SCOPED_TRACE(seat == 1 ? "the host" : "the guest");
+        ASSERT_TRUE(ConnectWith(seat, WireFaults{.delayMs = 15, .jitterMs = 4}));
+        partner.clockNs += 80 * kNsPerMs;
+        PollTo(3 * kDuelPollsPerSecond);
+        EXPECT_GE(side->Figures().holds, 1);
+        const int64_t lead = side->Polls() - partner.time;
+        EXPECT_LT(lead, 10 * kPollsPerMs) << "ahead by " << lead << " polls";
+        EXPECT_GT(lead, -10 * kPollsPerMs) << "behind by " << -lead << " polls";
+        // A key now waits for no one.
+        const int64_t waits = side->Waits();
+        local.PushKeys({'w'}, side->Polls() + 100);
+        PollTo(side->Polls() + 10000);
+        EXPECT_EQ(side->Waits(), waits);
+        ASSERT_FALSE(side->OwnKeyDelaysMs().empty());
+        EXPECT_LE(side->OwnKeyDelaysMs().back(), static_cast<double>(side->InputDelay()) / kPollsPerMs + 2);
+    }
+}
+
+// A blocking screen takes the other machine's key once it knows nothing can
+// come before it, and the duel goes on from where that key was pressed:
+// each machine is still complete its delay ahead of there, so the duel
+// that follows waits for no one.
+TEST_F(Lockstep, AfterABlockingReadTheDuelGoesOnFromWhereTheKeyWasPressed) {
+    for (int seat : {1, 2}) {
+        SCOPED_TRACE(seat == 1 ? "the host" : "the guest");
+        ASSERT_TRUE(ConnectWith(seat, WireFaults{.delayMs = 30}));
+        PollTo(10000);
+        partner.presses = {{partner.time + 40 * kPollsPerMs, KeyCodes::Plain(seat == 1 ? kSpace : kEnter)}};
+        const int64_t before = side->DuelTime();
+        EXPECT_EQ(side->WaitKey(), seat == 1 ? kSpace : kEnter);
+        ASSERT_EQ(partner.keys.size(), 1u);
+        EXPECT_EQ(side->DuelTime(), static_cast<int64_t>(partner.keys[0].at));
+        EXPECT_GT(side->DuelTime(), before);
+        const int64_t waits = side->Waits();
+        PollTo(side->Polls() + 20000);
+        EXPECT_EQ(side->Waits(), waits);
+    }
+}
+
+// Every keys message carries every key the other machine has not taken:
+// one lost costs nothing, and once taken a key is sent no more.
+TEST_F(Lockstep, EveryKeysMessageCarriesWhatTheOtherMachineHasNotTaken) {
+    local.PushKeys({'w'}, 200);
+    local.PushKeys({kExtendedPrefix, kScanUp}, 300);  // player 1's thrust: player 2's w
+    ASSERT_TRUE(ConnectWith(2, WireFaults{.delayMs = 5}));
+    int lost = 0;
+    partner.loses = [&](const KeysMessage& m) { return !m.keys.empty() && ++lost <= 6; };
+    PollTo(9000);
+    std::vector<KeysMessage> sent;
+    for (const KeysMessage& m : Heard<KeysMessage>())
+        if (m.at >= 300) sent.push_back(m);
+    ASSERT_GT(sent.size(), 6u);
+    bool wasTaken = false;
+    for (const KeysMessage& m : sent) {
+        if (m.firstIndex == 2) {
+            wasTaken = true;
+            EXPECT_TRUE(m.keys.empty());
+            continue;
+        }
+        EXPECT_FALSE(wasTaken) << "a key sent again after it was taken";
+        EXPECT_EQ(m.firstIndex, 0u);
+        EXPECT_EQ(m.keys.size(), 2u);
+    }
+    EXPECT_TRUE(wasTaken);
+    ASSERT_EQ(partner.heard.size(), 2u);
+    EXPECT_EQ(partner.heard[0].code, 'w');
+    EXPECT_EQ(partner.heard[1].code, 'w');
+}
+
+// Over a line that delays, jitters (and so reorders), loses and doubles
+// packets, each machine reads both streams whole, every key at its stamp,
+// and the other has this one's stream as it was sent.
+TEST_F(Lockstep, BothStreamsArriveWholeOverABadLine) {
+    const WireFaults lines[] = {
+        {.delayMs = 30, .lossPercent = 20, .seed = 5},
+        {.delayMs = 30, .jitterMs = 25, .seed = 6},
+        {.delayMs = 10, .duplicatePercent = 50, .seed = 7},
+        {.delayMs = 40, .jitterMs = 20, .lossPercent = 20, .duplicatePercent = 20, .seed = 8},
+    };
+    for (const WireFaults& line : lines) {
+        for (int seat : {1, 2}) {
+            SCOPED_TRACE("seed " + std::to_string(line.seed) + ", seat " + std::to_string(seat));
+            local = HeadlessPlatform{{}, kForever};
+            for (int i = 1; i <= 20; ++i) local.PushKeys({seat == 1 ? kEnter : kSpace}, i * 4000);
+            ASSERT_TRUE(ConnectWith(seat, line));
+            for (int i = 1; i <= 20; ++i)
+                partner.presses.push_back({i * 4000 + 1500, KeyCodes::Plain(seat == 1 ? kSpace : kEnter)});
+            const std::vector<Read> reads = PollTo(100000);
+            std::vector<Read> expected;
+            for (const StreamKey& k : partner.keys) expected.push_back({static_cast<int64_t>(k.poll), k.code});
+            for (const StreamKey& k : partner.heard) expected.push_back({static_cast<int64_t>(k.poll), k.code});
+            std::sort(expected.begin(), expected.end(), [](const Read& a, const Read& b) { return a.poll < b.poll; });
+            EXPECT_EQ(partner.keys.size(), 20u);
+            EXPECT_EQ(partner.heard.size(), 20u);
+            EXPECT_EQ(reads, expected);
+        }
+    }
+}
+
+// Keys of the other machine that do not follow on from its stream as taken
+// are dropped whole: none is read.
+TEST_F(Lockstep, KeysThatDoNotFitTheOtherStreamAreDropped) {
     Start(2);
     HostThere(100);
     ASSERT_TRUE(side->Connect());
-    answer = nullptr;
-    theirs->Send(StreamMessage{0, 1000, {}});
-    theirs->Send(StreamMessage{0, 1100, {{900, 'x', 0}}});                   // inside what was complete
-    theirs->Send(StreamMessage{1, 1100, {{1050, 'x', 0}}});                  // a gap before it
-    theirs->Send(StreamMessage{0, 900, {}});                                 // complete to less than before
-    theirs->Send(StreamMessage{0, 2000, {{1500, 'y', 0}, {1400, 'x', 0}}});  // out of order
-    theirs->Send(StreamMessage{0, 3000, {{1500, 'y', 0}}});
-    EXPECT_EQ(PollTo(3000), (std::vector<Read>{{1500, 'y'}}));
-}
-
-TEST_F(Lockstep, GuestSendsItsPlayersKeysAsPlayerTwos) {
-    local.PushKeys({kExtendedPrefix, kScanUp}, 100);  // player 1's thrust: the guest plays player 2
-    local.PushKeys({'k'}, 200);                       // plays no seat
-    local.PushKeys({kEsc}, 300);
-    Start(2);
-    HostThere(1000);
-    ASSERT_TRUE(side->Connect());
-    PollTo(400);
-    OtherMachine();
-    const std::vector<InputMessage> inputs = Heard<InputMessage>();
-    ASSERT_EQ(inputs.size(), 2u);
-    EXPECT_EQ(inputs[0], (InputMessage{1, {'w', 0}}));
-    EXPECT_EQ(inputs[1], (InputMessage{1, {kEsc, 0}}));
-}
-
-TEST_F(Lockstep, HostStampsEveryKeyAtLeastTheDelayAheadAndPlaysItThen) {
-    local.PushKeys({kEnter}, 100);
-    Start(1);
-    GuestThere();
-    ASSERT_TRUE(side->Connect());
-    const int64_t d = side->InputDelay();
-    PollTo(200);
-    theirs->Send(InputMessage{1, {kSpace, 0}});  // player 2's confirm
-    theirs->Send(InputMessage{1, {kEnter, 0}});  // player 1's: not the guest's to press
-    const std::vector<Read> reads = PollTo(2000 + d);
-    OtherMachine();
-    ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[0], (Read{100 + d, kEnter}));
-    EXPECT_EQ(reads[1].code, kSpace);
-    EXPECT_GT(reads[1].poll, 200 + d);
-    // The guest gets the same stream.
-    std::vector<StreamKey> sent;
-    for (const StreamMessage& s : Heard<StreamMessage>()) sent.insert(sent.end(), s.keys.begin(), s.keys.end());
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(static_cast<int64_t>(sent[0].poll), reads[0].poll);
-    EXPECT_EQ(static_cast<int64_t>(sent[1].poll), reads[1].poll);
-}
-
-TEST_F(Lockstep, HostRunsAheadOfTheGuestsLatestHeartbeatByAtMostTwiceTheDelayAndATick) {
-    Start(1);
-    GuestThere();
-    ASSERT_TRUE(side->Connect());
-    const int64_t ahead = 2 * side->InputDelay() + kPollsPerTick;
-    PollTo(5000);  // the guest keeping up, and so the stream sent past 5000
-    answer = nullptr;
-    const int64_t waits = side->Waits();
-    theirs->Send(HeartbeatMessage{5000});
-    theirs->Send(HeartbeatMessage{10});  // an old one, overtaken
-    PollTo(5000 + ahead);
-    EXPECT_EQ(side->Waits(), waits);
-    // One poll further waits, until the guest is heard of again.
-    const int64_t before = wire->NowNs();
-    meanwhile = [this, before] {
-        if (wire->NowNs() - before == 50 * kNsPerMs) theirs->Send(HeartbeatMessage{5001});
+    partner.playing = false;  // the test speaks for the host
+    const auto keys = [](uint64_t first, uint64_t complete, std::vector<StreamKey> k) {
+        KeysMessage m;
+        m.sequence = first + complete;
+        m.firstIndex = first;
+        m.completeTo = complete;
+        m.keys = std::move(k);
+        return m;
     };
-    PollTo(5001 + ahead);
-    EXPECT_EQ(side->Waits(), waits + 1);
-    EXPECT_GE(wire->NowNs() - before, 50 * kNsPerMs);
-    EXPECT_LE(wire->NowNs() - before, 52 * kNsPerMs);
+    theirs->Send(keys(0, 1000, {}));
+    theirs->Send(keys(0, 1100, {{900, kEnter, 0}}));   // inside what was complete
+    theirs->Send(keys(1, 1100, {{1050, kEnter, 0}}));  // a gap before it
+    theirs->Send(keys(0, 1100, {{1050, kSpace, 0}}));  // player 2's key from the host
+    theirs->Send(keys(0, 1100, {{1050, kExtendedPrefix, 0}}));  // half an extended key
+    theirs->Send(keys(0, 900, {}));                             // complete to less: an old message, harmless
+    theirs->Send(keys(0, 2000, {{1500, kEnter, 0}}));
+    theirs->Send(keys(0, 2000, {{1400, kEnter, 0}}));  // its first key said otherwise
+    theirs->Send(keys(0, 3000, {{1500, kEnter, 0}, {2500, kEnter, 0}}));
+    theirs->Send(keys(2, 9000, {}));
+    EXPECT_EQ(PollTo(9000), (std::vector<Read>{{1500, kEnter}, {2500, kEnter}}));
 }
 
-TEST_F(Lockstep, HostBelievesAGuestsHeartbeatOnlyAsFarAsTheStreamItSent) {
-    Start(1);
-    GuestThere();
-    ASSERT_TRUE(side->Connect());
-    const int64_t ahead = 2 * side->InputDelay() + kPollsPerTick;
-    const int64_t sent = side->Polls() + side->InputDelay();
-    answer = nullptr;
-    theirs->Send(HeartbeatMessage{static_cast<uint64_t>(INT64_MAX)});  // from a guest that cannot be there
-    try {
-        PollTo(kForever);
-        ADD_FAILURE() << "the host ran on with nobody there";
-    } catch (const NetDuelOver& over) {
-        EXPECT_EQ(over.why, NetDuelOver::Why::Gone);
+// ---- the delay ----------------------------------------------------------------------
+
+// The line gets slower: the host names a time of the duel for a longer
+// delay, far enough ahead for the guest to have the word first, and both
+// change there.
+TEST_F(Lockstep, HostChangesTheDelayAtATimeOfTheDuelTheGuestReachesAfterItsWord) {
+    ASSERT_TRUE(ConnectWith(1, WireFaults{.delayMs = 5}));
+    const int64_t before = side->InputDelay();
+    PollTo(kDuelPollsPerSecond);
+    wire->Change({.delayMs = 100});
+    std::vector<std::pair<int64_t, int64_t>> delays;  // poll, delay, as they change
+    int64_t guestTimeAtWord = -1;
+    answer = [&](const NetMessage& m) {
+        if (std::holds_alternative<DelayMessage>(m) && guestTimeAtWord < 0) guestTimeAtWord = partner.time;
+    };
+    while (side->Polls() < 6 * kDuelPollsPerSecond) {
+        PollTo(side->Polls() + 1);
+        if (delays.empty() || delays.back().second != side->InputDelay())
+            delays.push_back({side->Polls(), side->InputDelay()});
     }
-    // It ran as far past the lie as past an honest guest at the stream's end.
-    EXPECT_GE(side->Polls(), sent + ahead);
-    EXPECT_LE(side->Polls(), sent + ahead + 64 + side->InputDelay());
+    const std::vector<DelayMessage> words = Heard<DelayMessage>();
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_GE(words[0].inputDelay, InputDelayFor(200));
+    EXPECT_LE(words[0].inputDelay, InputDelayFor(200, 5));
+    ASSERT_EQ(delays.size(), 2u);
+    EXPECT_EQ(delays[0].second, before);
+    EXPECT_EQ(delays[1], (std::pair<int64_t, int64_t>{static_cast<int64_t>(words[0].fromPoll), words[0].inputDelay}));
+    EXPECT_LT(guestTimeAtWord, static_cast<int64_t>(words[0].fromPoll));
+    EXPECT_EQ(side->Figures().delayChanges, 1);
 }
 
-TEST_F(Lockstep, GuestPlaysAfterAGoodbyeNoFurtherThanALeavingHostCanHaveSent) {
-    Start(2);
-    HostThere(1000);
-    ASSERT_TRUE(side->Connect());
+// The guest changes its delay where the host said, and stamps its keys by
+// it from there; a delay no host would ask for is not taken.
+TEST_F(Lockstep, GuestChangesItsDelayAtTheHostsWord) {
+    ASSERT_TRUE(ConnectWith(2, WireFaults{.delayMs = 5}));
+    const int64_t before = side->InputDelay();
+    theirs->Send(DelayMessage{static_cast<uint64_t>(10 * kDuelPollsPerSecond + 1), 900000000});
+    theirs->Send(DelayMessage{20000, 5000});
+    local.PushKeys({'w'}, 19000);
+    local.PushKeys({'w'}, 21000);
+    PollTo(19999);
+    EXPECT_EQ(side->InputDelay(), before);
+    PollTo(20001);
+    EXPECT_EQ(side->InputDelay(), 5000);
+    PollTo(30000);
+    ASSERT_EQ(partner.heard.size(), 2u);
+    EXPECT_EQ(partner.heard[0].poll, static_cast<uint64_t>(19000 + before));
+    EXPECT_EQ(partner.heard[1].poll, 21000u + 5000u);
+}
+
+// ---- a line that drops ---------------------------------------------------------------
+
+// Five seconds of silence hold the duel with a count-down, and it goes on
+// where it stopped when the other machine is heard again.
+TEST_F(Lockstep, ASilenceIsCountedDownAndTheDuelGoesOnWhenTheLineComesBack) {
+    for (int seat : {1, 2}) {
+        SCOPED_TRACE(seat == 1 ? "the host" : "the guest");
+        said.clear();
+        ASSERT_TRUE(ConnectWith(seat, WireFaults{.delayMs = 10}));
+        PollTo(20000);
+        const int64_t from = wire->NowNs();
+        partner.silent = true;
+        meanwhile = [&] {
+            if (wire->NowNs() - from == 5000 * kNsPerMs) partner.silent = false;
+        };
+        partner.presses = {{partner.time + 1000, KeyCodes::Plain(seat == 1 ? kSpace : kEnter)}};
+        const std::vector<Read> reads = PollTo(20000 + 2 * kDuelPollsPerSecond);
+        meanwhile = nullptr;
+        EXPECT_GE(side->WaitedMs(), 4900);
+        EXPECT_EQ(reads.size(), 1u);
+        for (const char* line : {"waiting for the other machine: 19 s", "waiting for the other machine: 16 s"})
+            EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
+        EXPECT_EQ(std::find(said.begin(), said.end(), "waiting for the other machine: 14 s"), said.end());
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), "");
+    }
+}
+
+TEST_F(Lockstep, SilenceHangingUpAndLeavingEndTheDuel) {
+    struct Case {
+        const char* what;
+        int seat;
+        std::function<void()> end;
+        NetDuelOver::Why why;
+        const char* message;
+        int64_t leastMs, mostMs;  // before the player is told
+    };
+    const Case cases[] = {
+        {"the host's cable pulled", 1, [this] { wire->Cut(); }, NetDuelOver::Why::Gone,
+         "the other machine has gone silent", 20000, 20100},
+        {"the guest stopped", 2, [this] { partner.silent = true; }, NetDuelOver::Why::Gone,
+         "the other machine has gone silent", 20000, 20100},
+        {"the host hung up", 2, [this] { theirs->Close(); }, NetDuelOver::Why::Gone,
+         "the other machine has left", 10, 100},
+        {"the host said goodbye", 2,
+         [this] {
+             partner.playing = false;
+             theirs->Send(ByeMessage{0, static_cast<uint64_t>(partner.time + partner.delay), {}});
+         },
+         NetDuelOver::Why::Left, "the other player has left", 10, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ConnectWith(c.seat, WireFaults{.delayMs = 10}));
+        PollTo(20000);
+        const int64_t endNs = wire->NowNs();
+        c.end();
+        try {
+            PollTo(side->Polls() + 30 * kDuelPollsPerSecond);
+            ADD_FAILURE() << "the duel went on";
+        } catch (const NetDuelOver& over) {
+            EXPECT_EQ(over.why, c.why);
+            EXPECT_EQ(over.message, c.message);
+            EXPECT_GE(wire->NowNs() - endNs, c.leastMs * kNsPerMs);
+            EXPECT_LT(wire->NowNs() - endNs, c.mostMs * kNsPerMs);
+        }
+    }
+}
+
+// ---- the goodbye -------------------------------------------------------------------
+
+// A goodbye carries the last keys the other machine had not had taken: they
+// are played, up to where the leaving machine's stream was complete, and
+// then the duel ends.
+TEST_F(Lockstep, TheGoodbyeCarriesTheLastKeysAndTheDuelEndsWhereTheyDo) {
+    ASSERT_TRUE(ConnectWith(2, WireFaults{.delayMs = 10}));
+    PollTo(20000);
+    partner.playing = false;
+    const uint64_t first = partner.keys.size();
+    const uint64_t end = static_cast<uint64_t>(partner.time + partner.delay) + 20;
+    theirs->Send(ByeMessage{first, end, {{end - 10, kEnter, 0}}});
+    played.clear();
+    try {
+        PollTo(side->Polls() + 10 * kDuelPollsPerSecond);
+        ADD_FAILURE() << "the duel went on";
+    } catch (const NetDuelOver& over) {
+        EXPECT_EQ(over.why, NetDuelOver::Why::Left);
+        EXPECT_EQ(side->Polls(), static_cast<int64_t>(end));
+    }
+    EXPECT_EQ(played, (std::vector<Read>{{static_cast<int64_t>(end) - 10, kEnter}}));
+}
+
+TEST_F(Lockstep, AfterAGoodbyeNothingIsPlayedFurtherThanTheLeavingMachineCanHaveSent) {
+    ASSERT_TRUE(ConnectWith(2, WireFaults{}));
     PollTo(5000);
-    answer = nullptr;
-    const int64_t most = side->Polls() + 64 + 3 * side->InputDelay() + kPollsPerTick;
-    theirs->Send(StreamMessage{0, static_cast<uint64_t>(INT64_MAX), {}});  // complete, it says, for ever
-    theirs->Send(ByeMessage{});
-    theirs->Send(StreamMessage{0, static_cast<uint64_t>(INT64_MAX), {}});  // and again, after it
+    partner.playing = false;
+    const int64_t most = side->Polls() + 64 + 2 * side->InputDelay() + kPollsPerTick;
+    theirs->Send(KeysMessage{1, 0, 0, 1, 0, 0, 0, static_cast<uint64_t>(INT64_MAX / 4), {}});  // complete, it says, for ever
+    theirs->Send(ByeMessage{0, static_cast<uint64_t>(INT64_MAX / 4), {}});
+    theirs->Send(KeysMessage{2, 0, 0, 2, 0, 0, 0, static_cast<uint64_t>(INT64_MAX / 4), {}});  // and again, after it
     try {
         PollTo(10 * kDuelPollsPerSecond);
         ADD_FAILURE() << "the guest played on alone";
@@ -377,19 +673,22 @@ TEST_F(Lockstep, GuestPlaysAfterAGoodbyeNoFurtherThanALeavingHostCanHaveSent) {
     EXPECT_LE(side->Polls(), most);
 }
 
-// Over a line that delays, jitters, loses and repeats, the guest still
-// plays every key at its stamp.
-TEST_F(Lockstep, StreamArrivesWholeOverABadLine) {
-    std::vector<StreamKey> keys;
-    std::vector<Read> expected;
-    for (uint64_t i = 1; i <= 200; ++i) {
-        keys.push_back({i * 450, static_cast<uint8_t>('a' + i % 26), 0});
-        expected.push_back({static_cast<int64_t>(i * 450), static_cast<uint8_t>('a' + i % 26)});
-    }
-    Start(2, {.delayMs = 30, .jitterMs = 20, .lossPercent = 20, .duplicatePercent = 20, .seed = 7});
-    HostThere(3000, keys);
-    ASSERT_TRUE(side->Connect());
-    EXPECT_EQ(PollTo(200 * 450), expected);
+// Leaving sends the keys the other machine has not taken, reliably, with
+// how far the stream is complete.
+TEST_F(Lockstep, LeavingSendsWhatTheOtherMachineHasNotTakenWithTheGoodbye) {
+    ASSERT_TRUE(ConnectWith(1, WireFaults{.delayMs = 10}));
+    partner.loses = [](const KeysMessage&) { return true; };
+    local.PushKeys({kEnter}, 1000);
+    PollTo(1200);
+    side->Leave();
+    wire->AdvanceMs(20);
+    OtherMachine();
+    const std::vector<ByeMessage> byes = Heard<ByeMessage>();
+    ASSERT_EQ(byes.size(), 1u);
+    EXPECT_EQ(byes[0].firstIndex, 0u);
+    ASSERT_EQ(byes[0].keys.size(), 1u);
+    EXPECT_EQ(byes[0].keys[0].poll, static_cast<uint64_t>(1000 + side->InputDelay()));
+    EXPECT_EQ(byes[0].completeTo, static_cast<uint64_t>(1200 + side->InputDelay()));
 }
 
 // ---- pause ---------------------------------------------------------------------------
@@ -456,10 +755,8 @@ TEST_F(Lockstep, DifferentHashesAtACheckpointStopTheDuelOnBothMachines) {
         Start(2);
         HostThere(1000);
         ASSERT_TRUE(side->Connect());
-        const auto host = answer;
         bool replied = false;
         answer = [&](const NetMessage& m) {
-            host(m);
             const HashMessage* h = std::get_if<HashMessage>(&m);
             if (h == nullptr || replied) return;
             EXPECT_EQ(h->poll, static_cast<uint64_t>(kHashEvery));
@@ -477,53 +774,6 @@ TEST_F(Lockstep, DifferentHashesAtACheckpointStopTheDuelOnBothMachines) {
         }
         OtherMachine();
         EXPECT_EQ(Heard<DivergedMessage>().size(), c.toldBack ? 1u : 0u);
-    }
-}
-
-// ---- the other machine gone -----------------------------------------------------------
-
-TEST_F(Lockstep, SilenceHangingUpAndLeavingEndTheDuel) {
-    struct Case {
-        const char* what;
-        int seat;
-        std::function<void(MemoryWire&, NetLink&)> end;
-        NetDuelOver::Why why;
-        const char* message;
-        int64_t leastMs;  // before the player is told
-    };
-    const Case cases[] = {
-        {"the host's cable pulled", 1, [](MemoryWire& w, NetLink&) { w.Cut(); }, NetDuelOver::Why::Gone,
-         "the other machine has gone silent", 1500},
-        {"the guest's cable pulled", 2, [](MemoryWire& w, NetLink&) { w.Cut(); }, NetDuelOver::Why::Gone,
-         "the other machine has gone silent", 1500},
-        {"the host hung up", 2, [](MemoryWire&, NetLink& l) { l.Close(); }, NetDuelOver::Why::Gone,
-         "the other machine has left", 10},
-        {"the host said goodbye", 2, [](MemoryWire&, NetLink& l) { l.Send(ByeMessage{}); }, NetDuelOver::Why::Left,
-         "the other player has left the duel", 10},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Start(c.seat, {.delayMs = 10});
-        if (c.seat == 1) {
-            GuestThere();
-        } else {
-            HostThere(1000);
-        }
-        ASSERT_TRUE(side->Connect());
-        PollTo(20000);
-        answer = nullptr;
-        const int64_t endNs = wire->NowNs();
-        c.end(*wire, *theirs);
-        try {
-            PollTo(side->Polls() + 10 * kDuelPollsPerSecond);
-            ADD_FAILURE() << "the duel went on";
-        } catch (const NetDuelOver& over) {
-            EXPECT_EQ(over.why, c.why);
-            EXPECT_EQ(over.message, c.message);
-            // The player hears of a silence within 2 seconds.
-            EXPECT_GE(wire->NowNs() - endNs, c.leastMs * kNsPerMs);
-            EXPECT_LT(wire->NowNs() - endNs, 2000 * kNsPerMs);
-        }
     }
 }
 

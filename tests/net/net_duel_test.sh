@@ -7,8 +7,15 @@
 #                    gives them too
 #   diverge          one side draws one extra random number: both report it
 #                    within a second
-#   kill host|guest  one side is killed in the duel: the other reports it
-#                    within 2 seconds and keeps its stream
+#   stall            the guest is stopped for 5 s in round 1's duel (both at
+#                    the window's pace) and goes on:
+#                    the host counts the silence down, and both end as in
+#                    same-run
+#   kill host|guest  one side is killed in the duel: the other counts the
+#                    silence down, reports it after 20 seconds and keeps its
+#                    stream
+#   goodbye host|guest  one side gets SIGTERM in the duel: the other says
+#                    the other player has left within a second
 #   bad-peers        garbage and bad calls at the host's port while it waits
 #                    and during the game: refused, the game as without them
 #   bad-host         a host with the code that sends the guest messages
@@ -62,7 +69,7 @@ ms_now() { date +%s%3N; }
 
 joinport=$port
 case $case in
-same-run | bad-peers)
+same-run | bad-peers | stall)
     delay=${arg:-0}
     if [ "$delay" != 0 ]; then
         "$relay" --listen "$relayport" --to "$port" --delay "$delay" --jitter $((delay / 10)) --loss 1 \
@@ -70,18 +77,30 @@ same-run | bad-peers)
         pids+=($!)
         joinport=$relayport
     fi
-    start host 1 "$here/round_player1.keys"
+    # A stall is made in round 1's duel, played at the window's pace.
+    pace=()
+    [ "$case" = stall ] && pace=(--paced)
+    # A silent caller holds its slot 10 s before it is refused.
+    [ "$case" = bad-peers ] && pace=(--connect-timeout 30000)
+    start host 1 "$here/round_player1.keys" "${pace[@]}"
     hostpid=${pids[-1]}
     if [ "$case" = bad-peers ]; then
         sleep 0.3
         "$badpeer" "$port"  # while the host waits
     fi
     sleep 0.2
-    start guest 2 "$here/round_player2.keys"
+    [ "$case" = bad-peers ] && pace=()
+    start guest 2 "$here/round_player2.keys" "${pace[@]}"
     guestpid=${pids[-1]}
     if [ "$case" = bad-peers ]; then
         sleep 2
         "$badpeer" "$port"  # during the game
+    fi
+    if [ "$case" = stall ]; then
+        sleep 7
+        kill -STOP "$guestpid"
+        sleep 5
+        kill -CONT "$guestpid"
     fi
     wait "$hostpid" || fail "the host ended with status $?"
     wait "$guestpid" || fail "the guest ended with status $?"
@@ -100,6 +119,9 @@ same-run | bad-peers)
         grep -q "refused a caller running another version" "$work/host.err" || fail "no refusal of another version"
         grep -q "refused a third machine" "$work/host.err" || fail "no refusal of a third machine"
         grep -q "refused a caller that said nothing" "$work/host.err" || fail "no refusal of a silent caller"
+    fi
+    if [ "$case" = stall ]; then
+        grep -q "waiting for the other machine: 1[0-9] s" "$work/host.err" || fail "the host did not count the silence down"
     fi
     grep -h "round trip\|polls," "$work/host.err" "$work/guest.err"
     ;;
@@ -124,7 +146,7 @@ diverge)
     done
     grep -h "different ways" "$work/host.err" "$work/guest.err"
     ;;
-kill)
+kill | goodbye)
     start host 1 "$here/round_player1.keys"
     sleep 0.2
     start guest 2 "$here/round_player2.keys"
@@ -132,14 +154,20 @@ kill)
     [ "$arg" = guest ] && { victim=${pids[1]}; survivor=${pids[0]}; name=host; }
     # Into the duel: the hangar takes the scripts' waits, about 3 seconds.
     sleep 4.5
-    kill -9 "$victim"
+    if [ "$case" = kill ]; then kill -9 "$victim"; else kill -TERM "$victim"; fi
     killed=$(ms_now)
     status=0
     wait "$survivor" || status=$?
     took=$(($(ms_now) - killed))
     [ $status = 4 ] || fail "$name ended with status $status, not 4"
-    [ $took -le 2000 ] || fail "$name took $took ms to notice"
-    grep -q "the other machine has gone silent\|has left" "$work/$name.err" || fail "$name did not say why"
+    if [ "$case" = kill ]; then
+        [ $took -ge 19500 ] && [ $took -le 22000 ] || fail "$name took $took ms to give the other machine up"
+        grep -q "waiting for the other machine: 1[0-9] s" "$work/$name.err" || fail "$name did not count down"
+        grep -q "the other machine has gone silent" "$work/$name.err" || fail "$name did not say why"
+    else
+        [ $took -le 1000 ] || fail "$name took $took ms to notice"
+        grep -q "the other player has left" "$work/$name.err" || fail "$name did not say the other player left"
+    fi
     grep -q "^0 " "$work/$name.keys" || fail "$name kept no stream"
     "$replay" "$work/$name.keys" --state "$work/replay.json" >/dev/null || fail "$name's stream does not replay"
     echo "$name noticed in $took ms"
@@ -156,7 +184,8 @@ bad-host)
     grep -q "messages failed the duel's check" "$work/guest.err" || fail "the dropped messages were not counted"
     grep -q "does not fit" "$work/guest.err" || fail "no line for a stream that does not fit"
     grep -q "gone silent" "$work/guest.err" || fail "the silence was not reported"
-    [ "$(grep -c '^[0-9]' "$work/guest.keys")" -le 1 ] || fail "keys that did not fit were read: $(cat "$work/guest.keys")"
+    # The host's Enter that fitted, and none of those that did not.
+    [ "$(grep -c ' 13$' "$work/guest.keys")" -le 1 ] || fail "keys that did not fit were read: $(cat "$work/guest.keys")"
     grep -c "dropped" "$work/guest.err"
     ;;
 wrong-code)

@@ -16,15 +16,14 @@ TEST(NetMessage, EachKindComesBackWhole) {
         WelcomeMessage{kNetMagic, kNetProtocol, 7, 20250, 1798000000},
         RefuseMessage{RefuseReason::Full},
         PingMessage{3, 0x0102030405060708ull, true},
-        InputMessage{KeyCodes::Extended(72)},
-        InputMessage{KeyCodes::Plain('w')},
-        StreamMessage{4, 90000, {{3000, 0, 10}, {3000, 73, 10}, {5000, 27, 99}}},
-        StreamMessage{0, 1, {}},
-        HeartbeatMessage{123456789},
+        KeysMessage{9, 123456789, -4500, 77, 66, 3, 4, 90000, {{3000, 0, 10, 1000}, {3000, 73, 10, 1000}, {5000, 27, 99}}},
+        KeysMessage{1, 0, 0, 0, 0, 0, 0, 1, {}},
+        DelayMessage{270000, 1800},
         HashMessage{45000, 17, 0xfedcba9876543210ull},
         DivergedMessage{630000},
         PauseMessage{true},
         ByeMessage{},
+        ByeMessage{2, 5000, {{4000, 'w', 12}}},
         SealedMessage{true, {2, 0, 1, 255}},
         SealedMessage{false, std::vector<uint8_t>(kMaxSealedBytes, 7)},
     };
@@ -57,9 +56,21 @@ struct BadCase {
     std::vector<uint8_t> bytes;
 };
 
+// Only keys and pings, and what is sealed from them, may be lost or come
+// out of order.
+TEST(NetMessage, KeysAndPingsAloneGoUnsequenced) {
+    EXPECT_TRUE(MayComeOutOfOrder(KeysMessage{}));
+    EXPECT_TRUE(MayComeOutOfOrder(PingMessage{}));
+    EXPECT_TRUE(MayComeOutOfOrder(SealedMessage{true, {1}}));
+    for (const NetMessage& m : {NetMessage{HelloMessage{}}, NetMessage{DelayMessage{}}, NetMessage{HashMessage{}},
+                                NetMessage{PauseMessage{}}, NetMessage{ByeMessage{}}, NetMessage{SealedMessage{false, {1}}}})
+        EXPECT_FALSE(MayComeOutOfOrder(m)) << "kind " << m.index();
+}
+
 // Whatever does not fit its type exactly is nothing at all.
 TEST(NetMessage, WhatDoesNotFitIsRefused) {
-    const std::vector<uint8_t> stream = Bytes(StreamMessage{0, 100, {{50, 13, 0}, {60, 32, 0}}});
+    const std::vector<uint8_t> keys = Bytes(KeysMessage{1, 0, 0, 0, 0, 0, 0, 100, {{50, 13, 0}, {60, 32, 0}}});
+    constexpr size_t kCountAt = 65;  // the keys message's count of keys
     const BadCase cases[] = {
         {"empty", {}},
         {"unknown type 0", {0}},
@@ -69,21 +80,24 @@ TEST(NetMessage, WhatDoesNotFitIsRefused) {
         {"welcome with no delay", Bytes(WelcomeMessage{kNetMagic, kNetProtocol, 0, 0, 0})},
         {"refusal of no known reason", {3, 9}},
         {"ping flag neither 0 nor 1", With(Bytes(PingMessage{}), 13, 2)},
-        {"input of no codes", {5, 0}},
-        {"input of three codes", {5, 3, 0, 72, 1}},
-        {"input: a lone 0", {5, 1, 0}},
-        {"input: two codes not an extended key", {5, 2, 119, 120}},
-        {"stream saying more keys than it has", With(stream, 17, 3)},
-        {"stream saying fewer keys than it has", With(stream, 17, 1)},
-        {"stream cut inside a key", Cut(stream, 1)},
-        {"stream whose stamps go back", Bytes(StreamMessage{0, 100, {{60, 13, 0}, {50, 32, 0}}})},
-        {"stream over the key bound", Bytes(StreamMessage{0, 1, std::vector<StreamKey>(kMaxKeysPerMessage + 1)})},
-        {"heartbeat past any poll count", Bytes(HeartbeatMessage{~0ull})},
-        {"pause flag 2", {10, 2}},
-        {"goodbye with a byte more", {11, 0}},
-        {"oversized", std::vector<uint8_t>(kMaxPacketBytes + 1, 11)},
-        {"sealed flag 2", {12, 2, 1}},
-        {"sealed nothing", {12, 0}},
+        {"keys saying more than they have", With(keys, kCountAt, 3)},
+        {"keys saying fewer than they have", With(keys, kCountAt, 1)},
+        {"keys cut inside a key", Cut(keys, 1)},
+        {"keys whose stamps go back", Bytes(KeysMessage{1, 0, 0, 0, 0, 0, 0, 100, {{60, 13, 0}, {50, 32, 0}}})},
+        {"keys over the bound",
+         Bytes(KeysMessage{1, 0, 0, 0, 0, 0, 0, 1, std::vector<StreamKey>(kMaxKeysPerMessage + 1)})},
+        {"a key pressed after its stamp", Bytes(KeysMessage{1, 0, 0, 0, 0, 0, 0, 100, {{50, 13, 0, 51}}})},
+        {"keys at a time past any poll count", Bytes(KeysMessage{1, ~0ull, 0, 0, 0, 0, 0, 1, {}})},
+        {"keys of an absurd advantage", Bytes(KeysMessage{1, 0, int64_t{1} << 50, 0, 0, 0, 0, 1, {}})},
+        {"keys complete past any poll count", Bytes(KeysMessage{1, 0, 0, 0, 0, 0, 0, ~0ull, {}})},
+        {"delay of nothing", Bytes(DelayMessage{100, 0})},
+        {"delay cut short", Cut(Bytes(DelayMessage{100, 9}), 1)},
+        {"pause flag 2", {9, 2}},
+        {"goodbye with a byte more", Longer(Bytes(ByeMessage{}))},
+        {"goodbye whose stamps go back", Bytes(ByeMessage{0, 100, {{60, 13, 0}, {50, 32, 0}}})},
+        {"oversized", std::vector<uint8_t>(kMaxPacketBytes + 1, 10)},
+        {"sealed flag 2", {11, 2, 1}},
+        {"sealed nothing", {11, 0}},
         {"sealed over the seal's bound", Longer(Bytes(SealedMessage{false, std::vector<uint8_t>(kMaxSealedBytes, 1)}))},
     };
     for (const BadCase& c : cases) EXPECT_FALSE(DecodeMessage(c.bytes).has_value()) << c.name;

@@ -18,6 +18,15 @@
 namespace spaceduel {
 namespace {
 
+// A keys message numbered `sequence`, complete to `completeTo`.
+KeysMessage KeysNumbered(uint64_t sequence, uint64_t completeTo = 0, std::vector<StreamKey> keys = {}) {
+    KeysMessage m;
+    m.sequence = sequence;
+    m.completeTo = completeTo;
+    m.keys = std::move(keys);
+    return m;
+}
+
 constexpr const char* kCode = "K7Q-4MZ";
 
 // A machine's end of the wire that keeps a copy of what is sent through
@@ -100,7 +109,7 @@ protected:
 
 TEST_F(Secured, TheSameCodeLocksBothAndOnlyThenTheHostHearsTheGreeting) {
     Make(kCode, kCode);
-    guest->Send(InputMessage{KeyCodes::Plain('w')});  // before the keys: never sent
+    guest->Send(KeysMessage{});  // before the keys: never sent
     Run(20);
     EXPECT_TRUE(host->Locked());
     EXPECT_TRUE(guest->Locked());
@@ -120,7 +129,7 @@ TEST_F(Secured, MessagesArriveWholeAndOnceOverABadLine) {
     hostHeard.clear();
     std::vector<NetMessage> sent;
     for (uint64_t i = 0; i < 300; ++i) {
-        const NetMessage m = i % 3 == 0 ? NetMessage{HashMessage{i, i, i * 77}} : NetMessage{HeartbeatMessage{i}};
+        const NetMessage m = i % 3 == 0 ? NetMessage{HashMessage{i, i, i * 77}} : NetMessage{KeysNumbered(i)};
         guest->Send(m);
         sent.push_back(m);
         Run(1);
@@ -129,16 +138,16 @@ TEST_F(Secured, MessagesArriveWholeAndOnceOverABadLine) {
     std::vector<NetMessage> inOrder, sentInOrder;
     std::vector<uint64_t> beats;
     for (const NetMessage& m : hostHeard) {
-        if (const HeartbeatMessage* b = std::get_if<HeartbeatMessage>(&m))
-            beats.push_back(b->polls);
+        if (const KeysMessage* k = std::get_if<KeysMessage>(&m))
+            beats.push_back(k->sequence);
         else
             inOrder.push_back(m);
     }
     for (const NetMessage& m : sent)
-        if (!std::holds_alternative<HeartbeatMessage>(m)) sentInOrder.push_back(m);
+        if (!std::holds_alternative<KeysMessage>(m)) sentInOrder.push_back(m);
     EXPECT_EQ(inOrder, sentInOrder);
     std::sort(beats.begin(), beats.end());
-    EXPECT_EQ(std::adjacent_find(beats.begin(), beats.end()), beats.end()) << "a heartbeat taken twice";
+    EXPECT_EQ(std::adjacent_find(beats.begin(), beats.end()), beats.end()) << "a keys message taken twice";
     EXPECT_GT(beats.size(), 150u);
     // The doubles the line made are dropped, and no line blames a stranger.
     EXPECT_GT(host->Rejected(), 0);
@@ -172,8 +181,8 @@ TEST_F(Secured, ACallerThatNeverShowsTheCodeIsSentAway) {
 
 TEST_F(Secured, ForgedAlteredAndReplayedPacketsAreDroppedAndCounted) {
     Lock();
-    host->Send(StreamMessage{0, 100, {{50, 13, 0}}});
-    host->Send(HeartbeatMessage{9});
+    host->Send(HashMessage{3000, 1, 77});
+    host->Send(KeysNumbered(9, 100, {{50, 13, 0}}));
     Run(5);
     ASSERT_EQ(guestHeard.size(), 2u);
     const std::vector<SealedMessage> real = hostTap->Sealed();
@@ -191,15 +200,15 @@ TEST_F(Secured, ForgedAlteredAndReplayedPacketsAreDroppedAndCounted) {
     SealedMessage newKey{false, std::vector<uint8_t>(1 + SecureLink::kKeyBytes, 9)};
     newKey.bytes[0] = 1;
     const std::vector<std::pair<const char*, NetMessage>> forged = {
-        {"a stream in the clear", StreamMessage{1, 200, {{150, 32, 0}}}},
+        {"keys in the clear", KeysNumbered(10, 200, {{150, 32, 0}})},
         {"a refusal in the clear", RefuseMessage{RefuseReason::Full}},
         {"a goodbye in the clear", ByeMessage{}},
-        {"the stream altered", altered},
-        {"the stream on the other lane", otherLane},
-        {"the stream under the next number", renumbered},
+        {"the hash altered", altered},
+        {"the hash on the other lane", otherLane},
+        {"the hash under the next number", renumbered},
         {"a box of other keys", strangers},
         {"a new key mid-duel", newKey},
-        {"the stream again", stream},
+        {"the hash again", stream},
     };
     int64_t count = 0;
     for (const auto& [what, m] : forged) {
@@ -208,7 +217,7 @@ TEST_F(Secured, ForgedAlteredAndReplayedPacketsAreDroppedAndCounted) {
         EXPECT_EQ(guestHeard.size(), 2u) << what << " was taken";
         EXPECT_EQ(guest->Rejected(), ++count) << what;
     }
-    wire->Host().Send(beat);  // the heartbeat again, on its own lane
+    wire->Host().Send(beat);  // the keys again, on their own lane
     Run(2);
     EXPECT_EQ(guest->Rejected(), ++count);
     EXPECT_FALSE(guest->PartnerGone());
@@ -226,7 +235,9 @@ TEST_F(Secured, TheLockstepConnectsAndPlaysThroughIt) {
     Make(kCode, kCode);
     HeadlessPlatform local{{}, int64_t{1} << 40};
     local.PushKeys({kEnter}, 100);
-    std::vector<StreamKey> stream;
+    std::vector<StreamKey> stream;  // the host's, as the guest hears it
+    int64_t welcomedNs = -1;
+    uint64_t sequence = 0;
     LockstepOptions options;
     options.seat = 1;
     options.keepAlive = [&] {
@@ -235,28 +246,36 @@ TEST_F(Secured, TheLockstepConnectsAndPlaysThroughIt) {
         while (std::optional<NetMessage> m = guest->Next()) {
             if (const PingMessage* ping = std::get_if<PingMessage>(&*m); ping != nullptr && !ping->echo)
                 guest->Send(PingMessage{ping->sequence, ping->sentNs, true});
-            if (const StreamMessage* s = std::get_if<StreamMessage>(&*m)) {
-                stream.insert(stream.end(), s->keys.begin(), s->keys.end());
-                guest->Send(HeartbeatMessage{s->completeTo});
-            }
+            if (std::holds_alternative<WelcomeMessage>(*m)) welcomedNs = wire->NowNs();
+            if (const KeysMessage* k = std::get_if<KeysMessage>(&*m);
+                k != nullptr && k->firstIndex <= stream.size() && k->firstIndex + k->keys.size() > stream.size())
+                stream.insert(stream.end(), k->keys.begin() + static_cast<long>(stream.size() - k->firstIndex),
+                              k->keys.end());
         }
+        if (welcomedNs < 0) return;
+        // The guest's own stream, its time running with the wire's clock and
+        // complete a delay ahead of it: Space pressed at its time 5000, after
+        // the host's own key, and stamped that delay ahead.
+        constexpr uint64_t kDelay = 2700, kPressed = 5000;
+        const uint64_t at = static_cast<uint64_t>((wire->NowNs() - welcomedNs) / 1000000 * 90);
+        std::vector<StreamKey> keys;
+        if (at >= kPressed) keys.push_back({kPressed + kDelay, kSpace, 0, kPressed});
+        KeysMessage mine = KeysNumbered(++sequence, at + kDelay, keys);
+        mine.at = at;
+        mine.sentNs = static_cast<uint64_t>(wire->NowNs());
+        mine.taken = stream.size();
+        guest->Send(mine);
     };
     LockstepPlatform side(local, *host, options);
     ASSERT_TRUE(side.Connect());
     std::vector<uint8_t> read;
-    bool pressed = false;
-    while (side.Polls() < 3000) {
-        if (!pressed && side.Polls() >= 1000) {
-            guest->Send(InputMessage{KeyCodes::Plain(kSpace)});  // after the host's own key
-            pressed = true;
-        }
+    while (side.Polls() < 9000) {
         if (side.KeyWaiting()) read.push_back(side.WaitKey());
     }
     options.keepAlive();
     EXPECT_EQ(read, (std::vector<uint8_t>{kEnter, kSpace}));
-    ASSERT_EQ(stream.size(), 2u);
+    ASSERT_EQ(stream.size(), 1u);
     EXPECT_EQ(stream[0].code, kEnter);
-    EXPECT_EQ(stream[1].code, kSpace);
 }
 
 }  // namespace

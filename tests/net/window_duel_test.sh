@@ -13,7 +13,8 @@
 #     the second duel a pause on one machine pauses both and a key on the
 #     other ends it on both; Ctrl-Q on player 2's machine ends both (status
 #     0), and both recordings are the same file, which replays to round 2;
-#   - the guest killed: the host says so, and Esc ends it with status 4,
+#   - the guest ended by SIGTERM: its goodbye reaches the host, whose
+#     window says the other player has left, and Esc ends it with status 4,
 #     the recording kept.
 # usage: window_duel_test.sh SPACEDUEL REPLAY
 set -uo pipefail
@@ -206,11 +207,11 @@ sleep 2
 press "$one" Right Return
 sleep 0.5
 shot "$one" before
-kill -KILL "$guestpid"
+kill -TERM "$guestpid"
 sleep 2
 shot "$one" after
-[ "$(differ before after)" != 0 ] || fail "the host's window does not say the other machine is gone"
-grep -q "gone silent\|has left" "$work/gone-one.err" || fail "the host did not say why"
+[ "$(differ before after)" != 0 ] || fail "the host's window does not say the other player has left"
+grep -q "the other player has left" "$work/gone-one.err" || fail "the host did not say the other player left"
 press "$one" Escape
 [ "$(exits $hostpid 30)" = 4 ] || fail "Esc did not end the host with status 4"
 grep -q "^0 Right" "$work/gone-one.keys" || fail "the host's recording lost its keys"
