@@ -326,7 +326,7 @@ bool SdlPort::PadAxis(const SDL_ControllerAxisEvent& a, PortEvent& out) {
 namespace {
 
 MachineOptions ForMachine(const SdlOptions& options) {
-    return {options.keys, options.padButtons, options.pauseChanged, options.whilePaused};
+    return {options.keys, options.padButtons, options.pauseChanged, options.whilePaused, options.reducedFlashing};
 }
 
 }  // namespace

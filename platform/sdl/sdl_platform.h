@@ -26,6 +26,7 @@ struct SdlOptions {
     std::function<void(const std::vector<uint8_t>& pixels, int backdrop)> screenshot;
     std::function<void(bool paused)> pauseChanged;
     std::function<bool()> whilePaused;
+    bool reducedFlashing = false;  // the hit flashes in a frame round the picture only
 };
 
 class SdlPort;
