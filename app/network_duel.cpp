@@ -4,14 +4,13 @@
 #include <ctime>
 #include <memory>
 
+#include "app/message_mask.h"
 #include "core/key_codes.h"
 #include "match/match_loop.h"
 #include "platform/net/enet_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
-#include "platform/screen.h"
-#include "text/text_helpers.h"
 
 #ifndef SPACEDUEL_VERSION
 #error "SPACEDUEL_VERSION is the project's version, given by the build"
@@ -22,20 +21,6 @@ namespace spaceduel {
 namespace {
 
 LockstepPlatform* playing = nullptr;  // the duel the window's pause goes to
-
-// A line in the game's own font, as a mask for the window's message; the
-// game's picture is put back as it was.
-std::vector<uint8_t> MessageMask(const std::string& text) {
-    if (text.empty()) return {};
-    const IndexedFrame picture = Screen();
-    Screen() = IndexedFrame{};
-    Screen().SetDrawColour(15);
-    Screen().SetFillColour(15);
-    DrawTextCentred(320, 237, text);
-    std::vector<uint8_t> mask = Screen().Pixels();
-    Screen() = picture;
-    return mask;
-}
 
 // The message stays until Esc; the window's own keys still work.
 void ShowUntilEsc(SdlPlatform& window, const std::string& text) {

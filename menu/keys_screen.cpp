@@ -41,8 +41,9 @@ std::string Shown(const PlayerKeys& keys, int column, Action action) {
     return key == kNoButton ? "stick" : PadButtonName(static_cast<PadButton>(key));
 }
 
+// The font has no apostrophe: "thrust of player 2".
 std::string Whose(int player, Action action) {
-    return "player " + std::to_string(player + 1) + "'s " + ActionLabel(action);
+    return ActionLabel(action) + " of player " + std::to_string(player + 1);
 }
 
 void Draw(const PlayerKeys& keys, int row, int column, const std::string& notice, const std::string& hint) {
@@ -74,7 +75,7 @@ KeyChange ChangeKey(const PlayerKeys& keys, int column, Action action, const Pre
     const int player = PlayerOf(column);
     KeyChange change;
     if (press.pad != pad) {
-        change.refusal = pad ? "that is a key: press a button of a pad" : "that is a pad's button: press a key";
+        change.refusal = pad ? "that is a key: press a button of a pad" : "that is a button of a pad: press a key";
         return change;
     }
     if (pad) {
@@ -83,7 +84,7 @@ KeyChange ChangeKey(const PlayerKeys& keys, int column, Action action, const Pre
             return change;
         }
     } else if (const std::string name = KeyName(press.key); name.empty() || KeyNamed(name) != press.key) {
-        change.refusal = "that key is nobody's to take";
+        change.refusal = "that key is for nobody to take";
         return change;
     }
     // The choices as the settings file holds them, this one last, so that
@@ -105,7 +106,7 @@ KeyChange ChangeKey(const PlayerKeys& keys, int column, Action action, const Pre
         const RefusedChoice& r = chosen.refused.front();
         const bool ours = r.choice.player == player && r.choice.action == action;
         const std::string holder = ours ? Whose(r.otherPlayer, r.otherAction) : Whose(r.choice.player, r.choice.action);
-        change.refusal = std::string(pad ? "that button" : "that key") + " is " + holder;
+        change.refusal = std::string(pad ? "that button" : "that key") + " plays " + holder;
         return change;
     }
     change.taken = true;

@@ -20,7 +20,7 @@ struct Line {
 constexpr Line kLines[kTitleLineCount] = {
     {TitleLine::TwoPlayers, "two players at one keyboard"},
     {TitleLine::Computer, "one player against the computer"},
-    {TitleLine::Level, "    the computer's level"},
+    {TitleLine::Level, "    the computer plays at"},
     {TitleLine::Seat, "    the computer plays"},
     {TitleLine::Host, "play a friend on this network: host"},
     {TitleLine::Join, "play a friend on this network: join"},
@@ -98,8 +98,8 @@ private:
     std::string Value(TitleLine line) const {
         const MenuChoices& c = result_.choices;
         switch (line) {
-            case TitleLine::Level: return kMenuLevels[c.level];
-            case TitleLine::Seat: return c.computerSeat == 1 ? "player 1's seat" : "player 2's seat";
+            case TitleLine::Level: return std::string(kMenuLevels[c.level]) + " level";
+            case TitleLine::Seat: return c.computerSeat == 1 ? "player 1" : "player 2";
             case TitleLine::Join: return c.joinAddress.empty() ? "type an address" : c.joinAddress;
             case TitleLine::Sound: return result_.volume == 0 ? "off" : "volume " + std::to_string(result_.volume);
             case TitleLine::Flashing: return result_.reducedFlashing ? "on" : "off";

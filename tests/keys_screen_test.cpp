@@ -34,17 +34,17 @@ TEST(KeysScreen, AKeyOrButtonStandsOnlyWhereTheSettingsFileLetsItStand) {
     };
     const Case cases[] = {
         {"a free key", 1, Action::Special2, KeyPress("y"), ""},
-        {"another player's key", 0, Action::Special1, KeyPress("w"), "that key is player 2's thrust"},
-        {"a key chosen already", 1, Action::Confirm, KeyPress("j"), "that key is player 1's thrust"},
+        {"another player's key", 0, Action::Special1, KeyPress("w"), "that key plays thrust of player 2"},
+        {"a key chosen already", 1, Action::Confirm, KeyPress("j"), "that key plays thrust of player 1"},
         {"a default given up", 0, Action::Brake, KeyPress("Up"), ""},
         {"its own key again", 0, Action::Thrust, KeyPress("Up"), ""},
-        {"the same player's other key", 0, Action::TurnLeft, KeyPress("Right"), "that key is player 1's turn right"},
-        {"a pad's button for a key", 0, Action::Brake, ButtonPress(PadButton::B), "that is a pad's button: press a key"},
+        {"the same player's other key", 0, Action::TurnLeft, KeyPress("Right"), "that key plays turn right of player 1"},
+        {"a pad's button for a key", 0, Action::Brake, ButtonPress(PadButton::B), "that is a button of a pad: press a key"},
         {"a key for a pad", 2, Action::Brake, KeyPress("b"), "that is a key: press a button of a pad"},
         {"a free button", 2, Action::Thrust, ButtonPress(PadButton::B), ""},
-        {"the player's own button", 3, Action::Special1, ButtonPress(PadButton::Y), "that button is player 2's special2"},
+        {"the player's own button", 3, Action::Special1, ButtonPress(PadButton::Y), "that button plays special2 of player 2"},
         {"the other pad's button is that pad's", 2, Action::Special1, ButtonPress(PadButton::RightShoulder),
-         "that button is player 1's right weapon"},
+         "that button plays right weapon of player 1"},
         {"a button nobody binds", 2, Action::Confirm, ButtonPress(PadButton::Start),
          "the d-pad, start and back play the same for everyone"},
     };

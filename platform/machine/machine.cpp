@@ -316,6 +316,11 @@ void Machine::SilenceSpeaker(Nanos now) {
 
 // The speaker's sign goes once it has been seen for a while.
 void Machine::ExpireSign(Nanos now) {
+    if (messageUntil_ != kNoSign && now >= messageUntil_) {
+        messageUntil_ = kNoSign;
+        overlay_.message.clear();
+        SetOverlay();
+    }
     if (signUntil_ == kNoSign || now < signUntil_) return;
     signUntil_ = kNoSign;
     overlay_.sound = SoundSign::None;
@@ -375,8 +380,14 @@ void Machine::Pause() {
 }
 
 void Machine::SetMessage(std::vector<uint8_t> mask) {
+    messageUntil_ = kNoSign;
     overlay_.message = std::move(mask);
     SetOverlay();
+}
+
+void Machine::SetMessage(std::vector<uint8_t> mask, Nanos shownFor) {
+    SetMessage(std::move(mask));
+    if (!overlay_.message.empty()) messageUntil_ = port_->Now() + shownFor;
 }
 
 // ---- watching a recording -------------------------------------------------
@@ -424,7 +435,7 @@ void Machine::EndOfRecording() {
 // button's repeat, the speaker's sign going, the port's chores, the
 // display's next frame.
 Nanos Machine::NextWake() const {
-    Nanos wake = std::min({controls_.NextDue(), signUntil_, port_->NextChore()});
+    Nanos wake = std::min({controls_.NextDue(), signUntil_, messageUntil_, port_->NextChore()});
     if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
     return wake;
 }

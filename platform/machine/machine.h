@@ -74,8 +74,10 @@ public:
     // Pauses the whole machine until the next key (as the pause key does).
     void Pause();
     // A message laid over the picture, never part of it: 640 x 480, lit
-    // where non-zero; empty takes it away.
+    // where non-zero; empty takes it away. A message shown `for` a time
+    // goes by itself after it.
     void SetMessage(std::vector<uint8_t> mask);
+    void SetMessage(std::vector<uint8_t> mask, Nanos shownFor);
 
     // For the benchmark: how many times the duel's schedule started afresh,
     // and a frame put on the screen at once.
@@ -148,7 +150,8 @@ private:
     bool soundOff_ = false;       // F8
     bool speakerSilent_ = false;  // as last told to the speaker
     static constexpr Nanos kNoSign = INT64_MAX;
-    Nanos signUntil_ = kNoSign;  // the speaker's sign shows until then
+    Nanos signUntil_ = kNoSign;     // the speaker's sign shows until then
+    Nanos messageUntil_ = kNoSign;  // and a message shown for a time
     OverlayState overlay_;
 
     // A frame that must still reach the screen, held back until the display

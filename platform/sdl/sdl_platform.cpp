@@ -342,6 +342,16 @@ void SdlPlatform::Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll) {
     Machine::Watch(std::move(keys), endPoll);
 }
 
+// A stream takes its loudness as it opens: an open one is opened afresh.
+void SdlPlatform::SetVolume(int percent) {
+    SdlSpeaker& speaker = Window().Speaker();
+    speaker.SetVolume(percent);
+    if (ScreenOpen()) {
+        speaker.Close();
+        speaker.Open();
+    }
+}
+
 bool SdlPlatform::SpeakerResting() { return Window().Speaker().Resting(); }
 
 }  // namespace spaceduel

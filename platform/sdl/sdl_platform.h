@@ -39,6 +39,9 @@ public:
     // warn of them, so the speaker's device never rests meanwhile.
     void Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll);
 
+    // The speaker's loudness from now on, 0..100.
+    void SetVolume(int percent);
+
     // For the benchmark: whether the speaker's device rests.
     bool SpeakerResting();
 
