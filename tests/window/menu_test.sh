@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The title menu in the window, under an Xvfb display of its own with real
+# key presses; each run is recorded and replayed through spaceduel-replay.
+#   - its first line plays two players, and the recording starts with the
+#     match: none of the menu's keys is in it;
+#   - a command line that names a way to play (--watch) opens no menu;
+#   - watching the newest recording from the menu's list plays it to its end;
+#   - the keys screen puts player 1's thrust on j, in the settings file, and
+#     j then thrusts in the duel;
+#   - one player against the computer, with reduced flashing switched on on
+#     the way, both kept in the settings file;
+#   - reduced flashing: while the computer plays itself, no frame of the
+#     window is filled with a hit's flash (without it some are), and the
+#     keys it recorded are those of the run without it.
+#   menu_test.sh GAME REPLAY
+set -uo pipefail
+
+game=$1
+replay=$2
+
+source "$(dirname "$0")/window_session.sh"
+
+require_tools Xvfb xdotool setxkbmap import convert
+
+start_display
+setxkbmap us || fail "cannot set the US keyboard layout"
+
+settings="$XDG_CONFIG_HOME/spaceduel/settings.ini"
+recordings="$XDG_STATE_HOME/spaceduel/recordings"
+
+# Starts the game with the given arguments as run $1; sets game_pid, window.
+start_game() {
+    local run=$1; shift
+    SDL_AUDIODRIVER=dummy "$game" "$@" </dev/null >"$work/$run.out" 2>"$work/$run.err" &
+    game_pid=$!
+    window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
+    [ -n "$window" ] || fail "run $run: no window titled spaceduel appeared"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 1
+}
+
+press() { xdotool key --delay 80 "$@"; sleep 0.4; }
+# The menu's cursor down (or up) $1 lines.
+down() { for _ in $(seq "$1"); do press Down; done; }
+up() { for _ in $(seq "$1"); do press Up; done; }
+
+# The value of a field of player $2's ship (1 or 2) in the state file $1.
+ship_field() {  # $1 state, $2 player, $3 field
+    grep -o "\"$3\": -\?[0-9]*" "$1" | sed -n "$2p" | awk '{ print $2 }'
+}
+
+# Ends the run with Ctrl-Q and replays its recording $2 into $work/$1.json.
+quit_and_replay() {
+    local run=$1 keys=$2
+    xdotool key ctrl+q
+    wait_exit 50
+    [ "$status" = 0 ] || fail "run $run: Ctrl-Q did not end the game ($status)"
+    "$replay" "$keys" --state "$work/$run.json" 2>"$work/$run-replay.err" ||
+        fail "run $run: spaceduel-replay refused the recording: $(cat "$work/$run-replay.err")"
+    grep -q '"phase": "exit"' "$work/$run.json" || fail "run $run: the replay did not end with the quit"
+}
+
+# ---- two players ---------------------------------------------------------------
+start_game two
+press Return              # the menu's first line: two players at one keyboard
+press Return space Up w Escape
+press Prior               # a shot
+quit_and_replay two "$recordings"/*.keys
+first=$(ls "$recordings"/*.keys)
+[ "$(grep -c '^0 Enter$' "$first")" -eq 1 ] || fail "the menu's Enter is in the recording: $(cat "$first")"
+[ "$(grep -v '^#' "$first" | head -n1)" = "0 Enter" ] || fail "the recording does not start with the selection's Enter"
+grep -q '^[0-9]* PgUp$' "$first" || fail "the shot is not in the recording"
+grep -q '^mode = two_players$' "$settings" || fail "the menu did not keep its choice: $(cat "$settings")"
+echo "ok: the menu's first line plays two players, recorded from the match on"
+
+# ---- a way to play on the command line: no menu ------------------------------------
+start_game straight --watch "$first"
+wait_exit 150
+[ "$status" = 0 ] || fail "--watch with no key pressed did not play to its end ($status)"
+echo "ok: --watch plays the recording without a menu"
+
+# ---- watching from the menu's list --------------------------------------------------
+start_game listed
+down 6                    # watch a recording
+press Return
+press Return              # the newest
+wait_exit 150
+[ "$status" = 0 ] || fail "the recording chosen on the menu did not play to its end ($status)"
+grep -q '^mode = watch$' "$settings" || fail "watching was not kept as the menu's choice: $(cat "$settings")"
+echo "ok: the newest recording, chosen from the menu's list, plays to its end"
+
+# ---- the keys screen ----------------------------------------------------------------
+start_game keys           # the menu opens on "watch a recording"
+down 1                    # keys
+press Return
+down 2                    # player 1's thrust
+press Return
+press j
+press Escape              # back to the menu, on "keys"
+up 7                      # two players
+press Return
+grep -A9 '^\[keys.player1\]$' "$settings" | grep -q '^thrust = j$' ||
+    fail "the keys screen did not write thrust = j: $(cat "$settings")"
+press Return space j w Escape   # j is player 1's thrust, the shop's up too
+press j j Up              # thrust twice; Up is nothing now
+newest=$(ls "$recordings"/*.keys | tail -n1)
+quit_and_replay keys "$newest"
+[ "$(ship_field "$work/keys.json" 1 speed)" = 2 ] ||
+    fail "thrust put on j: player 1's speed is $(ship_field "$work/keys.json" 1 speed), not 2"
+echo "ok: the keys screen wrote thrust = j, and j thrusts"
+
+# ---- the computer, and reduced flashing switched on ---------------------------------------
+start_game computer       # the menu opens on "two players"
+down 9                    # reduced flashing
+press Return
+up 8                      # one player against the computer
+press Return
+grep -q '^reduced_flashing = true$' "$settings" || fail "reduced flashing was not kept: $(cat "$settings")"
+grep -q '^mode = computer$' "$settings" || fail "the computer was not kept as the menu's choice"
+press Return j            # player 1 takes a ship and goes to "Done" (thrust is j)
+sleep 6
+press Escape
+sleep 3
+kill -TERM "$game_pid"
+wait_exit 50
+[ "$status" = 0 ] || fail "SIGTERM ended the run against the computer with status $status"
+newest=$(ls "$recordings"/*.keys | tail -n1)
+grep -qE '^[0-9]+ [acdeqwxz]$' "$newest" || fail "the computer pressed none of player 2's keys: $(cat "$newest")"
+echo "ok: the menu's second line plays against the computer; reduced flashing is kept"
+
+# ---- reduced flashing ------------------------------------------------------------------
+# The pixels of a window grab in a hit's flash colour (red for player 1's
+# ship, yellow for player 2's).
+flash_pixels() {  # $1 picture
+    local red yellow
+    red=$(convert "$1" -fill black +opaque '#AA0000' -fill white -opaque '#AA0000' -format '%[fx:int(mean*w*h+0.5)]' info:)
+    yellow=$(convert "$1" -fill black +opaque '#FFFF55' -fill white -opaque '#FFFF55' -format '%[fx:int(mean*w*h+0.5)]' info:)
+    echo $(( red > yellow ? red : yellow ))
+}
+
+# The computer plays both seats for a while; the window is grabbed all the
+# while. Leaves the grabs in $work/$1-*.png and the run's keys in $work/$1.keys.
+watch_the_computer() {  # $1 run
+    start_game "$1" --computer both --level hard --scale 1 --record "$work/$1.keys"
+    local until=$(( $(date +%s) + 14 )) n=0
+    while [ "$(date +%s)" -lt "$until" ]; do
+        import -window "$window" "$work/$1-$(printf %04d $n).png" 2>/dev/null
+        n=$(( n + 1 ))
+    done
+    kill -TERM "$game_pid"
+    wait_exit 50
+    [ "$status" = 0 ] || fail "run $1: SIGTERM ended it with status $status"
+}
+
+# The most flash-coloured pixels of any grab of run $1.
+most_flash() {
+    local most=0 n
+    for grab in "$work/$1"-*.png; do
+        n=$(flash_pixels "$grab")
+        [ "$n" -gt "$most" ] && most=$n
+    done
+    echo "$most"
+}
+
+watch_the_computer reduced
+sed -i 's/^reduced_flashing = true$/reduced_flashing = false/' "$settings"
+watch_the_computer flashing
+reduced=$(most_flash reduced)
+flashing=$(most_flash flashing)
+# The frame round the picture is 4 pixels wide: 8704 pixels at most.
+[ "$reduced" -le 8704 ] || fail "with reduced flashing a grab has $reduced pixels of a flash's colour"
+[ "$flashing" -gt 100000 ] || fail "without reduced flashing no grab caught a flash ($flashing pixels at most)"
+# The computer plays the same keys at the same polls: the shorter run's
+# keys are where the longer one's start.
+grep -v '^#' "$work/reduced.keys" >"$work/reduced.lines"
+grep -v '^#' "$work/flashing.keys" >"$work/flashing.lines"
+common=$(( $(wc -l <"$work/reduced.lines") < $(wc -l <"$work/flashing.lines") ? $(wc -l <"$work/reduced.lines") : $(wc -l <"$work/flashing.lines") ))
+[ "$common" -gt 20 ] || fail "the computer pressed only $common keys"
+cmp <(head -n $(( common - 1 )) "$work/reduced.lines") <(head -n $(( common - 1 )) "$work/flashing.lines") >/dev/null ||
+    fail "the keys recorded with reduced flashing differ from those without it"
+echo "ok: reduced flashing: at most $reduced pixels of a flash in a grab (without it $flashing), the same $common keys recorded"
