@@ -40,9 +40,10 @@ start_game() {
 }
 
 press() { xdotool key --delay 80 "$@"; sleep 0.4; }
-# The menu's cursor down (or up) $1 lines.
+# The menu's cursor down $1 lines with player 1's brake, or up with player
+# 2's thrust (player 1's goes on j below).
 down() { for _ in $(seq "$1"); do press Down; done; }
-up() { for _ in $(seq "$1"); do press Up; done; }
+up() { for _ in $(seq "$1"); do press w; done; }
 
 # The value of a field of player $2's ship (1 or 2) in the state file $1.
 ship_field() {  # $1 state, $2 player, $3 field
@@ -70,7 +71,6 @@ first=$(ls "$recordings"/*.keys)
 [ "$(grep -c '^0 Enter$' "$first")" -eq 1 ] || fail "the menu's Enter is in the recording: $(cat "$first")"
 [ "$(grep -v '^#' "$first" | head -n1)" = "0 Enter" ] || fail "the recording does not start with the selection's Enter"
 grep -q '^[0-9]* PgUp$' "$first" || fail "the shot is not in the recording"
-grep -q '^mode = two_players$' "$settings" || fail "the menu did not keep its choice: $(cat "$settings")"
 echo "ok: the menu's first line plays two players, recorded from the match on"
 
 # ---- a way to play on the command line: no menu ------------------------------------
@@ -101,6 +101,7 @@ up 7                      # two players
 press Return
 grep -A9 '^\[keys.player1\]$' "$settings" | grep -q '^thrust = j$' ||
     fail "the keys screen did not write thrust = j: $(cat "$settings")"
+grep -q '^mode = two_players$' "$settings" || fail "two players again was not kept as the menu's choice"
 press Return space j w Escape   # j is player 1's thrust, the shop's up too
 press j j Up              # thrust twice; Up is nothing now
 newest=$(ls "$recordings"/*.keys | tail -n1)
@@ -129,19 +130,12 @@ grep -qE '^[0-9]+ [acdeqwxz]$' "$newest" || fail "the computer pressed none of p
 echo "ok: the menu's second line plays against the computer; reduced flashing is kept"
 
 # ---- reduced flashing ------------------------------------------------------------------
-# The pixels of a window grab in a hit's flash colour (red for player 1's
-# ship, yellow for player 2's).
-flash_pixels() {  # $1 picture
-    local red yellow
-    red=$(convert "$1" -fill black +opaque '#AA0000' -fill white -opaque '#AA0000' -format '%[fx:int(mean*w*h+0.5)]' info:)
-    yellow=$(convert "$1" -fill black +opaque '#FFFF55' -fill white -opaque '#FFFF55' -format '%[fx:int(mean*w*h+0.5)]' info:)
-    echo $(( red > yellow ? red : yellow ))
-}
-
-# The computer plays both seats for a while; the window is grabbed all the
-# while. Leaves the grabs in $work/$1-*.png and the run's keys in $work/$1.keys.
+# The computer plays both seats for a while; the window is grabbed all
+# through the duel, which its first shots hit some 13 s in. Leaves the grabs
+# in $work/$1-*.png and the run's keys in $work/$1.keys.
 watch_the_computer() {  # $1 run
     start_game "$1" --computer both --level hard --scale 1 --record "$work/$1.keys"
+    sleep 8
     local until=$(( $(date +%s) + 14 )) n=0
     while [ "$(date +%s)" -lt "$until" ]; do
         import -window "$window" "$work/$1-$(printf %04d $n).png" 2>/dev/null
@@ -152,14 +146,12 @@ watch_the_computer() {  # $1 run
     [ "$status" = 0 ] || fail "run $1: SIGTERM ended it with status $status"
 }
 
-# The most flash-coloured pixels of any grab of run $1.
+# The most pixels in a hit's flash colour (red for player 1's ship, yellow
+# for player 2's) inside the picture's 8-pixel edge, in any grab of run $1.
 most_flash() {
-    local most=0 n
-    for grab in "$work/$1"-*.png; do
-        n=$(flash_pixels "$grab")
-        [ "$n" -gt "$most" ] && most=$n
-    done
-    echo "$most"
+    ls "$work/$1"-*.png | xargs -n 40 sh -c 'convert "$@" -crop 624x464+8+8 +repage \
+        -fill "#123456" -opaque "#AA0000" -opaque "#FFFF55" -fill black +opaque "#123456" -fill white -opaque "#123456" \
+        -format "%[fx:int(mean*w*h+0.5)]\n" info:' grabs | sort -n | tail -n1
 }
 
 watch_the_computer reduced
@@ -167,8 +159,8 @@ sed -i 's/^reduced_flashing = true$/reduced_flashing = false/' "$settings"
 watch_the_computer flashing
 reduced=$(most_flash reduced)
 flashing=$(most_flash flashing)
-# The frame round the picture is 4 pixels wide: 8704 pixels at most.
-[ "$reduced" -le 8704 ] || fail "with reduced flashing a grab has $reduced pixels of a flash's colour"
+# Inside the edge only a ship and the gauges' lines may be of those colours.
+[ "$reduced" -le 5000 ] || fail "with reduced flashing a grab has $reduced pixels of a flash's colour inside its edge"
 [ "$flashing" -gt 100000 ] || fail "without reduced flashing no grab caught a flash ($flashing pixels at most)"
 # The computer plays the same keys at the same polls: the shorter run's
 # keys are where the longer one's start.
