@@ -31,8 +31,6 @@ using namespace spaceduel;
 
 namespace {
 
-// How long the computer lets each of its hangar presses show.
-constexpr int kComputerHangarPauseMs = 150;
 // How long the window says that the players' own keys play.
 constexpr Nanos kOwnKeysShown = 5 * kNanosPerSecond;
 

@@ -31,7 +31,17 @@ struct RecordingEntry {
     std::string label;
 };
 
+// The lines a machine can play: the page has no network, no recordings
+// folder and no volume of its own.
+struct MenuOffers {
+    bool network = true;
+    bool watching = true;
+    bool volume = true;
+    bool keys = true;
+};
+
 struct MenuInput {
+    MenuOffers offers;
     MenuChoices choices;
     int volume = 100;  // the speaker's loudness, 0 (off) to 100
     bool reducedFlashing = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "menu/keys_screen.h"
 #include "menu/line_entry.h"
@@ -56,7 +57,17 @@ public:
         result_.reducedFlashing = input.reducedFlashing;
         result_.keys = input.keys;
         result_.padButtons = input.padButtons;
-        lit_ = static_cast<int>(LineOf(input.choices.mode));
+        const MenuOffers& o = input.offers;
+        for (const Line& l : kLines) {
+            const bool offered = ((l.line != TitleLine::Host && l.line != TitleLine::Join) || o.network) &&
+                                 (l.line != TitleLine::Watch || o.watching) &&
+                                 (l.line != TitleLine::Sound || o.volume) && (l.line != TitleLine::Keys || o.keys);
+            if (offered) lines_.push_back(l);
+        }
+        const TitleLine opening = LineOf(input.choices.mode);
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].line == opening) lit_ = static_cast<int>(i);
+        }
         notice_ = input.notice;
     }
 
@@ -67,14 +78,14 @@ public:
             if (key.move == MenuMove::Quit) return Leave();
             notice_.clear();
             switch (key.move) {
-                case MenuMove::Up: lit_ = (lit_ + kTitleLineCount - 1) % kTitleLineCount; break;
-                case MenuMove::Down: lit_ = (lit_ + 1) % kTitleLineCount; break;
+                case MenuMove::Up: lit_ = (lit_ + Count() - 1) % Count(); break;
+                case MenuMove::Down: lit_ = (lit_ + 1) % Count(); break;
                 case MenuMove::Left: Change(-1); break;
                 case MenuMove::Right: Change(+1); break;
                 // Esc goes to "quit", so that a second one leaves.
                 case MenuMove::Back:
-                    if (lit_ == static_cast<int>(TitleLine::Quit)) return Leave();
-                    lit_ = static_cast<int>(TitleLine::Quit);
+                    if (Lit() == TitleLine::Quit) return Leave();
+                    lit_ = Count() - 1;
                     break;
                 case MenuMove::Take:
                     if (Take()) return result_;
@@ -85,10 +96,13 @@ public:
     }
 
 private:
+    int Count() const { return static_cast<int>(lines_.size()); }
+    TitleLine Lit() const { return lines_[static_cast<size_t>(lit_)].line; }
+
     MenuPage Page() const {
         MenuPage page;
         page.title = "spaceduel";
-        for (const Line& l : kLines) page.rows.push_back({l.label, Value(l.line)});
+        for (const Line& l : lines_) page.rows.push_back({l.label, Value(l.line)});
         page.lit = lit_;
         page.hint = kHint;
         page.notice = notice_;
@@ -110,7 +124,7 @@ private:
     // Left (-1) or right (+1) on a line with a value.
     void Change(int by) {
         MenuChoices& c = result_.choices;
-        switch (static_cast<TitleLine>(lit_)) {
+        switch (Lit()) {
             case TitleLine::Level: c.level = (c.level + kMenuLevelCount + by) % kMenuLevelCount; break;
             case TitleLine::Seat: c.computerSeat = 3 - c.computerSeat; break;
             case TitleLine::Sound: result_.volume = std::clamp(result_.volume + by * kVolumeStep, 0, 100); break;
@@ -132,7 +146,7 @@ private:
 
     // Enter or space on the lit line; true when the menu is over.
     bool Take() {
-        switch (static_cast<TitleLine>(lit_)) {
+        switch (Lit()) {
             case TitleLine::TwoPlayers: Play(MenuMode::TwoPlayers); return true;
             case TitleLine::Computer: Play(MenuMode::Computer); return true;
             case TitleLine::Host: Play(MenuMode::Host); return true;
@@ -185,6 +199,7 @@ private:
 
     const MenuInput& input_;
     const MenuDevice& device_;
+    std::vector<Line> lines_;  // those offered, top to bottom; "quit" the last
     MenuResult result_;
     int lit_ = 0;
     std::string notice_;

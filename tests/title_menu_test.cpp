@@ -192,5 +192,18 @@ TEST_F(TitleMenuTest, ANoticeIsShownUntilTheNextKey) {
     EXPECT_EQ(CountColour(0, kMenuNoticeY, 639, kMenuNoticeY + 5, kMenuNoticeColour), 0);
 }
 
+TEST_F(TitleMenuTest, OnlyTheLinesAMachineCanPlayAreOffered) {
+    input.offers = {.network = false, .watching = false, .volume = false, .keys = true};
+    input.choices.mode = MenuMode::Join;  // not offered: the menu opens on its first line
+    // Two players, the computer, its level and seat, keys, reduced flashing, quit.
+    Keys({Ext(kDown), Ext(kDown), Ext(kDown), Ext(kDown), Ext(kDown), kEnter, Ext(kDown), kEnter});
+    const MenuResult result = Run();
+    EXPECT_EQ(result.mode, MenuMode::Quit);
+    EXPECT_TRUE(result.reducedFlashing);
+    const int lastRowY = kMenuFirstRowY + 6 * kMenuRowStep;
+    EXPECT_GT(CountColour(140, lastRowY - 5, 500, lastRowY + 9, kMenuBarColour), 0);  // quit, lit
+    EXPECT_EQ(CountLit(0, lastRowY + kMenuRowStep - 5, 639, kMenuNoticeY - 10), 0);  // no eighth line
+}
+
 }  // namespace
 }  // namespace spaceduel
