@@ -7,6 +7,7 @@
 #include "menu/title_menu.h"
 #include "menu/watch_choice.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace spaceduel {
 
@@ -117,9 +118,10 @@ std::optional<MenuChosen> ChooseInTitleMenu(SdlPlatform& window, int argc, const
             }
         }
         // The run starts with the players' own keys, and nothing the menu
-        // was given is left over for it.
+        // was given, or drew, is left over for it.
         window.UseKeys(settings.controls.keys, settings.controls.padButtons);
         window.DropTypedKeys();
+        Screen().Clear();
         return chosen;
     }
 }

@@ -11,7 +11,10 @@
 #     the way, both kept in the settings file;
 #   - reduced flashing: while the computer plays itself, no frame of the
 #     window is filled with a hit's flash (without it some are), and the
-#     keys it recorded are those of the run without it.
+#     keys it recorded are those of the run without it;
+#   - a friend on this network: one window hosts from the menu, another on
+#     a second display joins the address typed on its menu, and both play
+#     the same selection screen.
 #   menu_test.sh GAME REPLAY
 set -uo pipefail
 
@@ -171,3 +174,47 @@ common=$(( $(wc -l <"$work/reduced.lines") < $(wc -l <"$work/flashing.lines") ? 
 cmp <(head -n $(( common - 1 )) "$work/reduced.lines") <(head -n $(( common - 1 )) "$work/flashing.lines") >/dev/null ||
     fail "the keys recorded with reduced flashing differ from those without it"
 echo "ok: reduced flashing: at most $reduced pixels of a flash in a grab (without it $flashing), the same $common keys recorded"
+
+# ---- host and join ---------------------------------------------------------------------
+# The second window on a display of its own; the host's is on the first.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display2" >/dev/null 2>&1 &
+second_xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display2" ] && break; sleep 0.1; done
+[ -s "$work/display2" ] || fail "the second Xvfb did not start"
+second=":$(head -n1 "$work/display2")"
+trap 'kill -KILL "${guest_pid:-}" 2>/dev/null; kill "$second_xvfb" 2>/dev/null; cleanup' EXIT
+
+rm -f "$recordings"/*.keys
+start_game host --scale 1  # the menu opens on the computer's line
+down 3                     # host: the menu gives way to the wait
+press Return
+# The guest's settings are its own: its menu opens on its first line.
+DISPLAY=$second XDG_CONFIG_HOME="$work/guest-config" SDL_AUDIODRIVER=dummy "$game" --scale 1 </dev/null >"$work/guest.out" 2>"$work/guest.err" &
+guest_pid=$!
+guest_window=$(DISPLAY=$second timeout 30 xdotool search --sync --all --pid "$guest_pid" --name '^spaceduel$' | head -n1)
+[ -n "$guest_window" ] || fail "the guest's window did not appear"
+DISPLAY=$second xdotool windowfocus --sync "$guest_window" 2>/dev/null || true
+sleep 1
+for _ in $(seq 5); do DISPLAY=$second xdotool key Down; sleep 0.3; done   # join
+DISPLAY=$second xdotool key Return
+sleep 0.3
+DISPLAY=$second xdotool type --delay 80 "127.0.0.1:47474"
+DISPLAY=$second xdotool key Return
+sleep 3
+press Return               # player 1 takes a ship on the host
+DISPLAY=$second xdotool key space   # player 2 on the guest
+sleep 1.5
+import -window "$window" "$work/host.png"
+DISPLAY=$second import -window "$guest_window" "$work/guest.png"
+[ "$(compare -metric AE "$work/host.png" "$work/guest.png" null: 2>&1)" = 0 ] ||
+    fail "the host's and the guest's screens differ: $(cat "$work/host.err" "$work/guest.err")"
+kill -TERM "$game_pid" "$guest_pid"
+wait_exit 50
+wait "$guest_pid"
+grep -q '^join = 127.0.0.1:47474$' "$work/guest-config/spaceduel/settings.ini" || fail "the address joined is not kept"
+kept=("$recordings"/*.keys)
+[ "${#kept[@]}" = 2 ] || fail "the host and the guest did not record $(ls "$recordings")"
+grep -q '^0 Space$' "${kept[0]}" && grep -q '^0 Space$' "${kept[1]}" ||
+    fail "the two recordings do not both hold player 2's Space"
+echo "ok: a duel hosted from one menu and joined from another, the address typed on it"
+
