@@ -43,11 +43,11 @@ file ([keys.player1] and [keys.player2], see the README).
 
   Esc                   go on from the controls screen and after the settlement
                         (with the computer in both seats it goes on by itself)
-  Ctrl-Q                in a duel: end the game
+  Ctrl-Q                end the game, on every screen
   Pause or F9           pause until the next key; so does leaving the window
   F8                    sound off / on
   F11 or Alt+Enter      full screen on / off
-  F12                   screenshot
+  F12                   screenshot (the window names its file)
 
 Game controllers (the first one plugged in plays player 1, the second player 2):
   d-pad or left stick   turn left / right, thrust (up), brake (down); also the
@@ -61,12 +61,16 @@ and [pad.player2]).
 
 A network duel (--host on one machine, --join on the other; port 47474 unless
 given): each machine's keyboard plays its own player, with either player's
-keys; Esc and Ctrl-Q act on both machines, and so does a pause.
+keys; Esc on the controls screen, Ctrl-Q in a duel and a pause act on both
+machines.
 
 While watching a recording:
-  Esc                   end the watching
-  Pause or F9           pause
+  Esc or Ctrl-Q         end the watching
+  Pause or F9           pause (then Esc goes on, and a second Esc ends it)
   Tab (held)            run 8 times as fast)";
+
+// The help's last words: where everything else is told.
+constexpr const char* kManual = "\n\nThe whole manual, the settings file included: man 6 spaceduel";
 
 ParsedCommandLine Refusal(const std::string& what) {
     ParsedCommandLine result;
@@ -81,7 +85,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 // CLI11 refuses a flag given a value and an option given none; these name
 // the option in the player's terms. Empty when neither is found.
 std::string ValueMismatch(int argc, const char* const* argv) {
-    static constexpr std::string_view kFlags[] = {"--fullscreen", "--no-record", "--help", "--version"};
+    static constexpr std::string_view kFlags[] = {"--fullscreen", "--no-record", "--force", "--help", "--version"};
     static constexpr std::string_view kValued[][2] = {
         {"--scale", "a whole number from 1 to 8"}, {"--record", "a file name"}, {"--watch", "a file name"},
         {"--join", "a machine's name or address"}, {"--computer", "1, 2 or both"}, {"--level", "easy, normal or hard"}};
@@ -117,7 +121,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     // Unknown words are kept rather than thrown at, so the refusal can name
     // them in a quoted form of its own.
     app.allow_extras();
-    app.footer(kKeys);
+    app.footer(std::string(kKeys) + kManual);
     app.set_version_flag("--version", "spaceduel " SPACEDUEL_VERSION, "Print the version and exit");
     std::string scale, recordFile, watchFile, computer, level;
     CLI::Option* fullscreenFlag =
@@ -130,6 +134,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         app.add_option("--record", recordFile, "Record this run's keys to FILE instead of the recordings folder")
             ->type_name("FILE")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* forceFlag = app.add_flag("--force")
+                                 ->description("Record over the --record FILE that is there already")
+                                 ->disable_flag_override();
     CLI::Option* noRecordFlag =
         app.add_flag("--no-record")->description("Keep no recording of this run")->disable_flag_override();
     CLI::Option* watchOption = app.add_option("--watch", watchFile, "Watch the recorded run in FILE instead of playing")
@@ -191,6 +198,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (watchOption->count() > 0) line.watchFile = watchFile;
     line.noRecord = noRecordFlag->count() > 0;
     if (line.recordFile && line.noRecord) return Refusal("--record and --no-record do not go together");
+    line.force = forceFlag->count() > 0;
+    if (line.force && !line.recordFile) return Refusal("--force needs --record");
     if (line.recordFile && line.watchFile) return Refusal("--watch and --record do not go together");
     if (hostOption->count() > 0 || joinOption->count() > 0) {
         if (hostOption->count() > 0 && joinOption->count() > 0) return Refusal("--host and --join do not go together");

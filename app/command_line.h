@@ -1,6 +1,6 @@
 #pragma once
 // The game's command line:
-//   spaceduel [--fullscreen] [--scale N] [--record FILE | --no-record]
+//   spaceduel [--fullscreen] [--scale N] [--record FILE [--force] | --no-record]
 //             [--watch FILE] [--host [PORT] | --join HOST[:PORT]]
 //             [--computer 1|2|both [--level easy|normal|hard]]
 //             [--help] [--version]
@@ -21,6 +21,7 @@ struct CommandLine {
     std::optional<bool> fullscreen;  // --fullscreen: true
     std::optional<int> scale;        // --scale N, 1..kMaxScale
     std::optional<std::string> recordFile;
+    bool force = false;  // --force: recordFile may be written over
     bool noRecord = false;
     std::optional<std::string> watchFile;
     // A network duel: this machine plays player 1 and waits for the other

@@ -11,7 +11,6 @@
 
 #include "app/command_line.h"
 #include "app/menu_run.h"
-#include "app/message_mask.h"
 #include "app/network_duel.h"
 #include "app/recording_folder.h"
 #include "app/screenshot.h"
@@ -26,13 +25,11 @@
 #include "platform/recorder.h"
 #include "platform/sdl/host_clock.h"
 #include "platform/sdl/sdl_platform.h"
+#include "render/ship_icon.h"
 
 using namespace spaceduel;
 
 namespace {
-
-// How long the window says that the players' own keys play.
-constexpr Nanos kOwnKeysShown = 5 * kNanosPerSecond;
 
 void Warn(const std::string& line) {
     if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
@@ -67,7 +64,14 @@ int main(int argc, char** argv) {
     // recording keeps every key read so far.
     EndProgramOnSignals();
 
-    // A recording that cannot be watched is refused before any window opens.
+    // A recording that cannot be made, or would write over another, is
+    // refused before any window opens; so is one that cannot be watched.
+    if (line.recordFile) {
+        if (const std::string problem = RecordFileProblem(*line.recordFile, line.force); !problem.empty()) {
+            Warn("spaceduel: " + problem);
+            return 2;
+        }
+    }
     LoadedRecording watched;
     if (line.watchFile) {
         watched = LoadRecording(*line.watchFile);
@@ -81,8 +85,7 @@ int main(int argc, char** argv) {
     const FolderPath settingsFile = SettingsFilePath(env);
     if (settingsFile.Found()) {
         LoadedSettings loaded = LoadSettings(settingsFile.path);
-        Warn(loaded.warning);
-        for (const std::string& line : loaded.keyWarnings) Warn(line);
+        for (const std::string& warning : loaded.warnings) Warn(warning);
         saved = loaded.settings;
     }
     const Settings run = ForThisRun(saved, line);
@@ -90,6 +93,9 @@ int main(int argc, char** argv) {
     SdlOptions options;
     options.scale = run.display.scale;
     options.fullscreen = run.display.fullscreen;
+    // The desktop's icon for the window: the game's own, as its menu entry shows it.
+    constexpr int kWindowIconSide = 64;
+    options.icon = {kWindowIconSide, ShipIconRgba(kWindowIconSide)};
     options.volume = run.sound.volume;
     options.reducedFlashing = run.display.reducedFlashing;
     options.keys = run.controls.keys;
@@ -99,7 +105,9 @@ int main(int argc, char** argv) {
         if (settingsFile.Found()) Warn(SaveSettings(settingsFile.path, {.fullscreen = fullscreen}));
     };
     options.screenshot = [&env](const std::vector<uint8_t>& pixels, int backdrop) {
-        Warn(SaveScreenshot(env, pixels, backdrop));
+        const SavedScreenshot shot = SaveScreenshot(env, pixels, backdrop);
+        Warn(shot.line);
+        return shot.name.empty() ? std::string("no screenshot saved") : "screenshot: " + shot.name;
     };
     ShareThePause(options);
 
@@ -114,7 +122,7 @@ int main(int argc, char** argv) {
     // that other keys play.
     if (!line.watchFile && saved.controls != ControlSettings{}) {
         pc.OpenScreen();
-        pc.SetMessage(MessageMask("your own keys play - the hangar shows the default keys"), kOwnKeysShown);
+        pc.ShowNote("your own keys play - the hangar shows the default keys");
     }
     if (line.hostPort || line.joinHost) {
         return PlayNetworkDuel(pc, line, RecordingPlaceOf(line, env));
@@ -123,6 +131,10 @@ int main(int argc, char** argv) {
     // the recording, which listens where the game reads, holds them too.
     ComputerPlatform seats(pc);
     SeatComputers(seats, line.computer);
+    for (const int player : {1, 2}) {
+        if (player == 1 ? line.computer.seats.one : line.computer.seats.two)
+            pc.LabelSeat(player, std::string("the computer plays here (") + LevelName(line.computer.level) + ")");
+    }
     seats.PauseBeforeHangarPresses(kComputerHangarPauseMs);
     Platform& keys = line.computer.seats.Any() ? static_cast<Platform&>(seats) : pc;
     PlatformInstall install(keys);

@@ -4,13 +4,13 @@
 #include <ctime>
 #include <memory>
 
-#include "app/message_mask.h"
 #include "core/key_codes.h"
 #include "match/match_loop.h"
 #include "platform/net/enet_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
+#include "text/text_mask.h"
 
 #ifndef SPACEDUEL_VERSION
 #error "SPACEDUEL_VERSION is the project's version, given by the build"
@@ -21,6 +21,9 @@ namespace spaceduel {
 namespace {
 
 LockstepPlatform* playing = nullptr;  // the duel the window's pause goes to
+
+// A line in the game's own font, as a mask for the window's message.
+std::vector<uint8_t> MessageMask(const std::string& text) { return TextMask(320, 237, text); }
 
 // The message stays until Esc; the window's own keys still work.
 void ShowUntilEsc(SdlPlatform& window, const std::string& text) {

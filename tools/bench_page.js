@@ -2,7 +2,8 @@
 // ticks a second and the CPU of the page's renderer process, quiet, with
 // both players holding keys, and quiet with a pad shown to the page; and
 // how many of twenty short taps of a pad on the selection screen reach the
-// game. Run by tools/bench_page.sh.
+// game; and how soon the page paints its first picture. Run by
+// tools/bench_page.sh.
 //   node bench_page.js SITE_DIR
 "use strict";
 
@@ -49,16 +50,39 @@ async function figures(page, browserPid, ms) {
 
 const keyReads = (page) => page.evaluate(() => {
   try {
-    return (new TextDecoder().decode(FS.readFile("/recording.keys")).match(/^# ms /gm) || []).length;
+    return (SpaceduelPage.recordingText().match(/^# ms /gm) || []).length;
   } catch (e) {
     return 0;
   }
 });
 
+// Milliseconds from the page's start to its first picture: in a fresh
+// profile each time (nothing cached, no service worker), and reloaded in one
+// that has the page already (from its cache); the median of five each.
+async function firstPaints(browser, url) {
+  const median = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const cold = [], warm = [];
+  for (let i = 0; i < 5; i++) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(url);
+    await waitFor(page, () => SpaceduelPage.firstFrameAt !== null, 20000);
+    cold.push(await page.evaluate(() => SpaceduelPage.firstFrameAt));
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();
+    await waitFor(page, () => SpaceduelPage.firstFrameAt !== null, 20000);
+    warm.push(await page.evaluate(() => SpaceduelPage.firstFrameAt));
+    await context.close();
+  }
+  console.log(`first picture: ${median(cold).toFixed(0)} ms on a first visit, ${median(warm).toFixed(0)} ms ` +
+              `from the page's cache (medians of 5)`);
+}
+
 async function main() {
   const server = await serve(process.argv[2]);
   const browser = await launch();
   try {
+    await firstPaints(browser, "http://127.0.0.1:" + server.address().port + "/site/index.html");
     const page = await openPage(browser);
     // One pad of the standard layout, the driver's: window.benchPad. As a
     // browser does, the page is shown it once it is pressed, and told so.
@@ -99,7 +123,13 @@ async function main() {
     const pid = browser.process().pid;
     const say = (what, f) => console.log(`page, ${what}: ${f.ticks.toFixed(2)} ticks a second, ` +
         `renderer CPU ${(100 * f.cpu).toFixed(1)}% of a core, the page's thread busy ${(100 * f.busy).toFixed(1)}%`);
-    say("quiet duel", await figures(page, pid, 10000));
+    // A quiet duel costs little, so the machine's other work shows: three
+    // runs, their median and range.
+    const quiet = [];
+    for (let i = 0; i < 3; i++) quiet.push(await figures(page, pid, 10000));
+    quiet.sort((a, b) => a.cpu - b.cpu);
+    say(`quiet duel (median of 3; CPU ${(100 * quiet[0].cpu).toFixed(1)}-${(100 * quiet[2].cpu).toFixed(1)}%)`,
+        quiet[1]);
     await page.keyboard.down("ArrowLeft");
     await page.keyboard.down("KeyD");
     say("both players holding a key", await figures(page, pid, 10000));
@@ -107,6 +137,16 @@ async function main() {
     await page.keyboard.up("KeyD");
     await page.evaluate(() => window.showBenchPad());
     say("quiet duel, a pad shown", await figures(page, pid, 10000));
+
+    // What any page that wakes 30 times a second costs here: the floor
+    // under the quiet duel's figure.
+    await page.goto("about:blank");
+    await page.evaluate(() => { const tick = () => setTimeout(tick, 1000 / 30); tick(); });
+    await sleep(2000);
+    const floor0 = rendererSeconds(pid), wall0 = Date.now();
+    await sleep(10000);
+    const floor = (rendererSeconds(pid) - floor0) / ((Date.now() - wall0) / 1000);
+    console.log(`a blank page woken 30 times a second: renderer CPU ${(100 * floor).toFixed(1)}% of a core`);
   } finally {
     await browser.close();
     server.close();

@@ -61,6 +61,7 @@ TEST(CommandLine, OptionsThatRun) {
         SCOPED_TRACE(Joined(c.args));
         const ParsedCommandLine parsed = Parse(c.args);
         ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        EXPECT_FALSE(parsed.options.force);
         EXPECT_EQ(parsed.exitStatus, 0);
         EXPECT_EQ(parsed.text, "");
         EXPECT_EQ(parsed.options.fullscreen, c.fullscreen);
@@ -69,6 +70,11 @@ TEST(CommandLine, OptionsThatRun) {
         EXPECT_EQ(parsed.options.noRecord, c.noRecord);
         EXPECT_EQ(parsed.options.watchFile, c.watchFile);
     }
+}
+
+TEST(CommandLine, ForceLetsTheRecordingWriteOverAFile) {
+    EXPECT_TRUE(Parse({"--record", "a.rec", "--force"}).options.force);
+    EXPECT_TRUE(Parse({"--force", "--record", "a.rec"}).options.force);
 }
 
 TEST(CommandLine, TheComputersSeatsAndLevel) {
@@ -126,6 +132,8 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--record", "a.rec", "--no-record"}, "--record and --no-record do not go together"},
         {{"--no-record", "--record", "a.rec"}, "--record and --no-record do not go together"},
         {{"--watch", "a.rec", "--record", "b.rec"}, "--watch and --record do not go together"},
+        {{"--force"}, "--force needs --record"},
+        {{"--force=yes", "--record", "a.rec"}, "--force takes no value, not 'yes'"},
         {{"--host", "0"}, "a port is a whole number from 1 to 65535, not '0'"},
         {{"--host", "65536"}, "not '65536'"},
         {{"--host=x"}, "not 'x'"},
@@ -233,7 +241,7 @@ TEST(CommandLine, HelpListsEveryOptionAndBothPlayersKeys) {
     };
 
     for (const char* option :
-         {"--fullscreen", "--scale N", "--record FILE", "--no-record", "--watch FILE", "--version"}) {
+         {"--fullscreen", "--scale N", "--record FILE", "--force", "--no-record", "--watch FILE", "--version"}) {
         const std::vector<std::string> row = rowStarting(option);
         ASSERT_EQ(row.size(), 2u) << option << " has no line of its own with a description";
     }
@@ -274,6 +282,8 @@ TEST(CommandLine, HelpListsEveryOptionAndBothPlayersKeys) {
     for (const auto& expected : buttons) EXPECT_EQ(rowStarting(expected.front()), expected);
     EXPECT_EQ(rowStarting("d-pad or left stick").size(), 2u);
     EXPECT_NE(rowStarting("Tab (held)").back().find("8 times"), std::string::npos);
+    // It ends by pointing at the manual page.
+    EXPECT_TRUE(parsed.text.ends_with("man 6 spaceduel\n")) << parsed.text.substr(parsed.text.size() - 80);
 
     // Help is asked for: it wins over the rest of the line, right or wrong.
     EXPECT_EQ(Parse({"--fullscreen", "--help"}).action, CommandAction::PrintHelp);

@@ -83,6 +83,13 @@ async function main() {
       await waitFor(page, (n) => SpaceduelPage.toneChanges > n, 3000, "the shot is scheduled on the audio clock", tones);
       const heard = await page.evaluate(() => SpaceduelPage.toneLog.slice(-4));
       check(heard.some(([, hz]) => hz > 18), `the shot sounds (${JSON.stringify(heard.map(([, hz]) => hz))})`);
+      // After two seconds of silence the speaker rests; the next shot still sounds.
+      check(await waitFor(page, () => SpaceduelPage.speakerResting(), 4000, "the speaker rests"),
+            "a silent speaker rests");
+      const rested = await page.evaluate(() => SpaceduelPage.toneChanges);
+      await page.keyboard.press("PageUp");
+      check(await waitFor(page, (n) => SpaceduelPage.toneChanges > n, 3000, "a shot after the rest sounds", rested) &&
+            !(await page.evaluate(() => SpaceduelPage.speakerResting())), "a shot wakes the resting speaker");
 
       const keysDown = await page.evaluate(() => [window.scrollX, window.scrollY]);
       check(keysDown[0] === scrolled[0] && keysDown[1] === scrolled[1], "arrows, PgUp and Space do not scroll the page");
@@ -118,7 +125,7 @@ async function main() {
       await page.keyboard.up("ControlLeft");
       await waitFor(page, () => SpaceduelPage.over, 5000, "Ctrl-Q ends the run");
       check(await page.evaluate(() => SpaceduelPage.over), "Ctrl-Q ends the run");
-      const recording = await page.evaluate(() => new TextDecoder().decode(FS.readFile("/recording.keys")));
+      const recording = await page.evaluate(() => SpaceduelPage.recordingText());
       fs.writeFileSync(recordingOut, recording);
       check(/^# end polls \d+$/m.test(recording), "the recording is whole");
 
@@ -126,7 +133,7 @@ async function main() {
       await page.evaluate((text) => sessionStorage.setItem("spaceduel-watch", text), recording);
       await page.reload();
       // The run of the page that went away is kept for saving.
-      check(await page.evaluate((text) => localStorage.getItem("spaceduel-last-run") === text &&
+      check(await page.evaluate((text) => SpaceduelPage.keptRuns().some((run) => run.text === text) &&
                                           !document.getElementById("save-last").hidden, recording),
             "the last run's recording outlives its page");
       // Tab held runs it 8 times as fast.
@@ -198,7 +205,7 @@ async function main() {
       window.dispatchEvent(new Event("gamepadconnected"));  // as a browser tells of a pad first pressed
     });
     await sleep(200);
-    const keyReads = () => page.evaluate(() => (new TextDecoder().decode(FS.readFile("/recording.keys")).match(/^# ms /gm) || []).length);
+    const keyReads = () => page.evaluate(() => (SpaceduelPage.recordingText().match(/^# ms /gm) || []).length);
     const readBefore = await keyReads();
     for (let i = 0; i < 10; i++) {
       const button = i % 2 === 0 ? 15 : 14;  // the d-pad's right, then its left
