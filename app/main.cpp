@@ -31,6 +31,9 @@ using namespace spaceduel;
 
 namespace {
 
+// How long the computer lets each of its hangar presses show.
+constexpr int kComputerHangarPauseMs = 150;
+
 void Warn(const std::string& line) {
     if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
 }

@@ -25,10 +25,6 @@ struct Seats {
 // "1", "2", "both"; none for anything else.
 std::optional<Seats> SeatsNamed(std::string_view name);
 
-// How long the computer lets each of its hangar presses show in front of a
-// person, so that they can follow its choices.
-inline constexpr int kComputerHangarPauseMs = 150;
-
 struct ComputerOptions {
     Seats seats;
     Level level = Level::Normal;

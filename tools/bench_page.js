@@ -9,7 +9,7 @@
 
 const fs = require("fs");
 const path = require("path");
-const { serve, launch, openPage, sleep, waitFor, pastTheMenu, playToDuel, duelFigures } =
+const { serve, launch, openPage, sleep, waitFor, playToDuel, duelFigures } =
     require(path.join(__dirname, "..", "tests", "web", "page_driver.js"));
 
 // CPU seconds of the browser's renderer processes so far (children of its
@@ -98,7 +98,6 @@ async function main() {
     await page.goto("http://127.0.0.1:" + server.address().port + "/site/index.html");
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000);
     await sleep(1000);
-    await pastTheMenu(page);
     await page.keyboard.press("Enter");  // to the selection screen
     await sleep(500);
     await page.evaluate(() => window.showBenchPad());
@@ -118,7 +117,6 @@ async function main() {
     await page.reload();
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000);
     await sleep(1000);
-    await pastTheMenu(page);
     if (!(await playToDuel(page))) throw new Error("the duel does not run");
     const pid = browser.process().pid;
     const say = (what, f) => console.log(`page, ${what}: ${f.ticks.toFixed(2)} ticks a second, ` +

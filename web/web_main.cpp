@@ -5,7 +5,7 @@
 // address gives: each of its words has its "="). Every run that
 // is played is recorded as a key script into the instance's memory
 // (/recording.keys), which the page offers as a download and keeps when it
-// goes away. With no words at all, the title menu chooses the run.
+// goes away.
 
 #include <emscripten.h>
 
@@ -21,7 +21,6 @@
 #include "computer/computer_platform.h"
 #include "core/printable_text.h"
 #include "match/match_loop.h"
-#include "menu/title_menu.h"
 #include "platform/machine/watched_recording.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
@@ -33,6 +32,8 @@ using namespace spaceduel;
 namespace {
 
 constexpr const char* kRecordingPath = "/recording.keys";
+// How long the computer lets each of its hangar presses show, as in the window.
+constexpr int kComputerHangarPauseMs = 150;
 
 Nanos Now() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
 
@@ -95,57 +96,6 @@ WatchedRecording OpenWatched(const std::string& path) {
     return opened;
 }
 
-// The title menu's choices, kept in the page's own storage between visits
-// as one number: the mode, the level, the computer's seat and reduced
-// flashing, four bits each; -1 when none is kept.
-EM_JS(int, spaceduel_kept_menu, (), {
-    try {
-        const kept = localStorage.getItem("spaceduel-menu");
-        return kept === null ? -1 : (kept | 0);
-    } catch (e) {
-        return -1;
-    }
-});
-EM_JS(void, spaceduel_keep_menu, (int packed), {
-    try {
-        localStorage.setItem("spaceduel-menu", String(packed));
-    } catch (e) {
-    }
-});
-
-// The menu as the page offers it: no network, no recordings folder (the
-// page has its own way to watch one) and no volume of its own. What it
-// chose for the computer goes into `computer`; false to leave.
-bool RunPageMenu(WebPlatform& pf, ComputerOptions& computer) {
-    MenuInput input;
-    input.offers = {.network = false, .watching = false, .volume = false, .keys = true};
-    if (const int kept = spaceduel_kept_menu(); kept >= 0) {
-        const int mode = kept & 15;
-        input.choices.mode = mode <= static_cast<int>(MenuMode::Quit) ? static_cast<MenuMode>(mode) : MenuMode::TwoPlayers;
-        input.choices.level = ((kept >> 4) & 15) % kMenuLevelCount;
-        input.choices.computerSeat = ((kept >> 8) & 15) == 1 ? 1 : 2;
-        input.reducedFlashing = ((kept >> 12) & 1) != 0;
-    }
-    MenuDevice device;
-    device.nextPress = [&pf] { return pf.NextPress(); };
-    device.keepKeys = [&pf](const ActionKeys& keys, const ActionKeys& padButtons) {
-        pf.UseKeys(keys, padButtons);
-        return std::string("kept while the page is open");
-    };
-    pf.OpenScreen();
-    const MenuResult result = RunTitleMenu(input, device);
-    const MenuChoices& c = result.choices;
-    spaceduel_keep_menu(static_cast<int>(c.mode) | c.level << 4 | c.computerSeat << 8 |
-                        (result.reducedFlashing ? 1 : 0) << 12);
-    pf.SetReducedFlashing(result.reducedFlashing);
-    pf.DropTypedKeys();
-    if (result.mode == MenuMode::Computer) {
-        computer.seats = c.computerSeat == 1 ? Seats{true, false} : Seats{false, true};
-        computer.level = LevelNamed(kMenuLevels[c.level]).value_or(Level::Normal);
-    }
-    return result.mode != MenuMode::Quit;
-}
-
 }  // namespace
 
 // The page is going away for good (the tab closed, another address): the
@@ -155,17 +105,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void spaceduel_finish_recording() { RunProgramEn
 
 int main(int argc, char** argv) {
     WebPlatform pf;
-    std::optional<PageMode> mode = ModeOf(argc, argv);
+    const std::optional<PageMode> mode = ModeOf(argc, argv);
     if (!mode) {
         pf.Finish(true);
         return 2;
-    }
-    if (argc == 1) {
-        PlatformInstall menuInstall(pf);
-        if (!RunPageMenu(pf, mode->computer)) {
-            pf.Finish();
-            return 0;
-        }
     }
 
     // The computer's presses join the page's keys in front of it, so the

@@ -10,7 +10,7 @@
 
 const fs = require("fs");
 const path = require("path");
-const { serve, launch, openPage, sleep, waitFor: waitInPage, canvasRgb, pastTheMenu, playToDuel: toDuel, duelFigures } =
+const { serve, launch, openPage, sleep, waitFor: waitInPage, canvasRgb, playToDuel: toDuel, duelFigures } =
     require(path.join(__dirname, "page_driver.js"));
 
 const [siteDir, firstScreenFile, recordingOut] = process.argv.slice(2);
@@ -59,7 +59,6 @@ async function main() {
     // The first screen, once the game waits for its first key.
     await page.goto(origin + "/site/index.html");
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000, "the first screen is painted");
-    await pastTheMenu(page);
     await sleep(500);
     const want = fs.readFileSync(firstScreenFile);
     const got = await canvasRgb(page);
@@ -153,7 +152,7 @@ async function main() {
     // The page's own way to Ctrl-Q: the button.
     await page.goto(origin + "/site/index.html");
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000, "the page starts again");
-    await pastTheMenu(page);
+    await sleep(300);
     if (await playToDuel(page)) {
       // A pad of the standard layout plays player 1: its right shoulder fires.
       await page.evaluate(() => {
@@ -195,8 +194,7 @@ async function main() {
     // a blocking read: every one wakes it and is read.
     await page.reload();
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000, "a new run starts");
-    await pastTheMenu(page);
-    await sleep(200);
+    await sleep(500);
     await page.keyboard.press("Enter");
     await sleep(500);
     await page.evaluate(() => {

@@ -79,13 +79,6 @@ async function canvasRgb(page) {
   return Buffer.from(b64, "base64");
 }
 
-// The page opens on the title menu: Enter takes its first line, two
-// players at one keyboard.
-async function pastTheMenu(page) {
-  await page.keyboard.press("Enter");
-  await sleep(300);
-}
-
 // Both players take the first class, walk to Done and start the duel;
 // false when the duel does not run.
 async function playToDuel(page) {
@@ -108,4 +101,4 @@ async function duelFigures(page, ms) {
   return { ticks: (after[0] - before[0]) / 3000 / seconds, busy: (busyAfter - busyBefore) / seconds };
 }
 
-module.exports = { serve, launch, openPage, sleep, waitFor, canvasRgb, pastTheMenu, playToDuel, duelFigures };
+module.exports = { serve, launch, openPage, sleep, waitFor, canvasRgb, playToDuel, duelFigures };
