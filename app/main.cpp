@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "app/command_line.h"
@@ -132,8 +133,11 @@ int main(int argc, char** argv) {
     }
     // The computer's presses join the keyboard's in front of the window, so
     // the recording, which listens where the game reads, holds them too.
+    // Each game against the computer is a new one unless its seed is given.
+    ComputerOptions computer = line.computer;
+    if (!line.computerSeed) computer.seed = std::random_device{}();
     ComputerPlatform seats(pc);
-    SeatComputers(seats, line.computer);
+    SeatComputers(seats, computer);
     for (const int player : {1, 2}) {
         if (player == 1 ? line.computer.seats.one : line.computer.seats.two)
             pc.LabelSeat(player, std::string("the computer plays here (") + LevelName(line.computer.level) + ")");
@@ -151,6 +155,9 @@ int main(int argc, char** argv) {
         const Nanos start = HostNow();
         std::string error;
         recorder = OpenRecording(place, [start] { return (HostNow() - start) / kNanosPerMs; }, error);
+        if (recorder && computer.seats.Any())
+            recorder->Note("the computer played " + std::string(LevelName(computer.level)) + " with --computer-seed " +
+                           std::to_string(computer.seed) + "; the keys below replay the run without it");
         if (recorder)
             keys.ListenToKeys(recorder.get());
         else

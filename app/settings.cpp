@@ -269,9 +269,11 @@ std::vector<Line> LinesOf(const SettingsChange& change) {
         set("menu", "level", kMenuLevels[std::clamp(change.menu->level, 0, kMenuLevelCount - 1)]);
         set("menu", "computer_seat", change.menu->computerSeat == 1 ? "1" : "2");
         // An address is a word of letters, digits and punctuation: nothing
-        // in it can start a comment or another line.
+        // in it can start a comment or another line. The duel's code after
+        // it is one duel's secret, never kept.
         std::string address;
-        for (const char c : change.menu->joinAddress) {
+        const std::string& joined = change.menu->joinAddress;
+        for (const char c : std::string_view(joined).substr(0, joined.find('/'))) {
             if (std::isgraph(static_cast<unsigned char>(c)) && c != ';' && c != '#') address.push_back(c);
         }
         lines.push_back({"menu", "join", address, !address.empty()});

@@ -114,7 +114,7 @@ private:
         switch (line) {
             case TitleLine::Level: return std::string(kMenuLevels[c.level]) + " level";
             case TitleLine::Seat: return c.computerSeat == 1 ? "player 1" : "player 2";
-            case TitleLine::Join: return c.joinAddress.empty() ? "type an address" : c.joinAddress;
+            case TitleLine::Join: return c.joinAddress.empty() ? "type address/code" : c.joinAddress;
             case TitleLine::Sound: return result_.volume == 0 ? "off" : "volume " + std::to_string(result_.volume);
             case TitleLine::Flashing: return result_.reducedFlashing ? "on" : "off";
             default: return "";

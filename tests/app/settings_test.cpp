@@ -391,6 +391,14 @@ TEST_F(SettingsTest, AKeysSaveWritesOnlyTheMovedBindings) {
     EXPECT_EQ(LoadSettings(Path()).settings.controls, controls);
 }
 
+TEST_F(SettingsTest, TheAddressJoinedIsKeptWithoutTheDuelsCode) {
+    MenuChoices menu;
+    menu.joinAddress = "10.0.0.7:4000/abc-def";
+    ASSERT_EQ(SaveSettings(Path(), {.menu = menu}), "");
+    EXPECT_EQ(LoadSettings(Path()).settings.menu.joinAddress, "10.0.0.7:4000");
+    EXPECT_EQ(ReadFile(Path()).find("abc-def"), std::string::npos);
+}
+
 TEST_F(SettingsTest, TheMenusLinesThatCannotBeReadKeepTheirDefaults) {
     WriteFile(Path(), "[menu]\nmode = golf\nlevel = hard\ncomputer_seat = 3\n");
     const LoadedSettings loaded = LoadSettings(Path());

@@ -13,8 +13,8 @@
 #     window is filled with a hit's flash (without it some are), and the
 #     keys it recorded are those of the run without it;
 #   - a friend on this network: one window hosts from the menu, another on
-#     a second display joins the address typed on its menu, and both play
-#     the same selection screen.
+#     a second display joins the address and code typed on its menu, and
+#     both play the same selection screen.
 #   menu_test.sh GAME REPLAY
 set -uo pipefail
 
@@ -198,7 +198,16 @@ sleep 1
 for _ in $(seq 5); do DISPLAY=$second xdotool key Down; sleep 0.3; done   # join
 DISPLAY=$second xdotool key Return
 sleep 0.3
-DISPLAY=$second xdotool type --delay 80 "127.0.0.1:47474"
+# The duel's code, as the host tells it, typed after the address (the
+# game's keys give small letters, which the code takes as well).
+code=
+for _ in $(seq 50); do
+    code=$(sed -n 's/^spaceduel: the duel.s code is \(...-...\)$/\1/p' "$work/host.out")
+    [ -n "$code" ] && break
+    sleep 0.2
+done
+[ -n "$code" ] || fail "the host from the menu told no code"
+DISPLAY=$second xdotool type --delay 80 "127.0.0.1:47474/$(echo "$code" | tr 'A-Z' 'a-z')"
 DISPLAY=$second xdotool key Return
 sleep 3
 press Return               # player 1 takes a ship on the host
@@ -211,7 +220,8 @@ DISPLAY=$second import -window "$guest_window" "$work/guest.png"
 kill -TERM "$game_pid" "$guest_pid"
 wait_exit 50
 wait "$guest_pid"
-grep -q '^join = 127.0.0.1:47474$' "$work/guest-config/spaceduel/settings.ini" || fail "the address joined is not kept"
+grep -q '^join = 127.0.0.1:47474$' "$work/guest-config/spaceduel/settings.ini" ||
+    fail "the address joined is not kept, or its code is: $(cat "$work/guest-config/spaceduel/settings.ini")"
 kept=("$recordings"/*.keys)
 [ "${#kept[@]}" = 2 ] || fail "the host and the guest did not record $(ls "$recordings")"
 grep -q '^0 Space$' "${kept[0]}" && grep -q '^0 Space$' "${kept[1]}" ||
