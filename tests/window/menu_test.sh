@@ -133,11 +133,12 @@ grep -qE '^[0-9]+ [acdeqwxz]$' "$newest" || fail "the computer pressed none of p
 echo "ok: the menu's second line plays against the computer; reduced flashing is kept"
 
 # ---- reduced flashing ------------------------------------------------------------------
-# The computer plays both seats for a while; the window is grabbed all
-# through the duel, which its first shots hit some 13 s in. Leaves the grabs
-# in $work/$1-*.png and the run's keys in $work/$1.keys.
+# The computer plays both seats for a while, its game of seed 0 in both
+# runs; the window is grabbed all through the duel, which its first shots
+# hit some 13 s in. Leaves the grabs in $work/$1-*.png and the run's keys
+# in $work/$1.keys.
 watch_the_computer() {  # $1 run
-    start_game "$1" --computer both --level hard --scale 1 --record "$work/$1.keys"
+    start_game "$1" --computer both --level hard --computer-seed 0 --scale 1 --record "$work/$1.keys"
     sleep 8
     local until=$(( $(date +%s) + 14 )) n=0
     while [ "$(date +%s)" -lt "$until" ]; do
