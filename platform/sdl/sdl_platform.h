@@ -30,6 +30,7 @@ struct SdlOptions {
     std::function<std::string(const std::vector<uint8_t>& pixels, int backdrop)> screenshot;
     std::function<void(bool paused)> pauseChanged;
     std::function<bool()> whilePaused;
+    bool reducedFlashing = false;  // the hit flashes in a frame round the picture only
 };
 
 class SdlPort;
@@ -41,6 +42,9 @@ public:
     // As the machine's; a watched recording's tones come without a press to
     // warn of them, so the speaker's device never rests meanwhile.
     void Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll);
+
+    // The speaker's loudness from now on, 0..100.
+    void SetVolume(int percent);
 
     // For the benchmark: whether the speaker's device rests.
     bool SpeakerResting();
