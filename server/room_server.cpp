@@ -1,0 +1,235 @@
+#include "server/room_server.h"
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <deque>
+
+namespace spaceduel {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using udp = asio::ip::udp;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+PublicAddress AddressOf(const asio::ip::address& ip, uint16_t port, Transport transport) {
+    PublicAddress a;
+    a.transport = transport;
+    const asio::ip::address_v6 v6 =
+        ip.is_v4() ? asio::ip::make_address_v6(asio::ip::v4_mapped, ip.to_v4()) : ip.to_v6();
+    const auto bytes = v6.to_bytes();
+    std::copy(bytes.begin(), bytes.end(), a.ip.begin());
+    a.port = port;
+    return a;
+}
+
+udp::endpoint UdpEndpoint(const PublicAddress& a) {
+    asio::ip::address_v6::bytes_type bytes;
+    std::copy(a.ip.begin(), a.ip.end(), bytes.begin());
+    return {asio::ip::address_v6(bytes), a.port};
+}
+
+}  // namespace
+
+// One WebSocket connection: binary messages in, a bounded queue out.
+class RoomServer::Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(RoomServer& server, tcp::socket socket, uint64_t id, std::weak_ptr<bool> alive)
+        : server_(server), ws_(std::move(socket)), id_(id), alive_(std::move(alive)) {}
+
+    void Start(Peer peer) {
+        peer_ = peer;
+        lastHeard_ = std::chrono::steady_clock::now();
+        websocket::stream_base::timeout timeout{};
+        timeout.handshake_timeout = server_.options_.wsHandshakeFor;
+        timeout.idle_timeout = server_.options_.wsSilentFor;
+        timeout.keep_alive_pings = true;
+        ws_.set_option(timeout);
+        ws_.read_message_max(kMaxMessageBytes);
+        ws_.binary(true);
+        ws_.async_accept([self = shared_from_this()](beast::error_code ec) {
+            if (!self->Alive()) return;
+            if (ec) return self->Drop("no WebSocket handshake");
+            self->open_ = true;
+            self->Read();
+        });
+    }
+
+    void Send(std::vector<uint8_t> bytes) {
+        if (closing_) return;
+        queued_ += bytes.size();
+        if (queued_ > server_.options_.wsQueueBytes) return Drop("reads too slowly");
+        queue_.push_back(std::move(bytes));
+        if (queue_.size() == 1 && open_) Write();
+    }
+
+    void Drop(const std::string& why) {
+        if (closing_) return;
+        closing_ = true;
+        server_.log_("dropped " + PeerText(peer_) + ": " + why);
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        server_.Gone(id_);
+    }
+
+    bool SilentSince(std::chrono::steady_clock::time_point t) const { return lastHeard_ < t; }
+    const Peer& PeerOf() const { return peer_; }
+
+private:
+    bool Alive() const { return !alive_.expired() && !closing_; }
+
+    void Read() {
+        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (!self->Alive()) return;
+            if (ec == websocket::error::message_too_big) return self->Drop("a message past the bound");
+            if (ec) return self->Drop(ec == websocket::error::closed ? "closed" : "the connection failed");
+            if (!self->ws_.got_binary()) return self->Drop("a text message");
+            self->lastHeard_ = std::chrono::steady_clock::now();
+            const auto data = self->buffer_.cdata();
+            self->server_.table_.Receive(self->peer_, {static_cast<const uint8_t*>(data.data()), data.size()},
+                                         self->lastHeard_, self->server_.out_);
+            self->buffer_.consume(self->buffer_.size());
+            self->server_.Deliver(self->server_.out_);
+            if (self->Alive()) self->Read();
+        });
+    }
+
+    void Write() {
+        ws_.async_write(asio::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (!self->Alive()) return;
+            if (ec) return self->Drop("the connection failed");
+            self->queued_ -= self->queue_.front().size();
+            self->queue_.pop_front();
+            if (!self->queue_.empty()) self->Write();
+        });
+    }
+
+    RoomServer& server_;
+    websocket::stream<beast::tcp_stream> ws_;
+    uint64_t id_;
+    std::weak_ptr<bool> alive_;
+    Peer peer_;
+    beast::flat_buffer buffer_;
+    std::deque<std::vector<uint8_t>> queue_;
+    size_t queued_ = 0;
+    bool open_ = false;
+    bool closing_ = false;
+    std::chrono::steady_clock::time_point lastHeard_;
+};
+
+RoomServer::RoomServer(asio::io_context& io, ServerOptions options, RoomDirectory& directory, RoomRules rules,
+                       RoomTable::Log log)
+    : io_(io),
+      options_(options),
+      table_(directory, rules, log),
+      log_(log),
+      udp_(io),
+      acceptor_(io),
+      tick_(io) {
+    const asio::ip::address bind = asio::ip::make_address(options_.bind);
+    const udp::endpoint u(bind, options_.udpPort);
+    udp_.open(u.protocol());
+    if (bind.is_v6()) udp_.set_option(asio::ip::v6_only(false));
+    udp_.bind(u);
+    udp_.non_blocking(true);
+    const tcp::endpoint t(bind, options_.wsPort);
+    acceptor_.open(t.protocol());
+    if (bind.is_v6()) acceptor_.set_option(asio::ip::v6_only(false));
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(t);
+    acceptor_.listen();
+    ReceiveUdp();
+    Accept();
+    Tick();
+}
+
+RoomServer::~RoomServer() { alive_.reset(); }
+
+uint16_t RoomServer::UdpPort() const { return udp_.local_endpoint().port(); }
+uint16_t RoomServer::WsPort() const { return acceptor_.local_endpoint().port(); }
+
+void RoomServer::ReceiveUdp() {
+    udp_.async_wait(udp::socket::wait_read, [this, alive = std::weak_ptr<bool>(alive_)](beast::error_code ec) {
+        if (alive.expired() || ec) return;
+        uint8_t buffer[kMaxMessageBytes + 1];
+        for (int n = 0; n < 256; ++n) {
+            udp::endpoint from;
+            beast::error_code rec;
+            const size_t size = udp_.receive_from(asio::buffer(buffer), from, 0, rec);
+            if (rec == asio::error::would_block) break;
+            if (rec) continue;
+            const Peer peer{AddressOf(from.address(), from.port(), Transport::Udp), 0};
+            table_.Receive(peer, {buffer, size}, std::chrono::steady_clock::now(), out_);
+            Deliver(out_);
+        }
+        ReceiveUdp();
+    });
+}
+
+void RoomServer::Accept() {
+    acceptor_.async_accept([this, alive = std::weak_ptr<bool>(alive_)](beast::error_code ec, tcp::socket socket) {
+        if (alive.expired()) return;
+        if (!ec) {
+            beast::error_code peerError;
+            const tcp::endpoint remote = socket.remote_endpoint(peerError);
+            if (!peerError) {
+                const Peer peer{AddressOf(remote.address(), remote.port(), Transport::WebSocket), nextSession_};
+                size_t fromThere = 0;
+                for (const auto& [id, s] : sessions_)
+                    if (s->PeerOf().address.ip == peer.address.ip) ++fromThere;
+                if (sessions_.size() >= options_.wsConnections || fromThere >= options_.wsConnectionsPerAddress) {
+                    log_("refused " + PeerText(peer) + ": too many connections");
+                } else {
+                    auto session = std::make_shared<Session>(*this, std::move(socket), nextSession_++, alive_);
+                    sessions_[peer.connection] = session;
+                    session->Start(peer);
+                }
+            }
+        }
+        Accept();
+    });
+}
+
+void RoomServer::Gone(uint64_t id) {
+    const auto it = sessions_.find(id);
+    if (it == sessions_.end()) return;
+    const Peer peer = it->second->PeerOf();
+    // The session lives on in its own handlers until they see it closed.
+    sessions_.erase(it);
+    // Called from within a delivery too: its own list, not the loop's.
+    std::vector<Outgoing> out;
+    table_.Closed(peer, std::chrono::steady_clock::now(), out);
+    Deliver(out);
+}
+
+void RoomServer::Tick() {
+    const auto now = std::chrono::steady_clock::now();
+    table_.Tick(now, out_);
+    Deliver(out_);
+    std::vector<std::shared_ptr<Session>> silent;
+    for (const auto& [id, s] : sessions_)
+        if (s->SilentSince(now - options_.wsSilentFor)) silent.push_back(s);
+    for (const auto& s : silent) s->Drop("silent for too long");
+    tick_.expires_after(std::chrono::seconds(1));
+    tick_.async_wait([this, alive = std::weak_ptr<bool>(alive_)](beast::error_code ec) {
+        if (!alive.expired() && !ec) Tick();
+    });
+}
+
+void RoomServer::Deliver(std::vector<Outgoing>& out) {
+    for (Outgoing& o : out) {
+        if (o.to.address.transport == Transport::Udp) {
+            beast::error_code ignored;  // a full socket buffer loses the datagram, as the network may
+            udp_.send_to(asio::buffer(o.bytes), UdpEndpoint(o.to.address), 0, ignored);
+        } else if (const auto it = sessions_.find(o.to.connection); it != sessions_.end()) {
+            it->second->Send(std::move(o.bytes));
+        }
+    }
+    out.clear();
+}
+
+}  // namespace spaceduel
