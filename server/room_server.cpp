@@ -26,10 +26,14 @@ PublicAddress AddressOf(const asio::ip::address& ip, uint16_t port, Transport tr
     return a;
 }
 
-udp::endpoint UdpEndpoint(const PublicAddress& a) {
+// Where a reply goes, in the socket's own family: an IPv4 socket takes the
+// IPv4 address inside a mapped one.
+udp::endpoint UdpEndpoint(const PublicAddress& a, bool v4) {
     asio::ip::address_v6::bytes_type bytes;
     std::copy(a.ip.begin(), a.ip.end(), bytes.begin());
-    return {asio::ip::address_v6(bytes), a.port};
+    const asio::ip::address_v6 v6(bytes);
+    if (v4 && v6.is_v4_mapped()) return {asio::ip::make_address_v4(asio::ip::v4_mapped, v6), a.port};
+    return {v6, a.port};
 }
 
 }  // namespace
@@ -136,6 +140,7 @@ RoomServer::RoomServer(asio::io_context& io, ServerOptions options, RoomDirector
     if (bind.is_v6()) udp_.set_option(asio::ip::v6_only(false));
     udp_.bind(u);
     udp_.non_blocking(true);
+    udpV4_ = bind.is_v4();
     const tcp::endpoint t(bind, options_.wsPort);
     acceptor_.open(t.protocol());
     if (bind.is_v6()) acceptor_.set_option(asio::ip::v6_only(false));
@@ -224,7 +229,7 @@ void RoomServer::Deliver(std::vector<Outgoing>& out) {
     for (Outgoing& o : out) {
         if (o.to.address.transport == Transport::Udp) {
             beast::error_code ignored;  // a full socket buffer loses the datagram, as the network may
-            udp_.send_to(asio::buffer(o.bytes), UdpEndpoint(o.to.address), 0, ignored);
+            udp_.send_to(asio::buffer(o.bytes), UdpEndpoint(o.to.address, udpV4_), 0, ignored);
         } else if (const auto it = sessions_.find(o.to.connection); it != sessions_.end()) {
             it->second->Send(std::move(o.bytes));
         }

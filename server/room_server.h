@@ -56,6 +56,7 @@ private:
     RoomTable table_;
     RoomTable::Log log_;
     boost::asio::ip::udp::socket udp_;
+    bool udpV4_ = false;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer tick_;
     std::unordered_map<uint64_t, std::shared_ptr<Session>> sessions_;
