@@ -25,7 +25,7 @@ add_custom_command(OUTPUT ${spaceduel_icons}
 # Debian keeps them.
 set(spaceduel_man_dir ${PROJECT_BINARY_DIR}/man)
 set(spaceduel_man_pages "")
-foreach(page spaceduel.6 spaceduel-replay.1)
+foreach(page spaceduel.6 spaceduel-replay.1 spaceduel-server.8)
   configure_file(${PROJECT_SOURCE_DIR}/data/${page} ${spaceduel_man_dir}/${page} @ONLY)
   add_custom_command(OUTPUT ${spaceduel_man_dir}/${page}.gz
     COMMAND gzip -9nf -k ${spaceduel_man_dir}/${page}
@@ -48,7 +48,7 @@ add_custom_command(OUTPUT ${spaceduel_changelog}
 
 add_custom_target(spaceduel-data ALL DEPENDS ${spaceduel_icons} ${spaceduel_man_pages} ${spaceduel_changelog})
 
-install(TARGETS spaceduel spaceduel-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS spaceduel spaceduel-replay spaceduel-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/spaceduel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${SPACEDUEL_ICON_SIZES})
   install(FILES ${spaceduel_icon_dir}/${size}x${size}/apps/spaceduel.png
@@ -56,6 +56,9 @@ foreach(size ${SPACEDUEL_ICON_SIZES})
 endforeach()
 install(FILES ${spaceduel_man_dir}/spaceduel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${spaceduel_man_dir}/spaceduel-replay.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${spaceduel_man_dir}/spaceduel-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+# The room server's service, where systemd looks under the prefix.
+install(FILES ${PROJECT_SOURCE_DIR}/data/spaceduel-server.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/data/copyright ${spaceduel_changelog}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/spaceduel)
 

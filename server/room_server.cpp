@@ -141,9 +141,11 @@ RoomServer::RoomServer(asio::io_context& io, ServerOptions options, RoomDirector
     udp_.bind(u);
     udp_.non_blocking(true);
     udpV4_ = bind.is_v4();
-    const tcp::endpoint t(bind, options_.wsPort);
+    const asio::ip::address wsBind =
+        options_.wsBind.empty() ? bind : asio::ip::make_address(options_.wsBind);
+    const tcp::endpoint t(wsBind, options_.wsPort);
     acceptor_.open(t.protocol());
-    if (bind.is_v6()) acceptor_.set_option(asio::ip::v6_only(false));
+    if (wsBind.is_v6()) acceptor_.set_option(asio::ip::v6_only(false));
     acceptor_.set_option(asio::socket_base::reuse_address(true));
     acceptor_.bind(t);
     acceptor_.listen();

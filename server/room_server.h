@@ -21,8 +21,9 @@
 namespace spaceduel {
 
 struct ServerOptions {
-    std::string bind = "::";  // every address, IPv4 and IPv6
-    uint16_t udpPort = 0;     // 0: a free one (the tests)
+    std::string bind = "::";    // every address, IPv4 and IPv6
+    std::string wsBind = "";    // the WebSocket port's, when not `bind` (a proxy's loopback)
+    uint16_t udpPort = 0;       // 0: a free one (the tests)
     uint16_t wsPort = 0;
     std::chrono::steady_clock::duration wsSilentFor = std::chrono::seconds(30);
     std::chrono::steady_clock::duration wsHandshakeFor = std::chrono::seconds(5);

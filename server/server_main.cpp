@@ -32,14 +32,15 @@ int main(int argc, char** argv) {
     using namespace spaceduel;
     CLI::App app{"spaceduel-server: rooms where two spaceduel players meet by a short code, and others watch."};
     ServerOptions options;
-    options.udpPort = 7540;
-    options.wsPort = 7541;
+    options.udpPort = 47475;
+    options.wsPort = 47476;
     RoomRules rules;
     std::string directory, name;
     app.add_option("--port", options.udpPort, "The UDP port of the game's windows")->capture_default_str();
     app.add_option("--ws-port", options.wsPort, "The WebSocket port of the pages (behind a TLS proxy)")
         ->capture_default_str();
     app.add_option("--bind", options.bind, "The address to listen on")->capture_default_str();
+    app.add_option("--ws-bind", options.wsBind, "The WebSocket port's address, if not --bind (the TLS proxy's side)");
     app.add_option("--directory", directory, "Share the room table with other servers: redis://HOST:PORT");
     app.add_option("--name", name, "How players reach this server, told to guests that asked another one")
         ->check([](const std::string& s) {
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
         server = std::make_unique<RoomServer>(io, options, *table, rules, LogLine);
     } catch (const std::exception& e) {
         std::cerr << "spaceduel-server: cannot listen on " << options.bind << " (UDP " << options.udpPort
-                  << ", WebSocket " << options.wsPort << "): " << e.what() << "\n";
+                  << ", WebSocket " << (options.wsBind.empty() ? options.bind : options.wsBind) << " "
+                  << options.wsPort << "): " << e.what() << "\n";
         return 1;
     }
     boost::asio::signal_set stop(io, SIGINT, SIGTERM);

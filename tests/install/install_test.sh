@@ -3,8 +3,8 @@
 # packed as a .deb. Every file a player's desktop looks for must be there and
 # sound: both programs runnable, a valid desktop entry whose program and icon
 # exist, an RGBA icon of its stated size at every size, manual pages that
-# render cleanly, and a package that names SDL2 and libpng among its
-# dependencies.
+# render cleanly, a room server's service that systemd reads as it stands,
+# and a package that names SDL2 and libpng among its dependencies.
 #   install_test.sh BUILD_DIR CMAKE CPACK VERSION
 set -uo pipefail
 
@@ -24,14 +24,15 @@ fail() {
 }
 
 icon_sizes=(16 22 24 32 48 64 128 256)
-programs=(spaceduel spaceduel-replay)
-man_pages=(man6/spaceduel.6.gz man1/spaceduel-replay.1.gz)
+programs=(spaceduel spaceduel-replay spaceduel-server)
+man_pages=(man6/spaceduel.6.gz man1/spaceduel-replay.1.gz man8/spaceduel-server.8.gz)
 
 # Everything the install puts down, relative to the prefix.
 expected_files() {
     local p s
     for p in "${programs[@]}"; do echo "bin/$p"; done
     echo share/applications/spaceduel.desktop
+    echo lib/systemd/system/spaceduel-server.service
     for s in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/spaceduel.png"; done
     for p in "${man_pages[@]}"; do echo "share/man/$p"; done
     echo share/doc/spaceduel/README.md
@@ -116,6 +117,22 @@ check_tree() {
     [ -f "$prefix/share/man/man6/spaceduel.6.gz" ] && check_man_page "$prefix/share/man/man6/spaceduel.6.gz" spaceduel
     [ -f "$prefix/share/man/man1/spaceduel-replay.1.gz" ] &&
         check_man_page "$prefix/share/man/man1/spaceduel-replay.1.gz" spaceduel-replay
+    [ -f "$prefix/share/man/man8/spaceduel-server.8.gz" ] &&
+        check_man_page "$prefix/share/man/man8/spaceduel-server.8.gz" spaceduel-server
+
+    "$prefix/bin/spaceduel-server" --help | grep -q -- "--directory" || fail "installed spaceduel-server does not run"
+    # The service as systemd reads it, pointed at the program installed here.
+    local unit=$prefix/lib/systemd/system/spaceduel-server.service
+    if [ -f "$unit" ]; then
+        mkdir -p "$work/unit"
+        sed "s|^ExecStart=spaceduel-server|ExecStart=$prefix/bin/spaceduel-server|" "$unit" >"$work/unit/spaceduel-server.service"
+        local verdict
+        verdict=$(systemd-analyze verify --man=no "$work/unit/spaceduel-server.service" 2>&1) ||
+            fail "systemd refuses the service: $verdict"
+        [ -z "$verdict" ] || fail "systemd reads the service with complaints: $verdict"
+        grep -qx 'DynamicUser=yes' "$unit" && grep -qx 'NoNewPrivileges=yes' "$unit" ||
+            fail "the service does not run as a user of its own without privileges"
+    fi
 
     local changelog=$prefix/share/doc/spaceduel/changelog.gz
     [ -f "$changelog" ] && { zcat "$changelog" | head -1 | grep -q "^spaceduel ($version)" ||
