@@ -1,6 +1,7 @@
 #include "server/room_server.h"
 
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <deque>
@@ -10,6 +11,7 @@ namespace spaceduel {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace http = beast::http;
 using udp = asio::ip::udp;
 using tcp = asio::ip::tcp;
 
@@ -47,19 +49,19 @@ public:
     void Start(Peer peer) {
         peer_ = peer;
         lastHeard_ = std::chrono::steady_clock::now();
-        websocket::stream_base::timeout timeout{};
-        timeout.handshake_timeout = server_.options_.wsHandshakeFor;
-        timeout.idle_timeout = server_.options_.wsSilentFor;
-        timeout.keep_alive_pings = true;
-        ws_.set_option(timeout);
-        ws_.read_message_max(kMaxMessageBytes);
-        ws_.binary(true);
-        ws_.async_accept([self = shared_from_this()](beast::error_code ec) {
-            if (!self->Alive()) return;
-            if (ec) return self->Drop("no WebSocket handshake");
-            self->open_ = true;
-            self->Read();
-        });
+        // The upgrade request first, bounded in time and size, for the
+        // address a trusted proxy forwards for.
+        beast::get_lowest_layer(ws_).expires_after(server_.options_.wsHandshakeFor);
+        request_.header_limit(8 * 1024);
+        request_.body_limit(0);
+        http::async_read(beast::get_lowest_layer(ws_), buffer_, request_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) {
+                             if (!self->Alive()) return;
+                             if (ec || !websocket::is_upgrade(request_of(*self))) {
+                                 return self->Drop("no WebSocket handshake");
+                             }
+                             self->Upgrade();
+                         });
     }
 
     void Send(std::vector<uint8_t> bytes) {
@@ -84,7 +86,44 @@ public:
     const Peer& PeerOf() const { return peer_; }
 
 private:
+    static const http::request<http::empty_body>& request_of(Session& s) { return s.request_.get(); }
+
     bool Alive() const { return !alive_.expired() && !closing_; }
+
+    void Upgrade() {
+        const auto& request = request_.get();
+        if (server_.proxy_ && peer_.address.ip == server_.proxy_->ip) {
+            // The proxy appends the address it took the connection from: the
+            // last one in the list is the one it vouches for.
+            const std::string forwarded(request["X-Forwarded-For"]);
+            const size_t comma = forwarded.rfind(',');
+            std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+            last.erase(0, last.find_first_not_of(' '));
+            last.erase(last.find_last_not_of(' ') + 1);
+            beast::error_code bad;
+            const asio::ip::address client = asio::ip::make_address(last, bad);
+            if (bad) return Drop("the proxy forwarded no client address");
+            peer_.address = AddressOf(client, peer_.address.port, Transport::WebSocket);
+        }
+        if (server_.ConnectionsFrom(peer_.address.ip) > server_.options_.wsConnectionsPerAddress) {
+            return Drop("too many connections from one address");
+        }
+        beast::get_lowest_layer(ws_).expires_never();
+        websocket::stream_base::timeout timeout{};
+        timeout.handshake_timeout = server_.options_.wsHandshakeFor;
+        timeout.idle_timeout = server_.options_.wsSilentFor;
+        timeout.keep_alive_pings = true;
+        ws_.set_option(timeout);
+        ws_.read_message_max(kMaxMessageBytes);
+        ws_.binary(true);
+        ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
+            if (!self->Alive()) return;
+            if (ec) return self->Drop("no WebSocket handshake");
+            self->buffer_.consume(self->buffer_.size());
+            self->open_ = true;
+            self->Read();
+        });
+    }
 
     void Read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
@@ -118,6 +157,7 @@ private:
     std::weak_ptr<bool> alive_;
     Peer peer_;
     beast::flat_buffer buffer_;
+    http::request_parser<http::empty_body> request_;
     std::deque<std::vector<uint8_t>> queue_;
     size_t queued_ = 0;
     bool open_ = false;
@@ -141,6 +181,9 @@ RoomServer::RoomServer(asio::io_context& io, ServerOptions options, RoomDirector
     udp_.bind(u);
     udp_.non_blocking(true);
     udpV4_ = bind.is_v4();
+    if (!options_.wsProxy.empty()) {
+        proxy_ = AddressOf(asio::ip::make_address(options_.wsProxy), 0, Transport::WebSocket);
+    }
     const asio::ip::address wsBind =
         options_.wsBind.empty() ? bind : asio::ip::make_address(options_.wsBind);
     const tcp::endpoint t(wsBind, options_.wsPort);
@@ -185,10 +228,7 @@ void RoomServer::Accept() {
             const tcp::endpoint remote = socket.remote_endpoint(peerError);
             if (!peerError) {
                 const Peer peer{AddressOf(remote.address(), remote.port(), Transport::WebSocket), nextSession_};
-                size_t fromThere = 0;
-                for (const auto& [id, s] : sessions_)
-                    if (s->PeerOf().address.ip == peer.address.ip) ++fromThere;
-                if (sessions_.size() >= options_.wsConnections || fromThere >= options_.wsConnectionsPerAddress) {
+                if (sessions_.size() >= options_.wsConnections) {
                     log_("refused " + PeerText(peer) + ": too many connections");
                 } else {
                     auto session = std::make_shared<Session>(*this, std::move(socket), nextSession_++, alive_);
@@ -199,6 +239,13 @@ void RoomServer::Accept() {
         }
         Accept();
     });
+}
+
+size_t RoomServer::ConnectionsFrom(const std::array<uint8_t, 16>& ip) const {
+    size_t n = 0;
+    for (const auto& [id, s] : sessions_)
+        if (s->PeerOf().address.ip == ip) ++n;
+    return n;
 }
 
 void RoomServer::Gone(uint64_t id) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -23,6 +24,7 @@ namespace spaceduel {
 struct ServerOptions {
     std::string bind = "::";    // every address, IPv4 and IPv6
     std::string wsBind = "";    // the WebSocket port's, when not `bind` (a proxy's loopback)
+    std::string wsProxy = "";   // a TLS proxy's address: its X-Forwarded-For is believed
     uint16_t udpPort = 0;       // 0: a free one (the tests)
     uint16_t wsPort = 0;
     std::chrono::steady_clock::duration wsSilentFor = std::chrono::seconds(30);
@@ -51,6 +53,7 @@ private:
     void Deliver(std::vector<Outgoing>& out);
     void Opened(const std::shared_ptr<Session>& s);
     void Gone(uint64_t id);
+    size_t ConnectionsFrom(const std::array<uint8_t, 16>& ip) const;
 
     boost::asio::io_context& io_;
     ServerOptions options_;
@@ -58,6 +61,7 @@ private:
     RoomTable::Log log_;
     boost::asio::ip::udp::socket udp_;
     bool udpV4_ = false;
+    std::optional<PublicAddress> proxy_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer tick_;
     std::unordered_map<uint64_t, std::shared_ptr<Session>> sessions_;

@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--bind", options.bind, "The address to listen on")->capture_default_str();
     app.add_option("--ws-bind", options.wsBind, "The WebSocket port's address, if not --bind (the TLS proxy's side)");
+    app.add_option("--ws-proxy", options.wsProxy,
+                   "The TLS proxy's address, whose X-Forwarded-For names the page's address");
     app.add_option("--directory", directory, "Share the room table with other servers: redis://HOST:PORT");
     app.add_option("--name", name, "How players reach this server, told to guests that asked another one")
         ->check([](const std::string& s) {

@@ -90,13 +90,20 @@ private:
 class WsClient {
 public:
     // `receiveBuffer`: a small one makes a client that reads slowly.
-    explicit WsClient(uint16_t port, int receiveBuffer = 0) : ws_(io_) {
+    // `forwardedFor`: the header a TLS proxy would add.
+    explicit WsClient(uint16_t port, int receiveBuffer = 0, const std::string& forwardedFor = "") : ws_(io_) {
         namespace asio = boost::asio;
         auto& socket = ws_.next_layer();
         socket.open(asio::ip::tcp::v4());
         if (receiveBuffer > 0) socket.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
         socket.connect({asio::ip::make_address("127.0.0.1"), port});
-        ws_.handshake("127.0.0.1", "/");
+        if (!forwardedFor.empty()) {
+            ws_.set_option(boost::beast::websocket::stream_base::decorator(
+                [forwardedFor](boost::beast::websocket::request_type& r) { r.set("X-Forwarded-For", forwardedFor); }));
+        }
+        boost::beast::error_code refused;
+        ws_.handshake("127.0.0.1", "/", refused);
+        closed_ = static_cast<bool>(refused);
         ws_.binary(true);
     }
     void Send(const RoomMessage& m) { SendBytes(EncodeRoomMessage(m)); }
@@ -145,6 +152,7 @@ public:
         }
         return std::nullopt;
     }
+    // The server closed the connection (or never took it).
     bool Closed() const { return closed_; }
 
 private:

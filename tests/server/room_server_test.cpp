@@ -273,6 +273,38 @@ TEST(RoomServer, HostileClientsLeaveARunningRoomUntouched) {
     EXPECT_EQ(WatchUdp(*watcher, seen, 20000).size(), 20000u);
 }
 
+// Behind a TLS proxy every page comes from the proxy: the address it
+// forwards for is the one that counts, and only from the proxy.
+TEST(RoomServer, BehindATrustedProxyThePagesOwnAddressCounts) {
+    ServerOptions options = LoopbackServer::Options();
+    options.wsProxy = "127.0.0.1";
+    options.wsConnectionsPerAddress = 2;
+    LoopbackServer behind(options);
+    WsClient first(behind.WsPort(), 0, "10.1.1.1, 203.0.113.9");
+    first.Send(MakeRoomRequest{});
+    ASSERT_TRUE(first.Await<RoomMadeReply>(2000).has_value());
+    EXPECT_TRUE(behind.Logged("made by ws 203.0.113.9:"));
+    WsClient second(behind.WsPort(), 0, "203.0.113.9");
+    WsClient third(behind.WsPort(), 0, "203.0.113.9");
+    EXPECT_FALSE(third.Receive(2000).has_value());
+    EXPECT_TRUE(third.Closed());
+    EXPECT_TRUE(behind.Logged("dropped ws 203.0.113.9:"));
+    WsClient elsewhere(behind.WsPort(), 0, "198.51.100.7");
+    elsewhere.Send(MakeRoomRequest{});
+    EXPECT_TRUE(elsewhere.Await<RoomMadeReply>(2000).has_value());
+    WsClient forged(behind.WsPort(), 0, "not an address");
+    EXPECT_FALSE(forged.Receive(2000).has_value());
+    EXPECT_TRUE(forged.Closed());
+
+    // Without a trusted proxy, the header is anybody's word: not taken.
+    LoopbackServer open;
+    WsClient claims(open.WsPort(), 0, "203.0.113.9");
+    claims.Send(MakeRoomRequest{});
+    ASSERT_TRUE(claims.Await<RoomMadeReply>(2000).has_value());
+    EXPECT_TRUE(open.Logged("made by ws 127.0.0.1:"));
+    EXPECT_FALSE(open.Logged("203.0.113.9"));
+}
+
 TEST(RoomServer, ASeatComesBackOnANewSocketWithItsToken) {
     LoopbackServer server;
     Pair p = Meet(server);
