@@ -4,6 +4,10 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
 #include <deque>
 
 namespace spaceduel {
@@ -28,17 +32,17 @@ PublicAddress AddressOf(const asio::ip::address& ip, uint16_t port, Transport tr
     return a;
 }
 
-// Where a reply goes, in the socket's own family: an IPv4 socket takes the
-// IPv4 address inside a mapped one.
-udp::endpoint UdpEndpoint(const PublicAddress& a, bool v4) {
-    asio::ip::address_v6::bytes_type bytes;
-    std::copy(a.ip.begin(), a.ip.end(), bytes.begin());
-    const asio::ip::address_v6 v6(bytes);
-    if (v4 && v6.is_v4_mapped()) return {asio::ip::make_address_v4(asio::ip::v4_mapped, v6), a.port};
-    return {v6, a.port};
-}
-
 }  // namespace
+
+// Datagrams come and go in batches, one system call for many, so a busy
+// server spends its time on rooms rather than on calls.
+struct RoomServer::UdpBatch {
+    static constexpr int kSize = 64;
+    std::array<std::array<uint8_t, kMaxMessageBytes + 1>, kSize> buffers;
+    std::array<sockaddr_storage, kSize> names;
+    std::array<iovec, kSize> iov;
+    std::array<mmsghdr, kSize> headers;
+};
 
 // One WebSocket connection: binary messages in, a bounded queue out.
 class RoomServer::Session : public std::enable_shared_from_this<Session> {
@@ -173,7 +177,9 @@ RoomServer::RoomServer(asio::io_context& io, ServerOptions options, RoomDirector
       log_(log),
       udp_(io),
       acceptor_(io),
-      tick_(io) {
+      tick_(io),
+      in_(std::make_unique<UdpBatch>()),
+      out_batch_(std::make_unique<UdpBatch>()) {
     const asio::ip::address bind = asio::ip::make_address(options_.bind);
     const udp::endpoint u(bind, options_.udpPort);
     udp_.open(u.protocol());
@@ -202,19 +208,67 @@ RoomServer::~RoomServer() { alive_.reset(); }
 uint16_t RoomServer::UdpPort() const { return udp_.local_endpoint().port(); }
 uint16_t RoomServer::WsPort() const { return acceptor_.local_endpoint().port(); }
 
+namespace {
+
+PublicAddress AddressOfName(const sockaddr_storage& name) {
+    PublicAddress a;
+    if (name.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(name);
+        a.ip[10] = a.ip[11] = 0xff;
+        std::memcpy(a.ip.data() + 12, &v4.sin_addr, 4);
+        a.port = ntohs(v4.sin_port);
+    } else {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(name);
+        std::memcpy(a.ip.data(), &v6.sin6_addr, 16);
+        a.port = ntohs(v6.sin6_port);
+    }
+    return a;
+}
+
+socklen_t NameOf(const PublicAddress& a, bool v4, sockaddr_storage& name) {
+    name = {};
+    const bool mapped = std::all_of(a.ip.begin(), a.ip.begin() + 10, [](uint8_t b) { return b == 0; }) &&
+                        a.ip[10] == 0xff && a.ip[11] == 0xff;
+    if (v4) {
+        auto& v = reinterpret_cast<sockaddr_in&>(name);
+        v.sin_family = AF_INET;
+        if (mapped) std::memcpy(&v.sin_addr, a.ip.data() + 12, 4);  // else unsendable: 0.0.0.0
+        v.sin_port = htons(a.port);
+        return sizeof v;
+    }
+    auto& v = reinterpret_cast<sockaddr_in6&>(name);
+    v.sin6_family = AF_INET6;
+    std::memcpy(&v.sin6_addr, a.ip.data(), 16);
+    v.sin6_port = htons(a.port);
+    return sizeof v;
+}
+
+}  // namespace
+
 void RoomServer::ReceiveUdp() {
     udp_.async_wait(udp::socket::wait_read, [this, alive = std::weak_ptr<bool>(alive_)](beast::error_code ec) {
         if (alive.expired() || ec) return;
-        uint8_t buffer[kMaxMessageBytes + 1];
-        for (int n = 0; n < 256; ++n) {
-            udp::endpoint from;
-            beast::error_code rec;
-            const size_t size = udp_.receive_from(asio::buffer(buffer), from, 0, rec);
-            if (rec == asio::error::would_block) break;
-            if (rec) continue;
-            const Peer peer{AddressOf(from.address(), from.port(), Transport::Udp), 0};
-            table_.Receive(peer, {buffer, size}, std::chrono::steady_clock::now(), out_);
+        UdpBatch& b = *in_;
+        for (int round = 0; round < 16; ++round) {
+            for (int i = 0; i < UdpBatch::kSize; ++i) {
+                b.iov[i] = {b.buffers[i].data(), b.buffers[i].size()};
+                b.headers[i] = {};
+                b.headers[i].msg_hdr.msg_name = &b.names[i];
+                b.headers[i].msg_hdr.msg_namelen = sizeof b.names[i];
+                b.headers[i].msg_hdr.msg_iov = &b.iov[i];
+                b.headers[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int got = ::recvmmsg(udp_.native_handle(), b.headers.data(), UdpBatch::kSize, MSG_DONTWAIT, nullptr);
+            if (got <= 0) break;
+            const auto now = std::chrono::steady_clock::now();
+            for (int i = 0; i < got; ++i) {
+                // A datagram past the largest message is cut short: refused whole.
+                const size_t size = (b.headers[i].msg_hdr.msg_flags & MSG_TRUNC) ? b.buffers[i].size() : b.headers[i].msg_len;
+                const Peer peer{AddressOfName(b.names[i]), 0};
+                table_.Receive(peer, {b.buffers[i].data(), size}, now, out_);
+            }
             Deliver(out_);
+            if (got < UdpBatch::kSize) break;
         }
         ReceiveUdp();
     });
@@ -275,14 +329,33 @@ void RoomServer::Tick() {
 }
 
 void RoomServer::Deliver(std::vector<Outgoing>& out) {
+    UdpBatch& b = *out_batch_;
+    int queued = 0;
+    const auto flush = [&] {
+        // A full socket buffer loses the rest, as the network may.
+        for (int sent = 0; sent < queued;) {
+            const int n = ::sendmmsg(udp_.native_handle(), b.headers.data() + sent, queued - sent, MSG_DONTWAIT);
+            if (n <= 0) break;
+            sent += n;
+        }
+        queued = 0;
+    };
     for (Outgoing& o : out) {
         if (o.to.address.transport == Transport::Udp) {
-            beast::error_code ignored;  // a full socket buffer loses the datagram, as the network may
-            udp_.send_to(asio::buffer(o.bytes), UdpEndpoint(o.to.address, udpV4_), 0, ignored);
+            b.iov[queued] = {o.bytes.data(), o.bytes.size()};
+            b.headers[queued] = {};
+            b.headers[queued].msg_hdr.msg_name = &b.names[queued];
+            b.headers[queued].msg_hdr.msg_namelen = NameOf(o.to.address, udpV4_, b.names[queued]);
+            b.headers[queued].msg_hdr.msg_iov = &b.iov[queued];
+            b.headers[queued].msg_hdr.msg_iovlen = 1;
+            if (++queued == UdpBatch::kSize) flush();
         } else if (const auto it = sessions_.find(o.to.connection); it != sessions_.end()) {
+            // Dropping a slow session delivers too, through this same batch.
+            flush();
             it->second->Send(std::move(o.bytes));
         }
     }
+    flush();
     out.clear();
 }
 

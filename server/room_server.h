@@ -47,6 +47,7 @@ public:
 
 private:
     class Session;
+    struct UdpBatch;
     void ReceiveUdp();
     void Accept();
     void Tick();
@@ -67,6 +68,7 @@ private:
     std::unordered_map<uint64_t, std::shared_ptr<Session>> sessions_;
     uint64_t nextSession_ = 1;
     std::vector<Outgoing> out_;
+    std::unique_ptr<UdpBatch> in_, out_batch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

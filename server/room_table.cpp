@@ -284,16 +284,22 @@ void RoomTable::Stay(Room& room, int role, std::vector<Outgoing>& out) {
 void RoomTable::Record(Room& room, int role, const RecordRequest& m, std::vector<Outgoing>& out) {
     const size_t size = room.stream.size();
     const size_t end = size_t{m.offset} + m.payload.size();
+    Seat& seat = room.seats[role];
     if (m.offset <= size && end > size) {
         if (end > rules_.maxStreamBytes) {
-            return Refuse(room.seats[role].peer, RefusedReason::TooLong, "more stream for " + CodeText(room.code), out);
+            return Refuse(seat.peer, RefusedReason::TooLong, "more stream for " + CodeText(room.code), out);
         }
         room.stream.insert(room.stream.end(), m.payload.begin() + static_cast<std::ptrdiff_t>(size - m.offset),
                            m.payload.end());
         for (Watcher& w : room.watchers)
             if (w.confirmed && w.sent == size) SendStream(room, w, static_cast<uint32_t>(size), out);
     }
-    Send(room.seats[role].peer, RecordedReply{static_cast<uint32_t>(room.stream.size())}, out);
+    // A piece that landed where its sender thought is acknowledged a few
+    // times a second, all together; any other at once, so the sender knows
+    // where the stream stands.
+    if (m.offset == size && now_ - seat.lastAck < rules_.recordAckEvery) return;
+    seat.lastAck = now_;
+    Send(seat.peer, RecordedReply{static_cast<uint32_t>(room.stream.size())}, out);
 }
 
 void RoomTable::SendStream(Room& room, Watcher& w, uint32_t from, std::vector<Outgoing>& out) {

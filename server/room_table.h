@@ -48,6 +48,8 @@ struct RoomRules {
     size_t maxRooms = 100000;
     size_t maxWatchersPerRoom = 32;
     size_t maxStreamBytes = kMaxStreamBytes;
+    // How often a seat recording in order is told how far the stream is.
+    std::chrono::steady_clock::duration recordAckEvery = std::chrono::milliseconds(200);
     // How many stream pieces one read brings.
     size_t piecesPerRead = 16;
     // Per address: rooms made, and seats or watches asked for by code.
@@ -86,6 +88,7 @@ private:
         bool confirmed = false;
         bool reachable = true;
         Clock::time_point lastHeard;
+        Clock::time_point lastAck;
     };
     struct Watcher {
         RoomToken token{};

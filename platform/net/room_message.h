@@ -147,7 +147,9 @@ struct RelayedReply {
     std::vector<uint8_t> payload;
     bool operator==(const RelayedReply&) const = default;
 };
-// How much of the stream the server holds now.
+// How much of the stream the server holds now: at once after a piece that
+// did not land at the stream's end, else a few times a second. A sender
+// sends again from there what it has not seen taken for a while.
 struct RecordedReply {
     uint32_t size = 0;
     bool operator==(const RecordedReply&) const = default;

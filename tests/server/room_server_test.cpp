@@ -129,20 +129,32 @@ TEST(RoomServer, AWebSocketClientMeetsAUdpClient) {
     EXPECT_EQ(atPage->payload, (std::vector<uint8_t>{9, 9}));
 }
 
-// The host records in pieces, waiting for each to be taken, as a player
-// sends the agreed stream.
+// The host records in pieces, a few ahead of what the server has taken,
+// and sends again from there when the server's word stops coming, as a
+// player sends the agreed stream.
 std::vector<uint8_t> RecordStream(RoomClient& host, size_t bytes, uint32_t from = 0) {
     std::mt19937 random(static_cast<unsigned>(bytes + from));
     std::vector<uint8_t> stream(bytes);
     for (uint8_t& b : stream) b = static_cast<uint8_t>(random());
-    uint32_t held = from;
+    uint32_t held = from, sent = from;
     const uint32_t end = from + static_cast<uint32_t>(bytes);
     const auto deadline = Clock::now() + std::chrono::seconds(5);
+    auto progress = Clock::now();
     while (held < end && Clock::now() < deadline) {
-        const size_t n = std::min<size_t>(300, end - held);
-        host.Record(held, std::span(stream).subspan(held - from, n));
-        for (const RoomMessage& m : host.Service(20))
-            if (const auto* r = std::get_if<RecordedReply>(&m)) held = std::max(held, r->size);
+        if (sent < end && sent - held < 4800) {
+            const size_t n = std::min<size_t>(300, end - sent);
+            host.Record(sent, std::span(stream).subspan(sent - from, n));
+            sent += static_cast<uint32_t>(n);
+        }
+        for (const RoomMessage& m : host.Service(sent < end ? 0 : 20))
+            if (const auto* r = std::get_if<RecordedReply>(&m); r && r->size > held) {
+                held = r->size;
+                progress = Clock::now();
+            }
+        if (Clock::now() - progress > std::chrono::milliseconds(300)) {
+            sent = held;
+            progress = Clock::now();
+        }
     }
     EXPECT_EQ(held, end);
     return stream;

@@ -218,6 +218,21 @@ TEST_F(RoomTableTest, ALateWatcherGetsTheStreamFromTheStartThenLiveAndCannotSend
     EXPECT_EQ(RefusalIn(To(Send(Udp(4, 7000), ReadRequest{token, 0}), Udp(4, 7000))), RefusedReason::NotYours);
 }
 
+TEST_F(RoomTableTest, PiecesInOrderAreAcknowledgedAFewTimesASecondOthersAtOnce) {
+    const Seated host = Host(Udp(1, 5000));
+    auto acks = [&](uint32_t offset) {
+        return To(Send(host.peer, RecordRequest{host.token, offset, std::vector<uint8_t>(10, 1)}), host.peer);
+    };
+    EXPECT_EQ(First<RecordedReply>(acks(0)), std::optional(RecordedReply{10}));
+    EXPECT_FALSE(First<RecordedReply>(acks(10)).has_value());
+    EXPECT_FALSE(First<RecordedReply>(acks(20)).has_value());
+    // Sent again (it thought a piece lost), and sent past a gap: told at once.
+    EXPECT_EQ(First<RecordedReply>(acks(10)), std::optional(RecordedReply{30}));
+    EXPECT_EQ(First<RecordedReply>(acks(50)), std::optional(RecordedReply{30}));
+    now += rules.recordAckEvery;
+    EXPECT_EQ(First<RecordedReply>(acks(30)), std::optional(RecordedReply{40}));
+}
+
 TEST_F(RoomTableTest, ASeatComesBackFromANewAddressWithItsTokenWithinTwentySeconds) {
     const Seated host = Host(Udp(1, 5000));
     const Seated guest = Guest(Udp(2, 6000), host.code);
