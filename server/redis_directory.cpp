@@ -84,7 +84,8 @@ RedisDirectory::Reply RedisDirectory::Command(const std::vector<std::string>& ar
         argv.push_back(a.data());
         lengths.push_back(a.size());
     }
-    auto* r = static_cast<redisReply*>(redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+    auto* r = static_cast<redisReply*>(
+        redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()));
     if (!r) {
         log_(std::string("the room directory failed: ") + context_->errstr);
         redisFree(context_);

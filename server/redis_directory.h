@@ -6,9 +6,9 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/room_directory.h"
 

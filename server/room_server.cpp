@@ -190,8 +190,7 @@ RoomServer::RoomServer(asio::io_context& io, ServerOptions options, RoomDirector
     if (!options_.wsProxy.empty()) {
         proxy_ = AddressOf(asio::ip::make_address(options_.wsProxy), 0, Transport::WebSocket);
     }
-    const asio::ip::address wsBind =
-        options_.wsBind.empty() ? bind : asio::ip::make_address(options_.wsBind);
+    const asio::ip::address wsBind = options_.wsBind.empty() ? bind : asio::ip::make_address(options_.wsBind);
     const tcp::endpoint t(wsBind, options_.wsPort);
     acceptor_.open(t.protocol());
     if (wsBind.is_v6()) acceptor_.set_option(asio::ip::v6_only(false));
@@ -263,7 +262,8 @@ void RoomServer::ReceiveUdp() {
             const auto now = std::chrono::steady_clock::now();
             for (int i = 0; i < got; ++i) {
                 // A datagram past the largest message is cut short: refused whole.
-                const size_t size = (b.headers[i].msg_hdr.msg_flags & MSG_TRUNC) ? b.buffers[i].size() : b.headers[i].msg_len;
+                const size_t size =
+                    (b.headers[i].msg_hdr.msg_flags & MSG_TRUNC) ? b.buffers[i].size() : b.headers[i].msg_len;
                 const Peer peer{AddressOfName(b.names[i]), 0};
                 table_.Receive(peer, {b.buffers[i].data(), size}, now, out_);
             }

@@ -22,10 +22,10 @@
 namespace spaceduel {
 
 struct ServerOptions {
-    std::string bind = "::";    // every address, IPv4 and IPv6
-    std::string wsBind = "";    // the WebSocket port's, when not `bind` (a proxy's loopback)
-    std::string wsProxy = "";   // a TLS proxy's address: its X-Forwarded-For is believed
-    uint16_t udpPort = 0;       // 0: a free one (the tests)
+    std::string bind = "::";   // every address, IPv4 and IPv6
+    std::string wsBind = "";   // the WebSocket port's, when not `bind` (a proxy's loopback)
+    std::string wsProxy = "";  // a TLS proxy's address: its X-Forwarded-For is believed
+    uint16_t udpPort = 0;      // 0: a free one (the tests)
     uint16_t wsPort = 0;
     std::chrono::steady_clock::duration wsSilentFor = std::chrono::seconds(30);
     std::chrono::steady_clock::duration wsHandshakeFor = std::chrono::seconds(5);

@@ -22,8 +22,8 @@ bool Confirmed(const Peer& peer) {
 std::string PeerText(const Peer& peer) {
     const auto& ip = peer.address.ip;
     char text[64];
-    const bool mapped = std::all_of(ip.begin(), ip.begin() + 10, [](uint8_t b) { return b == 0; }) && ip[10] == 0xff &&
-                        ip[11] == 0xff;
+    const bool mapped =
+        std::all_of(ip.begin(), ip.begin() + 10, [](uint8_t b) { return b == 0; }) && ip[10] == 0xff && ip[11] == 0xff;
     const char* kind = peer.address.transport == Transport::Udp ? "udp" : "ws";
     if (mapped) {
         std::snprintf(text, sizeof text, "%s %u.%u.%u.%u:%u", kind, ip[12], ip[13], ip[14], ip[15], peer.address.port);
@@ -142,7 +142,8 @@ void RoomTable::Receive(const Peer& from, std::span<const uint8_t> bytes, Clock:
                     Stay(*room, role, out);
                 } else if constexpr (std::is_same_v<T, RelayRequest>) {
                     Seat& other = room->seats[1 - role];
-                    if (other.held && other.confirmed && other.reachable) Send(other.peer, RelayedReply{m.payload}, out);
+                    if (other.held && other.confirmed && other.reachable)
+                        Send(other.peer, RelayedReply{m.payload}, out);
                 } else if constexpr (std::is_same_v<T, RecordRequest>) {
                     Record(*room, role, m, out);
                 } else {
@@ -251,7 +252,8 @@ RoomTable::Seat* RoomTable::SeatFor(const Peer& from, const RoomToken& token, co
     // The seat's player is back from somewhere else (a new line, a new
     // mapping on its router): it moves once that address shows it receives.
     const AddressProof proof = ProofFor(token, from);
-    if (!Confirmed(from) && (!stay || !stay->proof || sodium_memcmp(stay->proof->data(), proof.data(), kProofBytes) != 0)) {
+    if (!Confirmed(from) &&
+        (!stay || !stay->proof || sodium_memcmp(stay->proof->data(), proof.data(), kProofBytes) != 0)) {
         Send(from, ProveAddressReply{proof}, out);
         return nullptr;
     }
@@ -320,8 +322,8 @@ void RoomTable::Read(const Peer& from, const ReadRequest& m, Clock::time_point n
         return Refuse(from, RefusedReason::NotYours, "a read without a watcher's token", out);
     }
     Room& room = rooms_.at(holder->second.code);
-    const auto w = std::find_if(room.watchers.begin(), room.watchers.end(),
-                                [&](const Watcher& x) { return x.token == m.token; });
+    const auto w =
+        std::find_if(room.watchers.begin(), room.watchers.end(), [&](const Watcher& x) { return x.token == m.token; });
     if (w == room.watchers.end() || !(w->peer == from)) {
         return Refuse(from, RefusedReason::NotYours, "a watcher's token from another address", out);
     }

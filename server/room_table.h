@@ -41,7 +41,7 @@ struct Outgoing {
 };
 
 struct RoomRules {
-    std::chrono::steady_clock::duration unusedFor = std::chrono::minutes(10);  // a room ends
+    std::chrono::steady_clock::duration unusedFor = std::chrono::minutes(10);    // a room ends
     std::chrono::steady_clock::duration seatHeldFor = std::chrono::seconds(20);  // a silent seat is lost
     std::chrono::steady_clock::duration watcherHeldFor = std::chrono::seconds(20);
     std::chrono::steady_clock::duration refreshEvery = std::chrono::minutes(1);  // the directory's entry

@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
                 if (c <= ' ' || c >= 127) return std::string("must be printable, without spaces");
             return std::string();
         });
-    app.add_option("--max-rooms", rules.maxRooms, "The most rooms at once")->capture_default_str()->check(
-        CLI::Range(size_t{1}, size_t{10000000}));
+    app.add_option("--max-rooms", rules.maxRooms, "The most rooms at once")
+        ->capture_default_str()
+        ->check(CLI::Range(size_t{1}, size_t{10000000}));
     app.set_version_flag("--version", std::string("spaceduel-server ") + SPACEDUEL_VERSION);
     CLI11_PARSE(app, argc, argv);
 
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
         server = std::make_unique<RoomServer>(io, options, *table, rules, LogLine);
     } catch (const std::exception& e) {
         std::cerr << "spaceduel-server: cannot listen on " << options.bind << " (UDP " << options.udpPort
-                  << ", WebSocket " << (options.wsBind.empty() ? options.bind : options.wsBind) << " "
-                  << options.wsPort << "): " << e.what() << "\n";
+                  << ", WebSocket " << (options.wsBind.empty() ? options.bind : options.wsBind) << " " << options.wsPort
+                  << "): " << e.what() << "\n";
         return 1;
     }
     boost::asio::signal_set stop(io, SIGINT, SIGTERM);

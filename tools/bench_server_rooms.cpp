@@ -29,7 +29,9 @@ namespace {
 using namespace spaceduel;
 using Clock = std::chrono::steady_clock;
 
-int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 struct Side {
     int fd = -1;
@@ -103,14 +105,17 @@ bool Setup(std::vector<Room>& rooms, const sockaddr_in& server) {
             s.other.sin_port = htons(t->other.port);
         }
     };
-    return phase(made, [&](Room& r) { SendTo(r.sides[0].fd, server, EncodeRoomMessage(MakeRoomRequest{})); }, take) &&
-           phase(joined, [&](Room& r) { SendTo(r.sides[1].fd, server, EncodeRoomMessage(JoinRoomRequest{r.code})); },
-                 take) &&
-           phase(met,
-                 [&](Room& r) {
-                     for (Side& s : r.sides) SendTo(s.fd, server, EncodeRoomMessage(StayRequest{s.token, std::nullopt}));
-                 },
-                 take);
+    return phase(
+               made, [&](Room& r) { SendTo(r.sides[0].fd, server, EncodeRoomMessage(MakeRoomRequest{})); }, take) &&
+           phase(
+               joined, [&](Room& r) { SendTo(r.sides[1].fd, server, EncodeRoomMessage(JoinRoomRequest{r.code})); },
+               take) &&
+           phase(
+               met,
+               [&](Room& r) {
+                   for (Side& s : r.sides) SendTo(s.fd, server, EncodeRoomMessage(StayRequest{s.token, std::nullopt}));
+               },
+               take);
 }
 
 struct Figures {
@@ -244,6 +249,7 @@ int main(int argc, char** argv) {
         return delays.empty() ? 0.0 : delays[std::min(delays.size() - 1, static_cast<size_t>(q * delays.size()))] / 1e6;
     };
     std::printf("sent %llu received %llu p50_ms %.3f p99_ms %.3f max_ms %.3f\n", static_cast<unsigned long long>(sent),
-                static_cast<unsigned long long>(received), at(0.5), at(0.99), delays.empty() ? 0.0 : delays.back() / 1e6);
+                static_cast<unsigned long long>(received), at(0.5), at(0.99),
+                delays.empty() ? 0.0 : delays.back() / 1e6);
     return 0;
 }

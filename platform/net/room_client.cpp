@@ -134,8 +134,8 @@ std::vector<RoomMessage> RoomClient::Service(int waitMs) {
         const ssize_t size = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &n);
         if (size < 0) break;
         const std::span<const uint8_t> bytes(buffer, static_cast<size_t>(size));
-        const bool fromServer = std::memcmp(&from.sin6_addr, &server_.sin6_addr, 16) == 0 &&
-                                from.sin6_port == server_.sin6_port;
+        const bool fromServer =
+            std::memcmp(&from.sin6_addr, &server_.sin6_addr, 16) == 0 && from.sin6_port == server_.sin6_port;
         if (!fromServer) {
             direct_.emplace_back(bytes.begin(), bytes.end());
             continue;

@@ -95,9 +95,8 @@ private:
 };
 
 bool ValidCode(const RoomCode& code) {
-    return std::all_of(code.begin(), code.end(), [](char c) {
-        return c != '\0' && std::strchr(kRoomCodeAlphabet, c) != nullptr;
-    });
+    return std::all_of(code.begin(), code.end(),
+                       [](char c) { return c != '\0' && std::strchr(kRoomCodeAlphabet, c) != nullptr; });
 }
 
 }  // namespace

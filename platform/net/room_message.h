@@ -172,22 +172,22 @@ struct ElsewhereReply {
     bool operator==(const ElsewhereReply&) const = default;
 };
 enum class RefusedReason : uint8_t {
-    NoSuchRoom = 1,    // a wrong code, or a room that expired
-    RoomFull = 2,      // both seats are taken, or no more watchers
-    TooMany = 3,       // this address asked too often
-    NotYours = 4,      // an unknown token, or a watcher's where a seat's is needed
-    TooLong = 5,       // the room's stream is full
-    ServerFull = 6,    // no more rooms here
+    NoSuchRoom = 1,  // a wrong code, or a room that expired
+    RoomFull = 2,    // both seats are taken, or no more watchers
+    TooMany = 3,     // this address asked too often
+    NotYours = 4,    // an unknown token, or a watcher's where a seat's is needed
+    TooLong = 5,     // the room's stream is full
+    ServerFull = 6,  // no more rooms here
 };
 struct RefusedReply {
     RefusedReason reason = RefusedReason::NoSuchRoom;
     bool operator==(const RefusedReply&) const = default;
 };
 
-using RoomMessage = std::variant<MakeRoomRequest, JoinRoomRequest, WatchRoomRequest, StayRequest, RelayRequest,
-                                 RecordRequest, ReadRequest, ByeRequest, RoomMadeReply, JoinedReply, WatchingReply,
-                                 MetReply, WaitingReply, ProveAddressReply, RelayedReply, RecordedReply, StreamReply,
-                                 GoneReply, ElsewhereReply, RefusedReply>;
+using RoomMessage =
+    std::variant<MakeRoomRequest, JoinRoomRequest, WatchRoomRequest, StayRequest, RelayRequest, RecordRequest,
+                 ReadRequest, ByeRequest, RoomMadeReply, JoinedReply, WatchingReply, MetReply, WaitingReply,
+                 ProveAddressReply, RelayedReply, RecordedReply, StreamReply, GoneReply, ElsewhereReply, RefusedReply>;
 
 std::vector<uint8_t> EncodeRoomMessage(const RoomMessage& message);
 std::optional<RoomMessage> DecodeRoomMessage(std::span<const uint8_t> bytes);

@@ -29,8 +29,7 @@ public:
         o.bind = "127.0.0.1";
         return o;
     }
-    explicit LoopbackServer(ServerOptions options = Options(), RoomRules rules = {},
-                            RoomDirectory* directory = nullptr)
+    explicit LoopbackServer(ServerOptions options = Options(), RoomRules rules = {}, RoomDirectory* directory = nullptr)
         : work_(boost::asio::make_work_guard(io_)) {
         server_ = std::make_unique<RoomServer>(io_, options, directory ? *directory : local_, rules,
                                                [this](const std::string& line) {
@@ -57,8 +56,12 @@ public:
         boost::asio::post(io_, [&task] { task(); });
         return answer.get();
     }
-    size_t Rooms() { return Ask([](RoomServer& s) { return s.Rooms(); }); }
-    size_t WsSessions() { return Ask([](RoomServer& s) { return s.WsSessions(); }); }
+    size_t Rooms() {
+        return Ask([](RoomServer& s) { return s.Rooms(); });
+    }
+    size_t WsSessions() {
+        return Ask([](RoomServer& s) { return s.WsSessions(); });
+    }
 
     bool Logged(const std::string& part) {
         std::lock_guard lock(mutex_);
@@ -124,8 +127,10 @@ public:
             reading_ = true;
             ws_.async_read(buffer_, [this](boost::beast::error_code ec, size_t) {
                 reading_ = false;
-                if (ec) closed_ = true;
-                else got_ = true;
+                if (ec)
+                    closed_ = true;
+                else
+                    got_ = true;
             });
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -134,8 +139,7 @@ public:
         if (!got_) return std::nullopt;
         got_ = false;
         const auto data = buffer_.cdata();
-        std::optional<RoomMessage> m =
-            DecodeRoomMessage({static_cast<const uint8_t*>(data.data()), data.size()});
+        std::optional<RoomMessage> m = DecodeRoomMessage({static_cast<const uint8_t*>(data.data()), data.size()});
         buffer_.consume(buffer_.size());
         return m;
     }
@@ -143,9 +147,8 @@ public:
     std::optional<T> Await(int ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
-            const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  end - std::chrono::steady_clock::now())
-                                                  .count());
+            const int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
             if (std::optional<RoomMessage> m = Receive(std::max(1, left)))
                 if (const T* t = std::get_if<T>(&*m)) return *t;
             if (closed_) break;

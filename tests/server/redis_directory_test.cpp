@@ -28,11 +28,16 @@ TEST(RedisAddress, TakesOnlyARedisUrlWithAHostAndAPort) {
         int port;
     };
     const Case cases[] = {
-        {"redis://10.0.0.5:6380", "10.0.0.5", 6380}, {"redis://rooms.example.org", "rooms.example.org", 6379},
-        {"redis://[::1]:7000/", "::1", 7000},        {"redis://host:0", nullptr, 0},
-        {"redis://host:70000", nullptr, 0},          {"redis://host:", nullptr, 0},
-        {"redis://:6379", nullptr, 0},               {"http://host:6379", nullptr, 0},
-        {"redis://user@host:6379", nullptr, 0},      {"redis://host:12ab", nullptr, 0},
+        {"redis://10.0.0.5:6380", "10.0.0.5", 6380},
+        {"redis://rooms.example.org", "rooms.example.org", 6379},
+        {"redis://[::1]:7000/", "::1", 7000},
+        {"redis://host:0", nullptr, 0},
+        {"redis://host:70000", nullptr, 0},
+        {"redis://host:", nullptr, 0},
+        {"redis://:6379", nullptr, 0},
+        {"http://host:6379", nullptr, 0},
+        {"redis://user@host:6379", nullptr, 0},
+        {"redis://host:12ab", nullptr, 0},
     };
     for (const Case& c : cases) {
         const std::optional<RedisAddress> a = ParseRedisAddress(c.text);
@@ -62,8 +67,9 @@ public:
         char scratch[] = "/tmp/spaceduel-redis-XXXXXX";
         dir_ = ::mkdtemp(scratch);
         const std::string port = std::to_string(port_);
-        std::vector<std::string> args = {"redis-server", "--port", port, "--bind", "127.0.0.1", "--dir", dir_,
-                                         "--save", "", "--appendonly", "no", "--logfile", dir_ + "/redis.log"};
+        std::vector<std::string> args = {
+            "redis-server", "--port", port,        "--bind",           "127.0.0.1", "--dir", dir_, "--save", "",
+            "--appendonly", "no",     "--logfile", dir_ + "/redis.log"};
         std::vector<char*> argv;
         for (std::string& s : args) argv.push_back(s.data());
         argv.push_back(nullptr);

@@ -54,8 +54,8 @@ TEST(RoomMessage, EachKindComesBackWhole) {
 // The first requests are exactly padded, so the answers fit inside them.
 TEST(RoomMessage, FirstRequestsArePaddedAndAnswersFitInside) {
     const RoomCode code = *ParseRoomCode("ABCDEF");
-    for (const RoomMessage& m : {RoomMessage{MakeRoomRequest{}}, RoomMessage{JoinRoomRequest{code}},
-                                 RoomMessage{WatchRoomRequest{code}}})
+    for (const RoomMessage& m :
+         {RoomMessage{MakeRoomRequest{}}, RoomMessage{JoinRoomRequest{code}}, RoomMessage{WatchRoomRequest{code}}})
         EXPECT_EQ(EncodeRoomMessage(m).size(), kRequestBytes);
     PublicAddress a;
     for (const RoomMessage& m :
@@ -87,16 +87,16 @@ TEST(RoomMessage, MalformedBytesDecodeToNothing) {
         {0xff},
         shortJoin,
         longJoin,
-        With(join, 1, 'O'),           // a look-alike is no code sign
-        With(join, 40, 1),            // the padding is zero
+        With(join, 1, 'O'),  // a look-alike is no code sign
+        With(join, 40, 1),   // the padding is zero
         oversized,
         emptyRelay,
-        With(stream, 5, 11),          // a piece past the stream's end
-        {0x04, 1, 2, 3},              // a token is whole
-        {0x8c, 0},                    // no such refusal
+        With(stream, 5, 11),  // a piece past the stream's end
+        {0x04, 1, 2, 3},      // a token is whole
+        {0x8c, 0},            // no such refusal
         {0x8c, 9},
-        {0x8b, 3, 'a', ' ', 'b'},     // a server name is printable, without spaces
-        {0x84, 2},                    // there are two seats
+        {0x8b, 3, 'a', ' ', 'b'},  // a server name is printable, without spaces
+        {0x84, 2},                 // there are two seats
     };
     for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(DecodeRoomMessage(bad[i]).has_value()) << "case " << i;
 }
@@ -107,9 +107,8 @@ TEST(RoomMessage, CodesAsPlayersTypeThem) {
         const char* code;  // nullptr: not a code
     };
     const Case cases[] = {
-        {"K7M2QX", "K7M2QX"}, {"k7m-2qx", "K7M2QX"}, {" k7m 2qx ", "K7M2QX"}, {"K7M2Q", nullptr},
-        {"K7M2QXA", nullptr}, {"K7M2Q0", nullptr},   {"I7M2QX", nullptr},     {"", nullptr},
-        {"K7M2Q!", nullptr},
+        {"K7M2QX", "K7M2QX"}, {"k7m-2qx", "K7M2QX"}, {" k7m 2qx ", "K7M2QX"}, {"K7M2Q", nullptr},  {"K7M2QXA", nullptr},
+        {"K7M2Q0", nullptr},  {"I7M2QX", nullptr},   {"", nullptr},           {"K7M2Q!", nullptr},
     };
     for (const Case& c : cases) {
         const std::optional<RoomCode> code = ParseRoomCode(c.typed);

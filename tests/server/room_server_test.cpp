@@ -66,11 +66,12 @@ int RelayBothWays(Pair& p, int count) {
         p.host->Relay(b);
         p.guest->Relay(b);
     }
-    PumpUntil({p.host.get(), p.guest.get()}, [&] { return arrived == 2 * count; }, 3000,
-              [&](RoomClient&, const RoomMessage& m) {
-                  if (const auto* r = std::get_if<RelayedReply>(&m); r && r->payload.size() == 2 && r->payload[1] == 0x5a)
-                      ++arrived;
-              });
+    PumpUntil(
+        {p.host.get(), p.guest.get()}, [&] { return arrived == 2 * count; }, 3000,
+        [&](RoomClient&, const RoomMessage& m) {
+            if (const auto* r = std::get_if<RelayedReply>(&m); r && r->payload.size() == 2 && r->payload[1] == 0x5a)
+                ++arrived;
+        });
     return arrived;
 }
 
@@ -117,9 +118,11 @@ TEST(RoomServer, AWebSocketClientMeetsAUdpClient) {
 
     page.Send(RelayRequest{made->token, {1, 2, 3}});
     std::optional<RelayedReply> atWindow;
-    PumpUntil({window.get()}, [&] { return atWindow.has_value(); }, 2000, [&](RoomClient&, const RoomMessage& m) {
-        if (const auto* r = std::get_if<RelayedReply>(&m)) atWindow = *r;
-    });
+    PumpUntil(
+        {window.get()}, [&] { return atWindow.has_value(); }, 2000,
+        [&](RoomClient&, const RoomMessage& m) {
+            if (const auto* r = std::get_if<RelayedReply>(&m)) atWindow = *r;
+        });
     ASSERT_TRUE(atWindow.has_value());
     EXPECT_EQ(atWindow->payload, (std::vector<uint8_t>{1, 2, 3}));
     const uint8_t back[] = {9, 9};

@@ -185,8 +185,8 @@ TEST_F(RoomTableTest, ALateWatcherGetsTheStreamFromTheStartThenLiveAndCannotSend
         // Both seats send the same stream; the second copy is not kept twice.
         const std::span<const uint8_t> piece(stream.data() + at, 500);
         Send(host.peer, RecordRequest{host.token, at, {piece.begin(), piece.end()}});
-        const std::optional<RecordedReply> r =
-            First<RecordedReply>(To(Send(guest.peer, RecordRequest{guest.token, at, {piece.begin(), piece.end()}}), guest.peer));
+        const std::optional<RecordedReply> r = First<RecordedReply>(
+            To(Send(guest.peer, RecordRequest{guest.token, at, {piece.begin(), piece.end()}}), guest.peer));
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->size, at + 500);
     }
