@@ -63,6 +63,10 @@ RedisDirectory::~RedisDirectory() {
 }
 
 RedisDirectory::Reply RedisDirectory::Command(const std::vector<std::string>& args) {
+    // After a failure the directory is left alone for a while, so the
+    // event loop does not wait on it call after call.
+    const auto now = std::chrono::steady_clock::now();
+    if (!context_ && now < retryAt_) return {};
     if (!context_) {
         const timeval timeout{0, 500000};
         context_ = redisConnectWithTimeout(address_.host.c_str(), address_.port, timeout);
@@ -76,6 +80,7 @@ RedisDirectory::Reply RedisDirectory::Command(const std::vector<std::string>& ar
         }
         if (context_) redisFree(context_);
         context_ = nullptr;
+        retryAt_ = now + kRetryAfter;
         return {};
     }
     std::vector<const char*> argv;
@@ -87,9 +92,11 @@ RedisDirectory::Reply RedisDirectory::Command(const std::vector<std::string>& ar
     auto* r = static_cast<redisReply*>(
         redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()));
     if (!r) {
-        log_(std::string("the room directory failed: ") + context_->errstr);
+        if (!warned_) log_(std::string("the room directory failed: ") + context_->errstr);
+        warned_ = true;
         redisFree(context_);
         context_ = nullptr;
+        retryAt_ = now + kRetryAfter;
         return {};
     }
     if (warned_) log_("the room directory answers again");

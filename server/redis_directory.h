@@ -2,8 +2,9 @@
 // The room directory shared by servers side by side, in Redis: one key a
 // room, naming the server that keeps it, that lapses unless refreshed. A
 // directory that cannot be reached makes no rooms (a code could then be
-// taken twice) and finds none elsewhere; it is tried again at the next call.
+// taken twice) and finds none elsewhere; it is tried again two seconds on.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,7 +44,9 @@ private:
     RedisAddress address_;
     std::string self_;
     Log log_;
+    static constexpr std::chrono::seconds kRetryAfter{2};
     redisContext* context_ = nullptr;
+    std::chrono::steady_clock::time_point retryAt_{};
     bool warned_ = false;
 };
 

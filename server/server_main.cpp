@@ -55,7 +55,22 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(size_t{1}, size_t{10000000}));
     app.set_version_flag("--version", std::string("spaceduel-server ") + SPACEDUEL_VERSION);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << "\n";
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        // CLI11's words may quote the argument: one bounded, printable line.
+        std::string what = std::string(error.what()).substr(0, 200);
+        for (char& c : what)
+            if (c < ' ' || c > '~') c = '?';
+        std::cerr << "spaceduel-server: " << what << " (see --help)\n";
+        return 2;
+    }
 
     std::unique_ptr<RoomDirectory> table;
     if (directory.empty()) {

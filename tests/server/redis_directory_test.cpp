@@ -51,19 +51,25 @@ TEST(RedisAddress, TakesOnlyARedisUrlWithAHostAndAPort) {
     }
 }
 
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
 // A redis-server of the test's own, on a free port, in a scratch folder.
 class LocalRedis {
 public:
-    LocalRedis() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-        ::close(fd);
+    // `port`: 0 for a free one.
+    explicit LocalRedis(int fixedPort = 0) {
+        port_ = fixedPort;
+        if (port_ == 0) port_ = FreePort();
         char scratch[] = "/tmp/spaceduel-redis-XXXXXX";
         dir_ = ::mkdtemp(scratch);
         const std::string port = std::to_string(port_);
@@ -160,6 +166,32 @@ TEST(RedisDirectory, AnUnreachableDirectoryMakesNoRoomsAndSaysSoOnce) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(DecodeRoomMessage(out[0].bytes), std::optional<RoomMessage>(RefusedReply{RefusedReason::ServerFull}));
     EXPECT_EQ(table.Rooms(), 0u);
+}
+
+TEST(RedisDirectory, ADirectoryThatFailedIsTriedAgainAndServesOnceBack) {
+    std::vector<std::string> lines;
+    const RoomCode code = *ParseRoomCode("ABCDEF");
+    std::optional<LocalRedis> redis(std::in_place);
+    ASSERT_TRUE(redis->Started() && redis->Ready()) << "redis-server cannot be started: is it installed?";
+    const RedisAddress address = redis->Address();
+    RedisDirectory directory(address, "a", [&](const std::string& l) { lines.push_back(l); });
+    EXPECT_TRUE(directory.Claim(code));
+    redis.reset();
+    RoomCode other = code;
+    other[0] = 'B';
+    EXPECT_FALSE(directory.Claim(other));
+    EXPECT_FALSE(directory.Claim(other));
+    redis.emplace(address.port);
+    ASSERT_TRUE(redis->Started() && redis->Ready());
+    bool back = false;
+    for (int i = 0; i < 100 && !back; ++i) {
+        back = directory.Claim(other);
+        if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(back);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("the room directory failed"), std::string::npos);
+    EXPECT_NE(lines[1].find("answers again"), std::string::npos);
 }
 
 }  // namespace
