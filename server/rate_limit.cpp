@@ -20,7 +20,18 @@ double RateLimit::Refilled(const Bucket& b, Clock::time_point now) const {
     return std::min<double>(burst_, b.tokens + gained);
 }
 
-bool RateLimit::Allow(const std::array<uint8_t, 16>& ip, Clock::time_point now) {
+std::array<uint8_t, 16> RateLimit::Household(const std::array<uint8_t, 16>& ip) {
+    const bool v4 =
+        std::all_of(ip.begin(), ip.begin() + 10, [](uint8_t b) { return b == 0; }) && ip[10] == 0xff && ip[11] == 0xff;
+    if (v4) return ip;
+    // One IPv6 subscriber has a whole /64 to send from.
+    std::array<uint8_t, 16> prefix = ip;
+    std::fill(prefix.begin() + 8, prefix.end(), 0);
+    return prefix;
+}
+
+bool RateLimit::Allow(const std::array<uint8_t, 16>& address, Clock::time_point now) {
+    const std::array<uint8_t, 16> ip = Household(address);
     auto it = buckets_.find(ip);
     if (it == buckets_.end()) {
         if (buckets_.size() >= maxAddresses_) Forget(now);

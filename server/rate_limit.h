@@ -1,6 +1,7 @@
 #pragma once
 // A bucket of requests per address: each address may ask `burst` times at
-// once, and once more every `every`. The table of addresses is bounded;
+// once, and once more every `every`. An IPv4 address is one address; IPv6
+// addresses count by their /64, which one subscriber holds whole. The table of addresses is bounded;
 // when it is full of addresses still counting, new ones are refused, which
 // only happens under a flood.
 
@@ -21,6 +22,8 @@ public:
     // Drops the addresses whose buckets are full again.
     void Forget(Clock::time_point now);
     size_t Addresses() const { return buckets_.size(); }
+
+    static std::array<uint8_t, 16> Household(const std::array<uint8_t, 16>& ip);
 
 private:
     struct IpHash {

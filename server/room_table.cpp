@@ -288,11 +288,12 @@ void RoomTable::Record(Room& room, int role, const RecordRequest& m, std::vector
     const size_t end = size_t{m.offset} + m.payload.size();
     Seat& seat = room.seats[role];
     if (m.offset <= size && end > size) {
-        if (end > rules_.maxStreamBytes) {
+        if (end > rules_.maxStreamBytes || streamBytesInAll_ + (end - size) > rules_.maxStreamBytesInAll) {
             return Refuse(seat.peer, RefusedReason::TooLong, "more stream for " + CodeText(room.code), out);
         }
         room.stream.insert(room.stream.end(), m.payload.begin() + static_cast<std::ptrdiff_t>(size - m.offset),
                            m.payload.end());
+        streamBytesInAll_ += end - size;
         for (Watcher& w : room.watchers)
             if (w.confirmed && w.sent == size) SendStream(room, w, static_cast<uint32_t>(size), out);
     }
@@ -347,6 +348,7 @@ void RoomTable::EndRoom(std::unordered_map<RoomCode, Room, CodeHash>::iterator i
         if (s.held) tokens_.erase(s.token);
     for (const Watcher& w : room.watchers) tokens_.erase(w.token);
     directory_.Release(room.code);
+    streamBytesInAll_ -= room.stream.size();
     log_("room " + CodeText(room.code) + " " + why + " (" + std::to_string(room.stream.size()) + " bytes of stream, " +
          std::to_string(room.watchers.size()) + " watchers)");
     rooms_.erase(it);

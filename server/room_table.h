@@ -48,6 +48,7 @@ struct RoomRules {
     size_t maxRooms = 100000;
     size_t maxWatchersPerRoom = 32;
     size_t maxStreamBytes = kMaxStreamBytes;
+    size_t maxStreamBytesInAll = size_t{1} << 30;  // all rooms' streams together
     // How often a seat recording in order is told how far the stream is.
     std::chrono::steady_clock::duration recordAckEvery = std::chrono::milliseconds(200);
     // How many stream pieces one read brings.
@@ -147,6 +148,7 @@ private:
     std::array<uint8_t, 32> proofKey_{};
     std::unordered_map<RoomCode, Room, CodeHash> rooms_;
     std::unordered_map<RoomToken, Holder, TokenHash> tokens_;
+    size_t streamBytesInAll_ = 0;
     Clock::time_point now_{};
     Clock::time_point refusalSecond_{};
     int refusalLines_ = 0;

@@ -3,7 +3,8 @@
 # for each number of rooms, both sides of every room sending ~30 small
 # messages a second to each other through the server, the host recording
 # the agreed stream: the server's CPU (one core, it runs on one), its
-# memory per room, and the one-way delay of a relayed message, p50 and p99.
+# memory per room (once met, and after the duels with their streams), and
+# the one-way delay of a relayed message, p50 and p99.
 # The same duels sent straight from side to side give the floor of the
 # simulated players themselves: the relay adds the difference.
 #   tools/bench_server.sh [ROOMS ...]   (default: 500 2000)
@@ -29,8 +30,8 @@ ticks=$(getconf CLK_TCK)
 
 rows=("$@")
 [ ${#rows[@]} -gt 0 ] || rows=(500 2000)
-printf "%6s %9s %11s %12s %12s %12s %12s %9s\n" rooms "cpu %" "KiB/room" "relayed p50" "relayed p99" \
-    "direct p50" "direct p99" "lost %"
+printf "%6s %7s %9s %10s %12s %12s %12s %12s %7s\n" rooms "cpu %" "KiB/room" "after ${seconds}s" "relayed p50" \
+    "relayed p99" "direct p50" "direct p99" "lost %"
 for rooms in "${rows[@]}"; do
     port=$((20000 + RANDOM % 20000))
     taskset -c "$cpu" ./build/spaceduel-server --bind 127.0.0.1 --port "$port" --ws-port $((port + 1)) \
@@ -48,13 +49,15 @@ for rooms in "${rows[@]}"; do
     start=$(cpu_ticks "$server")
     wait "$bench"
     busy=$(( $(cpu_ticks "$server") - start ))
+    played=$(rss_kb "$server")
     ./build/spaceduel-bench-rooms --port "$port" --rooms "$rooms" --seconds "$seconds" --direct >"$work/direct"
     kill "$server"
     wait "$server" 2>/dev/null || true
     server=
     read -r _ sent _ received _ p50 _ p99 _ <<<"$(grep '^sent' "$work/relayed")"
     read -r _ _ _ _ _ d50 _ d99 _ <<<"$(grep '^sent' "$work/direct")"
-    printf "%6d %9.1f %11.1f %9.3f ms %9.3f ms %9.3f ms %9.3f ms %9.2f\n" "$rooms" \
+    printf "%6d %7.1f %9.1f %10.1f %9.3f ms %9.3f ms %9.3f ms %9.3f ms %7.2f\n" "$rooms" \
         "$(echo "100 * $busy / $ticks / $seconds" | bc -l)" "$(echo "($met - $before) / $rooms" | bc -l)" \
+        "$(echo "($played - $before) / $rooms" | bc -l)" \
         "$p50" "$p99" "$d50" "$d99" "$(echo "100 * ($sent - $received) / $sent" | bc -l)"
 done

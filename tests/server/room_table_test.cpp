@@ -310,6 +310,20 @@ TEST_F(RoomTableTest, RoomsAndJoinsAreLimitedPerAddress) {
         EXPECT_EQ(RefusalIn(To(Send(guesser, JoinRoomRequest{guess}), guesser)), RefusedReason::NoSuchRoom);
     EXPECT_EQ(RefusalIn(To(Send(guesser, WatchRoomRequest{guess}), guesser)), RefusedReason::TooMany);
     EXPECT_EQ(table->Rooms(), static_cast<size_t>(rules.roomsBurst + 2));
+
+    // An IPv6 subscriber has a /64 to send from: all of it is one address.
+    auto v6 = [](uint8_t subnet, uint8_t host) {
+        Peer p;
+        p.address.ip = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, subnet, 0, 0, 0, 0, 0, 0, 0, host};
+        p.address.port = 4000;
+        return p;
+    };
+    for (int i = 0; i < rules.roomsBurst; ++i)
+        EXPECT_TRUE(First<RoomMadeReply>(
+                        To(Send(v6(1, static_cast<uint8_t>(i)), MakeRoomRequest{}), v6(1, static_cast<uint8_t>(i))))
+                        .has_value());
+    EXPECT_EQ(RefusalIn(To(Send(v6(1, 99), MakeRoomRequest{}), v6(1, 99))), RefusedReason::TooMany);
+    EXPECT_TRUE(First<RoomMadeReply>(To(Send(v6(2, 1), MakeRoomRequest{}), v6(2, 1))).has_value());
 }
 
 TEST_F(RoomTableTest, EveryStoreIsBounded) {
@@ -324,6 +338,30 @@ TEST_F(RoomTableTest, EveryStoreIsBounded) {
     EXPECT_EQ(RefusalIn(To(Send(host.peer, RecordRequest{host.token, 2 * kMaxPayloadBytes, piece}), host.peer)),
               RefusedReason::TooLong);
     EXPECT_EQ(table->StreamBytes(host.code), 2 * kMaxPayloadBytes);
+    // All rooms' streams together are bounded too.
+    {
+        RoomRules shared = rules;
+        shared.maxStreamBytesInAll = 3 * kMaxPayloadBytes;
+        RoomTable small(directory, shared, [](const std::string&) {});
+        std::vector<Seated> hosts;
+        for (uint8_t i = 1; i <= 2; ++i) {
+            std::vector<Outgoing> out;
+            small.Receive(Udp(i, 1), EncodeRoomMessage(MakeRoomRequest{}), now, out);
+            const auto made = First<RoomMadeReply>(To(out, Udp(i, 1)));
+            ASSERT_TRUE(made.has_value());
+            hosts.push_back({Udp(i, 1), made->token, made->code});
+        }
+        auto record = [&](const Seated& h, uint32_t at) {
+            std::vector<Outgoing> out;
+            small.Receive(h.peer, EncodeRoomMessage(RecordRequest{h.token, at, piece}), now, out);
+            return RefusalIn(To(out, h.peer));
+        };
+        EXPECT_FALSE(record(hosts[0], 0).has_value());
+        EXPECT_FALSE(record(hosts[1], 0).has_value());
+        EXPECT_FALSE(record(hosts[0], kMaxPayloadBytes).has_value());
+        EXPECT_EQ(record(hosts[1], kMaxPayloadBytes), RefusedReason::TooLong);
+    }
+
     // A piece beyond the end leaves a gap: not taken.
     Send(host.peer, RecordRequest{host.token, 2 * kMaxPayloadBytes + 5, {1}});
     EXPECT_EQ(table->StreamBytes(host.code), 2 * kMaxPayloadBytes);
