@@ -177,18 +177,25 @@ void RoomTable::MakeRoom(const Peer& from, Clock::time_point now, std::vector<Ou
     Send(from, RoomMadeReply{code, host.token}, out);
 }
 
+RoomTable::Room* RoomTable::Find(const Peer& from, const RoomCode& code, const std::string& what,
+                                 std::vector<Outgoing>& out) {
+    const auto it = rooms_.find(code);
+    if (it != rooms_.end()) return &it->second;
+    if (std::optional<std::string> there = directory_.FindElsewhere(code)) {
+        log_("room " + CodeText(code) + " asked of " + PeerText(from) + ": it is on " + *there);
+        Send(from, ElsewhereReply{*there}, out);
+    } else {
+        Refuse(from, RefusedReason::NoSuchRoom, what, out);
+    }
+    return nullptr;
+}
+
 void RoomTable::Join(const Peer& from, const RoomCode& code, Clock::time_point now, std::vector<Outgoing>& out) {
     const std::string what = "a seat in " + CodeText(code);
     if (!joinLimit_.Allow(from.address.ip, now)) return Refuse(from, RefusedReason::TooMany, what, out);
-    const auto it = rooms_.find(code);
-    if (it == rooms_.end()) {
-        if (std::optional<std::string> there = directory_.FindElsewhere(code)) {
-            log_("room " + CodeText(code) + " asked of " + PeerText(from) + ": it is on " + *there);
-            return Send(from, ElsewhereReply{*there}, out);
-        }
-        return Refuse(from, RefusedReason::NoSuchRoom, what, out);
-    }
-    Room& room = it->second;
+    Room* found = Find(from, code, what, out);
+    if (!found) return;
+    Room& room = *found;
     if (!room.seats[0].held) return Refuse(from, RefusedReason::NoSuchRoom, what, out);
     if (room.joined) return Refuse(from, RefusedReason::RoomFull, what, out);
     room.joined = true;
@@ -207,15 +214,9 @@ void RoomTable::Join(const Peer& from, const RoomCode& code, Clock::time_point n
 void RoomTable::Watch(const Peer& from, const RoomCode& code, Clock::time_point now, std::vector<Outgoing>& out) {
     const std::string what = "to watch " + CodeText(code);
     if (!joinLimit_.Allow(from.address.ip, now)) return Refuse(from, RefusedReason::TooMany, what, out);
-    const auto it = rooms_.find(code);
-    if (it == rooms_.end()) {
-        if (std::optional<std::string> there = directory_.FindElsewhere(code)) {
-            log_("room " + CodeText(code) + " asked of " + PeerText(from) + ": it is on " + *there);
-            return Send(from, ElsewhereReply{*there}, out);
-        }
-        return Refuse(from, RefusedReason::NoSuchRoom, what, out);
-    }
-    Room& room = it->second;
+    Room* found = Find(from, code, what, out);
+    if (!found) return;
+    Room& room = *found;
     if (room.watchers.size() >= rules_.maxWatchersPerRoom) return Refuse(from, RefusedReason::RoomFull, what, out);
     Watcher w;
     w.token = NewToken(code, kWatcher);
@@ -272,13 +273,14 @@ void RoomTable::Introduce(Room& room, std::vector<Outgoing>& out) {
     if (guest.reachable) Send(guest.peer, MetReply{1, host.peer.address}, out);
 }
 
+// Every stay is answered, so a lost introduction comes again within a
+// second and the routers on the way keep the seat's mapping open.
 void RoomTable::Stay(Room& room, int role, std::vector<Outgoing>& out) {
     Seat& seat = room.seats[role];
     const Seat& other = room.seats[1 - role];
     if (other.held && other.confirmed) {
         Send(seat.peer, MetReply{static_cast<uint8_t>(role), other.peer.address}, out);
     } else {
-        // The first word from a confirmed seat may complete the pair.
         Send(seat.peer, WaitingReply{static_cast<uint8_t>(role)}, out);
     }
 }

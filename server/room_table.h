@@ -121,6 +121,9 @@ private:
     };
 
     void MakeRoom(const Peer& from, Clock::time_point now, std::vector<Outgoing>& out);
+    // The room with this code here, or nothing once the asker was told
+    // where it is or that there is none.
+    Room* Find(const Peer& from, const RoomCode& code, const std::string& what, std::vector<Outgoing>& out);
     void Join(const Peer& from, const RoomCode& code, Clock::time_point now, std::vector<Outgoing>& out);
     void Watch(const Peer& from, const RoomCode& code, Clock::time_point now, std::vector<Outgoing>& out);
     // The seat a token message speaks for, once it is sure the sender holds
