@@ -18,9 +18,9 @@ cd "$(dirname "$0")"
 # What the game (and its room server) needs to build and run, and what only
 # the tests need on top.
 game_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev libinih-dev libenet-dev
-    libboost-dev libsodium-dev libhiredis-dev)
+    libsodium-dev libboost-dev libhiredis-dev)
 test_packages=(libgtest-dev libx11-dev xvfb xdotool imagemagick desktop-file-utils groff-base man-db dpkg-dev time x11-utils x11-xkb-utils
-    redis-server systemd)
+    lintian appstream librsvg2-bin binutils redis-server systemd)
 fuzz_packages=(clang libclang-rt-14-dev)
 web_packages=(emscripten nlohmann-json3-dev python3)
 webtest_packages=(chromium imagemagick)
@@ -71,7 +71,7 @@ web() {
         -DSPACEDUEL_SITE_DIR="$PWD/build-web/site"
     cmake --build build-web/page -j "$(nproc)"
     echo "The page is in build-web/site ($((SECONDS - started)) s). Serve it with './build.sh web serve'"
-    echo "(or any static file server, e.g. python3 -m http.server -b 127.0.0.1 -d build-web/site 8000)."
+    echo "(or any static file server that sends .wasm as application/wasm)."
 }
 
 # The browser tests: the page in headless Chromium, and the replay compiled
@@ -93,14 +93,25 @@ webtest() {
     : >"$scratch/none.keys"
     ./build/spaceduel-replay "$scratch/none.keys" --screen "$scratch/first.png"
     convert "$scratch/first.png" "rgb:$scratch/first.rgb"
-    NODE_PATH="$PWD/build-web/npm/node_modules" node tests/web/browser_test.js build-web/site \
-        "$scratch/first.rgb" "$scratch/recording.keys"
-    # The page's recording plays in the replay tool to the page's end, and
-    # watched in the page it ends on the same picture.
-    ./build/spaceduel-replay "$scratch/recording.keys" --state "$scratch/state.json" --screen "$scratch/last.png"
-    grep -q '"phase": "exit"' "$scratch/state.json"
-    convert "$scratch/last.png" "rgb:$scratch/last.rgb"
-    cmp "$scratch/last.rgb" "$scratch/recording.keys.rgb"
+    local -x NODE_PATH="$PWD/build-web/npm/node_modules"
+    node tests/web/browser_test.js build-web/site "$scratch/first.rgb" "$scratch/recording.keys"
+    node tests/web/page_life_test.js build-web/site "$scratch/life"
+    node tests/web/touch_test.js build-web/site "$scratch/touch"
+    python3 tests/web/serve_site_test.py build-web/site
+    # The page's recordings play in the replay tool to the page's end, on the
+    # picture the page ended on (a watched recording's, the computer's duel,
+    # the run through back and forward); those played by touch to their end.
+    mv "$scratch/recording.keys.rgb" "$scratch/recording.rgb"
+    local run
+    for run in recording life-computer life-back touch-400x800 touch-844x390; do
+        ./build/spaceduel-replay "$scratch/$run.keys" --state "$scratch/$run.json" --screen "$scratch/$run.png"
+        grep -q '"phase": "exit"' "$scratch/$run.json"
+        if [ -f "$scratch/$run.rgb" ]; then
+            convert "$scratch/$run.png" "rgb:$scratch/$run.last.rgb"
+            cmp "$scratch/$run.last.rgb" "$scratch/$run.rgb"
+        fi
+    done
+    echo "the page's recordings replay natively to the page's end"
     rm -rf "$scratch"
     tests/web/node_replay_check.sh build/spaceduel-replay build-web/node/spaceduel-replay.js \
         build/spaceduel-key-fuzz 300
@@ -128,8 +139,7 @@ case "${1:-}" in
         install_missing "${web_packages[@]}"
         web
         if [ "${2:-}" = serve ]; then
-            echo "spaceduel on http://127.0.0.1:${PORT:-8000}/ (Ctrl-C stops the server)"
-            exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "${PORT:-8000}"
+            exec python3 web/serve_site.py build-web/site "${PORT:-8000}"
         fi
         ;;
     webtest)

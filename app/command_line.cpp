@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/printable_text.h"
+#include "platform/net/duel_code.h"
 
 #ifndef SPACEDUEL_VERSION
 #error "SPACEDUEL_VERSION is the project's version, given by the build"
@@ -43,11 +44,11 @@ file ([keys.player1] and [keys.player2], see the README).
 
   Esc                   go on from the controls screen and after the settlement
                         (with the computer in both seats it goes on by itself)
-  Ctrl-Q                in a duel: end the game
+  Ctrl-Q                end the game, on every screen
   Pause or F9           pause until the next key; so does leaving the window
   F8                    sound off / on
   F11 or Alt+Enter      full screen on / off
-  F12                   screenshot
+  F12                   screenshot (the window names its file)
 
 Game controllers (the first one plugged in plays player 1, the second player 2):
   d-pad or left stick   turn left / right, thrust (up), brake (down); also the
@@ -60,13 +61,24 @@ Their buttons can be changed in the settings file as keys can ([pad.player1]
 and [pad.player2]).
 
 A network duel (--host on one machine, --join on the other; port 47474 unless
-given): each machine's keyboard plays its own player, with either player's
-keys; Esc and Ctrl-Q act on both machines, and so does a pause.
+given): the host shows a code such as K7Q-4MZ, and the other player joins with
+it (spaceduel --join HOST K7Q-4MZ); the link between the two machines is
+encrypted with it. Each machine's keyboard plays its own player, with either
+player's keys; Esc on the controls screen, Ctrl-Q in a duel and a pause act
+on both machines.
+
+Exit status of a network duel: 0 played to its end (or cancelled with Esc
+before it began); 3 could not connect (no answer, a wrong code, another
+version, the port taken); 4 the other machine left or went silent; 5 the two
+games went different ways. 2 is a bad command line, as for every run.
 
 While watching a recording:
-  Esc                   end the watching
-  Pause or F9           pause
+  Esc or Ctrl-Q         end the watching
+  Pause or F9           pause (then Esc goes on, and a second Esc ends it)
   Tab (held)            run 8 times as fast)";
+
+// The help's last words: where everything else is told.
+constexpr const char* kManual = "\n\nThe whole manual, the settings file included: man 6 spaceduel";
 
 ParsedCommandLine Refusal(const std::string& what) {
     ParsedCommandLine result;
@@ -81,10 +93,14 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 // CLI11 refuses a flag given a value and an option given none; these name
 // the option in the player's terms. Empty when neither is found.
 std::string ValueMismatch(int argc, const char* const* argv) {
-    static constexpr std::string_view kFlags[] = {"--fullscreen", "--no-record", "--help", "--version"};
-    static constexpr std::string_view kValued[][2] = {
-        {"--scale", "a whole number from 1 to 8"}, {"--record", "a file name"}, {"--watch", "a file name"},
-        {"--join", "a machine's name or address"}, {"--computer", "1, 2 or both"}, {"--level", "easy, normal or hard"}};
+    static constexpr std::string_view kFlags[] = {"--fullscreen", "--no-record", "--force", "--help", "--version"};
+    static constexpr std::string_view kValued[][2] = {{"--scale", "a whole number from 1 to 8"},
+                                                      {"--record", "a file name"},
+                                                      {"--watch", "a file name"},
+                                                      {"--join", "a machine's name or address and the host's code"},
+                                                      {"--computer", "1, 2 or both"},
+                                                      {"--level", "easy, normal or hard"},
+                                                      {"--computer-seed", "a whole number from 0 to 4294967295"}};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
@@ -102,6 +118,32 @@ std::string ValueMismatch(int argc, const char* const* argv) {
     return "";
 }
 
+// HOST, HOST:PORT, [ADDRESS] or [ADDRESS]:PORT: an IPv6 address has colons
+// of its own, so it is bracketed when a port follows. Nothing: no port.
+std::optional<std::string_view> SplitHostPort(std::string_view where, std::string& host) {
+    if (StartsWith(where, "[")) {
+        const size_t close = where.find(']');
+        if (close == std::string_view::npos) {
+            host.clear();
+            return std::nullopt;
+        }
+        host = std::string(where.substr(1, close - 1));
+        if (close + 1 == where.size()) return std::nullopt;
+        if (where[close + 1] != ':') {
+            host.clear();
+            return std::nullopt;
+        }
+        return where.substr(close + 2);
+    }
+    const size_t colon = where.rfind(':');
+    if (colon == std::string_view::npos || where.find(':') != colon) {
+        host = std::string(where);  // a name, or an IPv6 address alone
+        return std::nullopt;
+    }
+    host = std::string(where.substr(0, colon));
+    return where.substr(colon + 1);
+}
+
 std::optional<int> ScaleValue(std::string_view text) {
     int value = 0;
     const char* end = text.data() + text.size();
@@ -117,9 +159,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     // Unknown words are kept rather than thrown at, so the refusal can name
     // them in a quoted form of its own.
     app.allow_extras();
-    app.footer(kKeys);
+    app.footer(std::string(kKeys) + kManual);
     app.set_version_flag("--version", "spaceduel " SPACEDUEL_VERSION, "Print the version and exit");
-    std::string scale, recordFile, watchFile, computer, level;
+    std::string scale, recordFile, watchFile, computer, level, computerSeed;
     CLI::Option* fullscreenFlag =
         app.add_flag("--fullscreen")->description("Start in full screen for this run")->disable_flag_override();
     CLI::Option* scaleOption =
@@ -130,20 +172,29 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         app.add_option("--record", recordFile, "Record this run's keys to FILE instead of the recordings folder")
             ->type_name("FILE")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* forceFlag = app.add_flag("--force")
+                                 ->description("Record over the --record FILE that is there already")
+                                 ->disable_flag_override();
     CLI::Option* noRecordFlag =
         app.add_flag("--no-record")->description("Keep no recording of this run")->disable_flag_override();
     CLI::Option* watchOption = app.add_option("--watch", watchFile, "Watch the recorded run in FILE instead of playing")
                                    ->type_name("FILE")
                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-    std::string hostPort, join;
+    std::string hostPort;
+    std::vector<std::string> join;
     CLI::Option* hostOption =
-        app.add_option("--host", hostPort, "Play a network duel as player 1, waiting for the other machine on PORT")
+        app.add_option("--host", hostPort,
+                       "Play a network duel as player 1, waiting for the other machine on PORT; shows the code "
+                       "the other player joins with")
             ->type_name("[PORT]")
             ->expected(0, 1);
     CLI::Option* joinOption =
-        app.add_option("--join", join, "Play a network duel as player 2 with the machine HOST (at PORT)")
-            ->type_name("HOST[:PORT]");
+        app.add_option("--join", join,
+                       "Play a network duel as player 2 with the machine HOST (at PORT), with the code its "
+                       "window shows; also written HOST:PORT/CODE")
+            ->type_name("HOST[:PORT] CODE")
+            ->expected(1, 2);
     CLI::Option* computerOption =
         app.add_option("--computer", computer, "The computer plays player 1, player 2 or both (a demonstration)")
             ->type_name("1|2|both")
@@ -151,6 +202,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     CLI::Option* levelOption =
         app.add_option("--level", level, "How well the computer plays: easy, normal (the default) or hard")
             ->type_name("LEVEL")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* computerSeedOption =
+        app.add_option("--computer-seed", computerSeed,
+                       "Play the computer's game of seed N again (each run takes a fresh one, named in its recording)")
+            ->type_name("N")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     try {
@@ -191,19 +247,37 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (watchOption->count() > 0) line.watchFile = watchFile;
     line.noRecord = noRecordFlag->count() > 0;
     if (line.recordFile && line.noRecord) return Refusal("--record and --no-record do not go together");
+    line.force = forceFlag->count() > 0;
+    if (line.force && !line.recordFile) return Refusal("--force needs --record");
     if (line.recordFile && line.watchFile) return Refusal("--watch and --record do not go together");
     if (hostOption->count() > 0 || joinOption->count() > 0) {
         if (hostOption->count() > 0 && joinOption->count() > 0) return Refusal("--host and --join do not go together");
         if (line.watchFile) return Refusal("--watch and a network duel do not go together");
         std::string_view portText = hostPort;
         bool portGiven = !hostPort.empty();
+        std::string where, code;
         if (joinOption->count() > 0) {
-            const size_t colon = join.rfind(':');
-            line.joinHost = join.substr(0, colon);
-            if (line.joinHost->empty() || StartsWith(join, "-"))
-                return Refusal("--join needs a machine's name or address, not " + PrintableQuote(join));
-            portGiven = colon != std::string::npos;
-            portText = portGiven ? std::string_view(join).substr(colon + 1) : std::string_view();
+            where = join.front();
+            if (join.size() == 2) {
+                code = join.back();
+            } else if (const size_t slash = where.rfind('/'); slash != std::string::npos) {
+                code = where.substr(slash + 1);
+                where.resize(slash);
+            }
+            std::string host;
+            const std::optional<std::string_view> port = SplitHostPort(where, host);
+            if (host.empty() || StartsWith(where, "-"))
+                return Refusal("--join needs a machine's name or address, not " + PrintableQuote(where));
+            line.joinHost = host;
+            portGiven = port.has_value();
+            portText = port.value_or(std::string_view());
+            if (join.size() == 1 && code.empty())
+                return Refusal("--join needs the code the host's window shows too, as in --join " +
+                               PrintableQuote(where) + " K7Q-4MZ");
+            const std::optional<std::string> typed = DuelCodeFrom(code);
+            if (!typed)
+                return Refusal("a duel's code is six letters and digits such as K7Q-4MZ, not " + PrintableQuote(code));
+            line.joinCode = *typed;
         }
         int port = kDefaultDuelPort;
         if (portGiven) {
@@ -228,6 +302,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (!named) return Refusal("--level wants easy, normal or hard, not " + PrintableQuote(level));
         if (!line.computer.seats.Any()) return Refusal("--level needs --computer");
         line.computer.level = *named;
+    }
+    if (computerSeedOption->count() > 0) {
+        uint32_t seed = 0;
+        const char* end = computerSeed.data() + computerSeed.size();
+        const auto [stop, error] = std::from_chars(computerSeed.data(), end, seed);
+        if (computerSeed.empty() || error != std::errc() || stop != end)
+            return Refusal("--computer-seed wants a whole number from 0 to 4294967295, not " +
+                           PrintableQuote(computerSeed));
+        if (!line.computer.seats.Any()) return Refusal("--computer-seed needs --computer");
+        line.computerSeed = seed;
+        line.computer.seed = seed;
     }
     if (line.computer.seats.Any() && line.watchFile) return Refusal("--watch and --computer do not go together");
     if (line.computer.seats.Any() && (line.hostPort || line.joinHost))

@@ -1,12 +1,13 @@
 #pragma once
 // The game's command line:
-//   spaceduel [--fullscreen] [--scale N] [--record FILE | --no-record]
-//             [--watch FILE] [--host [PORT] | --join HOST[:PORT]]
-//             [--computer 1|2|both [--level easy|normal|hard]]
+//   spaceduel [--fullscreen] [--scale N] [--record FILE [--force] | --no-record]
+//             [--watch FILE] [--host [PORT] | --join HOST[:PORT] CODE]
+//             [--computer 1|2|both [--level easy|normal|hard] [--computer-seed N]]
 //             [--help] [--version]
 // Parsing prints nothing and ends nothing: it says what the program should
 // do, and main does it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@ struct CommandLine {
     std::optional<bool> fullscreen;  // --fullscreen: true
     std::optional<int> scale;        // --scale N, 1..kMaxScale
     std::optional<std::string> recordFile;
+    bool force = false;  // --force: recordFile may be written over
     bool noRecord = false;
     std::optional<std::string> watchFile;
     // A network duel: this machine plays player 1 and waits for the other
@@ -28,7 +30,10 @@ struct CommandLine {
     std::optional<int> hostPort;
     std::optional<std::string> joinHost;
     int joinPort = 0;
+    std::string joinCode;  // the host's code, as DuelCodeFrom shows it
     ComputerOptions computer;  // no seats: two people play
+    // The seed of the computer's own choices; none: a fresh one each run.
+    std::optional<uint32_t> computerSeed;
 };
 
 // The port of a network duel when none is given.

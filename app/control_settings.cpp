@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/nearest_name.h"
 #include "core/printable_text.h"
 
 namespace spaceduel {
@@ -33,12 +34,15 @@ std::string Line(std::initializer_list<std::string_view> pieces) {
     return line;
 }
 
+std::vector<std::string> ActionNames() {
+    std::vector<std::string> names;
+    for (int a = 0; a < kPlayerActionCount; ++a) names.emplace_back(ActionName(static_cast<Action>(a)));
+    return names;
+}
+
 std::string ActionList() {
     std::string list;
-    for (int a = 0; a < kPlayerActionCount; ++a) {
-        if (a > 0) list.append(", ");
-        list.append(ActionName(static_cast<Action>(a)));
-    }
+    for (const std::string& name : ActionNames()) list.append(list.empty() ? "" : ", ").append(name);
     return list;
 }
 
@@ -70,7 +74,10 @@ ActionKeys ReadKind(const Kind& kind, const std::vector<IniEntry>& all, std::vec
         const std::string where = Line({"[", kind.sections[c.player], "] "});
         const std::optional<Action> action = ActionNamed(e.name);
         if (!action) {
-            problems.push_back(Line({where, PrintableQuote(e.name), " is no action (", ActionList(), ")"}));
+            const std::optional<std::string> meant = NearestName(e.name, ActionNames());
+            problems.push_back(
+                Line({"line ", std::to_string(e.line + 1), ": ", where, PrintableQuote(e.name), " is no action",
+                      meant ? " (did you mean " + *meant + "?)" : " (" + ActionList() + ")", "; the line is skipped"}));
             continue;
         }
         int& times = given[static_cast<size_t>(c.player)][static_cast<size_t>(*action)];
@@ -99,18 +106,29 @@ ActionKeys ReadKind(const Kind& kind, const std::vector<IniEntry>& all, std::vec
     return chosen.keys;
 }
 
+const Kind kKeys{{"keys.player1", "keys.player2"}, "key", DefaultKeys(), KeyNamed, KeyName, ChooseKeys};
+const Kind kPads{
+    {"pad.player1", "pad.player2"}, "button", DefaultPadButtons(), PadButtonNamed, ButtonName, ChoosePadButtons};
+
 }  // namespace
+
+const std::vector<std::string>& ControlSections() {
+    static const std::vector<std::string> sections = [] {
+        std::vector<std::string> all;
+        for (const Kind* kind : {&kKeys, &kPads})
+            for (const char* section : kind->sections) all.emplace_back(section);
+        return all;
+    }();
+    return sections;
+}
 
 LoadedControls ReadControls(const std::string& text) { return ReadControls(ReadIni(text)); }
 
 LoadedControls ReadControls(const IniText& ini) {
     LoadedControls loaded;
     const std::vector<IniEntry>& entries = ini.entries;
-    const Kind keys{{"keys.player1", "keys.player2"}, "key", DefaultKeys(), KeyNamed, KeyName, ChooseKeys};
-    const Kind pads{
-        {"pad.player1", "pad.player2"}, "button", DefaultPadButtons(), PadButtonNamed, ButtonName, ChoosePadButtons};
-    loaded.controls.keys = ReadKind(keys, entries, loaded.problems);
-    loaded.controls.padButtons = ReadKind(pads, entries, loaded.problems);
+    loaded.controls.keys = ReadKind(kKeys, entries, loaded.problems);
+    loaded.controls.padButtons = ReadKind(kPads, entries, loaded.problems);
     return loaded;
 }
 

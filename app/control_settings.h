@@ -32,6 +32,10 @@ struct LoadedControls {
     std::vector<std::string> problems;
 };
 
+// The sections read here, in lower case: keys.player1, keys.player2,
+// pad.player1, pad.player2.
+const std::vector<std::string>& ControlSections();
+
 // Reads the sections from the text of a settings file, or from the file as
 // read already.
 LoadedControls ReadControls(const std::string& text);

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace spaceduel {
 
@@ -23,6 +26,7 @@ struct Feed {
     size_t line = 0;      // the line of the piece being read
     size_t nextLine = 0;  // the line of the piece after it
     IniText* read;
+    std::vector<size_t> cut;  // lines longer than inih's buffer, in order
 };
 
 char* NextPiece(char* into, int room, void* stream) {
@@ -39,6 +43,9 @@ char* NextPiece(char* into, int room, void* stream) {
         }
         --room;
     }
+    if (out > into && out[-1] != '\n' && feed.at < feed.text.size() && feed.text[feed.at] != '\n' &&
+        (feed.cut.empty() || feed.cut.back() != feed.line))
+        feed.cut.push_back(feed.line);
     *out = '\0';
     return into;
 }
@@ -71,8 +78,37 @@ std::optional<std::string> IniText::Find(const std::string& section, const std::
 
 IniText ReadIni(const std::string& text) {
     IniText read;
-    Feed feed{text, 0, 0, 0, &read};
-    read.firstUnreadable = ini_parse_stream(NextPiece, &feed, Collect, &feed);
+    Feed feed{text, 0, 0, 0, &read, {}};
+    ini_parse_stream(NextPiece, &feed, Collect, &feed);
+    // A line inih had to cut in pieces is not read at all: a piece of it
+    // would be read as something the player never wrote.
+    std::erase_if(read.entries,
+                  [&feed](const IniEntry& e) { return std::binary_search(feed.cut.begin(), feed.cut.end(), e.line); });
+    // inih names only the first line it could not read: all of them are the
+    // lines that gave it nothing and are none of the lines it passes over.
+    std::vector<bool> given(feed.nextLine + 1, false);
+    for (const IniEntry& e : read.entries)
+        if (e.line < given.size()) given[e.line] = true;
+    size_t start = 0;
+    for (size_t line = 0; start < text.size(); ++line) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string whole = text.substr(start, end - start);
+        start = end + 1;
+        if (line < given.size() && given[line]) continue;
+        if (std::binary_search(feed.cut.begin(), feed.cut.end(), line)) {
+            read.unreadable.push_back({static_cast<int>(line) + 1, true});
+            continue;
+        }
+        size_t first = line == 0 && whole.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        while (first < whole.size() && std::isspace(static_cast<unsigned char>(whole[first]))) ++first;
+        if (first == whole.size() || whole[first] == ';' || whole[first] == '#') continue;
+        if (std::optional<std::string> head = IniSectionHead(whole, line == 0)) {
+            read.heads.emplace_back(static_cast<int>(line) + 1, std::move(*head));
+            continue;
+        }
+        read.unreadable.push_back({static_cast<int>(line) + 1, false});
+    }
     return read;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace spaceduel {
@@ -22,9 +23,17 @@ struct IniText {
     // In the order written. A value continued on indented lines is one
     // entry of the same name for each of them.
     std::vector<IniEntry> entries;
-    // The 1-based number of the first line that is neither a [section], a
-    // comment nor name = value; 0 when there is none.
-    int firstUnreadable = 0;
+    // The lines that are neither a [section], a comment, a blank nor
+    // name = value (or a value continued), and those too long to be read
+    // whole, in order: they are passed over, and the rest is read.
+    struct Unreadable {
+        int number;    // 1-based
+        bool tooLong;  // longer than inih reads whole (some 200 bytes)
+        bool operator==(const Unreadable&) const = default;
+    };
+    std::vector<Unreadable> unreadable;
+    // Each section's head, in order: its 1-based line and its name in lower case.
+    std::vector<std::pair<int, std::string>> heads;
 
     // The value of `name` in `section` (both compared in lower case); the
     // values of a name given more than once, or continued, joined by '\n'.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "app/command_line.h"
@@ -23,6 +24,7 @@
 #include "platform/recorder.h"
 #include "platform/sdl/host_clock.h"
 #include "platform/sdl/sdl_platform.h"
+#include "render/ship_icon.h"
 
 using namespace spaceduel;
 
@@ -64,7 +66,14 @@ int main(int argc, char** argv) {
     // recording keeps every key read so far.
     EndProgramOnSignals();
 
-    // A recording that cannot be watched is refused before any window opens.
+    // A recording that cannot be made, or would write over another, is
+    // refused before any window opens; so is one that cannot be watched.
+    if (line.recordFile) {
+        if (const std::string problem = RecordFileProblem(*line.recordFile, line.force); !problem.empty()) {
+            Warn("spaceduel: " + problem);
+            return 2;
+        }
+    }
     LoadedRecording watched;
     if (line.watchFile) {
         watched = LoadRecording(*line.watchFile);
@@ -78,8 +87,7 @@ int main(int argc, char** argv) {
     const FolderPath settingsFile = SettingsFilePath(env);
     if (settingsFile.Found()) {
         LoadedSettings loaded = LoadSettings(settingsFile.path);
-        Warn(loaded.warning);
-        for (const std::string& line : loaded.keyWarnings) Warn(line);
+        for (const std::string& warning : loaded.warnings) Warn(warning);
         saved = loaded.settings;
     }
     const Settings run = ForThisRun(saved, line);
@@ -87,6 +95,9 @@ int main(int argc, char** argv) {
     SdlOptions options;
     options.scale = run.display.scale;
     options.fullscreen = run.display.fullscreen;
+    // The desktop's icon for the window: the game's own, as its menu entry shows it.
+    constexpr int kWindowIconSide = 64;
+    options.icon = {kWindowIconSide, ShipIconRgba(kWindowIconSide)};
     options.volume = run.sound.volume;
     options.keys = run.controls.keys;
     options.padButtons = run.controls.padButtons;
@@ -95,7 +106,9 @@ int main(int argc, char** argv) {
         if (settingsFile.Found()) Warn(SaveSettings(settingsFile.path, {.fullscreen = fullscreen}));
     };
     options.screenshot = [&env](const std::vector<uint8_t>& pixels, int backdrop) {
-        Warn(SaveScreenshot(env, pixels, backdrop));
+        const SavedScreenshot shot = SaveScreenshot(env, pixels, backdrop);
+        Warn(shot.line);
+        return shot.name.empty() ? std::string("no screenshot saved") : "screenshot: " + shot.name;
     };
     ShareThePause(options);
 
@@ -105,8 +118,15 @@ int main(int argc, char** argv) {
     }
     // The computer's presses join the keyboard's in front of the window, so
     // the recording, which listens where the game reads, holds them too.
+    // Each game against the computer is a new one unless its seed is given.
+    ComputerOptions computer = line.computer;
+    if (!line.computerSeed) computer.seed = std::random_device{}();
     ComputerPlatform seats(pc);
-    SeatComputers(seats, line.computer);
+    SeatComputers(seats, computer);
+    for (const int player : {1, 2}) {
+        if (player == 1 ? line.computer.seats.one : line.computer.seats.two)
+            pc.LabelSeat(player, std::string("the computer plays here (") + LevelName(line.computer.level) + ")");
+    }
     seats.PauseBeforeHangarPresses(kComputerHangarPauseMs);
     Platform& keys = line.computer.seats.Any() ? static_cast<Platform&>(seats) : pc;
     PlatformInstall install(keys);
@@ -120,6 +140,9 @@ int main(int argc, char** argv) {
         const Nanos start = HostNow();
         std::string error;
         recorder = OpenRecording(place, [start] { return (HostNow() - start) / kNanosPerMs; }, error);
+        if (recorder && computer.seats.Any())
+            recorder->Note("the computer played " + std::string(LevelName(computer.level)) + " with --computer-seed " +
+                           std::to_string(computer.seed) + "; the keys below replay the run without it");
         if (recorder)
             keys.ListenToKeys(recorder.get());
         else

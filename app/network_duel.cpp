@@ -6,12 +6,14 @@
 
 #include "core/key_codes.h"
 #include "match/match_loop.h"
+#include "platform/net/duel_code.h"
+#include "platform/net/duel_exit_status.h"
 #include "platform/net/enet_link.h"
 #include "platform/net/lockstep_platform.h"
+#include "platform/net/secure_link.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
-#include "platform/screen.h"
-#include "text/text_helpers.h"
+#include "text/text_mask.h"
 
 #ifndef SPACEDUEL_VERSION
 #error "SPACEDUEL_VERSION is the project's version, given by the build"
@@ -23,19 +25,8 @@ namespace {
 
 LockstepPlatform* playing = nullptr;  // the duel the window's pause goes to
 
-// A line in the game's own font, as a mask for the window's message; the
-// game's picture is put back as it was.
-std::vector<uint8_t> MessageMask(const std::string& text) {
-    if (text.empty()) return {};
-    const IndexedFrame picture = Screen();
-    Screen() = IndexedFrame{};
-    Screen().SetDrawColour(15);
-    Screen().SetFillColour(15);
-    DrawTextCentred(320, 237, text);
-    std::vector<uint8_t> mask = Screen().Pixels();
-    Screen() = picture;
-    return mask;
-}
+// A line in the game's own font, as a mask for the window's message.
+std::vector<uint8_t> MessageMask(const std::string& text) { return TextMask(320, 237, text); }
 
 // The message stays until Esc; the window's own keys still work.
 void ShowUntilEsc(SdlPlatform& window, const std::string& text) {
@@ -57,19 +48,38 @@ void ShareThePause(SdlOptions& options) {
 int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const RecordingPlace& recording) {
     std::string error;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
-    std::unique_ptr<NetLink> link =
-        line.hostPort ? EnetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
-                      : EnetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
-    if (!link) {
-        std::fprintf(stderr, "spaceduel: %s\n", error.c_str());
-        return 1;
+    const bool hosting = line.hostPort.has_value();
+    const std::string code = hosting ? NewDuelCode() : line.joinCode;
+    std::unique_ptr<EnetLink> wire =
+        hosting ? EnetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
+                : EnetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
+    window.OpenScreen();
+    if (!wire) {
+        ShowUntilEsc(window, error);
+        return kDuelNotConnected;
+    }
+    SecureLink link(*wire, code, hosting);
+    const std::string waiting =
+        hosting ? "waiting for player 2 on port " + std::to_string(*line.hostPort) + ", code " + code + " - Esc cancels"
+                : "connecting to " + wire->Calling() + " - Esc cancels";
+    if (hosting) {
+        // Where a script or a second terminal can read it too.
+        std::printf("spaceduel: the duel's code is %s\n", code.c_str());
+        std::fflush(stdout);
     }
     LockstepOptions options;
-    options.seat = line.hostPort ? 1 : 2;
-    options.keepAlive = [&window] { window.WaitMs(2); };
+    options.seat = hosting ? 1 : 2;
+    bool toldNoAnswer = false;
+    options.keepAlive = [&window, &wire, &toldNoAnswer, &options] {
+        window.WaitMs(2);
+        if (!toldNoAnswer && wire->Unanswered()) {
+            toldNoAnswer = true;
+            options.say("no answer from " + wire->Calling() + " yet - Esc cancels");
+        }
+    };
     options.say = [&window](const std::string& text) { window.SetMessage(MessageMask(text)); };
     options.pauseHere = [&window] { window.Pause(); };
-    LockstepPlatform duel(window, *link, options);
+    LockstepPlatform duel(window, link, options);
 
     std::unique_ptr<Recorder> recorder;
     const auto finish = [&] {
@@ -77,17 +87,17 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     };
     const AtProgramEnd finishing(finish);
 
-    window.OpenScreen();
-    options.say(line.hostPort ? "waiting for player 2 on port " + std::to_string(*line.hostPort) + " - Esc cancels"
-                              : "connecting to " + *line.joinHost + " - Esc cancels");
+    options.say(waiting);
     PlatformInstall install(duel);
     playing = &duel;
-    int status = 0;
+    int status = kDuelPlayed;
+    bool started = false;
     try {
         if (!duel.Connect()) {
             playing = nullptr;
-            return 0;
+            return kDuelPlayed;
         }
+        started = true;
         // Both machines' recordings are the same file: the keys with the
         // host's times, under the host's start.
         if (recording.Any()) {
@@ -102,7 +112,7 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
         playing = nullptr;
         finish();
         ShowUntilEsc(window, over.message);
-        status = over.why == NetDuelOver::Why::Refused ? 1 : 0;
+        status = DuelExitStatus(over.why, started);
     }
     playing = nullptr;
     finish();

@@ -1,8 +1,10 @@
 #pragma once
 // The window game as one machine of a network duel: it waits for (or calls)
-// the other machine, saying so in the window, plays the match in lockstep
-// with it and records the agreed stream. However the duel ends, the
-// recording is kept; a duel ended by the other side shows why until Esc.
+// the other machine, saying so in the window (the host with the duel's code,
+// which the link is locked with), plays the match in lockstep with it and
+// records the agreed stream. However the duel ends, the recording is kept; a
+// duel that could not start, or ended by the other side, shows why until
+// Esc.
 
 #include <string>
 
@@ -18,7 +20,7 @@ void ShareThePause(SdlOptions& options);
 
 // Plays the duel on `window`, recording at `recording` (nowhere: not
 // recorded); however the program ends meanwhile, the recording ends at the
-// duel's polls. Returns the exit status.
+// duel's polls. Returns the exit status (see duel_exit_status.h).
 int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const RecordingPlace& recording);
 
 }  // namespace spaceduel

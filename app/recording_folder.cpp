@@ -8,7 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "app/timed_file_name.h"
+#include "core/printable_text.h"
 
 namespace spaceduel {
 
@@ -33,7 +40,31 @@ std::pair<std::string, int> SortKey(const std::string& name) {
     return {stamp, n};
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
+
+std::string RecordFileProblem(const std::string& path, bool force) {
+    const std::string file = PrintableQuote(path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return "cannot record into " + file + ": it is not a file";
+        if (!force) return file + " is there already; --force records over it";
+        if (::access(path.c_str(), W_OK) != 0) return "cannot record into " + file + ": " + std::strerror(errno);
+        return "";
+    }
+    const std::string folder = FolderOf(path);
+    const std::string named = PrintableQuote(folder);
+    if (::stat(folder.c_str(), &st) != 0) return "cannot record into the folder " + named + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "cannot record into " + named + ": it is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "cannot record into the folder " + named + ": " + std::strerror(errno);
+    return "";
+}
 
 std::unique_ptr<Recorder> OpenRecording(const RecordingPlace& place, Recorder::Clock clock, std::string& error,
                                         std::optional<std::time_t> started) {

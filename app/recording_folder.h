@@ -23,6 +23,12 @@ struct RecordingPlace {
     bool Any() const { return !file.empty() || !folder.empty(); }
 };
 
+// Why the file the player named for this run's recording (--record FILE)
+// cannot be it, in words for the player; empty when it can. A file that is
+// there already is somebody's run: it is written over only when `force`
+// says so. The folder must be there and let the player write in it.
+std::string RecordFileProblem(const std::string& path, bool force);
+
 // The run's recorder at `place` (Recorder::Open). A new file in the folder
 // is "2026-12-18_14-05-11.keys" by the run's start, or "..._14-05-11-2.keys"
 // and on when that is taken; the name is taken as the file is made, so two

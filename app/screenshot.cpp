@@ -10,14 +10,14 @@
 
 namespace spaceduel {
 
-std::string SaveScreenshot(const Environment& env, const std::vector<uint8_t>& pixels, int backdrop) {
+SavedScreenshot SaveScreenshot(const Environment& env, const std::vector<uint8_t>& pixels, int backdrop) {
     const FolderPath folder = MakeFolder(UserFolder::Pictures, env);
-    if (!folder.Found()) return folder.error;
+    if (!folder.Found()) return {folder.error, {}};
     const std::string path = FreeTimedPath(folder.path, "spaceduel-", std::time(nullptr), ".png");
     const std::vector<uint8_t> rgb = ShownRgb(pixels, backdrop);
     const std::string error = WritePng(path, kScreenWidth, kScreenHeight, PngPixels::Rgb, rgb);
-    if (!error.empty()) return "spaceduel: no screenshot: " + error;
-    return "spaceduel: screenshot saved as " + PrintableText(path);
+    if (!error.empty()) return {"spaceduel: no screenshot: " + error, {}};
+    return {"spaceduel: screenshot saved as " + PrintableText(path), PrintableText(path.substr(path.rfind('/') + 1))};
 }
 
 }  // namespace spaceduel

@@ -10,8 +10,13 @@
 
 namespace spaceduel {
 
+struct SavedScreenshot {
+    std::string line;  // for standard error: where it was saved, or why it could not be
+    std::string name;  // the file's name without its folder; empty when none was saved
+};
+
 // Writes the picture ("spaceduel-2026-12-18_14-05-11.png", a number added
-// when taken) and returns one line saying where, or why it could not.
-std::string SaveScreenshot(const Environment& env, const std::vector<uint8_t>& pixels, int backdrop);
+// when taken).
+SavedScreenshot SaveScreenshot(const Environment& env, const std::vector<uint8_t>& pixels, int backdrop);
 
 }  // namespace spaceduel

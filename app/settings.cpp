@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
 #include "app/ini_text.h"
+#include "app/nearest_name.h"
 #include "core/printable_text.h"
 #include "platform/replace_file.h"
 
@@ -24,6 +26,7 @@ namespace {
 
 constexpr const char* kFileName = "settings.ini";
 constexpr size_t kMaxFileBytes = 1 << 20;  // far more than any settings file; past it, not one
+constexpr size_t kMostWarnings = 20;       // problems listed one by one; the rest are counted
 
 // What a new file starts with: the settings explained, then the keys.
 constexpr const char* kNewFile =
@@ -94,11 +97,76 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-std::string Problem(const std::string& section, const std::string& name, const std::string& value,
-                    const char* wanted) {
-    const std::string setting = "[" + section + "] " + name;
-    if (value.find('\n') != std::string::npos) return setting + " is given more than once";
-    return setting + " " + PrintableQuote(value) + " is not " + wanted;
+// The settings the game reads outside the players' keys, each written here
+// once.
+struct SettingName {
+    const char* section;
+    const char* name;
+};
+constexpr SettingName kFullscreen{"display", "fullscreen"};
+constexpr SettingName kScale{"display", "scale"};
+constexpr SettingName kVolume{"sound", "volume"};
+constexpr SettingName kSettings[] = {kFullscreen, kScale, kVolume};
+
+std::string Problem(const SettingName& setting, const std::string& value, const char* wanted) {
+    const std::string named = std::string("[") + setting.section + "] " + setting.name;
+    if (value.find('\n') != std::string::npos) return named + " is given more than once";
+    return named + " " + PrintableQuote(value) + " is not " + wanted;
+}
+
+// The 1-based line a setting is first given on.
+int FirstLineOf(const IniText& ini, const SettingName& setting) {
+    for (const IniEntry& e : ini.entries) {
+        if (e.section == setting.section && Lower(e.name) == setting.name) return static_cast<int>(e.line) + 1;
+    }
+    return 0;
+}
+
+// One line for each section the game has none of (with the nearest one it
+// has, when one is near), and for each name it does not read in a section
+// of its own or before any section; the players' keys' sections name
+// actions, which ReadControls looks at.
+std::vector<std::pair<int, std::string>> UnknownNames(const IniText& ini) {
+    std::vector<std::string> sections(ControlSections().begin(), ControlSections().end());
+    for (const SettingName& setting : kSettings)
+        if (std::find(sections.begin(), sections.end(), setting.section) == sections.end())
+            sections.push_back(setting.section);
+    auto meant = [](const std::optional<std::string>& name, const char* before, const char* after) {
+        return name ? std::string(" (did you mean ") + before + *name + after + "?)" : std::string();
+    };
+    std::vector<std::pair<int, std::string>> lines;
+    for (const auto& [line, section] : ini.heads) {
+        if (std::find(sections.begin(), sections.end(), section) != sections.end()) continue;
+        lines.emplace_back(line, "line " + std::to_string(line) + ": the game has no section [" +
+                                     PrintableText(section) + "]" + meant(NearestName(section, sections), "[", "]") +
+                                     "; its lines are skipped");
+    }
+    std::set<std::pair<std::string, std::string>> told;  // section, name in lower case
+    for (const IniEntry& e : ini.entries) {
+        const bool ours = std::find(sections.begin(), sections.end(), e.section) != sections.end();
+        const bool controls =
+            std::find(ControlSections().begin(), ControlSections().end(), e.section) != ControlSections().end();
+        if ((!ours && !e.section.empty()) || controls) continue;
+        const std::pair<std::string, std::string> key{e.section, Lower(e.name)};
+        if (!told.insert(key).second) continue;
+        const int line = static_cast<int>(e.line) + 1;
+        const std::string where = "line " + std::to_string(line) + ": ";
+        if (e.section.empty()) {
+            std::string home;
+            for (const SettingName& setting : kSettings)
+                if (key.second == setting.name) home = std::string(" (it belongs in [") + setting.section + "])";
+            lines.emplace_back(
+                line, where + PrintableQuote(e.name) + " stands before any [section]" + home + "; the line is skipped");
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const SettingName& setting : kSettings)
+            if (e.section == setting.section) names.push_back(setting.name);
+        if (std::find(names.begin(), names.end(), key.second) != names.end()) continue;
+        lines.emplace_back(line, where + "[" + e.section + "] has no setting " + PrintableQuote(e.name) +
+                                     meant(NearestName(e.name, names), "", "") + "; the line is skipped");
+    }
+    return lines;
 }
 
 std::optional<bool> BoolValue(const std::string& text) {
@@ -233,45 +301,46 @@ LoadedSettings LoadSettings(const std::string& path) {
     const FileText file = ReadWhole(path);
     if (file.outcome == FileText::Outcome::Missing) return loaded;
     if (file.outcome == FileText::Outcome::Failed) {
-        loaded.warning = about + file.reason + "; using the defaults";
+        loaded.warnings.push_back(about + file.reason + "; using the defaults");
         return loaded;
     }
     const IniText ini = ReadIni(file.text);
-    std::vector<std::string> problems;
-    if (ini.firstUnreadable > 0) {
-        problems.push_back("line " + std::to_string(ini.firstUnreadable) +
-                           ": neither a [section], a comment nor name = value");
+    std::vector<std::pair<int, std::string>> problems = UnknownNames(ini);  // its line, what is wrong there
+    for (const IniText::Unreadable& line : ini.unreadable) {
+        problems.emplace_back(line.number, "line " + std::to_string(line.number) +
+                                               (line.tooLong ? " is too long to be read"
+                                                             : ": neither a [section], a comment nor name = value") +
+                                               "; the line is skipped");
     }
+    // A setting that cannot be read keeps its default; the others stand.
+    auto read = [&](const SettingName& setting, const char* wanted, auto parse, auto& into) {
+        const std::optional<std::string> value = ini.Find(setting.section, setting.name);
+        if (!value) return;
+        if (const auto parsed = parse(*value)) {
+            into = *parsed;
+            return;
+        }
+        const int line = FirstLineOf(ini, setting);
+        problems.emplace_back(line, "line " + std::to_string(line) + ": " + Problem(setting, *value, wanted) +
+                                        "; the game uses its default");
+    };
     DisplaySettings& display = loaded.settings.display;
-    if (const std::optional<std::string> value = ini.Find("display", "fullscreen")) {
-        if (const std::optional<bool> fullscreen = BoolValue(*value)) {
-            display.fullscreen = *fullscreen;
-        } else {
-            problems.push_back(Problem("display", "fullscreen", *value, "true or false"));
-        }
-    }
-    if (const std::optional<std::string> value = ini.Find("display", "scale")) {
-        if (const std::optional<int> scale = WholeNumber(*value, 0, kMaxScale)) {
-            display.scale = *scale;
-        } else {
-            problems.push_back(Problem("display", "scale", *value, "a whole number from 0 to 8"));
-        }
-    }
-    if (const std::optional<std::string> value = ini.Find("sound", "volume")) {
-        if (const std::optional<int> volume = WholeNumber(*value, 0, kMaxVolume)) {
-            loaded.settings.sound.volume = *volume;
-        } else {
-            problems.push_back(Problem("sound", "volume", *value, "a whole number from 0 to 100"));
-        }
-    }
+    const auto scale = [](const std::string& v) { return WholeNumber(v, 0, kMaxScale); };
+    const auto volume = [](const std::string& v) { return WholeNumber(v, 0, kMaxVolume); };
+    read(kFullscreen, "true or false", BoolValue, display.fullscreen);
+    read(kScale, "a whole number from 0 to 8", scale, display.scale);
+    read(kVolume, "a whole number from 0 to 100", volume, loaded.settings.sound.volume);
+    // In the order of the file, then the keys'.
+    std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     LoadedControls controls = ReadControls(ini);
     loaded.settings.controls = controls.controls;
-    for (const std::string& problem : controls.problems) loaded.keyWarnings.push_back(about + problem);
-    if (!problems.empty()) {
-        std::string list;
-        for (const std::string& problem : problems) list += (list.empty() ? "" : ", ") + problem;
-        loaded.warning = about + list + "; the game uses its defaults instead";
-    }
+    for (std::string& problem : controls.problems) problems.emplace_back(0, std::move(problem));
+    // A file that is no settings file at all is not listed line by line.
+    const size_t listed = std::min(problems.size(), kMostWarnings);
+    for (size_t i = 0; i < listed; ++i) loaded.warnings.push_back(about + problems[i].second);
+    if (problems.size() > listed)
+        loaded.warnings.push_back(about + "has " + std::to_string(problems.size() - listed) +
+                                  " more problems, not listed one by one");
     return loaded;
 }
 

@@ -7,8 +7,8 @@
 //   [sound]
 //   volume = 100
 //   [keys.player1], [keys.player2]: the players' own keys (control_settings.h)
-// Sections and names other than these are left to whoever reads them: a load
-// passes over them and a save keeps them, comments and all, line for line.
+// A load names sections and names other than these, and passes over them; a
+// save keeps them, comments and all, line for line.
 // The game writes only what the player changes in it (F11's fullscreen).
 
 #include <optional>
@@ -44,20 +44,22 @@ struct Settings {
 
 struct LoadedSettings {
     Settings settings;
-    std::string warning;  // empty, or one line for standard error
-    // A line for standard error for each of the players' keys that cannot
-    // be had; each such action keeps its default key.
-    std::vector<std::string> keyWarnings;
+    // A line for standard error for each problem, in the order of the file,
+    // then the players' keys that cannot be had (each such action keeps its
+    // default key).
+    std::vector<std::string> warnings;
 };
 
 // The settings file in the config folder (not created here).
 FolderPath SettingsFilePath(const Environment& env);
 
-// Never fails: a missing file gives the defaults and no warning. An
-// unreadable file, a line that is neither a section, a comment nor
-// "name = value", or a bad value gives one warning line naming the file and
-// what is wrong; each setting that cannot be read keeps its default, the
-// good ones stand.
+// Never fails: a missing file gives the defaults and no warning. A file
+// that cannot be read gives one warning line and the defaults. Otherwise
+// each problem is a line of its own, naming the file, the line and what is
+// wrong: a line that is neither a section, a comment nor "name = value" (it
+// is skipped, the rest still counts), a section or a name the game does not
+// read (with the known one nearest to it, when one is near), a bad value
+// (that setting keeps its default, the good ones stand).
 LoadedSettings LoadSettings(const std::string& path);
 
 // What a save writes: each display setting given, and no other.

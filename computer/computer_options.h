@@ -32,11 +32,14 @@ struct ComputerOptions {
 };
 
 // How quick a level is, in duel polls: from seeing something to the press
-// that answers it, and the least time from one press to the next (a fast
-// person manages about ten presses a second).
+// that answers it, on average, and the least time from one press to the
+// next (a fast person manages about ten presses a second). A person's
+// reactions spread about their mean and never come quicker than a floor;
+// with no floor every reaction takes the mean.
 struct Reflexes {
     int64_t reactionPolls;
     int64_t pressGapPolls;
+    int64_t leastReactionPolls = 0;
 };
 
 Reflexes ReflexesOf(Level level);

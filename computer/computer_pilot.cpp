@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 
 #include "computer/shop_plan.h"
 #include "core/duel_pace.h"
@@ -16,9 +17,11 @@ namespace spaceduel {
 namespace {
 
 // A duel that has gone on this long is fought at close range.
-constexpr int64_t kPatientPolls = 60 * kDuelPollsPerSecond;
+constexpr int64_t kPatientPolls = 25 * kDuelPollsPerSecond;
 // The longest it waits for an opponent to spend its energy.
-constexpr int64_t kBaitPolls = 15 * kDuelPollsPerSecond;
+constexpr int64_t kBaitPolls = 8 * kDuelPollsPerSecond;
+// How long after a turn a single step back is held: about a second.
+constexpr int kSteadyTicks = 30;
 // The least share of a shot worth firing when the energy would be lost anyway.
 constexpr double kFullShare = 0.04;
 // The width of the hit circle: the stretch of a laser's samples that can land.
@@ -48,8 +51,8 @@ Plan Turn(int turn, int turningSpeed, int most) {
 
 ComputerPilot::Skill ComputerPilot::SkillOf(Level level) {
     switch (level) {
-        case Level::Easy: return {false, false, false, false, 0.0, 20};
-        case Level::Normal: return {true, true, false, true, 0.1, 0};
+        case Level::Easy: return {true, false, false, false, 0.0, 20};
+        case Level::Normal: return {true, true, true, true, 0.1, 0};
         case Level::Hard: return {true, true, true, true, 0.14, 0};
     }
     return {true, true, false, true, 0.1, 0};
@@ -123,18 +126,21 @@ double ComputerPilot::NearerStandoff(const Ship& me, const Ship& foe) const {
     const int theirs = LaserRangeOf(foe);
     // An opponent that reaches as far: first wait just out of its reach while
     // it spends its energy on shots that cannot land.
-    // One that keeps its energy is not waited for long.
+    // One that keeps its energy is not waited for long, and one already
+    // within reach, or unseen, is fought where it is: backing off turns the
+    // gun away from it.
     const bool spending = foe.energy < foe.maxEnergy || duelPolls_ < kBaitPolls / 2;
+    const bool outside = apart_ > LaserReach(theirs) - 10 && foeWatch_.Visible();
     if (skill_.usesSpecials && theirs + 15 >= me.weaponRange && theirs > 0 && foe.energy > 30 && !closeIn_ &&
-        duelPolls_ < kBaitPolls && spending)
+        duelPolls_ < kBaitPolls && spending && outside)
         return LaserReach(theirs) + 5;
     const double standoff = Standoff(me, foe);
-    const double floor = theirs + 15 < me.weaponRange && !closeIn_ ? std::min(standoff, LaserReach(theirs) - 10) : 40.0;
+    const double floor = theirs + 15 < me.weaponRange && !closeIn_ ? std::min(standoff, LaserReach(theirs) + 5) : 40.0;
     return std::max(standoff - nearer_, floor);
 }
 
 std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
-    const Ship& foe = Opponent();
+    const Ship& foe = foe_;
     int soonest = 1 << 20;
     int fromX = 0, fromY = 0;
     bool futon = false;
@@ -150,20 +156,38 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     // A Star Fighter under a laser that reaches it shields as it would from a missile.
     const double apart = DistanceBetween(meThen, {foe.exactX, foe.exactY});
     const bool underLaser = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeFires_ && !closeIn_ &&
-                            LaserRangeOf(foe) > 0 && foe.mode != ModeStunned && foeWatch_.Visible() &&
-                            apart < LaserReach(LaserRangeOf(foe)) + 10;
+                            LaserRangeOf(foe) > 0 && foeWatch_.Visible() && apart < LaserReach(LaserRangeOf(foe)) + 10;
     // So does one close by a launcher that can fire at any moment: a missile
     // launched from there lands before anybody could answer it.
     const bool pointBlank = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeWatch_.Visible() &&
                             Holds(foe, WeaponLauncher) && foe.missileLife == -1 && foe.energy >= kLauncherEnergy &&
                             apart < kLaunchDistance + double(kMissileStep) * (react + 4);
+    // A projectile homes along one axis at a time: a ship on a diagonal
+    // away from it at a speed that gains on those steps leaves it behind
+    // until its life runs out. Classes without a shield or a jump run so
+    // from a futon's stun, and from a missile that would finish them:
+    // running gives up the fight while it lasts.
+    const bool runs =
+        (me.shipClass == ClassBattler || me.shipClass == ClassSpider) && (futon || me.hull <= kProjectileDamage);
+    const int step = futon ? kFutonStep : kMissileStep;
+    if (runs && soonest < (1 << 20) && me.mode != ModeStunned && me.engineSpeed * std::numbers::sqrt2 > step + 0.5) {
+        const int away = HeadingTowards({double(fromX), double(fromY)}, meThen);
+        const int diagonal = (45 + 90 * static_cast<int>(std::lround((away - 45) / 90.0)) + 360) % 360;
+        const int turn = TurnBetween(me.heading, diagonal);
+        if (std::abs(turn) * 2 > me.turningSpeed) return Turn(turn, me.turningSpeed, 3);
+        if (me.speed < me.engineSpeed) return Plan{Action::Thrust, std::min<int>(2, me.engineSpeed - me.speed)};
+        holding_ = true;
+        return std::nullopt;
+    }
     if (soonest > react + 2 * GapTicks() + 4 && !underLaser && !pointBlank) return std::nullopt;
     switch (me.shipClass) {
         case ClassStarFighter:
+            // Disguised as one, a Voyager has no shield to raise.
+            if (IsDisguised(me.mode)) return std::nullopt;
             // A shield lasts kShieldTicks; the next one goes up the tick it drops,
             // so no press may still be on its way then.
             if (me.mode == ModeShielded) {
-                if (me.modeTimer <= react) return Plan{Action::Special2};
+                if (me.modeTimer <= react) return Plan{Action::Special2, 1, true};
                 if (me.modeTimer < 2 * react) holding_ = true;
                 shortBursts_ = true;
                 return std::nullopt;
@@ -175,8 +199,15 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
             return std::nullopt;
         case ClassBattler: {
             // A burst does not shake off a missile, and its energy is the
-            // laser's; only a futon's stun is worth it.
-            if (me.mode == ModeStunned || !futon || me.energy < 40) return std::nullopt;
+            // laser's; only a futon's stun is worth it, or a missile about
+            // to land when the ship can run from it.
+            if (me.mode == ModeStunned || me.energy < 40) return std::nullopt;
+            if (!futon) {
+                if (soonest > 2 || me.speed < 2) return std::nullopt;
+                const double ahead =
+                    (meThen.x - fromX) * CosOfDegrees(me.heading) - (meThen.y - fromY) * SinOfDegrees(me.heading);
+                return Plan{ahead > 0 ? Action::Special1 : Action::Special2};
+            }
             if (me.speed < 2) return Plan{Action::Thrust, 2};
             // Forward when the threat is behind, backwards when it is ahead.
             const double ahead =
@@ -185,8 +216,10 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
         }
         default: {
             // The Spider outruns a futon's stun only with a start; a missile
-            // it takes and fights on.
-            if (me.mode == ModeStunned || !futon) return std::nullopt;
+            // (which crawls along one axis at a time) it outruns when it is
+            // quick enough, else takes and fights on.
+            if (me.mode == ModeStunned) return std::nullopt;
+            if (!futon && me.engineSpeed <= kMissileStep + 1) return std::nullopt;
             const int away = HeadingTowards({double(fromX), double(fromY)}, meThen);
             const int turn = TurnBetween(me.heading, away);
             if (std::abs(turn) > 45) return Turn(turn, me.turningSpeed, 3);
@@ -204,8 +237,8 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     then.y = static_cast<int16>(std::lround(meThen.y));
     const double distance = DistanceBetween(meThen, target);
 
-    // Homing weapons first: they need no aim.
-    if (foeWatch_.Visible()) {
+    // Homing weapons first: they need no aim, and find a ship that is not drawn.
+    {
         const std::optional<WeaponMount> futon = MountHolding(me, WeaponFuton);
         if (futon && me.futonLife == -1 && me.energy >= kFutonEnergy && distance < 350) return Plan{FireAct(*futon)};
         const std::optional<WeaponMount> launcher = MountHolding(me, WeaponLauncher);
@@ -239,7 +272,8 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     {
         const double standoff = NearerStandoff(me, foe);
         const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
-        if (skill_.keepsDistance && me.speed > 0 && distance - stopping < standoff && distance >= 30)
+        const bool runner = foeWatch_.Speed() >= 1.5;
+        if (skill_.keepsDistance && me.speed > 0 && distance - stopping < standoff && distance >= 30 && !runner)
             return Plan{Action::Brake, me.speed};
     }
 
@@ -249,7 +283,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // Against no laser, energy goes on little else.
     const bool plenty = me.energy + 3 * kLaserEnergy >= me.maxEnergy || (!Holds(foe, WeaponLaser) && me.energy >= 50);
     if (skill_.usesSpecials && plenty) least = std::min(least, kFullShare);
-    if (nowMount && now > least && me.energy >= kLaserEnergy + reserve) {
+    // A shot at a ship that is not drawn is a guess: only with energy to spare.
+    const bool guess = !foeWatch_.Visible();
+    if (guess) least = std::max(least, 0.2);
+    const bool affords = me.energy >= kLaserEnergy + reserve + (guess ? 3 * kLaserEnergy : 0);
+    if (nowMount && now > least && affords) {
         nearer_ = 0;
         return Plan{FireAct(*nowMount)};
     }
@@ -261,12 +299,39 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // Specials that pay.
     if (skill_.usesSpecials) {
         const double theirReach = LaserRangeOf(foe) > 0 ? LaserReach(LaserRangeOf(foe)) : 0;
+        // The Spider goes in unseen: a gun cannot be laid on what is not drawn.
+        if (me.shipClass == ClassSpider && me.mode == ModeNormal && theirReach > 0 && foeWatch_.Visible() &&
+            me.energy > kDisappearEnergy + 3 * kLaserEnergy && me.energy + 2 * kLaserEnergy >= me.maxEnergy &&
+            distance > LaserReach(me.weaponRange) && distance < theirReach + 120)
+            return Plan{Action::Special1};
+        // And fights unseen inside a laser's reach: a gun cannot follow it.
+        if (me.shipClass == ClassSpider && me.mode == ModeNormal && theirReach > 0 && distance < theirReach &&
+            me.energy > kDisappearEnergy + 2 * kLaserEnergy && foe.energy >= kLaserEnergy)
+            return Plan{Action::Special1};
+        // The Battler backs off a ship too close for its laser, nose still on it.
+        if (me.shipClass == ClassBattler && distance < 30 && me.energy >= 2 * kLaserEnergy &&
+            std::abs(TurnBetween(me.heading, HeadingTowards(meThen, target))) <= 60)
+            return Plan{Action::Special2};
+        // The Voyager outreaching a laser that has come within its reach of
+        // it jumps away, to fight from out of reach as it comes on again.
+        if (me.shipClass == ClassSpaceVoyager && me.mode == ModeNormal && theirReach > 0 &&
+            LaserRangeOf(foe) + 15 < me.weaponRange && distance < theirReach - 10 && foeWatch_.Visible() &&
+            me.energy >= kHyperSpaceJumpEnergy + 2 * kLaserEnergy)
+            return Plan{Action::Special1};
+        // Energy the recharge would lose buys the Voyager a borrowed shape,
+        // out of reach and where its jump is not wanted.
+        if (me.shipClass == ClassSpaceVoyager && me.mode == ModeNormal && me.energy >= me.maxEnergy &&
+            !Holds(foe, WeaponLauncher) && !Holds(foe, WeaponFuton) && distance > theirReach + 60 &&
+            duelPolls_ > 3 * kDuelPollsPerSecond)
+            return Plan{Action::Special2};
         if (me.shipClass == ClassSpider && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
             me.energy > kRegenerationEnergy + kLaserEnergy && distance > theirReach + 30)
             return Plan{Action::Special2};
-        // The Battler closes on a launcher in bursts while its energy is at
-        // the cap: every tick sooner at its gun is a missile fewer.
-        if (me.shipClass == ClassBattler && me.mode == ModeNormal && Holds(foe, WeaponLauncher) && me.speed >= 3 &&
+        // The Battler closes in bursts, while its energy is at the cap, on a
+        // launcher or a laser that outreaches its own: every tick sooner at
+        // its gun is a missile or a shot fewer.
+        const bool outreached = Holds(foe, WeaponLauncher) || LaserRangeOf(foe) > me.weaponRange + 15;
+        if (me.shipClass == ClassBattler && me.mode == ModeNormal && outreached && me.speed >= 3 &&
             me.energy + kLaserEnergy >= me.maxEnergy &&
             std::abs(TurnBetween(me.heading, HeadingTowards(meThen, target))) <= 10 &&
             distance - 10 * me.speed > NearerStandoff(me, foe) + 60)
@@ -279,8 +344,8 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
             return Plan{Action::Special2};
         // Under the opponent's gun with energy to spare: the shield.
         if (me.shipClass == ClassStarFighter && me.mode == ModeNormal &&
-            me.energy >= kPlasmaShieldEnergy + 2 * kLaserEnergy && foe.energy >= kLaserEnergy &&
-            foe.mode != ModeStunned && theirReach > 0) {
+            me.energy >= kPlasmaShieldEnergy + 2 * kLaserEnergy && foe.energy >= kLaserEnergy && foeWatch_.Visible() &&
+            theirReach > 0) {
             const double share = std::max(LaserHitShare(foe, MountRight, foe.heading, meThen),
                                           LaserHitShare(foe, MountLeft, foe.heading, meThen));
             if (share > 0.08) return Plan{Action::Special2};
@@ -303,26 +368,45 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         return Turn(turnAway, me.turningSpeed, 4);
     }
     // A target that keeps still is fought from a firing spot.
-    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() <= 1)
+    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5)
         return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
-    // A moving one is not caught by chasing: wait for it where it passes.
-    // The Battler, which has no answer to a missile, goes after a launcher
-    // unless it is quicker.
-    const int quick = me.shipClass == ClassBattler && Holds(foe, WeaponLauncher) ? 4 : 2;
-    const bool fastFoe = foeWatch_.Speed() >= quick && distance < LaserReach(me.weaponRange) + 80;
+    // A moving one that comes on is waited for where it passes; one that
+    // keeps away is cut off where it will be, the short way round the wrap.
+    const double away = WrappedDistance(meThen, target);
+    const Point fleeing = AheadOf(target.x, target.y, foeWatch_.Heading(), foeWatch_.Speed(), 2);
+    const bool comesOn = WrappedDistance(meThen, fleeing) < away - 0.5 * foeWatch_.Speed();
+    const bool waits = foeWatch_.Speed() >= 2 && comesOn && distance < LaserReach(me.weaponRange) + 80;
+    const int lead = std::clamp(static_cast<int>(away / std::max<int>(me.engineSpeed, 1)), 0, 45);
+    const Point cutOff = NearestImage(
+        meThen, AheadOf(target.x, target.y, foeWatch_.Heading(), foeWatch_.Speed(), lead, foeWatch_.TurnRate()));
 
     // Plainer: the nose on the target, in to the standoff, stop.
     int turn = TurnBetween(me.heading, aim);
     if (gunBears && slop_ == 0) turn = bestTurn * me.turningSpeed;
     const bool aimed = std::abs(turn) * 2 <= me.turningSpeed;
-    if (!fastFoe && distance > standoff + 15 + stopping) {
-        const int cruise =
-            std::clamp(1 + static_cast<int>((distance - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
-        if (std::abs(turn) <= 30 && me.speed < cruise) return Plan{Action::Thrust};
+    // Its laser does not reach across the wrap: in until the real distance
+    // is the standoff, the short way.
+    if (!waits && distance > standoff + 15 + stopping) {
+        const double toGo = std::max(away, distance - (standoff + 60));
+        int cruise = std::clamp(1 + static_cast<int>((toGo - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
+        // Nothing to fear on the way in to a ship with no laser: flat out.
+        if (!Holds(foe, WeaponLaser)) cruise = me.engineSpeed;
+        // A runner is outrun, not followed.
+        if (foeWatch_.Speed() >= 1 && !comesOn)
+            cruise = std::min<int>(me.engineSpeed, std::max(cruise, static_cast<int>(foeWatch_.Speed()) + 2));
+        const int chaseTurn = TurnBetween(me.heading, (HeadingTowards(meThen, cutOff) + slop_ + 360) % 360);
+        if (std::abs(chaseTurn) <= 30 && me.speed < cruise) return Plan{Action::Thrust};
         if (me.speed > cruise) return Plan{Action::Brake, me.speed - cruise};
-        if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
+        if (std::abs(chaseTurn) * 2 > me.turningSpeed) return Turn(chaseTurn, me.turningSpeed, mostTurns);
         return std::nullopt;
     }
+    // The Battler outreaching an opponent that comes into its own reach
+    // backs off, nose still on it, to where only its own gun lands.
+    const int theirs = LaserRangeOf(foe);
+    if (me.shipClass == ClassBattler && skill_.usesSpecials && !closeIn_ && theirs > 0 &&
+        theirs + 15 < me.weaponRange && distance < LaserReach(theirs) - 5 && comesOn && me.energy >= 3 * kLaserEnergy &&
+        std::abs(turn) <= 45 && !(nowMount && now > least))
+        return Plan{Action::Special2};
     if (me.speed > 0) return Plan{Action::Brake, me.speed};
     if (!aimed) return Turn(turn, me.turningSpeed, mostTurns);
     return std::nullopt;
@@ -335,7 +419,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
 std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Point target, double standoff,
                                                 double stopping, int mostTurns) {
     const int step = std::max<int>(me.turningSpeed, 1);
-    const Ship& foe = Opponent();
+    const Ship& foe = foe_;
     // Within the opponent's reach a spot its own headings cannot bring its
     // gun onto is worth a detour.
     const bool inTheirReach =
@@ -362,15 +446,15 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
         if (p.x < kArenaLeft + kEdgeMargin || p.x > kArenaRight - kEdgeMargin || p.y < kArenaTop + kEdgeMargin ||
             p.y > kArenaBottom - kEdgeMargin)
             continue;
-        const double distance = DistanceBetween(meThen, p);
+        const double distance = WrappedDistance(meThen, p);
         if (distance >= bestCost) continue;
         const double cost = distance + 400 * exposure(p);
         if (cost < bestCost) bestCost = cost, spot = p, line = heading;
     }
-    const double toSpot = DistanceBetween(meThen, spot);
+    const double toSpot = WrappedDistance(meThen, spot);
     if (toSpot > 8) {
         if (me.speed > 0 && toSpot - stopping < 4) return Plan{Action::Brake, me.speed};
-        const int turn = TurnBetween(me.heading, HeadingTowards(meThen, spot));
+        const int turn = TurnBetween(me.heading, HeadingTowards(meThen, NearestImage(meThen, spot)));
         if (std::abs(turn) * 2 > step) {
             if (me.speed > 1 && std::abs(turn) > 45) return Plan{Action::Brake, me.speed - 1};
             return Turn(turn, step, mostTurns);
@@ -386,45 +470,137 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
     return std::nullopt;
 }
 
-std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
-    if (duelRound_ != game.runStatus.round) {
-        duelRound_ = game.runStatus.round;
-        duelStart_ = poll;
-        foeWatch_.Forget();
-        nearer_ = 0;
-        foeFires_ = false;
-        foeEnergy_ = Opponent().energy;
-        foeMissileLife_ = Opponent().missileLife;
-        foeFutonLife_ = Opponent().futonLife;
-    }
+void ComputerPilot::DuelBegins(int64_t poll) {
+    begunRound_ = game.runStatus.round;
+    begunAt_ = poll;
+    NewDuelIfNew(poll + 1);
+}
+
+void ComputerPilot::NewDuelIfNew(int64_t poll) {
+    if (duelRound_ == game.runStatus.round) return;
+    duelRound_ = game.runStatus.round;
+    duelStart_ = begunRound_ == duelRound_ ? begunAt_ : poll - 1;
+    // The duel starts both ships where the hangar leaves them.
+    const BattleStart& start = kBattleStart[3 - Player()];
+    foeWatch_.Forget();
+    foeWatch_.StartAt({double(start.x), double(start.y)}, start.heading);
+    nearer_ = 0;
+    foeFires_ = false;
+    foeEnergy_ = Opponent().energy;
+    foeMissileLife_ = Opponent().missileLife == -1 ? -1 : 1;
+    foeFutonLife_ = Opponent().futonLife > 0 ? 1 : -1;
+    shieldPressed_ = -1;
+    lastTurnAt_ = -1;
+}
+
+void ComputerPilot::Pressed(Action act, int64_t poll) {
+    // Its own ship shows whether the press raised a shield.
     const Ship& me = Own();
+    if (act == Action::Special2 && me.shipClass == ClassStarFighter && me.mode != ModeShielded &&
+        me.mode != ModeStunned && me.energy >= kPlasmaShieldEnergy)
+        shieldPressed_ = poll;
+}
+
+void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
+    // The shot is drawn only when it can be fired; its start shows the ship.
     const Ship& foe = Opponent();
-    foeWatch_.Look(foe, poll);
+    const int16 kind = WeaponOn(foe, mount);
+    const int16 price = kind == WeaponLaser ? kLaserEnergy : kind == WeaponLauncher ? kLauncherEnergy : kFutonEnergy;
+    if (kind == WeaponNone || foe.energy < price || foe.mode == ModeStunned) return;
+    NewDuelIfNew(poll);
+    if (kind == WeaponLauncher && foe.missileLife != -1) return;
+    if (kind == WeaponFuton && foe.futonLife > 0) return;
+    foeWatch_.ShotFrom(foe, poll);
+}
+
+Ship ComputerPilot::SeenSelf(int64_t poll) const {
+    Ship me = Own();
+    // Its own place is the drawn pixel; its shield's time is its own count.
+    me.exactX = me.x;
+    me.exactY = me.y;
+    me.modeTimer = 0;
+    if (me.mode == ModeShielded && shieldPressed_ >= 0) {
+        const auto ticks = [this](int64_t p) { return (p - duelStart_) / kPollsPerTick; };
+        me.modeTimer = static_cast<int16>(std::max<int64_t>(kShieldTicks - (ticks(poll) - ticks(shieldPressed_)), 1));
+    } else if (me.mode == ModeShielded) {
+        me.modeTimer = 1;  // raised when it does not know: soon to drop
+    }
+    return me;
+}
+
+Ship ComputerPilot::SeenFoe() const {
+    Ship foe = Opponent();
+    // What the arena draws: the place and heading seen (or reckoned), the
+    // speed its motion showed; a stun and the time left in a mode are not drawn.
+    foe.exactX = foeWatch_.X();
+    foe.exactY = foeWatch_.Y();
+    foe.x = static_cast<int16>(std::lround(foe.exactX));
+    foe.y = static_cast<int16>(std::lround(foe.exactY));
+    foe.heading = static_cast<int16>(foeWatch_.Heading());
+    foe.speed = static_cast<int16>(std::lround(foeWatch_.Speed()));
+    if (foe.mode == ModeStunned) foe.mode = ModeNormal;
+    foe.modeTimer = 0;
+    foe.missileLife = foe.missileLife == -1 ? -1 : kProjectileLife;
+    foe.futonLife = foe.futonLife > 0 ? kProjectileLife : -1;
+    return foe;
+}
+
+std::optional<Plan> ComputerPilot::Steady(std::optional<Plan> plan, int64_t poll) {
+    if (!plan || (plan->act != Action::TurnLeft && plan->act != Action::TurnRight)) return plan;
+    const bool reverses = lastTurnAt_ >= 0 && plan->act != lastTurn_;
+    // A single step back soon after, onto a target that keeps still, is
+    // the aim dithering between two headings: held.
+    if (reverses && plan->times == 1 && poll - lastTurnAt_ < kSteadyTicks * int64_t{kPollsPerTick} &&
+        foeWatch_.Speed() < 1)
+        return std::nullopt;
+    lastTurn_ = plan->act;
+    lastTurnAt_ = poll;
+    return plan;
+}
+
+std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
+    NewDuelIfNew(poll);
+    foeWatch_.Look(Opponent(), poll);
+    me_ = SeenSelf(poll);
+    foe_ = SeenFoe();
+    const Ship& me = me_;
+    const Ship& foe = foe_;
     // Energy that goes with no missile or futon launched went on the laser.
-    if (foe.energy < foeEnergy_ && foe.missileLife <= foeMissileLife_ && foe.futonLife <= foeFutonLife_)
-        foeFires_ = true;
-    foeEnergy_ = foe.energy, foeMissileLife_ = foe.missileLife, foeFutonLife_ = foe.futonLife;
+    const int missile = foe.missileLife == -1 ? -1 : 1, futon = foe.futonLife > 0 ? 1 : -1;
+    if (foe.energy < foeEnergy_ && !(missile > foeMissileLife_) && !(futon > foeFutonLife_)) foeFires_ = true;
+    foeEnergy_ = foe.energy, foeMissileLife_ = missile, foeFutonLife_ = futon;
+    if (me.mode != ModeShielded) shieldPressed_ = -1;
     // A ship is down: any key ends the duel.
     if (me.hull <= 0 || foe.hull <= 0) return Plan{Action::Brake};
-    if (!foeWatch_.Seen()) return std::nullopt;
 
     const int react = ReactionTicks();
     const Point meThen = AheadOf(me.exactX, me.exactY, me.heading, me.speed, react);
     const Point target =
         AheadOf(foeWatch_.X(), foeWatch_.Y(), foeWatch_.Heading(), foeWatch_.Speed(), react + 1, foeWatch_.TurnRate());
     if (skill_.aimSlop > 0) slop_ = Draw(2 * skill_.aimSlop + 1) - skill_.aimSlop;
+    apart_ = DistanceBetween(meThen, target);
 
+    std::optional<Plan> plan;
     if (skill_.dodges) {
         holding_ = false;
         shortBursts_ = false;
-        if (std::optional<Plan> plan = Dodge(me, meThen)) return plan;
-        if (holding_) return std::nullopt;
+        plan = Dodge(me, meThen);
+        if (!plan && holding_) return std::nullopt;
     }
-    if (me.mode == ModeStunned) return std::nullopt;
     duelPolls_ = poll - duelStart_;
     closeIn_ = duelPolls_ > kPatientPolls;
-    std::optional<Plan> plan = Attack(me, foe, meThen, target);
-    if (plan && shortBursts_) plan->times = 1;
+    if (!plan && me.mode == ModeStunned) {
+        // Stunned, the Star Fighter can still spin: off a heading far from the target.
+        const int off = std::abs(TurnBetween(me.heading, HeadingTowards(meThen, target)));
+        if (skill_.usesSpecials && me.shipClass == ClassStarFighter && off > 100 &&
+            me.energy >= kCircleManeuverEnergy + kPlasmaShieldEnergy)
+            return Plan{Action::Special1};
+        return std::nullopt;
+    }
+    if (!plan) {
+        plan = Steady(Attack(me, foe, meThen, target), poll);
+        if (plan && shortBursts_) plan->times = 1;
+    }
     return plan;
 }
 

@@ -22,6 +22,9 @@ public:
 
     std::optional<Plan> DuelAct(int64_t poll) override;
     Reflexes Pace() const override { return reflexes_; }
+    void DuelBegins(int64_t poll) override;
+    void Pressed(Action act, int64_t poll) override;
+    void OpponentFires(WeaponMount mount, int64_t poll) override;
 
 protected:
     std::vector<int16> ShoppingList(const Ship& ship, int16 money) override;
@@ -38,6 +41,15 @@ private:
     };
     static Skill SkillOf(Level level);
 
+    // The ships as the pilot knows them: its own with its shield's time
+    // counted from its own press, the opponent as the arena shows it.
+    Ship SeenSelf(int64_t poll) const;
+    Ship SeenFoe() const;
+    // A turn that undoes the last one soon after is held back: no wiggle.
+    std::optional<Plan> Steady(std::optional<Plan> plan, int64_t poll);
+
+    // Forgets the last duel when this one is new.
+    void NewDuelIfNew(int64_t poll);
     int ReactionTicks() const;
     int GapTicks() const;
     std::optional<Plan> Dodge(const Ship& me, Point meThen);
@@ -49,6 +61,14 @@ private:
 
     Skill skill_;
     Reflexes reflexes_;
+    Ship me_, foe_;         // this look's SeenSelf and SeenFoe
+    int64_t lookPoll_ = 0;  // and its poll
+    double apart_ = 0;      // and how far the opponent is then
+    int begunRound_ = -1;   // the round DuelBegins was told of, and its poll
+    int64_t begunAt_ = 0;
+    int64_t shieldPressed_ = -1;        // the poll its last shield press was read at
+    Action lastTurn_ = Action::Thrust;  // the last turn decided, and when
+    int64_t lastTurnAt_ = -1;
     ShipWatch foeWatch_;     // the opponent as the arena shows it
     int duelRound_ = 0;      // the round of the duel being fought
     int64_t duelStart_ = 0;  // the poll that duel was first seen at

@@ -20,8 +20,9 @@ void ComputerPlatform::StartDuelIfNew(SeatState& seat, int64_t poll) {
     if (seat.duelRound == game.runStatus.round) return;
     seat.duelRound = game.runStatus.round;
     seat.pressing = false;
+    seat.pilot->DuelBegins(poll - 1);
     // The first look comes a reaction time after the arena appears.
-    seat.nextLook = poll - 1 + seat.pilot->Pace().reactionPolls;
+    seat.nextLook = poll - 1 + seat.pilot->ReactionPolls();
 }
 
 void ComputerPlatform::Look(SeatState& seat, int64_t poll) {
@@ -32,9 +33,10 @@ void ComputerPlatform::Look(SeatState& seat, int64_t poll) {
         return;
     }
     seat.press = DefaultKeyCodes(seat.pilot->Player(), plan->act);
+    seat.act = plan->act;
     seat.pressRead = 0;
     seat.repeats = std::max(plan->times, 1) - 1;
-    seat.pressDue = poll + seat.pilot->Pace().reactionPolls;
+    seat.pressDue = poll + (plan->timed ? seat.pilot->Pace().reactionPolls : seat.pilot->ReactionPolls());
     seat.pressing = true;
     seat.duelPress = true;
 }
@@ -50,18 +52,29 @@ ComputerPlatform::SeatState* ComputerPlatform::DueSeat(int64_t poll) {
 uint8_t ComputerPlatform::TakeCode(SeatState& seat) {
     const uint8_t code = seat.press.code[seat.pressRead++];
     if (seat.pressRead == seat.press.count) {
-        const Reflexes pace = seat.pilot->Pace();
+        seat.pilot->Pressed(seat.act, Polls());
+        const int64_t gap = seat.pilot->GapPolls();
         if (seat.repeats > 0) {
             --seat.repeats;
             seat.pressRead = 0;
-            seat.pressDue += pace.pressGapPolls;
+            seat.pressDue += gap;
         } else {
             seat.pressing = false;
             // The next press keeps the gap from this one.
-            seat.nextLook = std::max(seat.pressDue + pace.pressGapPolls - pace.reactionPolls, Polls() + 1);
+            seat.nextLook = std::max(seat.pressDue + gap - seat.pilot->Pace().reactionPolls, Polls() + 1);
         }
     }
     return code;
+}
+
+void ComputerPlatform::TellOpponents(uint8_t code) {
+    if (code == 0) return;  // an extended key's prefix: its scan code follows
+    for (SeatState& seat : seats_) {
+        if (!seat.pilot) continue;
+        const int foe = 3 - seat.pilot->Player();
+        if (code == ActionCode(foe, Action::RightWeapon)) seat.pilot->OpponentFires(MountRight, Polls());
+        if (code == ActionCode(foe, Action::LeftWeapon)) seat.pilot->OpponentFires(MountLeft, Polls());
+    }
 }
 
 bool ComputerPlatform::KeyWaitingAt(int64_t poll) {
@@ -126,8 +139,10 @@ std::optional<uint8_t> ComputerPlatform::HangarCode() {
 
 uint8_t ComputerPlatform::NextKey() {
     if (InDuel()) {
-        if (SeatState* seat = DueSeat(Polls())) return TakeCode(*seat);
-        return BehindNextKey();
+        SeatState* seat = DueSeat(Polls());
+        const uint8_t code = seat ? TakeCode(*seat) : BehindNextKey();
+        TellOpponents(code);
+        return code;
     }
     for (SeatState& seat : seats_)
         if (seat.pressing && seat.duelPress) seat.pressing = false;

@@ -40,14 +40,15 @@ protected:
 private:
     struct SeatState {
         std::unique_ptr<Pilot> pilot;
-        int duelRound = 0;       // the round whose duel the timing below belongs to
-        int64_t nextLook = 0;    // the poll at which the pilot looks next
-        KeyCodes press;          // the press on its way
-        int pressRead = 0;       // how many of its codes the game has read
-        int repeats = 0;         // presses of the same act still to follow, a gap apart
-        int64_t pressDue = 0;    // the poll its first code is due at
-        bool pressing = false;   // a press is on its way
-        bool duelPress = false;  // a duel's press is dropped if the duel ends before it is read
+        int duelRound = 0;            // the round whose duel the timing below belongs to
+        int64_t nextLook = 0;         // the poll at which the pilot looks next
+        KeyCodes press;               // the press on its way
+        Action act = Action::Thrust;  // and what it does
+        int pressRead = 0;            // how many of its codes the game has read
+        int repeats = 0;              // presses of the same act still to follow, a gap apart
+        int64_t pressDue = 0;         // the poll its first code is due at
+        bool pressing = false;        // a press is on its way
+        bool duelPress = false;       // a duel's press is dropped if the duel ends before it is read
     };
 
     bool InDuel() const;
@@ -56,6 +57,8 @@ private:
     // The seat whose press is due at poll `poll`; partway presses first.
     SeatState* DueSeat(int64_t poll);
     uint8_t TakeCode(SeatState& seat);
+    // Tells the pilots of a weapon key of their opponent's as the game reads it.
+    void TellOpponents(uint8_t code);
     // The next code of the hangar press on its way, if any.
     std::optional<uint8_t> HangarCode();
     // The first pilot's hangar press, queued; false when none has one.

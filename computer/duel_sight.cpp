@@ -18,24 +18,89 @@ constexpr double kFirstSample = kLaserFirstSample;
 
 }  // namespace
 
+void ShipWatch::StartAt(Point place, int heading) {
+    seen_ = true;
+    visible_ = false;
+    x_ = seenX_ = place.x;
+    y_ = seenY_ = place.y;
+    heading_ = heading;
+    speed_ = 0;
+}
+
 void ShipWatch::Look(const Ship& ship, int64_t poll) {
-    visible_ = ship.mode != ModeCloaked;
-    if (!visible_) return;
     const double ticks = double(poll - poll_) / kPollsPerTick;
-    if (seen_ && ticks > 0.5) {
+    const bool wasVisible = visible_;
+    visible_ = ship.mode != ModeCloaked;
+    if (!visible_) {
+        // Unseen, it is taken to fly on as it was last seen flying.
+        if (seen_ && ticks > 0) {
+            const Point on = AheadOf(x_, y_, heading_, speed_, static_cast<int>(std::lround(ticks)));
+            x_ = on.x, y_ = on.y;
+        }
+        poll_ = poll;
+        return;
+    }
+    const Point drawn{double(ship.x), double(ship.y)};
+    // A shield shows in its colours.
+    if (ship.mode != ModeShielded) {
+        shieldSeen_ = -1;
+    } else if (shieldSeen_ < 0) {
+        shieldSeen_ = poll;
+    }
+    if (seen_ && wasVisible && ticks > 0.5) {
         // Smoothed, so that one turn press reads as a turning course.
         const double rate = TurnBetween(heading_, ship.heading) / ticks;
         turnRate_ = 0.6 * turnRate_ + 0.4 * std::clamp(rate, -30.0, 30.0);
+        const double moved = WrappedDistance({seenX_, seenY_}, drawn) / ticks;
+        // A jump or a burst is no speed; pixels are rounded, so the last
+        // looks are blended.
+        if (moved <= 25) speed_ = ticks >= 2 ? moved : 0.5 * speed_ + 0.5 * moved;
+        if (moved < 0.3) speed_ = 0;
+    } else if (!wasVisible) {
+        turnRate_ = 0;
     }
-    poll_ = poll;
+    poll_ = placed_ = poll;
     seen_ = true;
-    x_ = ship.exactX;
-    y_ = ship.exactY;
+    x_ = seenX_ = drawn.x;
+    y_ = seenY_ = drawn.y;
     heading_ = ship.heading;
-    speed_ = ship.speed;
 }
 
-Point AheadOf(double x, double y, int heading, int speed, int ticks, double turnRate) {
+void ShipWatch::ShotFrom(const Ship& ship, int64_t poll) {
+    if (ship.mode != ModeCloaked) return;  // a drawn ship is seen anyway
+    // Two shots not long apart tell how fast it goes between them.
+    const double ticks = double(poll - placed_) / kPollsPerTick;
+    const double moved = WrappedDistance({seenX_, seenY_}, {double(ship.x), double(ship.y)});
+    speed_ = seen_ && ticks >= 1 && ticks < 60 && moved / ticks <= 25 ? moved / ticks : 0;
+    seen_ = true;
+    x_ = seenX_ = ship.x;
+    y_ = seenY_ = ship.y;
+    heading_ = ship.heading;
+    placed_ = poll;
+}
+
+double ShipWatch::TicksUnseen(int64_t poll) const { return double(poll - placed_) / kPollsPerTick; }
+
+int ShipWatch::ShieldTicksLeft(int64_t poll) const {
+    if (!visible_ || shieldSeen_ < 0) return 0;
+    const int64_t up = (poll - shieldSeen_) / kPollsPerTick;
+    return kShieldTicks - static_cast<int>(up % kShieldTicks);
+}
+
+Point NearestImage(Point from, Point to) {
+    constexpr double width = kArenaRight - kArenaLeft, height = kArenaBottom - kArenaTop;
+    Point best = to;
+    for (double dx : {-width, 0.0, width})
+        for (double dy : {-height, 0.0, height}) {
+            const Point p{to.x + dx, to.y + dy};
+            if (DistanceBetween(from, p) < DistanceBetween(from, best)) best = p;
+        }
+    return best;
+}
+
+double WrappedDistance(Point a, Point b) { return DistanceBetween(a, NearestImage(a, b)); }
+
+Point AheadOf(double x, double y, int heading, double speed, int ticks, double turnRate) {
     double h = heading;
     for (int t = 0; t < ticks && speed != 0; ++t) {
         h += turnRate;

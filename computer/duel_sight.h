@@ -10,40 +10,67 @@
 
 namespace spaceduel {
 
-// A ship as the arena shows it. A cloaked ship is not drawn: it stays where
-// and as it was last seen.
-class ShipWatch {
-public:
-    // A look at `ship` at duel poll `poll`.
-    void Look(const Ship& ship, int64_t poll);
-    void Forget() { seen_ = false, turnRate_ = 0; }
-    bool Seen() const { return seen_; }
-    bool Visible() const { return visible_; }
-    double X() const { return x_; }
-    double Y() const { return y_; }
-    int Heading() const { return heading_; }
-    int Speed() const { return visible_ ? speed_ : 0; }
-    // Degrees a tick it has been turning lately; positive is left.
-    double TurnRate() const { return visible_ ? turnRate_ : 0; }
-
-private:
-    bool seen_ = false;
-    bool visible_ = false;
-    double x_ = 0, y_ = 0;
-    int heading_ = 0, speed_ = 0;
-    int64_t poll_ = 0;
-    double turnRate_ = 0;
-};
-
 struct Point {
     double x;
     double y;
 };
 
+// A ship as the arena shows it to a person: its drawn pixel and heading,
+// its speed as the pixels it moved between looks show it, and its mode only
+// where the mode is drawn or heard. A cloaked ship is not drawn: it is
+// reckoned on from where it was last seen along the course it then flew,
+// until a drawn cue (a shot leaving its mount) places it again.
+class ShipWatch {
+public:
+    // Where the duel starts a ship: known before anything is drawn.
+    void StartAt(Point place, int heading);
+    // A look at `ship` at duel poll `poll`.
+    void Look(const Ship& ship, int64_t poll);
+    // A shot was drawn leaving `ship` at duel poll `poll`: the ship was
+    // there then, whether it showed or not.
+    void ShotFrom(const Ship& ship, int64_t poll);
+    void Forget() { *this = ShipWatch{}; }
+    bool Seen() const { return seen_; }
+    bool Visible() const { return visible_; }
+    // Where it is reckoned to be now, drawn or not.
+    double X() const { return x_; }
+    double Y() const { return y_; }
+    int Heading() const { return heading_; }
+    // Pixels a tick, as its motion between looks showed; none for a ship unseen.
+    double Speed() const { return visible_ ? speed_ : 0; }
+    // Degrees a tick it has been turning lately; positive is left.
+    double TurnRate() const { return visible_ ? turnRate_ : 0; }
+    // Ticks since it was last drawn or placed by a cue.
+    double TicksUnseen(int64_t poll) const;
+    // Ticks until the shield it shows drops, counted from when it was seen
+    // to go up (a shield renewed as it drops shows as one that lasts on);
+    // 0 for a ship that shows none.
+    int ShieldTicksLeft(int64_t poll) const;
+
+private:
+    bool seen_ = false;
+    bool visible_ = false;
+    double x_ = 0, y_ = 0;          // the reckoned centre
+    double seenX_ = 0, seenY_ = 0;  // the last drawn (or cued) pixel
+    int heading_ = 0;
+    double speed_ = 0;
+    int64_t poll_ = 0;         // the last look
+    int64_t placed_ = 0;       // the poll of the last drawn or cued place
+    int64_t shieldSeen_ = -1;  // the poll its shield was first seen up
+    double turnRate_ = 0;
+};
+
 // Where a ship flying `speed` pixels a tick along `heading` from (x, y),
 // turning `turnRate` degrees a tick, is after `ticks` ticks, wrapped into
 // the arena as the ship would be.
-Point AheadOf(double x, double y, int heading, int speed, int ticks, double turnRate = 0);
+Point AheadOf(double x, double y, int heading, double speed, int ticks, double turnRate = 0);
+
+// The copy of `to`, across the arena's wrap, nearest `from`: where to head
+// for to reach `to` soonest.
+Point NearestImage(Point from, Point to);
+
+// The distance from `a` to `b` the short way, across the wrap where shorter.
+double WrappedDistance(Point a, Point b);
 
 // The heading, in whole degrees 0..359, that points from `from` at `to`.
 int HeadingTowards(Point from, Point to);

@@ -1,16 +1,43 @@
 #include "computer/pilot.h"
 
+#include <algorithm>
+
+#include "core/duel_pace.h"
 #include "core/game_state.h"
 #include "platform/screen.h"
 
 namespace spaceduel {
 
 Pilot::Pilot(int player, uint32_t seed) : player_(player) {
-    own_.seed = seed * 2654435761u + static_cast<uint32_t>(player);
+    // Mixed, so that neighbouring seeds and the two seats start far apart
+    // in the generator's sequence.
+    uint32_t h = seed ^ (static_cast<uint32_t>(player) * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    own_.seed = h;
 }
 
 const Ship& Pilot::Own() const { return game.Players[player_]; }
 const Ship& Pilot::Opponent() const { return game.Players[3 - player_]; }
+
+int64_t Pilot::ReactionPolls() {
+    const Reflexes pace = Pace();
+    if (pace.leastReactionPolls <= 0) return pace.reactionPolls;
+    // Two draws make a spread thicker near the mean, from the floor to as
+    // far above the mean as the floor is below it; in whole ticks.
+    const int floor = static_cast<int>(pace.leastReactionPolls / kPollsPerTick);
+    const int above = std::max(static_cast<int>(pace.reactionPolls / kPollsPerTick) - floor, 0);
+    return int64_t{kPollsPerTick} * (floor + Draw(above + 1) + Draw(above + 1));
+}
+
+int64_t Pilot::GapPolls() {
+    const Reflexes pace = Pace();
+    if (pace.leastReactionPolls <= 0) return pace.pressGapPolls;
+    return pace.pressGapPolls + int64_t{kPollsPerTick} * (Draw(4) == 0 ? 2 : Draw(2));
+}
 
 int Pilot::ChosenClass() {
     if (wantedClass_ >= ClassStarFighter && wantedClass_ <= ClassSpider) return wantedClass_;
@@ -24,6 +51,7 @@ void Pilot::NoteScreen() {
     presses_ = 0;
     // A player who keeps a ship has nothing to choose.
     fixed_ = game.Purses[player_].keptClass != ClassNone;
+    if (!fixed_ && now.phase == Phase::Selection) wantedClass_ = givenClass_;
     planned_ = false;
     list_.clear();
     bought_ = 0;

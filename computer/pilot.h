@@ -15,6 +15,7 @@
 
 #include "computer/computer_options.h"
 #include "core/default_keys.h"
+#include "core/duel_rules.h"
 #include "core/game_data.h"
 #include "core/random.h"
 #include "core/run_status.h"
@@ -26,6 +27,9 @@ namespace spaceduel {
 struct Plan {
     Action act;
     int times = 1;
+    // Timed to a beat the pilot keeps itself (its own shield running out),
+    // not an answer to something seen: pressed after the mean reaction.
+    bool timed = false;
 };
 
 // The most presses a pilot gives on one hangar screen.
@@ -55,9 +59,22 @@ public:
     // The polls from a decision to its press, and the least from one press
     // to the next.
     virtual Reflexes Pace() const = 0;
+    // This decision's polls to its press, and this press's gap to the next:
+    // the pace's, spread as a person's are where the pace has a floor.
+    int64_t ReactionPolls();
+    int64_t GapPolls();
+
+    // What the pilot hears of the duel beyond its looks: the duel began at
+    // `poll` (its ticks come every kPollsPerTick polls from there); its own
+    // press of `act` was read; the opponent's press of a weapon was read,
+    // and its shot is drawn from where the ship is.
+    virtual void DuelBegins(int64_t /*poll*/) {}
+    virtual void Pressed(Action /*act*/, int64_t /*poll*/) {}
+    virtual void OpponentFires(WeaponMount /*mount*/, int64_t /*poll*/) {}
 
     // The class to buy when the pilot has none: ClassNone leaves it to the pilot.
-    void WantClass(int cls) { wantedClass_ = cls; }
+    // A pilot left to choose chooses afresh each time it must buy a ship.
+    void WantClass(int cls) { givenClass_ = wantedClass_ = cls; }
 
 protected:
     // The class the pilot would buy, before money is looked at: the one
@@ -71,6 +88,7 @@ protected:
     int Draw(int n) { return own_.Next(n); }  // the pilot's own chance
 
     int wantedClass_ = 0;
+    int givenClass_ = 0;
 
 private:
     struct ScreenMark {

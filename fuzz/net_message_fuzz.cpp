@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto message = spaceduel::DecodeMessage({data, size});
     if (!message) return 0;
-    if (size > spaceduel::kMaxMessageBytes) std::abort();
+    if (size > spaceduel::kMaxPacketBytes) std::abort();
     const std::vector<uint8_t> again = spaceduel::EncodeMessage(*message);
     if (again != std::vector<uint8_t>(data, data + size)) std::abort();
     if (const auto* stream = std::get_if<spaceduel::StreamMessage>(&*message)) {

@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 failed=0
-for name in key_script settings command_line net_message lockstep; do
+for name in key_script settings command_line net_message lockstep secure_link; do
     target="$build/spaceduel-fuzz-${name//_/-}"
     [ -x "$target" ] || { echo "run_fuzzers.sh: $target is not built" >&2; exit 2; }
     mkdir -p "$work/$name/corpus" "$work/$name/found"

@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes as the settings file. Loading must give
-// settings within their ranges and at most one printable warning line, and
+// settings within their ranges and warnings of one printable line each, and
 // a save over such a file must keep the file whole.
 
 #include <unistd.h>
@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const spaceduel::LoadedSettings loaded = spaceduel::LoadSettings(path);
     const spaceduel::DisplaySettings& d = loaded.settings.display;
     if (d.scale < 0 || d.scale > spaceduel::kMaxScale) std::abort();
-    if (!OnePrintableLine(loaded.warning)) std::abort();
+    for (const std::string& line : loaded.warnings)
+        if (line.empty() || !OnePrintableLine(line)) std::abort();
 
     const std::string warning = spaceduel::SaveSettings(path, {d.fullscreen, d.scale});
     if (!OnePrintableLine(warning)) std::abort();

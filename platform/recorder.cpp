@@ -115,6 +115,11 @@ std::unique_ptr<Recorder> Recorder::Start(std::unique_ptr<Recorder> r, std::opti
     return r;
 }
 
+void Recorder::Note(const std::string& text) {
+    const std::string line = "# " + PrintableText(text) + "\n";
+    WriteRaw(line.data(), line.size(), false);
+}
+
 Recorder::Recorder(int fd, bool made, std::string path, Clock clock)
     : fd_(fd), made_(made), path_(std::move(path)), clock_(std::move(clock)) {}
 

@@ -43,6 +43,10 @@ public:
 
     void KeyRead(int64_t poll, uint8_t code) override;
 
+    // A comment line of the head, before the first key: what else the run
+    // needs to be played again. Its text is one printable line.
+    void Note(const std::string& text);
+
     // The run is over at `polls`: writes a key still held back and the end
     // line. Safe to call from a signal handler (no allocation, no locks, only
     // write(2)); a second call does nothing.

@@ -13,11 +13,13 @@ namespace spaceduel {
 
 namespace {
 
-// Draws one ship; the order of the strokes is part of the picture, since
-// later strokes cover earlier ones where they cross.
+// Draws one ship, onto a picture or into a list of strokes; the order of
+// the strokes is part of the picture, since later strokes cover earlier ones
+// where they cross.
+template <class Canvas>
 class ShipPainter {
 public:
-    ShipPainter(IndexedFrame& frame, const Ship& s) : ship_(s), screen_(frame) {}
+    ShipPainter(Canvas& frame, const Ship& s) : ship_(s), screen_(frame) {}
 
     Pixel P(int angle, double r) const { return PolarPoint(ship_.x, ship_.y, ship_.heading, angle, r); }
     // The point at the same distance on the opposite side of the centre.
@@ -104,8 +106,22 @@ public:
 
 private:
     const Ship& ship_;
-    IndexedFrame& screen_;
+    Canvas& screen_;
 };
+
+template <class Canvas>
+bool PaintShipOn(Canvas& canvas, const Ship& ship) {
+    if (ship.mode == ModeCloaked) return false;
+    ShipPainter<Canvas> painter(canvas, ship);
+    switch (ship.shipClass) {
+        case ClassStarFighter: painter.StarFighter(); break;
+        case ClassSpaceVoyager: painter.SpaceVoyager(); break;
+        case ClassBattler: painter.Battler(); break;
+        case ClassSpider: painter.Spider(); break;
+        default: return false;
+    }
+    return true;
+}
 
 // Everything a ship's picture is drawn from: two ships that agree on all of
 // it look the same, pixel for pixel.
@@ -207,18 +223,9 @@ private:
 
 }  // namespace
 
-bool PaintShip(IndexedFrame& frame, const Ship& ship) {
-    if (ship.mode == ModeCloaked) return false;
-    ShipPainter painter(frame, ship);
-    switch (ship.shipClass) {
-        case ClassStarFighter: painter.StarFighter(); break;
-        case ClassSpaceVoyager: painter.SpaceVoyager(); break;
-        case ClassBattler: painter.Battler(); break;
-        case ClassSpider: painter.Spider(); break;
-        default: return false;
-    }
-    return true;
-}
+bool PaintShip(IndexedFrame& frame, const Ship& ship) { return PaintShipOn(frame, ship); }
+
+bool PaintShip(StrokeList& strokes, const Ship& ship) { return PaintShipOn(strokes, ship); }
 
 namespace {
 

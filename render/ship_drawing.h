@@ -2,6 +2,7 @@
 
 #include "core/game_data.h"
 #include "platform/indexed_frame.h"
+#include "render/stroke_list.h"
 
 namespace spaceduel {
 
@@ -14,6 +15,8 @@ void DrawShip(const Ship& ship);
 // them it keeps while the ship looks the same. False, having drawn
 // nothing, for a cloaked ship or one of no known class.
 bool PaintShip(IndexedFrame& frame, const Ship& ship);
+// The same strokes kept as lines and rings, for pictures of any size.
+bool PaintShip(StrokeList& strokes, const Ship& ship);
 
 // Paints the 27 x 27 square round a ship black, which removes any drawing of
 // it. A cloaked ship is left alone.

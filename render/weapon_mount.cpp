@@ -6,9 +6,11 @@
 
 namespace spaceduel {
 
-void DrawWeaponMount(int x, int y, int kind, int heading) { DrawWeaponMount(Screen(), x, y, kind, heading); }
+namespace {
 
-void DrawWeaponMount(IndexedFrame& screen, int x, int y, int kind, int heading) {
+// The glyph's strokes, onto the picture or into a list of strokes alike.
+template <class Canvas>
+void StrokeMount(Canvas& screen, int x, int y, int kind, int heading) {
     auto q = [&](int angle, double r) { return PolarPoint(x, y, heading, angle, r); };
     switch (kind) {
         case WeaponLaser: {  // a dot-sized ring with a barrel along the heading
@@ -33,6 +35,18 @@ void DrawWeaponMount(IndexedFrame& screen, int x, int y, int kind, int heading) 
         }
         default: break;  // an empty mount shows nothing
     }
+}
+
+}  // namespace
+
+void DrawWeaponMount(int x, int y, int kind, int heading) { StrokeMount(Screen(), x, y, kind, heading); }
+
+void DrawWeaponMount(IndexedFrame& frame, int x, int y, int kind, int heading) {
+    StrokeMount(frame, x, y, kind, heading);
+}
+
+void DrawWeaponMount(StrokeList& strokes, int x, int y, int kind, int heading) {
+    StrokeMount(strokes, x, y, kind, heading);
 }
 
 }  // namespace spaceduel

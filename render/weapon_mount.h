@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/indexed_frame.h"
+#include "render/stroke_list.h"
 
 namespace spaceduel {
 
@@ -9,5 +10,7 @@ namespace spaceduel {
 void DrawWeaponMount(int x, int y, int kind, int heading);
 // The same drawn into `frame` instead of the game's picture.
 void DrawWeaponMount(IndexedFrame& frame, int x, int y, int kind, int heading);
+// The same kept as strokes.
+void DrawWeaponMount(StrokeList& strokes, int x, int y, int kind, int heading);
 
 }  // namespace spaceduel

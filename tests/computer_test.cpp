@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -107,6 +109,82 @@ TEST_F(ComputerDuel, MeetsAMissileOnACollisionCourseWithItsClassesAnswer) {
     }
 }
 
+// A whole stretch of duel: a missile that would finish the ship, homing in
+// from below, never lands, whatever the class: the Star Fighter shields,
+// the Voyager jumps, the Battler and the Spider, under way, outrun it on a
+// diagonal until its life is spent.
+TEST_F(ComputerDuel, EveryClassComesThroughAMissileOnACollisionCourse) {
+    for (int16 cls = ClassStarFighter; cls <= ClassSpider; ++cls) {
+        SCOPED_TRACE(game.ShipClasses[cls].name);
+        NewShip(1, ClassStarFighter);
+        NewShip(2, cls);
+        HeadlessPlatform behind({}, int64_t{130} * kPollsPerTick);
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<ComputerPilot>(2, Level::Hard, 7));
+        PlatformInstall seated(front);
+        Place(one, 600, 400, 90);  // far off, out of the laser's way
+        Place(two, 300, 150, 0);
+        two.speed = two.engineSpeed;
+        two.hull = kProjectileDamage;
+        one.rightWeapon = WeaponLauncher;
+        one.missileLife = 100;
+        one.missileX = 300;
+        one.missileY = 300;
+        RunToEndOfScript();
+        EXPECT_GE(two.hull, kProjectileDamage);  // the Spider mends as it runs
+        EXPECT_EQ(one.missileLife, -1);          // it ran out of life, not into the ship
+    }
+}
+
+// A cloaked ship is looked for where its last shot was drawn from, not
+// where it was last seen.
+TEST_F(ComputerDuel, SearchesForACloakedShipWhereItsShotCameFrom) {
+    for (const bool shotSeen : {false, true}) {
+        SCOPED_TRACE(shotSeen ? "a shot seen from above" : "nothing seen since the start");
+        NewShip(1, ClassSpider);
+        Place(two, 200, 250, 90);  // facing up, well below it
+        one.mode = ModeCloaked;
+        Place(one, 200, 60, 270);  // above, firing down at it
+        ComputerPilot pilot(2, Level::Hard, 0);
+        if (shotSeen) pilot.OpponentFires(MountRight, 1);
+        Place(one, 220, 65, 0);  // and then moving on unseen
+        const std::optional<Plan> plan = pilot.DuelAct(1);
+        ASSERT_TRUE(plan);
+        if (shotSeen) {
+            // Nose on the shot's start: in towards it.
+            EXPECT_EQ(plan->act, Action::Thrust);
+        } else {
+            // Towards the start place, low on the right (500, 300).
+            EXPECT_EQ(plan->act, Action::TurnRight);
+        }
+    }
+}
+
+// A runner that crosses the arena's edge is chased across it, the short way.
+TEST_F(ComputerDuel, ChasesARunnerTheShortWayRoundTheWrap) {
+    const struct {
+        const char* name;
+        int16 x, heading;  // the runner's, at y 200
+        Action turn;       // from heading 90 onto the short way
+    } runs[] = {
+        {"over the left edge", 590, 180, Action::TurnLeft},
+        {"over the right edge", 50, 0, Action::TurnRight},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        NewShip(1, ClassStarFighter);
+        one.speed = 3;
+        Place(two, r.x == 590 ? 40 : 600, 200, 90);
+        Place(one, r.x, 200, r.heading);
+        ComputerPilot pilot(2, Level::Hard, 0);
+        pilot.DuelAct(1);  // first sight
+        for (int t = 0; t < 3; ++t) MoveShip(one);
+        const std::optional<Plan> plan = pilot.DuelAct(1 + 3 * kPollsPerTick);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->act, r.turn);
+    }
+}
+
 // Against a launcher the Battler and the Spider have no answer to the
 // missile, so energy at its cap goes where it pays: the Battler bursts in
 // towards the launcher, the Spider mends the hull a missile took; not so
@@ -163,6 +241,100 @@ TEST_F(ComputerDuel, AStarFighterOutlastsAMissileUnderItsShields) {
     RunToEndOfScript();
     EXPECT_EQ(two.hull, two.maxHull);
     EXPECT_EQ(one.missileLife, -1);  // it ran out of life, not into the ship
+}
+
+// Two computers of one seed in one seat: one decides on the duel as it
+// is, the other on the same duel with every field the arena does not draw
+// scrambled (a ship's sub-pixel place, the opponent's speed, stun, time
+// left in its mode and in its projectiles' lives, and all of a cloaked
+// ship). A computer that sees only what a person sees decides the same.
+class FairSightTwin : public ComputerPilot {
+public:
+    FairSightTwin(int player, Level level, uint32_t seed)
+        : ComputerPilot(player, level, seed), blind_(player, level, seed) {}
+
+    std::optional<Plan> DuelAct(int64_t poll) override {
+        const std::optional<Plan> seen = ComputerPilot::DuelAct(poll);
+        Ship& own = game.Players[Player()];
+        Ship& foe = game.Players[3 - Player()];
+        const Ship keptOwn = own, keptFoe = foe;
+        Scramble(own, true);
+        Scramble(foe, false);
+        const std::optional<Plan> blind = blind_.DuelAct(poll);
+        own = keptOwn;
+        foe = keptFoe;
+        ++decisions;
+        cloakedLooks += foe.mode == ModeCloaked;
+        const bool same = seen.has_value() == blind.has_value() &&
+                          (!seen || (seen->act == blind->act && seen->times == blind->times));
+        if (!same) ++differences;
+        return seen;
+    }
+    void DuelBegins(int64_t poll) override {
+        ComputerPilot::DuelBegins(poll);
+        blind_.DuelBegins(poll);
+    }
+    void Pressed(Action act, int64_t poll) override {
+        ComputerPilot::Pressed(act, poll);
+        blind_.Pressed(act, poll);
+    }
+    void OpponentFires(WeaponMount mount, int64_t poll) override {
+        ComputerPilot::OpponentFires(mount, poll);
+        blind_.OpponentFires(mount, poll);
+    }
+
+    int decisions = 0, differences = 0, cloakedLooks = 0;
+
+private:
+    void Scramble(Ship& ship, bool own) {
+        auto upTo = [this](int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); };
+        if (!own && ship.mode == ModeCloaked) {
+            ship.x = static_cast<int16>(20 + upTo(601));
+            ship.y = static_cast<int16>(20 + upTo(401));
+            ship.heading = static_cast<int16>(upTo(360));
+        }
+        ship.exactX = ship.x + (upTo(99) - 49) / 100.0;
+        ship.exactY = ship.y + (upTo(99) - 49) / 100.0;
+        ship.modeTimer = static_cast<int16>(1 + upTo(100));
+        if (own) return;
+        ship.speed = static_cast<int16>(upTo(ship.engineSpeed + 1));
+        if (ship.mode == ModeNormal || ship.mode == ModeStunned) ship.mode = upTo(2) ? ModeNormal : ModeStunned;
+        if (ship.missileLife != -1) ship.missileLife = static_cast<int16>(1 + upTo(100));
+        if (ship.futonLife > 0) ship.futonLife = static_cast<int16>(1 + upTo(100));
+    }
+
+    ComputerPilot blind_;
+    std::mt19937 random_{20270102};
+};
+
+TEST(ComputerSightIsFair, ItsDecisionsDoNotChangeWithWhatTheArenaDoesNotDraw) {
+    const std::optional<Strategy> opponents[] = {Strategy::CloakAndClose, Strategy::FlyAndMissiles, std::nullopt};
+    int cloaked = 0;
+    for (const std::optional<Strategy>& opponent : opponents) {
+        SCOPED_TRACE(opponent ? StrategyName(*opponent) : "the computer");
+        ResetGameData();
+        HeadlessPlatform behind({}, 3 * 60 * kDuelPollsPerSecond);
+        ComputerPlatform front(behind);
+        auto twin = std::make_unique<FairSightTwin>(2, Level::Hard, 4);
+        FairSightTwin& watched = *twin;
+        front.Seat(std::move(twin));
+        if (opponent) {
+            front.Seat(std::make_unique<FixedPilot>(1, *opponent, 9));
+        } else {
+            front.Seat(std::make_unique<ComputerPilot>(1, Level::Hard, 9));
+        }
+        {
+            PlatformInstall seated(front);
+            try {
+                RunMatch();
+            } catch (const RunStopped&) {
+            }
+        }
+        EXPECT_GT(watched.decisions, 300);
+        EXPECT_EQ(watched.differences, 0) << "of " << watched.decisions;
+        cloaked += watched.cloakedLooks;
+    }
+    EXPECT_GT(cloaked, 20);  // the cloaked opponent was hunted, not only seen
 }
 
 // A pilot that thrusts once, at its first look, and then watches.
@@ -444,6 +616,99 @@ TEST(ComputerMatch, TheSameOptionsGiveTheSameRun) {
         EXPECT_EQ(first.keys[i].poll, second.keys[i].poll);
         EXPECT_EQ(first.keys[i].code, second.keys[i].code);
     }
+}
+
+TEST(ComputerMatch, OtherSeedsGiveOtherRuns) {
+    std::set<std::vector<uint8_t>> codes;
+    std::set<std::string> states;
+    for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+        const ComputerRun run = PlayComputers(Level::Hard, seed, kFiveMinutes / 2);
+        std::vector<uint8_t> read;
+        for (const ScriptedKey& key : run.keys) read.push_back(key.code);
+        codes.insert(read);
+        states.insert(run.state);
+    }
+    EXPECT_EQ(codes.size(), 4u);
+    EXPECT_EQ(states.size(), 4u);
+}
+
+// A person's reactions: spread about the level's mean, never under its
+// floor, in whole ticks.
+TEST(ComputerPace, ReactionsSpreadAboutTheMeanAndNeverComeUnderTheFloor) {
+    for (Level level : {Level::Easy, Level::Normal, Level::Hard}) {
+        SCOPED_TRACE(LevelName(level));
+        ComputerPilot pilot(2, level, 3);
+        const Reflexes pace = ReflexesOf(level);
+        std::set<int64_t> seen;
+        double sum = 0;
+        constexpr int kDraws = 4000;
+        for (int i = 0; i < kDraws; ++i) {
+            const int64_t polls = pilot.ReactionPolls();
+            EXPECT_GE(polls, pace.leastReactionPolls);
+            EXPECT_EQ(polls % kPollsPerTick, 0);
+            seen.insert(polls);
+            sum += double(polls);
+        }
+        EXPECT_NEAR(sum / kDraws, double(pace.reactionPolls), 0.2 * kPollsPerTick);
+        EXPECT_GE(seen.size(), 4u);
+        int64_t leastGap = pace.pressGapPolls * 10;
+        for (int i = 0; i < 200; ++i) leastGap = std::min(leastGap, pilot.GapPolls());
+        EXPECT_EQ(leastGap, pace.pressGapPolls);
+    }
+}
+
+// Against a ship that keeps still the aim settles: a turn is seldom
+// undone by the next one.
+TEST(ComputerMatch, ItsAimDoesNotWiggleOntoAStillTarget) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        ResetGameData();
+        HeadlessPlatform behind({}, kFiveMinutes / 5);
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<ComputerPilot>(2, Level::Hard, seed));
+        front.Seat(std::make_unique<FixedPilot>(1, Strategy::SittingDuck, seed));
+        StreamCopy copy;
+        front.ListenToKeys(&copy);
+        {
+            PlatformInstall seated(front);
+            try {
+                RunMatch();
+            } catch (const RunStopped&) {
+            }
+        }
+        int turns = 0, reversals = 0;
+        uint8_t last = 0;
+        for (const ScriptedKey& key : copy.keys) {
+            if (key.poll == 0) continue;  // the hangar's keys
+            const bool left = key.code == ActionCode(2, Action::TurnLeft);
+            if (!left && key.code != ActionCode(2, Action::TurnRight)) continue;
+            if (last != 0 && key.code != last) ++reversals;
+            last = key.code;
+            ++turns;
+        }
+        ASSERT_GT(turns, 3);
+        EXPECT_LE(reversals * 5, turns) << reversals << " of " << turns;
+    }
+}
+
+// Left to choose, the computer does not always fly the same class.
+TEST(ComputerMatch, ItChoosesAmongTheClasses) {
+    std::set<int16> chosen;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        ResetGameData();
+        HeadlessPlatform behind({}, kDuelPollsPerSecond);  // into the first duel
+        ComputerPlatform front(behind);
+        SeatComputers(front, {{true, true}, Level::Hard, seed});
+        PlatformInstall seated(front);
+        try {
+            RunMatch();
+        } catch (const RunStopped&) {
+        }
+        ASSERT_EQ(game.runStatus.phase, Phase::Battle);
+        chosen.insert(game.Purses[1].keptClass);
+        chosen.insert(game.Purses[2].keptClass);
+    }
+    EXPECT_EQ(chosen.size(), size_t{kClassCount});
 }
 
 TEST(ComputerMatch, ItsKeyStreamReplaysToTheSameStateWithoutTheComputer) {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "core/duel_pace.h"
+#include "core/game_state.h"
 #include "core/key_codes.h"
 #include "platform/machine/machine.h"
 #include "platform/screen.h"
+#include "text/text_mask.h"
 #include "watched_key_list.h"
 
 namespace spaceduel {
@@ -22,6 +24,17 @@ namespace {
 constexpr Nanos kMs = kNanosPerMs;
 constexpr int kUsageEsc = 41, kUsageTab = 43, kUsageF8 = 65;
 constexpr int kUsageA = usage::kA;
+constexpr int kUsageQ = 20, kUsageW = 26;
+
+// The game on one of its screens for a while, and back where it was after.
+class InPhase {
+public:
+    explicit InPhase(Phase phase) : was_(game.runStatus.phase) { game.runStatus.phase = phase; }
+    ~InPhase() { game.runStatus.phase = was_; }
+
+private:
+    Phase was_;
+};
 
 struct RunOverThrown {};
 
@@ -55,6 +68,13 @@ public:
         PortEvent up = down;
         up.kind = PortEvent::KeyUp;
         At(at + 20 * kMs, up);
+    }
+    void CtrlQAt(Nanos at) {
+        PortEvent down;
+        down.usage = kUsageQ;
+        down.label = U'q';
+        down.mods.ctrl = true;
+        At(at, down);
     }
     void KindAt(Nanos at, PortEvent::Kind kind) {
         PortEvent e;
@@ -226,7 +246,10 @@ TEST_F(MachineTest, APauseStopsTheWaitsAndIsEndedByAKeyOrAButtonThatTheGameNever
         EXPECT_NEAR(static_cast<double>(port_->now - from), 600e6, 2e6);
         ASSERT_FALSE(port_->overlays.empty());
         EXPECT_TRUE(port_->overlays.front().paused);
+        // In words too, and only while it lasts.
+        EXPECT_EQ(port_->overlays.front().signs, TextMask(320, 286, "paused: press a key"));
         EXPECT_FALSE(port_->overlays.back().paused);
+        EXPECT_TRUE(port_->overlays.back().signs.empty());
         // Silent while paused (the sound switched off meanwhile stays so).
         ASSERT_GE(port_->spoken.size(), 1u);
         EXPECT_EQ(port_->spoken.front().what, SpeakerChange::What::Mute);
@@ -292,12 +315,107 @@ TEST_F(MachineTest, TheWatchingIsFasterWithTabHeldAndEndsWithEsc) {
     EXPECT_EQ(port_->runsOver, 1);
 }
 
-TEST_F(MachineTest, ThePortsQuitIsTheGamesCtrlQAndAClosedWindowEndsTheRun) {
+TEST_F(MachineTest, ThePortsQuitIsTheGamesCtrlQInTheDuelAndAClosedWindowEndsTheRun) {
+    InPhase duel(Phase::Battle);
     port_->KindAt(start_ + 5 * kMs, PortEvent::Quit);
     EXPECT_EQ(machine_->WaitKey(), kCtrlQ);
+    port_->CtrlQAt(port_->now + 5 * kMs);
+    EXPECT_EQ(machine_->WaitKey(), kCtrlQ);
+    EXPECT_EQ(port_->runsOver, 0);
     port_->KindAt(port_->now + 5 * kMs, PortEvent::Closed);
     EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
     EXPECT_EQ(port_->runsOver, 1);
+}
+
+// Away from the duel the game gives Ctrl-Q no meaning: there it ends the
+// run, as closing the window does, whether it is pressed while the game
+// waits for a key, while an effect plays or was typed ahead in the duel.
+TEST_F(MachineTest, CtrlQOnEveryBlockingScreenEndsTheRun) {
+    for (const Phase phase : {Phase::Startup, Phase::Selection, Phase::Shop, Phase::Controls, Phase::BetweenRounds}) {
+        for (const bool portsQuit : {false, true}) {
+            SCOPED_TRACE(std::string(PhaseName(phase)) + (portsQuit ? ", the port's quit" : ", Ctrl-Q"));
+            InPhase screen(phase);
+            port_->KeyAt(port_->now + 5 * kMs, kUsageA, U'a');
+            EXPECT_EQ(machine_->WaitKey(), 'a');
+            const int before = port_->runsOver;
+            if (portsQuit) {
+                port_->KindAt(port_->now + 5 * kMs, PortEvent::Quit);
+            } else {
+                port_->CtrlQAt(port_->now + 5 * kMs);
+            }
+            EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
+            EXPECT_EQ(port_->runsOver, before + 1);
+        }
+    }
+}
+
+TEST_F(MachineTest, CtrlQDuringAnEffectOffTheDuelEndsTheRunThere) {
+    InPhase shop(Phase::Shop);
+    port_->CtrlQAt(port_->now + 20 * kMs);
+    EXPECT_THROW(machine_->WaitMs(200), RunOverThrown);
+    EXPECT_LT(Elapsed(), 100 * kMs);
+}
+
+TEST_F(MachineTest, ACtrlQTypedAheadInTheDuelEndsTheRunWhereItIsRead) {
+    {
+        InPhase duel(Phase::Battle);
+        PortEvent altW;
+        altW.usage = kUsageW;
+        altW.label = U'w';
+        altW.mods.alt = true;
+        port_->At(port_->now + 5 * kMs, altW);  // 0 and scan code 17: Ctrl-Q's code, but not Ctrl-Q
+        port_->CtrlQAt(port_->now + 10 * kMs);
+        machine_->WaitMs(50);
+    }
+    InPhase settlement(Phase::BetweenRounds);
+    EXPECT_EQ(machine_->WaitKey(), 0);
+    EXPECT_EQ(machine_->WaitKey(), kCtrlQ);
+    EXPECT_EQ(port_->runsOver, 0);
+    EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
+    EXPECT_EQ(port_->runsOver, 1);
+}
+
+TEST_F(MachineTest, AFirstEscEndsThePauseOfAWatchingAndASecondTheWatching) {
+    machine_->Watch(KeyList({{1, 'x', 0}, {1, 'y', 5000}}), 0);
+    EXPECT_EQ(machine_->WaitKey(), 'x');
+    port_->KeyAt(port_->now + 30 * kMs, usage::kPause);
+    port_->KeyAt(port_->now + 300 * kMs, kUsageEsc);
+    port_->KeyAt(port_->now + 600 * kMs, kUsageEsc);
+    const Nanos from = port_->now;
+    EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
+    EXPECT_NEAR(static_cast<double>(port_->now - from), 600e6, 11e6);
+    EXPECT_FALSE(port_->overlays.back().paused);
+}
+
+TEST_F(MachineTest, ANoteShowsForAFewSecondsAndTheSeatsLabelsOnTheSelectionScreenOnly) {
+    const std::vector<uint8_t> note = TextMask(320, 462, "screenshot: a_b.png");
+    const std::vector<uint8_t> label = TextMask(480, 70, "the computer plays here");
+    machine_->LabelSeat(1, "the computer plays here");
+    machine_->ShowNote("screenshot: a_b.png");
+    ASSERT_FALSE(port_->overlays.empty());
+    EXPECT_EQ(port_->overlays.back().signs, note);
+    {
+        InPhase selection(Phase::Selection);
+        port_->KeyAt(port_->now + 1000 * kMs, kUsageA, U'a');
+        EXPECT_EQ(machine_->WaitKey(), 'a');
+        EXPECT_EQ(port_->overlays.back().signs, MaskUnion(note, label));
+        port_->KeyAt(port_->now + 4000 * kMs, kUsageA, U'a');
+        EXPECT_EQ(machine_->WaitKey(), 'a');
+        EXPECT_EQ(port_->overlays.back().signs, label);  // the note has gone
+    }
+    InPhase shop(Phase::Shop);
+    port_->KeyAt(port_->now + 10 * kMs, kUsageA, U'a');
+    EXPECT_EQ(machine_->WaitKey(), 'a');
+    EXPECT_TRUE(port_->overlays.back().signs.empty());
+}
+
+TEST_F(MachineTest, CtrlQEndsAWatching) {
+    InPhase selection(Phase::Selection);
+    machine_->Watch(KeyList({{1, 'x', 0}, {1, 'y', 5000}}), 0);
+    EXPECT_EQ(machine_->WaitKey(), 'x');
+    port_->CtrlQAt(port_->now + 30 * kMs);
+    EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
+    EXPECT_LT(port_->now - start_, 1000 * kMs);
 }
 
 TEST_F(MachineTest, AFrameDrawnInAShortFlashStillReachesTheDisplay) {

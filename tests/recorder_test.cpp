@@ -90,6 +90,24 @@ TEST_F(RecorderTest, TheReplayReaderGetsBackTheCodesPollsAndTimes) {
     EXPECT_EQ(times.endPolls, 12);
 }
 
+// A note in the head is a comment line the replay passes over; anything
+// unprintable in it is written as printable escapes, never a second line.
+TEST_F(RecorderTest, ANoteIsOneCommentLineTheReplayPassesOver) {
+    std::string error;
+    auto recorder = Recorder::Open(folder_ / "noted.keys", [] { return int64_t{0}; }, error);
+    ASSERT_TRUE(recorder) << error;
+    recorder->Note("the computer played hard with --computer-seed 77\n7 w");
+    recorder->KeyRead(0, kSpace);
+    recorder->Finish(5);
+    const std::string text = ReadFile(folder_ / "noted.keys");
+    EXPECT_NE(text.find("\n# the computer played hard with --computer-seed 77"), std::string::npos) << text;
+    EXPECT_EQ(KeyLines(text), std::vector<std::string>{"0 Space"});
+    std::istringstream in(text);
+    auto parsed = ParseKeyScript(in);
+    ASSERT_TRUE(std::holds_alternative<std::vector<ScriptedKey>>(parsed));
+    EXPECT_EQ(std::get<std::vector<ScriptedKey>>(parsed).size(), 1u);
+}
+
 TEST_F(RecorderTest, AHeldBackZeroIsKeptWhenTheRunEnds) {
     EXPECT_EQ(KeyLines(Record({{7, kExtendedPrefix}}, 8)), std::vector<std::string>{"7 0"});
 }

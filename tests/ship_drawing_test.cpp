@@ -8,6 +8,7 @@
 #include "game_test.h"
 #include "render/polar_point.h"
 #include "render/ship_drawing.h"
+#include "render/stroke_list.h"
 #include "render/weapon_mount.h"
 #include "screen_compare.h"
 
@@ -348,6 +349,44 @@ TEST_F(ShipDrawing, PicturesStayAsTheyWereJudged) {
         const IndexedFrame p = Picture([&] { DrawShip(s); });
         EXPECT_EQ(SquareHash(p, 100, 100), c.hash) << c.shipClass << " @" << c.heading;
     }
+}
+
+// The strokes a ship is kept as, drawn again one by one, are its picture:
+// every class, every mount, regenerating or not, clipped at the edges. Each
+// stroke is in the colour in force when it was drawn, and the pen ends where
+// the picture's does.
+TEST_F(ShipDrawing, KeptStrokesDrawTheShipPixelForPixel) {
+    int n = 0;
+    for (int16 c = 1; c <= 4; ++c)
+        for (const int16 heading : {0, 37, 90, 211})
+            for (const int16 x : {320, 4}) {
+                Ship s = ShipOf(c, x, 240, heading, static_cast<int16>(n % 4), static_cast<int16>((n + 1) % 4));
+                s.mode = n % 2 == 0 ? ModeRegenerating : ModeNormal;
+                ++n;
+                IndexedFrame wanted;
+                ASSERT_TRUE(PaintShip(wanted, s));
+                StrokeList strokes;
+                ASSERT_TRUE(PaintShip(strokes, s));
+                IndexedFrame redrawn;
+                for (const DrawnStroke& k : strokes.Strokes()) {
+                    redrawn.SetDrawColour(k.colour);
+                    if (k.shape == DrawnShape::Ring)
+                        redrawn.DrawCircle(k.from.x, k.from.y, k.radius);
+                    else
+                        redrawn.DrawLine(k.from.x, k.from.y, k.to.x, k.to.y);
+                }
+                EXPECT_EQ(redrawn.Pixels(), wanted.Pixels()) << "class " << c << " @" << heading << " x " << x;
+                if (c == 3) {  // the Battler draws from where its pen stands
+                    EXPECT_EQ(strokes.PenX(), wanted.PenX());
+                    EXPECT_EQ(strokes.PenY(), wanted.PenY());
+                }
+            }
+    Ship cloaked = ShipOf(1, 320, 240, 0);
+    cloaked.mode = ModeCloaked;
+    StrokeList none;
+    EXPECT_FALSE(PaintShip(none, cloaked));
+    EXPECT_FALSE(PaintShip(none, ShipOf(9, 320, 240, 0)));
+    EXPECT_TRUE(none.Strokes().empty());
 }
 
 }  // namespace

@@ -4,12 +4,18 @@
 # which two people fly about, and fly and fire, of the computer playing both
 # seats through a match at the normal level and at LEVEL (its duels, and the
 # settlements and hangars between them), and of the computer at LEVEL within
-# its first duel alone. Runs in a virtual X display; prints figures and
-# asserts nothing.
-#   tools/bench_computer.sh [LEVEL]      (build/ must be built; LEVEL hard)
+# its first duel alone. Runs in a virtual X display. First, headless, the
+# computer's strength: the tournament's table per level and opponent (win
+# and draw shares, mean duel length, distinct duels, and how far apart and
+# how fast the ships are through the computer's duels against itself) and
+# how many times real time the matches ran. Prints figures and asserts
+# nothing.
+#   tools/bench_computer.sh [LEVEL [MATCHES]]   (build/ must be built; LEVEL hard,
+#                                                MATCHES per pair of classes 8)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 level=${1:-hard}
+matches=${2:-8}
 game=build/spaceduel
 replay=build/spaceduel-replay
 work=$(mktemp -d)
@@ -21,6 +27,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+build/spaceduel-tournament --matches "$matches" --duels 2 --no-classes
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_STATE_HOME="$work/home/state"
 mkdir -p "$HOME"
 

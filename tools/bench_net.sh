@@ -27,10 +27,10 @@ for row in "${rows[@]}"; do
     ./build/spaceduel-udp-relay --listen $((port + 1)) --to "$port" --delay "$delay" --jitter "$jitter" --loss "$loss" \
         --seconds 120 2>/dev/null &
     pids+=($!)
-    ./build/spaceduel-net-side --paced --host "$port" --keys tests/net/round_player1.keys --stream "$work/h" 2>"$work/h.err" &
+    ./build/spaceduel-net-side --paced --host "$port" --code K7Q-4MZ --keys tests/net/round_player1.keys --stream "$work/h" 2>"$work/h.err" &
     host=$!
     sleep 0.2
-    ./build/spaceduel-net-side --paced --join "127.0.0.1:$((port + 1))" --keys tests/net/round_player2.keys \
+    ./build/spaceduel-net-side --paced --join "127.0.0.1:$((port + 1))" --code K7Q-4MZ --keys tests/net/round_player2.keys \
         --stream "$work/g" 2>"$work/g.err"
     wait "$host"
     trip=$(sed -n 's/.*round trip \([0-9.]*\) ms, input delay \([0-9]*\).*/\1/p' "$work/h.err")

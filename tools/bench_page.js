@@ -2,7 +2,8 @@
 // ticks a second and the CPU of the page's renderer process, quiet, with
 // both players holding keys, and quiet with a pad shown to the page; and
 // how many of twenty short taps of a pad on the selection screen reach the
-// game. Run by tools/bench_page.sh.
+// game; and how soon the page paints its first picture. Run by
+// tools/bench_page.sh.
 //   node bench_page.js SITE_DIR
 "use strict";
 
@@ -49,16 +50,39 @@ async function figures(page, browserPid, ms) {
 
 const keyReads = (page) => page.evaluate(() => {
   try {
-    return (new TextDecoder().decode(FS.readFile("/recording.keys")).match(/^# ms /gm) || []).length;
+    return (SpaceduelPage.recordingText().match(/^# ms /gm) || []).length;
   } catch (e) {
     return 0;
   }
 });
 
+// Milliseconds from the page's start to its first picture: in a fresh
+// profile each time (nothing cached, no service worker), and reloaded in one
+// that has the page already (from its cache); the median of five each.
+async function firstPaints(browser, url) {
+  const median = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const cold = [], warm = [];
+  for (let i = 0; i < 5; i++) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(url);
+    await waitFor(page, () => SpaceduelPage.firstFrameAt !== null, 20000);
+    cold.push(await page.evaluate(() => SpaceduelPage.firstFrameAt));
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();
+    await waitFor(page, () => SpaceduelPage.firstFrameAt !== null, 20000);
+    warm.push(await page.evaluate(() => SpaceduelPage.firstFrameAt));
+    await context.close();
+  }
+  console.log(`first picture: ${median(cold).toFixed(0)} ms on a first visit, ${median(warm).toFixed(0)} ms ` +
+              `from the page's cache (medians of 5)`);
+}
+
 async function main() {
   const server = await serve(process.argv[2]);
   const browser = await launch();
   try {
+    await firstPaints(browser, "http://127.0.0.1:" + server.address().port + "/site/index.html");
     const page = await openPage(browser);
     // One pad of the standard layout, the driver's: window.benchPad. As a
     // browser does, the page is shown it once it is pressed, and told so.

@@ -26,10 +26,10 @@ site=$scratch/site
 for f in "$site"/*; do
     raw=$(stat -c %s "$f")
     gz=$(gzip -9c "$f" | wc -c)
-    printf '%-16s %8d bytes, %7d gzipped\n' "$(basename "$f")" "$raw" "$gz"
+    printf '%-28s %8d bytes, %7d gzipped\n' "$(basename "$f")" "$raw" "$gz"
     total=$((total + raw))
     total_gz=$((total_gz + gz))
 done
-printf '%-16s %8d bytes, %7d gzipped\n' "all" "$total" "$total_gz"
+printf '%-28s %8d bytes, %7d gzipped\n' "all" "$total" "$total_gz"
 
 NODE_PATH="$PWD/$tooling" node tools/bench_page.js "$site"

@@ -1,8 +1,9 @@
 // spaceduel-net-bad-peer: a caller no duel should let in, for the tests:
 // random datagrams at a port, then ENet calls that greet wrongly or not at
 // all, speak another version, or send messages of bad lengths and fields.
-// With --as-host it is instead a host that welcomes a guest and then sends
-// it garbage and streams that do not fit, and falls silent. It ends by
+// With --as-host it is instead a host that knows the duel's code, welcomes
+// a guest and then sends it garbage and streams that do not fit, and falls
+// silent; with --flood, a burst of calls that never go through. It ends by
 // itself after a bounded number of sends.
 
 #include <arpa/inet.h>
@@ -13,11 +14,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/net/duel_code.h"
+#include "platform/net/enet_link.h"
 #include "platform/net/net_message.h"
+#include "platform/net/secure_link.h"
+
+#ifndef SPACEDUEL_VERSION
+#error "SPACEDUEL_VERSION is the project's version, given by the build"
+#endif
 
 using namespace spaceduel;
 
@@ -64,64 +74,71 @@ void Call(uint16_t port, const std::vector<std::vector<uint8_t>>& packets, int q
     enet_host_destroy(client);
 }
 
-void Send(ENetPeer* peer, const std::vector<uint8_t>& bytes) {
-    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-}
-
-// A host no guest should trust: after the greeting, garbage, a welcome
-// with no delay, then a good welcome and streams that do not fit the one
-// taken, then silence.
-int BadHost(uint16_t port) {
-    ENetAddress address{};
-    address.host = ENET_HOST_ANY;
-    address.port = port;
-    ENetHost* host = enet_host_create(&address, 1, 2, 0, 0);
-    if (host == nullptr) return 1;
-    host->checksum = enet_crc32;
-    ENetPeer* guest = nullptr;
-    ENetEvent event;
-    for (int i = 0; i < 1000 && guest == nullptr; ++i) {
-        if (enet_host_service(host, &event, 10) <= 0) continue;
-        if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-            guest = event.peer;
-            enet_packet_destroy(event.packet);
-        }
+// A host no guest should trust, though it has the duel's code: garbage in
+// the clear, then, sealed, a welcome with no delay, a good welcome and
+// streams that do not fit the one taken, then silence.
+int BadHost(uint16_t port, const std::string& code) {
+    std::string error;
+    std::unique_ptr<EnetLink> wire = EnetLink::Listen(port, BuildTag(SPACEDUEL_VERSION), error);
+    if (!wire) return 1;
+    SecureLink link(*wire, code, true);
+    bool greeted = false;
+    for (int i = 0; i < 1000 && !greeted; ++i) {
+        link.Service(10);
+        while (std::optional<NetMessage> m = link.Next()) greeted = greeted || std::holds_alternative<HelloMessage>(*m);
     }
-    if (guest == nullptr) return 1;
-    std::vector<uint8_t> garbage(64, 0x5a);
-    const std::vector<uint8_t> stream = EncodeMessage(StreamMessage{1, 3000, {{2500, 32, 0}}});
-    std::vector<uint8_t> badCount = stream;
-    badCount[17] = 7;
-    Send(guest, garbage);
-    Send(guest, EncodeMessage(WelcomeMessage{kNetMagic, kNetProtocol, 0, 0, 0}));
-    Send(guest, EncodeMessage(WelcomeMessage{kNetMagic, kNetProtocol, 0, 1000, 0}));
-    Send(guest, EncodeMessage(StreamMessage{0, 2000, {{1500, 13, 0}}}));
-    Send(guest, EncodeMessage(StreamMessage{5, 2500, {}}));               // not where the stream stands
-    Send(guest, EncodeMessage(StreamMessage{1, 1500, {}}));               // completeness going back
-    Send(guest, EncodeMessage(StreamMessage{1, 3000, {{1800, 32, 0}}}));  // a key where it was complete
-    Send(guest, badCount);
-    Send(guest, std::vector<uint8_t>(8000, 6));
+    if (!greeted) return 1;
+    wire->Send(StreamMessage{0, 2000, {{1500, 13, 0}}});  // unsealed
+    link.Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, 0, 0});
+    link.Send(WelcomeMessage{kNetMagic, kNetProtocol, 0, 1000, 0});
+    link.Send(StreamMessage{0, 2000, {{1500, 13, 0}}});
+    link.Send(StreamMessage{5, 2500, {}});               // not where the stream stands
+    link.Send(StreamMessage{1, 1500, {}});               // completeness going back
+    link.Send(StreamMessage{1, 3000, {{1800, 32, 0}}});  // a key where it was complete
     for (int i = 0; i < 100; ++i) {
-        if (enet_host_service(host, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
-            enet_packet_destroy(event.packet);
+        link.Service(10);
+        while (link.Next()) {}
     }
     // Silence: no goodbye, no more answers.
-    enet_host_destroy(host);
     return 0;
+}
+
+// Calls that never go through: each sends ENet's connection request from a
+// port of its own and is gone before the host's answer comes.
+void Flood(uint16_t port, int count) {
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = port;
+    for (int i = 0; i < count; ++i) {
+        ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
+        if (client == nullptr) continue;
+        client->checksum = enet_crc32;
+        enet_host_connect(client, &address, 2, 0);
+        enet_host_flush(client);
+        enet_host_destroy(client);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool asHost = argc == 3 && std::string(argv[1]) == "--as-host";
-    if ((argc != 2 && !asHost) || enet_initialize() != 0) {
-        std::fprintf(stderr, "usage: spaceduel-net-bad-peer [--as-host] PORT\n");
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool asHost = argc == 4 && mode == "--as-host";
+    const bool flood = argc == 4 && mode == "--flood";
+    if ((argc != 2 && !asHost && !flood) || enet_initialize() != 0) {
+        std::fprintf(stderr, "usage: spaceduel-net-bad-peer [--as-host PORT CODE | --flood PORT COUNT | PORT]\n");
         return 2;
     }
     if (asHost) {
-        const int status = BadHost(static_cast<uint16_t>(std::atoi(argv[2])));
+        const std::optional<std::string> code = DuelCodeFrom(argv[3]);
+        const int status = code ? BadHost(static_cast<uint16_t>(std::atoi(argv[2])), *code) : 2;
         enet_deinitialize();
         return status;
+    }
+    if (flood) {
+        Flood(static_cast<uint16_t>(std::atoi(argv[2])), std::atoi(argv[3]));
+        enet_deinitialize();
+        return 0;
     }
     const auto port = static_cast<uint16_t>(std::atoi(argv[1]));
     std::mt19937 random(7);

@@ -22,8 +22,11 @@
 #include "platform/forwarding_platform.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/key_script.h"
+#include "platform/net/duel_code.h"
+#include "platform/net/duel_exit_status.h"
 #include "platform/net/enet_link.h"
 #include "platform/net/lockstep_platform.h"
+#include "platform/net/secure_link.h"
 #include "tools/run_outputs.h"
 
 #ifndef SPACEDUEL_VERSION
@@ -121,13 +124,14 @@ int Say(const std::string& line, int status) {
 int main(int argc, char** argv) {
     CLI::App app{"spaceduel-net-side: one headless machine of a network duel."};
     std::optional<int> hostPort;
-    std::string join, keys, streamFile;
+    std::string join, keys, streamFile, codeText;
     std::optional<std::string> state, screen, sound;
     int64_t divergeAt = -1;
     int connectTimeoutMs = 10000;
     bool paced = false;
     app.add_option("--host", hostPort, "Play player 1, waiting for the other machine on PORT")->type_name("PORT");
     app.add_option("--join", join, "Play player 2 with the machine at HOST:PORT")->type_name("HOST:PORT");
+    app.add_option("--code", codeText, "The duel's code (the host draws one when none is given)")->type_name("CODE");
     app.add_option("--keys", keys, "This machine's player's keys, a key script")->required();
     app.add_option("--stream", streamFile, "Write the agreed stream here, as a key script")->required();
     app.add_option("--state", state, "Write the final game state here, as JSON");
@@ -145,8 +149,18 @@ int main(int argc, char** argv) {
     HeadlessPlatform local;
     PacedScript player(local, script, paced);
 
+    std::string code = NewDuelCode();
+    if (!codeText.empty()) {
+        const std::optional<std::string> typed = DuelCodeFrom(codeText);
+        if (!typed) return Say("--code wants six letters and digits such as K7Q-4MZ", 2);
+        code = *typed;
+    } else if (!hostPort) {
+        return Say("--join needs --code", 2);
+    }
+    if (hostPort) std::cerr << "spaceduel-net-side: the duel's code is " << code << "\n";
+
     std::string error;
-    std::unique_ptr<NetLink> link;
+    std::unique_ptr<EnetLink> link;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
     if (hostPort) {
         if (*hostPort < 1 || *hostPort > 65535) return Say("--host needs a port from 1 to 65535", 2);
@@ -158,13 +172,14 @@ int main(int argc, char** argv) {
         if (port < 1 || port > 65535) return Say("--join needs a port from 1 to 65535", 2);
         link = EnetLink::Join(join.substr(0, colon), static_cast<uint16_t>(port), build, error);
     }
-    if (!link) return Say(error, 1);
+    if (!link) return Say(error, kDuelNotConnected);
+    SecureLink secure(*link, code, hostPort.has_value());
 
     LockstepOptions options;
     options.seat = hostPort ? 1 : 2;
     options.escCancels = false;
     options.connectTimeoutMs = connectTimeoutMs;
-    LockstepPlatform lockstep(player, *link, options);
+    LockstepPlatform lockstep(player, secure, options);
 
     std::ofstream stream(streamFile, std::ios::trunc);
     if (!stream) return Say("cannot write the stream file " + PrintableQuote(streamFile), 1);
@@ -179,21 +194,25 @@ int main(int argc, char** argv) {
     DroppedTones dropped;
     local.SendTonesTo(soundOut != nullptr ? static_cast<ToneSink*>(&tones.emplace(soundOut)) : &dropped);
 
-    int status = 0;
+    int status = kDuelPlayed;
+    bool started = false;
     ResetGameData();
     {
         PlatformInstall install(lockstep);
         lockstep.ListenToKeys(&writer);
         try {
-            if (!lockstep.Connect()) return Say("cancelled", 1);
+            if (!lockstep.Connect()) return Say("cancelled", kDuelNotConnected);
+            started = true;
             std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
                       << lockstep.InputDelay() << " polls\n";
             RunMatch();
             lockstep.Leave();
         } catch (const NetDuelOver& over) {
             std::cerr << "spaceduel-net-side: " << over.message << " (at poll " << lockstep.Polls() << ")\n";
-            status = over.why == NetDuelOver::Why::Diverged ? 4 : 3;
+            status = DuelExitStatus(over.why, started);
         }
+        if (secure.Rejected() > 0)
+            std::cerr << "spaceduel-net-side: " << secure.Rejected() << " messages failed the duel's check\n";
         std::cerr << "spaceduel-net-side: " << lockstep.Polls() << " polls, " << lockstep.Waits() << " polls waited for the other machine, "
                   << lockstep.WaitedMs() << " ms in all\n";
     }

@@ -1,19 +1,30 @@
-// spaceduel in a browser page: the same game on the page's platform. Every
-// run is recorded as a key script into the page's memory (/recording.keys),
-// which the page offers as a download; "--watch FILE" plays a recording the
-// page was given instead.
+// spaceduel in a browser page: the same game on the page's platform. The
+// page starts one instance of this program for each run, with the run's mode
+// as words of the page's address ("computer=2", "level=hard"), or a
+// recording the player chose to watch ("--watch /watch.keys", which no
+// address gives: each of its words has its "="). Every run that
+// is played is recorded as a key script into the instance's memory
+// (/recording.keys), which the page offers as a download and keeps when it
+// goes away.
 
 #include <emscripten.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "computer/computer_options.h"
+#include "computer/computer_pilot.h"
+#include "computer/computer_platform.h"
+#include "core/printable_text.h"
 #include "match/match_loop.h"
 #include "platform/machine/watched_recording.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
+#include "platform/web/page_calls.h"
 #include "platform/web/web_platform.h"
 
 using namespace spaceduel;
@@ -21,38 +32,102 @@ using namespace spaceduel;
 namespace {
 
 constexpr const char* kRecordingPath = "/recording.keys";
+// How long the computer lets each of its hangar presses show, as in the window.
+constexpr int kComputerHangarPauseMs = 150;
 
 Nanos Now() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
+
+void Say(const std::string& line) { std::fprintf(stderr, "spaceduel: %s\n", line.c_str()); }
+
+// What this run is: two players at one keyboard, the computer in a seat, or
+// a recording watched. The title menu's choice is one of these as well.
+struct PageMode {
+    std::optional<std::string> watchFile;
+    ComputerOptions computer;
+};
+
+// The run's words (the address's, or the page's own --watch FILE) as a
+// mode; a word that names nothing known is said and left out, a value that
+// cannot be taken refuses the run (none).
+std::optional<PageMode> ModeOf(int argc, char** argv) {
+    PageMode mode;
+    std::optional<Level> level;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        const size_t equals = word.find('=');
+        const std::string_view name = word.substr(0, equals);
+        const std::string_view value = equals == std::string_view::npos ? std::string_view{} : word.substr(equals + 1);
+        const std::string quoted = PrintableQuote(std::string(value));
+        if (word == "--watch" && i + 1 < argc) {
+            mode.watchFile = argv[++i];
+        } else if (name == "computer") {
+            const std::optional<Seats> seats = SeatsNamed(value);
+            if (!seats) {
+                Say("computer= wants 1, 2 or both, not " + quoted);
+                return std::nullopt;
+            }
+            mode.computer.seats = *seats;
+        } else if (name == "level") {
+            level = LevelNamed(value);
+            if (!level) {
+                Say("level= wants easy, normal or hard, not " + quoted);
+                return std::nullopt;
+            }
+        } else {
+            Say("the address's " + PrintableQuote(std::string(name)) + " means nothing to the game; it is left out");
+        }
+    }
+    if (level) {
+        if (mode.computer.seats.Any())
+            mode.computer.level = *level;
+        else
+            Say("level= is for the computer (computer=1, 2 or both); it is left out");
+    }
+    return mode;
+}
 
 // A recording the player chose, checked whole and then read as it plays;
 // one line and no keys when it is no key script.
 WatchedRecording OpenWatched(const std::string& path) {
     WatchedRecording opened = OpenWatchedRecording(path);
     if (const auto& fault = opened.fault) {
-        std::fprintf(stderr, "spaceduel: the recording cannot be watched: line %lld: %s\n",
-                     static_cast<long long>(fault->line), fault->message.c_str());
+        Say("the recording cannot be watched: line " + std::to_string(fault->line) + ": " + fault->message);
     }
     return opened;
 }
 
 }  // namespace
 
-// The page is going away (the tab closed): the recording keeps every key
-// read so far and its end.
+// The page is going away for good (the tab closed, another address): the
+// recording keeps every key read so far and its end. Once the run has ended
+// there is nothing left to finish, and the call does nothing.
 extern "C" EMSCRIPTEN_KEEPALIVE void spaceduel_finish_recording() { RunProgramEnd(); }
 
 int main(int argc, char** argv) {
     WebPlatform pf;
-    PlatformInstall install(pf);
+    const std::optional<PageMode> mode = ModeOf(argc, argv);
+    if (!mode) {
+        pf.Finish(true);
+        return 2;
+    }
+
+    // The computer's presses join the page's keys in front of it, so the
+    // recording, which listens where the game reads, holds them too.
+    ComputerPlatform seats(pf);
+    SeatComputers(seats, mode->computer);
+    page_computer_seats(mode->computer.seats.one, mode->computer.seats.two);
+    seats.PauseBeforeHangarPresses(kComputerHangarPauseMs);
+    Platform& keys = mode->computer.seats.Any() ? static_cast<Platform&>(seats) : pf;
+    PlatformInstall install(keys);
 
     std::unique_ptr<Recorder> recorder;
-    const AtProgramEnd finishRecording([&recorder, &pf] {
-        if (recorder) recorder->Finish(pf.Polls());
+    const AtProgramEnd finishRecording([&recorder, &keys] {
+        if (recorder) recorder->Finish(keys.Polls());
     });
-    if (argc == 3 && std::string(argv[1]) == "--watch") {
-        WatchedRecording watched = OpenWatched(argv[2]);
+    if (mode->watchFile) {
+        WatchedRecording watched = OpenWatched(*mode->watchFile);
         if (!watched.keys) {
-            pf.Finish();
+            pf.Finish(true);
             return 2;
         }
         pf.Watch(std::move(watched.keys), watched.endPolls);
@@ -62,9 +137,9 @@ int main(int argc, char** argv) {
         recorder = Recorder::Open(
             kRecordingPath, [start] { return (Now() - start) / kNanosPerMs; }, error);
         if (recorder)
-            pf.ListenToKeys(recorder.get());
+            keys.ListenToKeys(recorder.get());
         else
-            std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
+            Say(error + "; the run is not recorded");
     }
 
     RunMatch();

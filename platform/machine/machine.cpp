@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "core/duel_pace.h"
+#include "core/game_state.h"
 #include "core/key_codes.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "text/text_mask.h"
 
 namespace spaceduel {
 
@@ -36,6 +38,13 @@ constexpr Nanos kLongestAwait = 1000 * kNanosPerMs;
 constexpr Nanos kPauseLook = 50 * kNanosPerMs;
 // The speaker's sign stays this long after the sound was switched.
 constexpr Nanos kSoundSignShown = 1500 * kNanosPerMs;
+// A note stays this long.
+constexpr Nanos kNoteShown = 4000 * kNanosPerMs;
+// Where the signs in words stand: the pause's under its bars, a note at the
+// foot of the picture, a seat's label below its half's texts.
+constexpr int kPauseWordsY = 286;
+constexpr int kNoteY = 462;
+constexpr int kSeatLabelY = 70;
 // The last picture of a watched recording stays this long before the end.
 constexpr Nanos kWatchLastPicture = 1500 * kNanosPerMs;
 
@@ -47,6 +56,13 @@ constexpr int kUsageTab = 43;
 constexpr int kUsageF8 = 65;
 constexpr int kUsageF9 = 66;
 bool IsPauseKey(int usage) { return usage == usage::kPause || usage == kUsageF9; }
+
+bool IsQuit(const KeyCodes& codes) { return codes.count == 1 && codes.code[0] == kCtrlQ; }
+
+// Only the duel reads Ctrl-Q; on every other screen (the selection, the
+// shop, the controls, the settlement and the wait after it, a network
+// duel's waits) it is the machine's way out, as closing the window is.
+bool QuitIsTheGames() { return game.runStatus.phase == Phase::Battle; }
 
 // Whole milliseconds from `now` to `until`, rounded up, within 1..1000.
 Nanos WholeMsUpTo(Nanos now, Nanos until) {
@@ -225,17 +241,22 @@ void Machine::KeyDown(const PortEvent& e, Nanos now) {
     if (watching_) {
         // The keyboard only steers the watching; the game's keys come from
         // the recording.
-        if (e.usage == kUsageEsc) EndRun();
+        if (e.usage == kUsageEsc || IsQuit(TranslateKey(KeyForPress(e.usage, e.label), e.mods))) EndRun();
         if (e.usage == kUsageTab) playback_.SetFast(true, now);
         return;
     }
     const KeyCodes codes = controls_.KeyDown(e.usage, e.label, e.mods, now);
+    if (IsQuit(codes)) {
+        QuitKey();
+        return;
+    }
     if (codes.count > 0) typeAhead_.Push(codes);  // a full buffer drops the key
 }
 
-// The port's own Ctrl-Q: the game's quit, or the end of a watching.
+// Ctrl-Q, or the port's own way to it: the game's quit in the duel, the end
+// of the run anywhere else and of a watching.
 void Machine::QuitKey() {
-    if (watching_) EndRun();
+    if (watching_ || !QuitIsTheGames()) EndRun();
     typeAhead_.Push(KeyCodes::Plain(kCtrlQ));
 }
 
@@ -264,7 +285,23 @@ void Machine::PadInput(const PortEvent& e, Nanos now, bool deliver) {
 // ---- sound, signs and the pause ---------------------------------------------
 
 void Machine::SetOverlay() {
-    if (open_) port_->SetOverlay(overlay_);
+    if (!open_) return;
+    std::vector<uint8_t> signs;
+    if (paused_) signs = pauseWords_;
+    if (noteUntil_ != kNoSign) signs = MaskUnion(std::move(signs), note_);
+    if (labelsShown_) signs = MaskUnion(std::move(signs), seatLabels_);
+    overlay_.signs = std::move(signs);
+    port_->SetOverlay(overlay_);
+}
+
+void Machine::ShowNote(const std::string& text) {
+    note_ = TextMask(kScreenWidth / 2, kNoteY, text);
+    noteUntil_ = port_->Now() + kNoteShown;
+    SetOverlay();
+}
+
+void Machine::LabelSeat(int player, const std::string& text) {
+    seatLabels_ = MaskUnion(std::move(seatLabels_), TextMask(player == 1 ? 480 : 160, kSeatLabelY, text));
 }
 
 void Machine::SwitchSound(Nanos now) {
@@ -283,12 +320,25 @@ void Machine::SilenceSpeaker(Nanos now) {
     port_->Speak(now, silent ? SpeakerChange::What::Mute : SpeakerChange::What::Unmute);
 }
 
-// The speaker's sign goes once it has been seen for a while.
+// The speaker's sign and a note go once they have been seen for a while;
+// the seats' labels stand while the game is on the selection screen.
 void Machine::ExpireSign(Nanos now) {
-    if (signUntil_ == kNoSign || now < signUntil_) return;
-    signUntil_ = kNoSign;
-    overlay_.sound = SoundSign::None;
-    SetOverlay();
+    bool changed = false;
+    if (signUntil_ != kNoSign && now >= signUntil_) {
+        signUntil_ = kNoSign;
+        overlay_.sound = SoundSign::None;
+        changed = true;
+    }
+    if (noteUntil_ != kNoSign && now >= noteUntil_) {
+        noteUntil_ = kNoSign;
+        changed = true;
+    }
+    const bool labels = !seatLabels_.empty() && game.runStatus.phase == Phase::Selection;
+    if (labels != labelsShown_) {
+        labelsShown_ = labels;
+        changed = true;
+    }
+    if (changed) SetOverlay();
 }
 
 // A pause key, or the port losing the keyboard, stops the whole machine
@@ -303,6 +353,7 @@ void Machine::Pause() {
     SilenceSpeaker(start);
     holding_ = false;
     if (open_ && FrameChanged()) ShowLive(start);
+    if (pauseWords_.empty()) pauseWords_ = TextMask(kScreenWidth / 2, kPauseWordsY, "paused: press a key");
     overlay_.paused = true;
     SetOverlay();
     if (options_.pauseChanged) options_.pauseChanged(true);
@@ -393,7 +444,7 @@ void Machine::EndOfRecording() {
 // button's repeat, the speaker's sign going, the port's chores, the
 // display's next frame.
 Nanos Machine::NextWake() const {
-    Nanos wake = std::min({controls_.NextDue(), signUntil_, port_->NextChore()});
+    Nanos wake = std::min({controls_.NextDue(), signUntil_, noteUntil_, port_->NextChore()});
     if (holding_ || FrameChanged()) wake = std::min(wake, nextFrameAt_);
     return wake;
 }
@@ -443,15 +494,25 @@ uint8_t Machine::NextKey() {
     RequireScreen();
     if (watching_) return NextWatchedKey();
     Pump(port_->Now());
-    if (!typeAhead_.Empty()) return typeAhead_.Pop();
+    if (!typeAhead_.Empty()) return TypedKey();
     HoldFrame(port_->Now());
     for (;;) {
         const Nanos now = port_->Now();
         Pump(now);
-        if (!typeAhead_.Empty()) return typeAhead_.Pop();
+        if (!typeAhead_.Empty()) return TypedKey();
         // Sleep until an event or whatever else is due.
         port_->Await(now + WholeMsUpTo(now, NextWake()));
     }
+}
+
+// A Ctrl-Q pressed while the duel still ran (its last key's effect, the
+// settlement drawn) and read after it ends the run: the player's quit is
+// never lost between two screens.
+uint8_t Machine::TypedKey() {
+    const bool wholeKey = !typeAhead_.MidKey();
+    const uint8_t code = typeAhead_.Pop();
+    if (wholeKey && code == kCtrlQ && !QuitIsTheGames()) EndRun();
+    return code;
 }
 
 // ---- speaker and waits --------------------------------------------------

@@ -62,6 +62,12 @@ public:
     // A message laid over the picture, never part of it: 640 x 480, lit
     // where non-zero; empty takes it away.
     void SetMessage(std::vector<uint8_t> mask);
+    // A short sign in words at the foot of the picture for a few seconds
+    // (what became of a screenshot).
+    void ShowNote(const std::string& text);
+    // Words over `player`'s half of the selection screen while the game is
+    // on it (the computer in that seat).
+    void LabelSeat(int player, const std::string& text);
 
     // For the benchmark: how many times the duel's schedule started afresh,
     // and a frame put on the screen at once.
@@ -98,9 +104,10 @@ private:
     void PadInput(const PortEvent& e, Nanos now, bool deliver);
     int PadPlayer(int pad) const;  // -1: a pad that plays nobody
     void QuitKey();
+    uint8_t TypedKey();  // the type-ahead's next code for the game
     void SwitchSound(Nanos now);
     void SilenceSpeaker(Nanos now);
-    void ExpireSign(Nanos now);
+    void ExpireSign(Nanos now);  // and shows or takes away the signs due
     void SetOverlay();
     bool WatchedKeyDue(int64_t poll);
     uint8_t NextWatchedKey();
@@ -129,7 +136,12 @@ private:
     bool soundOff_ = false;       // F8
     bool speakerSilent_ = false;  // as last told to the speaker
     static constexpr Nanos kNoSign = INT64_MAX;
-    Nanos signUntil_ = kNoSign;  // the speaker's sign shows until then
+    Nanos signUntil_ = kNoSign;        // the speaker's sign shows until then
+    std::vector<uint8_t> pauseWords_;  // under the paused sign, made at the first pause
+    std::vector<uint8_t> note_;
+    Nanos noteUntil_ = kNoSign;  // the note shows until then
+    std::vector<uint8_t> seatLabels_;
+    bool labelsShown_ = false;
     OverlayState overlay_;
 
     // A frame that must still reach the screen, held back until the display

@@ -51,13 +51,15 @@ namespace spaceduel {
 enum class SoundSign { None, Off, On };
 
 // What is laid over the game's picture: the paused sign over a dimmed
-// picture, the speaker's sign after it was switched, and a message (of a
-// network duel) on a dark band.
+// picture, the speaker's sign after it was switched, a message (of a
+// network duel) on a dark band, and short signs in words (what the pause
+// wants, a screenshot's name, the computer's seat), each on a dark box.
 struct OverlayState {
     bool paused = false;
     SoundSign sound = SoundSign::None;
     std::vector<uint8_t> message;  // 640 x 480, lit where non-zero; empty: none
-    bool Empty() const { return !paused && sound == SoundSign::None && message.empty(); }
+    std::vector<uint8_t> signs;    // likewise
+    bool Empty() const { return !paused && sound == SoundSign::None && message.empty() && signs.empty(); }
     bool operator==(const OverlayState&) const = default;
 };
 

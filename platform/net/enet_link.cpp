@@ -20,11 +20,20 @@ namespace {
 constexpr enet_uint8 kGameChannel = 0;
 constexpr enet_uint8 kBeatChannel = 1;
 constexpr size_t kChannels = 2;
-// Calls beyond the partner are answered only to be refused, so a few more
-// peers than one.
-constexpr size_t kPeers = 4;
+// Calls beyond the partner are answered only to be refused; the slots are
+// many so that a burst of calls that never finish cannot fill them.
+constexpr size_t kPeers = 64;
 // A caller of the host that has not greeted by then is sent away.
 constexpr int64_t kGreetingNs = 3000000000;
+// A call that is not through after this long, while half the slots are
+// taken, is dropped without a word: a real caller finishes its call in a
+// round trip, and calls again.
+constexpr int64_t kHalfOpenNs = 1000000000;
+// While fewer slots than this are free, the oldest calls not yet through
+// are dropped at once, so a burst of calls leaves room for a real one.
+constexpr size_t kFreeSlots = 8;
+// A guest that has heard nothing this long says so, and keeps calling.
+constexpr int64_t kNoAnswerNs = 3000000000;
 // How long a machine that leaves waits for its last messages to be taken:
 // ENet sends again what is lost after about a round trip, so a few round
 // trips of the link, and never so long that a partner already gone holds
@@ -50,8 +59,8 @@ ENetHost* MakeHost(const ENetAddress* address) {
     // A packet that is not whole, or not ENet's, is dropped unread.
     host->checksum = enet_crc32;
     // Nothing larger than the largest message is taken in, or waited for.
-    host->maximumPacketSize = kMaxMessageBytes;
-    host->maximumWaitingData = 16 * kMaxMessageBytes;
+    host->maximumPacketSize = kMaxPacketBytes;
+    host->maximumWaitingData = 16 * kMaxPacketBytes;
     return host;
 }
 
@@ -76,7 +85,12 @@ std::unique_ptr<EnetLink> EnetLink::Listen(uint16_t port, uint32_t build, std::s
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = port;
-    ENetHost* host = MakeHost(&address);
+    // ENet shares its port with any other socket that allows it, ENet's
+    // own among them: a socket that allows no sharing finds a port in use.
+    const ENetSocket probe = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    const bool taken = probe != ENET_SOCKET_NULL && enet_socket_bind(probe, &address) != 0;
+    if (probe != ENET_SOCKET_NULL) enet_socket_destroy(probe);
+    ENetHost* host = taken ? nullptr : MakeHost(&address);
     if (host == nullptr) {
         error = "cannot listen on port " + std::to_string(port) + " (is another game using it?)";
         return nullptr;
@@ -90,6 +104,10 @@ std::unique_ptr<EnetLink> EnetLink::Join(const std::string& name, uint16_t port,
         return nullptr;
     }
     ENetAddress address{};
+    if (name.find(':') != std::string::npos) {
+        error = "cannot call " + PrintableQuote(name) + ": this build's network duel speaks IPv4 only";
+        return nullptr;
+    }
     if (enet_address_set_host(&address, name.c_str()) != 0) {
         error = "cannot find the machine " + PrintableQuote(name);
         return nullptr;
@@ -102,6 +120,7 @@ std::unique_ptr<EnetLink> EnetLink::Join(const std::string& name, uint16_t port,
     std::unique_ptr<EnetLink> link(new EnetLink(host, false, build));
     link->joinHost_ = name;
     link->joinPort_ = port;
+    link->callStart_ = link->NowNs();
     link->Call();
     return link;
 }
@@ -127,8 +146,7 @@ void EnetLink::Refuse(ENetPeer* peer, RefuseReason reason, const std::string& no
 
 void EnetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data, size_t length) {
     std::optional<NetMessage> message = DecodeMessage({data, length});
-    // Only heartbeats may come out of order.
-    if (message && channel != kGameChannel && !std::holds_alternative<HeartbeatMessage>(*message)) message.reset();
+    if (message && (channel != kGameChannel) != MayComeOutOfOrder(*message)) message.reset();
     if (peer != partner_) {
         // A refused caller's last words, or a caller while the duel is on.
         if (!listening_ || partner_ != nullptr || peer->data != nullptr) return;
@@ -155,11 +173,15 @@ void EnetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data,
         return;
     }
     lastHeard_ = NowNs();
-    if (const RefuseMessage* refusal = std::get_if<RefuseMessage>(&*message)) {
+    // A refusal is the host's first and only word to a guest: later on, it
+    // is no one's.
+    const RefuseMessage* refusal = std::get_if<RefuseMessage>(&*message);
+    if (refusal != nullptr && !listening_ && !heardPartner_) {
         gone_ = true;
         goneReason_ = RefuseText(refusal->reason);
         return;
     }
+    heardPartner_ = true;
     inbox_.push_back(*message);
 }
 
@@ -203,6 +225,11 @@ void EnetLink::Service(int waitMs) {
         }
     }
     const int64_t now = NowNs();
+    if (listening_) DropHalfOpen(now);
+    if (!listening_ && partner_ == nullptr && !saidNoAnswer_ && now - callStart_ > kNoAnswerNs) {
+        saidNoAnswer_ = true;
+        Notice("no answer from " + Calling() + " yet");
+    }
     for (auto it = callers_.begin(); it != callers_.end();) {
         if (now - it->second < kGreetingNs || it->first->data != nullptr) {
             it = it->first->data != nullptr ? callers_.erase(it) : it + 1;
@@ -210,6 +237,39 @@ void EnetLink::Service(int waitMs) {
         }
         Refuse(it->first, RefuseReason::Stranger, "refused a caller that said nothing");
         it = callers_.erase(it);
+    }
+}
+
+bool EnetLink::Unanswered() const { return saidNoAnswer_ && partner_ == nullptr && !gone_; }
+
+std::string EnetLink::Calling() const { return joinHost_ + ":" + std::to_string(joinPort_); }
+
+void EnetLink::DropHalfOpen(int64_t now) {
+    size_t busy = 0;
+    for (ENetPeer* peer = host_->peers; peer < host_->peers + host_->peerCount; ++peer)
+        if (peer->state != ENET_PEER_STATE_DISCONNECTED) ++busy;
+    std::erase_if(halfOpen_, [](const auto& h) {
+        return (h.first->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+                h.first->state != ENET_PEER_STATE_CONNECTION_PENDING) ||
+               h.first->connectID != h.second.first;
+    });
+    for (ENetPeer* peer = host_->peers; peer < host_->peers + host_->peerCount; ++peer) {
+        const bool calling =
+            peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer->state == ENET_PEER_STATE_CONNECTION_PENDING;
+        if (calling && !halfOpen_.contains(peer)) halfOpen_[peer] = {peer->connectID, now};
+    }
+    if (busy * 2 < kPeers) return;
+    std::vector<std::pair<int64_t, ENetPeer*>> oldestFirst;
+    for (const auto& [peer, call] : halfOpen_) oldestFirst.push_back({call.second, peer});
+    std::sort(oldestFirst.begin(), oldestFirst.end());
+    for (const auto& [since, peer] : oldestFirst) {
+        if (now - since < kHalfOpenNs && busy + kFreeSlots <= kPeers) break;
+        enet_peer_reset(peer);
+        halfOpen_.erase(peer);
+        ++droppedCalls_;
+        --busy;
+        if (droppedCalls_ == 1 || droppedCalls_ % 100 == 0)
+            Notice("dropped calls that did not go through (" + std::to_string(droppedCalls_) + " so far)");
     }
 }
 
@@ -223,14 +283,17 @@ std::optional<NetMessage> EnetLink::Next() {
 void EnetLink::Send(const NetMessage& message) {
     if (partner_ == nullptr) return;
     const std::vector<uint8_t> bytes = EncodeMessage(message);
-    const bool beat = std::holds_alternative<HeartbeatMessage>(message);
+    const bool beat = MayComeOutOfOrder(message);
     enet_peer_send(partner_, beat ? kBeatChannel : kGameChannel,
                    enet_packet_create(bytes.data(), bytes.size(),
                                       beat ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE));
 }
 
 void EnetLink::ForgetPartner() {
-    if (partner_ != nullptr) enet_peer_disconnect_later(partner_, 0);
+    if (partner_ != nullptr) {
+        partner_->data = this;  // forgotten: whatever else it sends is not read
+        enet_peer_disconnect_later(partner_, 0);
+    }
     partner_ = nullptr;
     gone_ = false;
     goneReason_.clear();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,12 +47,18 @@ public:
     void ForgetPartner() override;
     void Close() override;
 
+    // The guest's: nobody has answered its call for a while (it keeps
+    // calling), and whom it calls, as HOST:PORT.
+    bool Unanswered() const;
+    std::string Calling() const;
+
 private:
     EnetLink(ENetHost* host, bool listening, uint32_t build);
     void Received(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t length);
     void Refuse(ENetPeer* peer, RefuseReason reason, const std::string& notice);
     void Notice(const std::string& line);
     void Call();
+    void DropHalfOpen(int64_t now);
 
     ENetHost* host_;
     bool listening_;
@@ -67,6 +74,12 @@ private:
     // caller that says nothing for a while is sent away, so the few slots
     // stay free for a real guest.
     std::vector<std::pair<ENetPeer*, int64_t>> callers_;
+    // Calls to the host not yet through: the call's id, and since when.
+    std::map<ENetPeer*, std::pair<uint32_t, int64_t>> halfOpen_;
+    int64_t droppedCalls_ = 0;
+    int64_t callStart_ = 0;
+    bool saidNoAnswer_ = false;
+    bool heardPartner_ = false;
     std::deque<NetMessage> inbox_;
     std::vector<std::string> notices_;
     int droppedMessages_ = 0;

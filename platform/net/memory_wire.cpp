@@ -22,6 +22,7 @@ void MemoryWire::CallSaying(std::vector<uint8_t> firstWord) {
     guest.gone_ = false;
     guest.lastHeard_ = nowNs_;
     guest.inbox_.clear();
+    guest.heard_ = false;
     ends_[0].refused_ = false;
     guest.goneReason_.clear();
     Put(1, std::move(firstWord), false);
@@ -102,11 +103,13 @@ void MemoryEnd::Arrive(const std::optional<std::vector<uint8_t>>& bytes) {
         return;
     }
     lastHeard_ = wire_.nowNs_;
-    if (const RefuseMessage* refusal = std::get_if<RefuseMessage>(&*message)) {
+    const RefuseMessage* refusal = std::get_if<RefuseMessage>(&*message);
+    if (refusal != nullptr && side_ == 1 && !heard_) {
         gone_ = true;
         goneReason_ = RefuseText(refusal->reason);
         return;
     }
+    heard_ = true;
     inbox_.push_back(*message);
 }
 
@@ -135,7 +138,7 @@ std::optional<NetMessage> MemoryEnd::Next() {
 }
 
 void MemoryEnd::Send(const NetMessage& message) {
-    if (partner_) wire_.Put(side_, EncodeMessage(message), std::holds_alternative<HeartbeatMessage>(message));
+    if (partner_) wire_.Put(side_, EncodeMessage(message), MayComeOutOfOrder(message));
 }
 
 void MemoryEnd::SendBytes(std::vector<uint8_t> bytes) {

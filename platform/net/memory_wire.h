@@ -8,7 +8,8 @@
 // message; the host takes the caller as its partner when the hello arrives.
 // Each end reads what comes as the ENet link does: bytes decoded and checked,
 // a bad message dropped with a notice, a caller whose first word is no
-// hello of this game refused, and a refusal ending the call. Tests and the
+// hello of this game refused, and a refusal (the host's first word only)
+// ending the call. Tests and the
 // fuzzers link it; the game never does.
 
 #include <array>
@@ -61,6 +62,7 @@ private:
     int side_;  // 0: the host's end, 1: the guest's
     bool partner_ = false;
     bool gone_ = false;
+    bool heard_ = false;    // the guest's end: a refusal is only ever the host's first word
     bool refused_ = false;  // the host's end: the caller was sent away, and is not heard until it calls again
     std::string goneReason_;
     int64_t lastHeard_ = 0;

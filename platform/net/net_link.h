@@ -6,7 +6,8 @@
 // and only a caller of the same game and version becomes the partner. It
 // keeps the time too, so that when the partner was last heard from and
 // what the lockstep waits for are told by one clock. ENet is the real one
-// (EnetLink); a test may put one in memory in its place.
+// (EnetLink); a test may put one in memory in its place; either is locked
+// with the duel's code by a SecureLink in front of it.
 
 #include <cstdint>
 #include <optional>

@@ -7,7 +7,20 @@ namespace spaceduel {
 namespace {
 
 // The type byte of each message, in the order of NetMessage's alternatives.
-enum class Type : uint8_t { Hello = 1, Welcome, Refuse, Ping, Input, Stream, Heartbeat, Hash, Diverged, Pause, Bye };
+enum class Type : uint8_t {
+    Hello = 1,
+    Welcome,
+    Refuse,
+    Ping,
+    Input,
+    Stream,
+    Heartbeat,
+    Hash,
+    Diverged,
+    Pause,
+    Bye,
+    Sealed
+};
 
 class Writer {
 public:
@@ -124,6 +137,12 @@ struct Encoder {
         return w.Done();
     }
     std::vector<uint8_t> operator()(const ByeMessage&) const { return Writer(Type::Bye).Done(); }
+    std::vector<uint8_t> operator()(const SealedMessage& m) const {
+        Writer w(Type::Sealed);
+        w.Flag(m.outOfOrder);
+        for (uint8_t b : m.bytes) w.Put(b);
+        return w.Done();
+    }
 };
 
 // Polls are counted in a signed 64-bit number; a stamp past it is refused.
@@ -215,6 +234,13 @@ std::optional<NetMessage> Decode(Type type, Reader& r) {
         }
         case Type::Bye:
             return ByeMessage{};
+        case Type::Sealed: {
+            SealedMessage m;
+            if (!r.Flag(m.outOfOrder) || r.Left() < 1 || r.Left() > kMaxSealedBytes) return std::nullopt;
+            m.bytes.resize(r.Left());
+            for (uint8_t& b : m.bytes) r.Get(b);
+            return m;
+        }
     }
     return std::nullopt;
 }
@@ -224,13 +250,18 @@ std::optional<NetMessage> Decode(Type type, Reader& r) {
 std::vector<uint8_t> EncodeMessage(const NetMessage& message) { return std::visit(Encoder{}, message); }
 
 std::optional<NetMessage> DecodeMessage(std::span<const uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > kMaxMessageBytes) return std::nullopt;
+    if (bytes.empty() || bytes.size() > kMaxPacketBytes) return std::nullopt;
     const uint8_t type = bytes[0];
-    if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(Type::Bye)) return std::nullopt;
+    if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(Type::Sealed)) return std::nullopt;
     Reader r(bytes.subspan(1));
     std::optional<NetMessage> m = Decode(static_cast<Type>(type), r);
     if (!m || !r.Whole()) return std::nullopt;
     return m;
+}
+
+bool MayComeOutOfOrder(const NetMessage& message) {
+    if (const SealedMessage* sealed = std::get_if<SealedMessage>(&message)) return sealed->outOfOrder;
+    return std::holds_alternative<HeartbeatMessage>(message);
 }
 
 std::string RefuseText(RefuseReason reason) {

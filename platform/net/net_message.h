@@ -18,12 +18,15 @@ namespace spaceduel {
 
 // Told in the first message of each side; both must match exactly.
 inline constexpr uint32_t kNetMagic = 0x53504455;  // "SPDU"
-inline constexpr uint16_t kNetProtocol = 1;
+inline constexpr uint16_t kNetProtocol = 2;
 
 // The most keys one stream message carries; the ordering side sends more in
 // several messages. Bounds the largest message at a few kilobytes.
 inline constexpr size_t kMaxKeysPerMessage = 512;
 inline constexpr size_t kMaxMessageBytes = 32 + kMaxKeysPerMessage * 13;
+// A sealed message is one message and the seal's own bytes around it.
+inline constexpr size_t kMaxSealedBytes = kMaxMessageBytes + 64;
+inline constexpr size_t kMaxPacketBytes = kMaxSealedBytes + 2;
 
 // Guest to host, first: who is asking to play.
 struct HelloMessage {
@@ -117,8 +120,22 @@ struct ByeMessage {
     bool operator==(const ByeMessage&) const = default;
 };
 
-using NetMessage = std::variant<HelloMessage, WelcomeMessage, RefuseMessage, PingMessage, InputMessage, StreamMessage,
-                                HeartbeatMessage, HashMessage, DivergedMessage, PauseMessage, ByeMessage>;
+// Either way, once the greeting is done: the link's own words (the keys'
+// exchange, then every message sealed), opaque here. `outOfOrder`: sealed
+// from a message that may be lost or overtaken, and travels as one.
+struct SealedMessage {
+    bool outOfOrder = false;
+    std::vector<uint8_t> bytes;  // 1 to kMaxSealedBytes
+    bool operator==(const SealedMessage&) const = default;
+};
+
+using NetMessage =
+    std::variant<HelloMessage, WelcomeMessage, RefuseMessage, PingMessage, InputMessage, StreamMessage,
+                 HeartbeatMessage, HashMessage, DivergedMessage, PauseMessage, ByeMessage, SealedMessage>;
+
+// The messages that may be lost, doubled or overtaken on the way, so are
+// sent unsequenced; every other one arrives whole and in order.
+bool MayComeOutOfOrder(const NetMessage& message);
 
 std::vector<uint8_t> EncodeMessage(const NetMessage& message);
 

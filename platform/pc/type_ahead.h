@@ -23,6 +23,8 @@ public:
     bool Push(KeyCodes key);
     // Nothing left to read, the second half of an extended key included.
     bool Empty() const { return size_ == 0 && !secondHalf_; }
+    // The next code is an extended key's scan code, its 0 read already.
+    bool MidKey() const { return secondHalf_.has_value(); }
     // The next code; only when not Empty.
     uint8_t Pop();
     void Clear();

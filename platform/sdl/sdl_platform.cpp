@@ -90,6 +90,7 @@ public:
     explicit SdlPort(const SdlOptions& options)
         : scale_(options.scale),
           fullscreen_(options.fullscreen),
+          icon_(options.icon),
           fullscreenChanged_(options.fullscreenChanged),
           screenshot_(options.screenshot) {
         speaker_.SetVolume(options.volume);
@@ -135,7 +136,8 @@ public:
     void Chores(Nanos now) override { speaker_.Rest(now); }
 
     SdlSpeaker& Speaker() { return speaker_; }
-    std::function<int()> backdrop;  // the backdrop colour in force, for a screenshot
+    std::function<int()> backdrop;                 // the backdrop colour in force, for a screenshot
+    std::function<void(const std::string&)> note;  // a sign in words for a moment
 
 private:
     // The machine's event for `e`; false for one the window deals with
@@ -148,8 +150,9 @@ private:
 
     int scale_;
     bool fullscreen_;
+    WindowIcon icon_;
     std::function<void(bool)> fullscreenChanged_;
-    std::function<void(const std::vector<uint8_t>&, int)> screenshot_;
+    std::function<std::string(const std::vector<uint8_t>&, int)> screenshot_;
 
     std::unique_ptr<SdlWindow> window_;
     bool videoStarted_ = false;
@@ -194,7 +197,7 @@ bool SdlPort::Open(std::string& error) {
         return false;
     }
     std::fputs(driverNotes.c_str(), stderr);
-    window_ = SdlWindow::Open(scale_, fullscreen_, error);
+    window_ = SdlWindow::Open(scale_, fullscreen_, icon_, error);
     if (!window_) return false;
     CatchDisplayErrors();
     // Keys come from the physical keys alone.
@@ -265,7 +268,10 @@ bool SdlPort::KeyDown(const SDL_KeyboardEvent& k, PortEvent& out) {
         return false;
     }
     if (k.keysym.scancode == SDL_SCANCODE_F12) {
-        if (screenshot_) screenshot_(Screen().Pixels(), backdrop ? backdrop() : 0);
+        if (screenshot_) {
+            const std::string said = screenshot_(Screen().Pixels(), backdrop ? backdrop() : 0);
+            if (!said.empty() && note) note(said);
+        }
         return false;
     }
     out.kind = PortEvent::KeyDown;
@@ -333,6 +339,7 @@ MachineOptions ForMachine(const SdlOptions& options) {
 
 SdlPlatform::SdlPlatform(SdlOptions options) : Machine(std::make_unique<SdlPort>(options), ForMachine(options)) {
     Window().backdrop = [this] { return Backdrop(); };
+    Window().note = [this](const std::string& text) { ShowNote(text); };
 }
 
 SdlPort& SdlPlatform::Window() { return static_cast<SdlPort&>(port()); }

@@ -7,9 +7,11 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "platform/sdl/window_icon.h"
 
 namespace spaceduel {
 
@@ -18,12 +20,14 @@ namespace spaceduel {
 struct SdlOptions {
     int scale = 0;  // the window at this many times 640 x 480; 0: the largest that fits
     bool fullscreen = false;
+    WindowIcon icon;
     int volume = 100;  // the speaker's loudness, 0..100
     ActionKeys keys = DefaultKeys();              // the players' own keys
     ActionKeys padButtons = DefaultPadButtons();  // and pad buttons
     std::function<void(bool fullscreen)> fullscreenChanged;  // F11 or Alt+Enter
-    // F12: the picture as palette indices, and the backdrop colour in force.
-    std::function<void(const std::vector<uint8_t>& pixels, int backdrop)> screenshot;
+    // F12: the picture as palette indices, and the backdrop colour in force;
+    // gives the words the window then shows for a moment.
+    std::function<std::string(const std::vector<uint8_t>& pixels, int backdrop)> screenshot;
     std::function<void(bool paused)> pauseChanged;
     std::function<bool()> whilePaused;
 };

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -21,21 +22,42 @@ SDL_Color PaletteColour(int index) {
     return {static_cast<Uint8>(v >> 16), static_cast<Uint8>(v >> 8), static_cast<Uint8>(v), 255};
 }
 
-// The largest whole scale at which the picture fits the desktop.
-int WindowScale() {
+// The largest whole scale at which the picture fits the desktop; 0 where
+// the desktop's size is not known.
+int FittingScale() {
     SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 1;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 0;
     return std::max(1, std::min(desktop.w / kScreenWidth, desktop.h / kScreenHeight));
+}
+
+// A window without its icon still plays: the desktop shows its own.
+void SetIcon(SDL_Window* window, const WindowIcon& icon) {
+    if (icon.side <= 0 || icon.rgba.size() != static_cast<size_t>(icon.side) * icon.side * 4) return;
+    // SDL only reads the pixels, and copies them into the window's icon.
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.side,
+                                                              icon.side, 32, icon.side * 4, SDL_PIXELFORMAT_RGBA32);
+    if (picture == nullptr) return;
+    SDL_SetWindowIcon(window, picture);
+    SDL_FreeSurface(picture);
 }
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, const WindowIcon& icon, std::string& error) {
     std::unique_ptr<SdlWindow> w(new SdlWindow);
     // The window's own pixels, not a GL texture standing in for them: a
     // 16-colour frame needs no GPU, and a software GL would cost far more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (scale <= 0) scale = WindowScale();
+    const int fits = FittingScale();
+    if (scale <= 0) scale = std::max(fits, 1);
+    if (fits > 0 && scale > fits) {
+        // A window larger than the screen would hide its own edges.
+        std::fprintf(stderr,
+                     "spaceduel: the screen holds the window at %d times 640 x 480 at most, not %d: it opens at %d\n",
+                     fits, scale, fits);
+        std::fflush(stderr);
+        scale = fits;
+    }
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     w->window_ = SDL_CreateWindow("spaceduel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                                   kScreenHeight * scale, flags);
@@ -44,6 +66,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int scale, bool fullscreen, std::stri
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->window_, kScreenWidth, kScreenHeight);
+    SetIcon(w->window_, icon);
     w->indexed_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 8, SDL_PIXELFORMAT_INDEX8);
     w->overlay_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* surface = SDL_GetWindowSurface(w->window_);

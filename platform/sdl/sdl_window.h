@@ -12,6 +12,7 @@
 
 #include "platform/indexed_frame.h"
 #include "platform/pc/device_clock.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/window_overlay.h"
 
 namespace spaceduel {
@@ -19,8 +20,8 @@ namespace spaceduel {
 class SdlWindow {
 public:
     // The window at `scale` times 640 x 480 (0: the largest whole scale that
-    // fits the desktop), or nullptr with the reason in `error`.
-    static std::unique_ptr<SdlWindow> Open(int scale, bool fullscreen, std::string& error);
+    // fits the desktop) showing `icon`, or nullptr with the reason in `error`.
+    static std::unique_ptr<SdlWindow> Open(int scale, bool fullscreen, const WindowIcon& icon, std::string& error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;

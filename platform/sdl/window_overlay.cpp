@@ -45,9 +45,57 @@ void Fill(SDL_Surface* s, SDL_Rect r, Uint8 red, Uint8 green, Uint8 blue, Uint8 
 
 SDL_Rect Union(SDL_Rect a, SDL_Rect b) {
     if (a.w <= 0) return b;
+    if (b.w <= 0) return a;
     SDL_Rect u;
     SDL_UnionRect(&a, &b, &u);
     return u;
+}
+
+constexpr size_t kMaskSize = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+// Lit pixels this close, across or down, are one sign's, on one box.
+constexpr int kSignGap = 16;
+constexpr int kSignBoxMargin = 5;
+
+bool Lit(const std::vector<uint8_t>& mask, int x, int y) {
+    return mask[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)] != 0;
+}
+
+// Each sign of `mask` white on a dark box of its own: the lit rows in bands,
+// each band's lit columns in runs, both split where nothing is lit for a gap.
+SDL_Rect DrawSigns(SDL_Surface* overlay, const std::vector<uint8_t>& mask) {
+    SDL_Rect covered{0, 0, 0, 0};
+    auto rowLit = [&mask](int y) {
+        for (int x = 0; x < kScreenWidth; ++x)
+            if (Lit(mask, x, y)) return true;
+        return false;
+    };
+    for (int top = 0; top < kScreenHeight; ++top) {
+        if (!rowLit(top)) continue;
+        int bottom = top;
+        for (int y = top + 1; y < kScreenHeight && y <= bottom + kSignGap; ++y)
+            if (rowLit(y)) bottom = y;
+        std::vector<bool> column(kScreenWidth, false);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                if (Lit(mask, x, y)) column[static_cast<size_t>(x)] = true;
+        for (int left = 0; left < kScreenWidth; ++left) {
+            if (!column[static_cast<size_t>(left)]) continue;
+            int right = left;
+            for (int x = left + 1; x < kScreenWidth && x <= right + kSignGap; ++x)
+                if (column[static_cast<size_t>(x)]) right = x;
+            const int x0 = std::max(0, left - kSignBoxMargin), y0 = std::max(0, top - kSignBoxMargin);
+            const SDL_Rect box{x0, y0, std::min(kScreenWidth, right + kSignBoxMargin + 1) - x0,
+                               std::min(kScreenHeight, bottom + kSignBoxMargin + 1) - y0};
+            Fill(overlay, box, 0, 0, 0, 200);
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x)
+                    if (Lit(mask, x, y)) Fill(overlay, {x, y, 1, 1}, 255, 255, 255, 255);
+            covered = Union(covered, box);
+            left = right;
+        }
+        top = bottom;
+    }
+    return covered;
 }
 
 }  // namespace
@@ -83,7 +131,8 @@ SDL_Rect DrawOverlay(SDL_Surface* overlay, const OverlayState& state) {
         }
         covered = Union(covered, box);
     }
-    if (state.message.size() == static_cast<size_t>(kScreenWidth) * kScreenHeight) {
+    if (state.signs.size() == kMaskSize) covered = Union(covered, DrawSigns(overlay, state.signs));
+    if (state.message.size() == kMaskSize) {
         // A dark band across the rows the message lights, and the message
         // on it in white.
         int top = kScreenHeight, bottom = -1;

@@ -2,10 +2,11 @@
 
 #include <emscripten.h>
 
-// The page's side of each call is one line into SpaceduelPage (web/page.js).
+// The page's side of each call is one line into the run's object that the
+// page gave this instance of the game (Module.page, in web/page.js).
 // clang-format off
 EM_JS(int, page_next_event_raw, (char* code, int codeSize, int* numbers, double* value), {
-    const e = SpaceduelPage.events.shift();
+    const e = Module.page.events.shift();
     if (!e) return 0;
     stringToUTF8(e.code || "", code, codeSize);
     HEAP32[numbers >> 2] = e.label || 0;
@@ -15,20 +16,21 @@ EM_JS(int, page_next_event_raw, (char* code, int codeSize, int* numbers, double*
     HEAPF64[value >> 3] = e.value || 0;
     return e.kind;
 });
-EM_JS(void, page_open, (), { SpaceduelPage.open(); });
+EM_JS(void, page_open, (), { Module.page.open(); });
 EM_JS(void, page_frame, (const uint32_t* rgba, const int32_t* boxes, int count), {
-    SpaceduelPage.frame(HEAPU8, rgba, Array.from(HEAP32.subarray(boxes >> 2, (boxes >> 2) + 4 * count)));
+    Module.page.frame(HEAPU8, rgba, Array.from(HEAP32.subarray(boxes >> 2, (boxes >> 2) + 4 * count)));
 });
-EM_JS(int, page_modifiers, (), { return SpaceduelPage.modifiers; });
-EM_JS(void, page_poll_pads, (), { SpaceduelPage.pollPads(); });
-EM_JS(void, page_tone, (int hz, double atMs), { SpaceduelPage.tone(hz, atMs); });
-EM_JS(void, page_silence, (bool silent, double atMs), { SpaceduelPage.silence(silent, atMs); });
-EM_JS(void, page_signs, (bool paused, int sound), { SpaceduelPage.signs(paused, sound); });
-EM_ASYNC_JS(void, page_yield_async, (), { await SpaceduelPage.yieldNow(); });
-EM_ASYNC_JS(void, page_sleep_async, (int ms), { await SpaceduelPage.sleep(ms); });
-EM_ASYNC_JS(void, page_rest_async, (int ms), { await SpaceduelPage.rest(ms); });
-EM_JS(void, page_polls, (double polls), { SpaceduelPage.polls = polls; });
-EM_JS(void, page_ended, (), { SpaceduelPage.ended(); });
+EM_JS(int, page_modifiers, (), { return Module.page.modifiers; });
+EM_JS(void, page_poll_pads, (), { Module.page.pollPads(); });
+EM_JS(void, page_tone, (int hz, double atMs), { Module.page.tone(hz, atMs); });
+EM_JS(void, page_silence, (bool silent, double atMs), { Module.page.silence(silent, atMs); });
+EM_JS(void, page_signs, (bool paused, int sound), { Module.page.signs(paused, sound); });
+EM_ASYNC_JS(void, page_yield_async, (), { await Module.page.yieldNow(); });
+EM_ASYNC_JS(void, page_sleep_async, (int ms), { await Module.page.sleep(ms); });
+EM_ASYNC_JS(void, page_rest_async, (int ms), { await Module.page.rest(ms); });
+EM_JS(void, page_polls, (double polls), { Module.page.polls = polls; });
+EM_JS(void, page_computer_seats, (bool one, bool two), { Module.page.computerSeats(one, two); });
+EM_JS(void, page_ended, (bool refused), { Module.page.ended(refused); });
 // clang-format on
 
 // The asynchronous two are reached through plain functions: an import of

@@ -14,18 +14,20 @@ struct PageEvent {
         KeyDown = 1,  // a physical key went down (the system's repeats are not passed on)
         KeyUp,
         Hidden,        // the tab was hidden or the page put away
-        Blur,          // the page lost the keyboard
+        Blur,          // the page lost the keyboard (another window): the run pauses as the window's does
         Quit,          // F10 or the page's button: the game's Ctrl-Q
         PadConnected,  // a game controller of the standard layout came
         PadGone,
         PadButtonChanged,  // one of its buttons: `input` in the standard layout, `value` 0..1
         PadAxisMoved,      // one of its axes: `input` in the standard layout, `value` -1..1
+        TouchDown,         // a touch control went down: player `pad` (1 or 2), its action named in `code`
+        TouchUp,
     };
     Kind kind = KeyDown;
-    std::string code;    // the DOM's `code` of the key; a pad's name and place
+    std::string code;    // the DOM's `code` of the key; a pad's name and place; a touch control's action
     char32_t label = 0;  // what the layout prints on it, lower case; 0 for none
     int modifiers = 0;   // kPage* bits held at the event
-    int pad = 0;         // the pad's place among the browser's pads
+    int pad = 0;         // the pad's place among the browser's pads; a touch control's player
     int input = 0;
     double value = 0;
 };
@@ -61,5 +63,11 @@ void page_yield();
 void page_sleep(int ms);
 void page_rest(int ms);
 void page_polls(double polls);  // the run's poll count, for the page's figures
-void page_ended();              // the game is over
+// The seats the computer plays in this run: the page gives its touch
+// controls to the others.
+void page_computer_seats(bool one, bool two);
+// The game is over; `refused` when it did not run (a recording that cannot
+// be watched, an option it cannot take), which its line on standard error
+// has said.
+void page_ended(bool refused);
 }

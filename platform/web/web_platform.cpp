@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/changed_boxes.h"
 #include "platform/palette.h"
+#include "platform/pc/key_bindings.h"
 #include "platform/pc/key_table.h"
 #include "platform/screen.h"
 #include "platform/web/dom_key_codes.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/standard_gamepad.h"
+#include "platform/web/touch_keys.h"
 
 namespace spaceduel {
 
@@ -114,7 +117,7 @@ public:
     // further; the page stays until it is closed or reloaded.
     void RunOver() override {
         Show(Screen().Pixels().data(), Screen().Versions(), shownBackdrop_ < 0 ? 0 : shownBackdrop_);
-        page_ended();
+        page_ended(false);
         for (;;) page_rest(1000);
     }
 
@@ -147,7 +150,7 @@ bool WebPort::Translate(const PageEvent& e, PortEvent& out) {
             out.usage = HidUsageOfDomCode(e.code);
             return true;
         case PageEvent::Hidden: out.kind = PortEvent::Away; return true;
-        case PageEvent::Blur: out.kind = PortEvent::KeysGone; return true;
+        case PageEvent::Blur: out.kind = PortEvent::Away; return true;
         case PageEvent::Quit: out.kind = PortEvent::Quit; return true;
         case PageEvent::PadConnected:
             out.kind = PortEvent::PadPlugged;
@@ -173,6 +176,20 @@ bool WebPort::Translate(const PageEvent& e, PortEvent& out) {
             out.kind = PortEvent::PadMoved;
             out.axis = *axis;
             out.value = PadValue(e.value);
+            return true;
+        }
+        case PageEvent::TouchDown:
+        case PageEvent::TouchUp: {
+            // Esc is the one key of both players a touch control also has.
+            const std::optional<Action> action =
+                e.code == "escape" ? std::optional<Action>(Action::Escape) : ActionNamed(e.code);
+            if (!action || e.pad < 1 || e.pad > 2) return false;
+            const TouchKey key = TouchKeyOf(e.pad, *action);
+            if (key.usage == 0) return false;
+            out.kind = e.kind == PageEvent::TouchDown ? PortEvent::KeyDown : PortEvent::KeyUp;
+            out.pad = 0;
+            out.usage = key.usage;
+            out.label = key.label;
             return true;
         }
     }
@@ -211,9 +228,9 @@ void WebPlatform::CloseScreen() {
     Machine::CloseScreen();
 }
 
-void WebPlatform::Finish() {
+void WebPlatform::Finish(bool refused) {
     if (ScreenOpen()) ShowFrameNow();
-    page_ended();
+    page_ended(refused);
 }
 
 }  // namespace spaceduel

@@ -21,8 +21,9 @@ public:
 
     // The picture stays on the page: the last one is painted.
     void CloseScreen() override;
-    // The game is over: its last picture is shown, and the page told.
-    void Finish();
+    // The game is over: its last picture is shown, and the page told, with
+    // `refused` when the game did not run at all.
+    void Finish(bool refused = false);
 };
 
 }  // namespace spaceduel

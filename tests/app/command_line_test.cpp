@@ -61,6 +61,7 @@ TEST(CommandLine, OptionsThatRun) {
         SCOPED_TRACE(Joined(c.args));
         const ParsedCommandLine parsed = Parse(c.args);
         ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        EXPECT_FALSE(parsed.options.force);
         EXPECT_EQ(parsed.exitStatus, 0);
         EXPECT_EQ(parsed.text, "");
         EXPECT_EQ(parsed.options.fullscreen, c.fullscreen);
@@ -69,6 +70,11 @@ TEST(CommandLine, OptionsThatRun) {
         EXPECT_EQ(parsed.options.noRecord, c.noRecord);
         EXPECT_EQ(parsed.options.watchFile, c.watchFile);
     }
+}
+
+TEST(CommandLine, ForceLetsTheRecordingWriteOverAFile) {
+    EXPECT_TRUE(Parse({"--record", "a.rec", "--force"}).options.force);
+    EXPECT_TRUE(Parse({"--force", "--record", "a.rec"}).options.force);
 }
 
 TEST(CommandLine, TheComputersSeatsAndLevel) {
@@ -91,6 +97,26 @@ TEST(CommandLine, TheComputersSeatsAndLevel) {
         EXPECT_EQ(parsed.options.computer.seats.one, c.one);
         EXPECT_EQ(parsed.options.computer.seats.two, c.two);
         EXPECT_EQ(parsed.options.computer.level, c.level);
+    }
+}
+
+TEST(CommandLine, TheComputersSeedIsGivenOrLeftToTheRun) {
+    const struct {
+        std::vector<std::string> args;
+        std::optional<uint32_t> seed;
+    } cases[] = {
+        {{"--computer", "2"}, std::nullopt},
+        {{"--computer", "2", "--computer-seed", "0"}, 0u},
+        {{"--computer-seed=4294967295", "--computer", "both"}, 4294967295u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        EXPECT_EQ(parsed.options.computerSeed, c.seed);
+        if (c.seed) {
+            EXPECT_EQ(parsed.options.computer.seed, *c.seed);
+        }
     }
 }
 
@@ -126,15 +152,24 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--record", "a.rec", "--no-record"}, "--record and --no-record do not go together"},
         {{"--no-record", "--record", "a.rec"}, "--record and --no-record do not go together"},
         {{"--watch", "a.rec", "--record", "b.rec"}, "--watch and --record do not go together"},
+        {{"--force"}, "--force needs --record"},
+        {{"--force=yes", "--record", "a.rec"}, "--force takes no value, not 'yes'"},
         {{"--host", "0"}, "a port is a whole number from 1 to 65535, not '0'"},
         {{"--host", "65536"}, "not '65536'"},
         {{"--host=x"}, "not 'x'"},
-        {{"--join", "pc:"}, "not ''"},
-        {{"--join", "pc:7x"}, "not '7x'"},
-        {{"--join", ":47474"}, "--join needs a machine's name or address, not ':47474'"},
-        {{"--join"}, "--join needs a machine's name or address"},
-        {{"--host", "--join", "pc"}, "--host and --join do not go together"},
-        {{"--join", "pc", "--watch", "a.rec"}, "--watch and a network duel do not go together"},
+        {{"--join", "pc:", "K7Q-4MZ"}, "not ''"},
+        {{"--join", "pc:7x/K7Q-4MZ"}, "not '7x'"},
+        {{"--join", ":47474", "K7Q-4MZ"}, "--join needs a machine's name or address, not ':47474'"},
+        {{"--join", "[::1", "K7Q-4MZ"}, "--join needs a machine's name or address, not '[::1'"},
+        {{"--join", "[::1]47", "K7Q-4MZ"}, "not '[::1]47'"},
+        {{"--join"}, "--join needs a machine's name or address and the host's code"},
+        {{"--join", "pc"}, "--join needs the code the host's window shows too, as in --join 'pc' K7Q-4MZ"},
+        {{"--join", "pc:5000/"}, "needs the code the host's window shows too"},
+        {{"--join", "pc", "K7Q-4M0"}, "a duel's code is six letters and digits such as K7Q-4MZ, not 'K7Q-4M0'"},
+        {{"--join", "pc/K7Q-4MZZ"}, "not 'K7Q-4MZZ'"},
+        {{"--join", "pc", "K7Q"}, "not 'K7Q'"},
+        {{"--host", "--join", "pc", "K7Q-4MZ"}, "--host and --join do not go together"},
+        {{"--join", "pc", "K7Q-4MZ", "--watch", "a.rec"}, "--watch and a network duel do not go together"},
         {{"--computer", "3"}, "--computer wants 1, 2 or both, not '3'"},
         {{"--computer", "Both"}, "--computer wants 1, 2 or both, not 'Both'"},
         {{"--computer"}, "--computer needs 1, 2 or both"},
@@ -142,6 +177,10 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--computer", "2", "--level", "expert"}, "--level wants easy, normal or hard, not 'expert'"},
         {{"--computer", "both", "--watch", "a.rec"}, "--watch and --computer do not go together"},
         {{"--host", "--computer", "2"}, "--computer and a network duel do not go together"},
+        {{"--computer-seed", "5"}, "--computer-seed needs --computer"},
+        {{"--computer", "2", "--computer-seed", "-1"}, "not '-1'"},
+        {{"--computer", "2", "--computer-seed", "4294967296"},
+         "--computer-seed wants a whole number from 0 to 4294967295, not '4294967296'"},
         {{"--fullscreen=yes"}, "--fullscreen takes no value, not 'yes'"},
         {{"--no-record=1"}, "--no-record takes no value, not '1'"},
         {{"--\x1b[2J\xff" + std::string(60, 'z')}, "'--\\x1B[2J\\xFF" + std::string(33, 'z') + "'..."},
@@ -170,17 +209,22 @@ struct DuelCase {
     std::optional<int> hostPort;
     std::optional<std::string> joinHost;
     int joinPort;
+    std::string joinCode;
 };
 
 TEST(CommandLine, NetworkDuels) {
     const DuelCase cases[] = {
-        {{"--host"}, kDefaultDuelPort, {}, 0},
-        {{"--host", "5000"}, 5000, {}, 0},
-        {{"--host=65535"}, 65535, {}, 0},
-        {{"--host", "--fullscreen"}, kDefaultDuelPort, {}, 0},
-        {{"--join", "pc.local"}, {}, "pc.local", kDefaultDuelPort},
-        {{"--join", "192.0.2.7:5001"}, {}, "192.0.2.7", 5001},
-        {{"--join=pc:1", "--no-record"}, {}, "pc", 1},
+        {{"--host"}, kDefaultDuelPort, {}, 0, ""},
+        {{"--host", "5000"}, 5000, {}, 0, ""},
+        {{"--host=65535"}, 65535, {}, 0, ""},
+        {{"--host", "--fullscreen"}, kDefaultDuelPort, {}, 0, ""},
+        {{"--join", "pc.local", "K7Q-4MZ"}, {}, "pc.local", kDefaultDuelPort, "K7Q-4MZ"},
+        {{"--join", "192.0.2.7:5001", "k7q4mz"}, {}, "192.0.2.7", 5001, "K7Q-4MZ"},
+        {{"--join", "192.0.2.7:5001/K7Q-4MZ"}, {}, "192.0.2.7", 5001, "K7Q-4MZ"},
+        {{"--join=pc:1/abc def", "--no-record"}, {}, "pc", 1, "ABC-DEF"},
+        {{"--join", "::1", "K7Q-4MZ"}, {}, "::1", kDefaultDuelPort, "K7Q-4MZ"},
+        {{"--join", "[::1]:5002/K7Q-4MZ"}, {}, "::1", 5002, "K7Q-4MZ"},
+        {{"--join", "[fe80::1]", "K7Q-4MZ"}, {}, "fe80::1", kDefaultDuelPort, "K7Q-4MZ"},
     };
     for (const DuelCase& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -189,6 +233,7 @@ TEST(CommandLine, NetworkDuels) {
         EXPECT_EQ(parsed.options.hostPort, c.hostPort);
         EXPECT_EQ(parsed.options.joinHost, c.joinHost);
         EXPECT_EQ(parsed.options.joinPort, c.joinPort);
+        EXPECT_EQ(parsed.options.joinCode, c.joinCode);
     }
 }
 
@@ -233,7 +278,7 @@ TEST(CommandLine, HelpListsEveryOptionAndBothPlayersKeys) {
     };
 
     for (const char* option :
-         {"--fullscreen", "--scale N", "--record FILE", "--no-record", "--watch FILE", "--version"}) {
+         {"--fullscreen", "--scale N", "--record FILE", "--force", "--no-record", "--watch FILE", "--version"}) {
         const std::vector<std::string> row = rowStarting(option);
         ASSERT_EQ(row.size(), 2u) << option << " has no line of its own with a description";
     }
@@ -274,6 +319,8 @@ TEST(CommandLine, HelpListsEveryOptionAndBothPlayersKeys) {
     for (const auto& expected : buttons) EXPECT_EQ(rowStarting(expected.front()), expected);
     EXPECT_EQ(rowStarting("d-pad or left stick").size(), 2u);
     EXPECT_NE(rowStarting("Tab (held)").back().find("8 times"), std::string::npos);
+    // It ends by pointing at the manual page.
+    EXPECT_TRUE(parsed.text.ends_with("man 6 spaceduel\n")) << parsed.text.substr(parsed.text.size() - 80);
 
     // Help is asked for: it wins over the rest of the line, right or wrong.
     EXPECT_EQ(Parse({"--fullscreen", "--help"}).action, CommandAction::PrintHelp);

@@ -62,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"[keys.player1] thrust", "'Escape'", "names no key", "thrust keeps Up"}}},
         ControlsCase{"EmptyValue", "[keys.player2]\nthrust =\n", {}, {{"[keys.player2] thrust", "''", "keeps w"}}},
         ControlsCase{
-            "NoSuchAction", "[keys.player2]\njump = j\n", {}, {{"[keys.player2] 'jump'", "no action", "special1"}}},
+            "NoSuchAction", "[keys.player2]\njump = j\n", {}, {{"line 2: [keys.player2] 'jump'", "no action", "special1"}}},
+        ControlsCase{"AMisspeltAction",
+                     "[keys.player1]\nbrake = k\nthurst = j\n",
+                     {{0, Action::Brake, kK}},
+                     {{"line 3: [keys.player1] 'thurst' is no action (did you mean thrust?); the line is skipped"}}},
         ControlsCase{"TheOtherPlayersKey",
                      "[keys.player1]\nthrust = W\n",
                      {},

@@ -1,5 +1,7 @@
 #include "app/recording_folder.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,6 +52,49 @@ TEST_F(RecordingFolderTest, PruningKeepsTheNewestAndOnlyTouchesRecordings) {
     PruneRecordings(folder_.Path(), 5);  // fewer than kept: nothing goes
     EXPECT_EQ(NamesIn(folder_.Path()).size(), 5u);
     PruneRecordings(folder_.Path() + "/missing", 1);  // no folder: nothing to do, no crash
+}
+
+TEST_F(RecordingFolderTest, ARecordFileIsRefusedWhereItCannotBeMadeOrWouldWriteOverAnother) {
+    WriteFile(folder_ / "old.keys", "0 Enter\n");
+    std::filesystem::create_directory(folder_ / "sub");
+    WriteFile(folder_ / "plain", "");
+    const struct {
+        std::string path;
+        bool force;
+        std::string named;  // what the refusal says; empty: none
+    } cases[] = {
+        {folder_ / "new.keys", false, ""},
+        {folder_ / "old.keys", true, ""},
+        {folder_ / "old.keys", false, "is there already; --force records over it"},
+        {folder_ / "sub", true, "it is not a file"},
+        {folder_ / "missing/new.keys", false, "No such file or directory"},
+        {folder_ / "plain/new.keys", false, "it is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string problem = RecordFileProblem(c.path, c.force);
+        if (c.named.empty()) {
+            EXPECT_EQ(problem, "");
+            continue;
+        }
+        EXPECT_TRUE(IsOnePrintableLine(problem));
+        EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
+    }
+    EXPECT_EQ(ReadFile(folder_ / "old.keys"), "0 Enter\n");
+}
+
+TEST_F(RecordingFolderTest, AFolderThePlayerMayNotWriteInIsRefused) {
+    std::filesystem::create_directory(folder_ / "locked");
+    WriteFile(folder_ / "locked/old.keys", "");
+    AsOrdinaryUser(folder_.Path(), [&] {
+        ASSERT_EQ(::chmod((folder_ / "locked").c_str(), 0500), 0);
+        ASSERT_EQ(::chmod((folder_ / "locked/old.keys").c_str(), 0400), 0);
+        const std::string problem = RecordFileProblem(folder_ / "locked/new.keys", false);
+        EXPECT_NE(problem.find("Permission denied"), std::string::npos) << problem;
+        EXPECT_NE(problem.find("locked"), std::string::npos) << problem;
+        const std::string overOld = RecordFileProblem(folder_ / "locked/old.keys", true);
+        EXPECT_NE(overOld.find("Permission denied"), std::string::npos) << overOld;
+    });
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ protected:
 TEST_F(SettingsTest, MissingFileGivesTheDefaultsQuietly) {
     const LoadedSettings loaded = LoadSettings(Path());
     EXPECT_EQ(loaded.settings, Settings{});
-    EXPECT_EQ(loaded.warning, "");
+    EXPECT_TRUE(loaded.warnings.empty());
     EXPECT_EQ(loaded.settings.display.scale, 0);
     EXPECT_FALSE(loaded.settings.display.fullscreen);
 }
@@ -64,7 +64,7 @@ TEST_F(SettingsTest, SavedSettingsComeBack) {
         ASSERT_EQ(SaveSettings(Path(), Both(settings)), "");
         const LoadedSettings loaded = LoadSettings(Path());
         EXPECT_EQ(loaded.settings, settings);
-        EXPECT_EQ(loaded.warning, "");
+        EXPECT_TRUE(loaded.warnings.empty()) << ::testing::PrintToString(loaded.warnings);
     }
     EXPECT_EQ(NamesIn(folder_.Path()), std::set<std::string>{"settings.ini"});
 }
@@ -82,24 +82,22 @@ struct FileCase {
     const char* name;
     std::string text;
     Settings settings;
-    std::vector<std::string> warned;  // what the one warning line names; none: no warning
+    std::vector<std::string> warned;  // what each warning line says, in order; none: no warning
 };
 // A case shows as its name in test lists.
 inline void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsFileTest : public SettingsTest, public ::testing::WithParamInterface<FileCase> {};
 
-TEST_P(SettingsFileTest, ReadsWhatIsGoodAndWarnsOnceOfTheRest) {
+TEST_P(SettingsFileTest, ReadsWhatIsGoodAndWarnsOfEachProblemOnALineOfItsOwn) {
     WriteFile(Path(), GetParam().text);
     const LoadedSettings loaded = LoadSettings(Path());
     EXPECT_EQ(loaded.settings, GetParam().settings);
-    if (GetParam().warned.empty()) {
-        EXPECT_EQ(loaded.warning, "");
-        return;
+    ASSERT_EQ(loaded.warnings.size(), GetParam().warned.size()) << ::testing::PrintToString(loaded.warnings);
+    for (size_t i = 0; i < loaded.warnings.size(); ++i) {
+        EXPECT_TRUE(IsWarningAbout(loaded.warnings[i], Path()));
+        EXPECT_NE(loaded.warnings[i].find(GetParam().warned[i]), std::string::npos) << loaded.warnings[i];
     }
-    EXPECT_TRUE(IsWarningAbout(loaded.warning, Path()));
-    for (const std::string& named : GetParam().warned)
-        EXPECT_NE(loaded.warning.find(named), std::string::npos) << loaded.warning;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,40 +113,67 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xEF\xBB\xBF; mine\n[display]\n# big\nscale = 4 ; four times\n",
                  Display(false, 4),
                  {}},
-        FileCase{"OtherSectionsAndKeysPassedOver",
+        FileCase{"OtherSectionsAndNamesAreNamedAndPassedOver",
                  "[keys]\nfire = space\nscale = 7\n[display]\nscale = 5\nvsync = on\n[network]\nport = 9000\n",
                  Display(false, 5),
-                 {}},
-        FileCase{"NoSectionAtAll", "scale = 3\nfullscreen = true\n", {}, {}}, FileCase{"Empty", "", {}, {}},
+                 {"line 1: the game has no section [keys]; its lines are skipped",
+                  "line 6: [display] has no setting 'vsync'; the line is skipped",
+                  "line 7: the game has no section [network]; its lines are skipped"}},
+        FileCase{"MisspeltNamesAndSections",
+                 "[display]\nscael = 2\nFulscreen = true\nscale = 1\n[sonud]\nvolume = 5\n",
+                 Display(false, 1),
+                 {"line 2: [display] has no setting 'scael' (did you mean scale?); the line is skipped",
+                  "line 3: [display] has no setting 'Fulscreen' (did you mean fullscreen?)",
+                  "line 5: the game has no section [sonud] (did you mean [sound]?); its lines are skipped"}},
+        FileCase{"AnUnknownNameGivenTwiceIsOneLine", "[sound]\nvolumes = 1\nvolumes = 2\n", {},
+                 {"line 2: [sound] has no setting 'volumes' (did you mean volume?)"}},
+        FileCase{"NoSectionAtAll",
+                 "scale = 3\nfullscreen = true\n",
+                 {},
+                 {"line 1: 'scale' stands before any [section] (it belongs in [display]); the line is skipped",
+                  "line 2: 'fullscreen' stands before any [section] (it belongs in [display])"}},
+        FileCase{"Empty", "", {}, {}},
         FileCase{"BadBoolean",
                  "[display]\nfullscreen = maybe\nscale = 3\n",
                  Display(false, 3),
-                 {"fullscreen 'maybe'", "true or false"}},
+                 {"line 2: [display] fullscreen 'maybe' is not true or false; the game uses its default"}},
         FileCase{"ScaleTooLarge",
                  "[display]\nscale = 9\nfullscreen = true\n",
                  Display(true, 0),
-                 {"scale '9'", "0 to 8"}},
+                 {"line 2: [display] scale '9' is not a whole number from 0 to 8"}},
         FileCase{"ScaleNegative", "[display]\nscale = -1\n", {}, {"scale '-1'"}},
         FileCase{"ScaleNotWhole", "[display]\nscale = 2.5\n", {}, {"scale '2.5'"}},
         FileCase{"ScaleHex", "[display]\nscale = 0x2\n", {}, {"scale '0x2'"}},
         FileCase{"ScaleEmpty", "[display]\nscale =\n", {}, {"scale ''"}},
-        FileCase{"ScaleTwice", "[display]\nscale = 2\nscale = 3\n", {}, {"scale is given more than once"}},
-        FileCase{"BothBadInOneLine", "[display]\nscale = big\nfullscreen = 2\n", {}, {"scale 'big'", "fullscreen '2'"}},
+        FileCase{"ScaleTwice", "[display]\nscale = 2\nscale = 3\n", {}, {"line 2: [display] scale is given more than once"}},
+        FileCase{"TwoProblemsAreTwoLines",
+                 "[display]\nscale = big\nfullscreen = 2\n",
+                 {},
+                 {"line 2: [display] scale 'big'", "line 3: [display] fullscreen '2'"}},
         FileCase{"Volume", "[sound]\nvolume = 30\n", Volume(30), {}},
         FileCase{"Silent", "[Sound]\nVolume = 0\n", Volume(0), {}},
-        FileCase{"VolumeTooLoud", "[sound]\nvolume = 101\n", {}, {"[sound] volume '101'", "0 to 100"}},
+        FileCase{"VolumeTooLoud", "[sound]\nvolume = 101\n", {}, {"[sound] volume '101' is not a whole number from 0 to 100"}},
         FileCase{"VolumeInPercent", "[sound]\nvolume = 50%\n", {}, {"[sound] volume '50%'"}},
         FileCase{"BadVolumeGoodScale",
                  "[display]\nscale = 3\n[sound]\nvolume = loud\n",
                  Display(false, 3),
-                 {"volume 'loud'"}},
-        FileCase{"BrokenSection", "[display\nscale = 2\n", {}, {"line 1"}},
-        FileCase{"StrayLineOthersStand",
-                 "[display]\nthis is not a setting\nscale = 3\n",
-                 Display(false, 3),
-                 {"line 2"}},
-        FileCase{"NulByte", std::string("[display]\nscale = 3\n\0\x01\x02", 23), {}, {"line 3", "NUL"}},
-        FileCase{"Binary", "\x89PNG\r\n\x1a\n\x07\xff\x1b[2J", {}, {"line 1"}},
+                 {"line 4: [sound] volume 'loud'"}},
+        FileCase{"BrokenSection",
+                 "[display\nscale = 2\n",
+                 {},
+                 {"line 1: neither a [section], a comment nor name = value; the line is skipped",
+                  "line 2: 'scale' stands before any [section]"}},
+        FileCase{"StrayLinesSkippedOthersStand",
+                 "[display]\nthis is not a setting\nscale = 3\nnor this\nfullscreen = on\n",
+                 Display(true, 3),
+                 {"line 2: neither a [section], a comment nor name = value; the line is skipped",
+                  "line 4: neither a [section], a comment nor name = value; the line is skipped"}},
+        FileCase{"ALineTooLongIsSkippedWhole",
+                 "[display]\nscale = 3" + std::string(250, ' ') + "\nfullscreen = true\n",
+                 Display(true, 0),
+                 {"line 2 is too long to be read; the line is skipped"}},
+        FileCase{"NulByte", std::string("[display]\nscale = 3\n\0\x01\x02", 23), {}, {"line 3: a NUL byte"}},
+        FileCase{"Binary", "\x89PNG\r\n\x1a\n\x07\xff\x1b[2J", {}, {"line 1:", "line 2:", "line 3:"}},
         FileCase{"ControlBytesInAValue", "[display]\nscale = \x1b[2J\x07\n", {}, {"scale '\\x1B[2J\\x07'"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
@@ -158,11 +183,24 @@ TEST_F(SettingsTest, EachKeyThatCannotBeHadIsALineOfItsOwn) {
     const LoadedSettings loaded = LoadSettings(Path());
     EXPECT_EQ(loaded.settings.controls.keys[0][static_cast<size_t>(Action::Thrust)], 13);
     EXPECT_EQ(loaded.settings.controls.keys[1][static_cast<size_t>(Action::Thrust)], 26);
-    EXPECT_TRUE(IsWarningAbout(loaded.warning, Path()));
-    ASSERT_EQ(loaded.keyWarnings.size(), 2u);
-    for (const std::string& line : loaded.keyWarnings) EXPECT_TRUE(IsWarningAbout(line, Path()));
-    EXPECT_NE(loaded.keyWarnings[0].find("brake = 'nothing'"), std::string::npos) << loaded.keyWarnings[0];
-    EXPECT_NE(loaded.keyWarnings[1].find("[keys.player2] thrust = Down"), std::string::npos) << loaded.keyWarnings[1];
+    ASSERT_EQ(loaded.warnings.size(), 3u);
+    for (const std::string& line : loaded.warnings) EXPECT_TRUE(IsWarningAbout(line, Path()));
+    EXPECT_NE(loaded.warnings[0].find("scale '9'"), std::string::npos) << loaded.warnings[0];
+    EXPECT_NE(loaded.warnings[1].find("brake = 'nothing'"), std::string::npos) << loaded.warnings[1];
+    EXPECT_NE(loaded.warnings[2].find("[keys.player2] thrust = Down"), std::string::npos) << loaded.warnings[2];
+}
+
+TEST_F(SettingsTest, AFileOfNothingButProblemsListsTwentyAndCountsTheRest) {
+    std::string text = "[display]\nscale = 2\n";
+    for (int i = 0; i < 500; ++i) text += "junk " + std::to_string(i) + "\n";
+    WriteFile(Path(), text);
+    const LoadedSettings loaded = LoadSettings(Path());
+    EXPECT_EQ(loaded.settings, Display(false, 2));
+    ASSERT_EQ(loaded.warnings.size(), 21u);
+    EXPECT_NE(loaded.warnings[0].find("line 3:"), std::string::npos) << loaded.warnings[0];
+    EXPECT_NE(loaded.warnings[19].find("line 22:"), std::string::npos) << loaded.warnings[19];
+    EXPECT_TRUE(IsWarningAbout(loaded.warnings[20], Path()));
+    EXPECT_NE(loaded.warnings[20].find("480 more problems"), std::string::npos) << loaded.warnings[20];
 }
 
 TEST_F(SettingsTest, FilesThatCannotBeReadGiveTheDefaults) {
@@ -173,8 +211,9 @@ TEST_F(SettingsTest, FilesThatCannotBeReadGiveTheDefaults) {
     for (const auto& [path, named] : {std::pair{folderInTheWay, "is not a file"}, std::pair{huge, "larger than"}}) {
         const LoadedSettings loaded = LoadSettings(path);
         EXPECT_EQ(loaded.settings, Settings{});
-        EXPECT_TRUE(IsWarningAbout(loaded.warning, path));
-        EXPECT_NE(loaded.warning.find(named), std::string::npos) << loaded.warning;
+        ASSERT_EQ(loaded.warnings.size(), 1u);
+        EXPECT_TRUE(IsWarningAbout(loaded.warnings[0], path));
+        EXPECT_NE(loaded.warnings[0].find(named), std::string::npos) << loaded.warnings[0];
     }
 }
 
@@ -184,8 +223,9 @@ TEST_F(SettingsTest, UnreadableFileGivesTheDefaults) {
     AsOrdinaryUser(folder_.Path(), [&] {
         const LoadedSettings loaded = LoadSettings(Path());
         EXPECT_EQ(loaded.settings, Settings{});
-        EXPECT_TRUE(IsWarningAbout(loaded.warning, Path()));
-        EXPECT_NE(loaded.warning.find("Permission denied"), std::string::npos) << loaded.warning;
+        ASSERT_EQ(loaded.warnings.size(), 1u);
+        EXPECT_TRUE(IsWarningAbout(loaded.warnings[0], Path()));
+        EXPECT_NE(loaded.warnings[0].find("Permission denied"), std::string::npos) << loaded.warnings[0];
     });
 }
 

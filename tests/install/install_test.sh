@@ -2,9 +2,13 @@
 # The game as a desktop gets it: the build installed into a fresh prefix, and
 # packed as a .deb. Every file a player's desktop looks for must be there and
 # sound: both programs runnable, a valid desktop entry whose program and icon
-# exist, an RGBA icon of its stated size at every size, manual pages that
-# render cleanly, a room server's service that systemd reads as it stands,
-# and a package that names SDL2 and libpng among its dependencies.
+# exist, an RGBA icon of its stated size at every size and a scalable one,
+# AppStream metainfo that validates and names the installed desktop entry,
+# screenshots and version, manual pages that render cleanly, a room server
+# with a service that systemd reads as it stands, and a package that names
+# SDL2 and libpng among its dependencies. An install with --strip and the
+# package's programs are stripped as Debian strips them, and lintian finds
+# neither an error nor a warning in the package.
 #   install_test.sh BUILD_DIR CMAKE CPACK VERSION
 set -uo pipefail
 
@@ -24,16 +28,27 @@ fail() {
 }
 
 icon_sizes=(16 22 24 32 48 64 128 256)
-programs=(spaceduel spaceduel-replay spaceduel-server)
+programs=(spaceduel spaceduel-replay)
+server=sbin/spaceduel-server
 man_pages=(man6/spaceduel.6.gz man1/spaceduel-replay.1.gz man8/spaceduel-server.8.gz)
+screenshots=(selection shop duel)
+metainfo=share/metainfo/example.spaceduel.Spaceduel.metainfo.xml
+
+for tool in desktop-file-validate appstreamcli lintian rsvg-convert convert groff man readelf dpkg-deb systemd-analyze; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (./build.sh installs it)"; exit 1; }
+done
 
 # Everything the install puts down, relative to the prefix.
 expected_files() {
     local p s
-    for p in "${programs[@]}"; do echo "bin/$p"; done
+    for p in "${programs[@]}"; do echo "games/$p"; done
+    echo "$server"
     echo share/applications/spaceduel.desktop
     echo lib/systemd/system/spaceduel-server.service
     for s in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/spaceduel.png"; done
+    echo share/icons/hicolor/scalable/apps/spaceduel.svg
+    echo "$metainfo"
+    for s in "${screenshots[@]}"; do echo "share/games/spaceduel/screenshots/$s.png"; done
     for p in "${man_pages[@]}"; do echo "share/man/$p"; done
     echo share/doc/spaceduel/README.md
     echo share/doc/spaceduel/copyright
@@ -78,6 +93,37 @@ check_man_page() {
     grep -q "spaceduel $version" <<<"$text" || fail "$page does not carry version $version"
 }
 
+# The metainfo validates without a warning; it launches the installed desktop
+# entry, shows the installed screenshots by name, and its newest release is
+# this version.
+check_metainfo() {
+    local prefix=$1 file=$2
+    local report
+    report=$(appstreamcli validate --no-net --explain "$file" 2>&1)
+    echo "$report"
+    grep -q '^[EW]:' <<<"$report" && fail "appstreamcli finds errors or warnings in $file"
+    local launchable
+    launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$file")
+    [ -f "$prefix/share/applications/$launchable" ] || fail "the metainfo launches '$launchable', which is not installed"
+    local s
+    for s in "${screenshots[@]}"; do
+        grep -q "<image type=\"source\" width=\"640\" height=\"480\">[^<]*/$s.png</image>" "$file" ||
+            fail "the metainfo shows no screenshot $s.png"
+    done
+    [ "$(grep -c '<screenshot[ >]' "$file")" -eq "${#screenshots[@]}" ] || fail "the metainfo shows screenshots not installed"
+    grep -m1 '<release ' "$file" | grep -q "version=\"$version\"" || fail "the metainfo's newest release is not $version"
+}
+
+# No symbol table and none of the compiler's notes: stripped as dh_strip does.
+check_stripped() {
+    local program=$1 sections
+    sections=$(readelf -SW "$program" 2>&1) || { fail "$program is no program readelf reads"; return; }
+    local section
+    for section in .symtab .comment .debug_info; do
+        grep -q " \\$section " <<<"$sections" && fail "$program keeps its $section section"
+    done
+}
+
 # The deep checks, on an installed tree rooted at its prefix.
 check_tree() {
     local prefix=$1 f
@@ -86,11 +132,12 @@ check_tree() {
     done < <(expected_files)
 
     for f in "${programs[@]}"; do
-        [ -x "$prefix/bin/$f" ] || fail "bin/$f is not executable"
+        [ -x "$prefix/games/$f" ] || fail "games/$f is not executable"
     done
+    [ -x "$prefix/$server" ] || fail "$server is not executable"
     # An empty key script stops at the first key wait, so a program that runs
     # at all writes its state.
-    if "$prefix/bin/spaceduel-replay" - --state "$work/state.json" </dev/null; then
+    if "$prefix/games/spaceduel-replay" - --state "$work/state.json" </dev/null; then
         grep -q '"phase": "selection"' "$work/state.json" || fail "installed spaceduel-replay wrote no state"
     else
         fail "installed spaceduel-replay does not run"
@@ -102,7 +149,7 @@ check_tree() {
         local exec icon
         exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
         icon=$(sed -n 's/^Icon=//p' "$desktop")
-        [ -x "$prefix/bin/$exec" ] || fail "the desktop entry starts '$exec', which is not installed"
+        [ -x "$prefix/games/$exec" ] || fail "the desktop entry starts '$exec', which is not installed"
         [ -f "$prefix/share/icons/hicolor/32x32/apps/$icon.png" ] ||
             fail "the desktop entry shows icon '$icon', which is not installed"
         grep -qx 'Categories=Game;ActionGame;' "$desktop" || fail "the desktop entry is not filed under games"
@@ -113,6 +160,23 @@ check_tree() {
         f=$prefix/share/icons/hicolor/${s}x${s}/apps/spaceduel.png
         [ -f "$f" ] && check_icon "$f" "$s"
     done
+    # The scalable icon draws at any size: at 512 it is still the ship on a
+    # clear ground.
+    f=$prefix/share/icons/hicolor/scalable/apps/spaceduel.svg
+    if [ -f "$f" ]; then
+        if rsvg-convert -w 512 -h 512 "$f" -o "$work/scalable.png"; then
+            check_icon "$work/scalable.png" 512
+        else
+            fail "$f does not render"
+        fi
+    fi
+
+    [ -f "$prefix/$metainfo" ] && check_metainfo "$prefix" "$prefix/$metainfo"
+    for s in "${screenshots[@]}"; do
+        f=$prefix/share/games/spaceduel/screenshots/$s.png
+        [ -f "$f" ] || continue
+        [ "$(identify -format '%w %h' "$f" 2>&1)" = "640 480" ] || fail "$f is not a 640x480 picture"
+    done
 
     [ -f "$prefix/share/man/man6/spaceduel.6.gz" ] && check_man_page "$prefix/share/man/man6/spaceduel.6.gz" spaceduel
     [ -f "$prefix/share/man/man1/spaceduel-replay.1.gz" ] &&
@@ -120,12 +184,12 @@ check_tree() {
     [ -f "$prefix/share/man/man8/spaceduel-server.8.gz" ] &&
         check_man_page "$prefix/share/man/man8/spaceduel-server.8.gz" spaceduel-server
 
-    "$prefix/bin/spaceduel-server" --help | grep -q -- "--directory" || fail "installed spaceduel-server does not run"
+    "$prefix/$server" --help | grep -q -- "--directory" || fail "installed spaceduel-server does not run"
     # The service as systemd reads it, pointed at the program installed here.
     local unit=$prefix/lib/systemd/system/spaceduel-server.service
     if [ -f "$unit" ]; then
         mkdir -p "$work/unit"
-        sed "s|^ExecStart=spaceduel-server|ExecStart=$prefix/bin/spaceduel-server|" "$unit" >"$work/unit/spaceduel-server.service"
+        sed "s|^ExecStart=spaceduel-server|ExecStart=$prefix/$server|" "$unit" >"$work/unit/spaceduel-server.service"
         local verdict
         verdict=$(systemd-analyze verify --man=no "$work/unit/spaceduel-server.service" 2>&1) ||
             fail "systemd refuses the service: $verdict"
@@ -147,6 +211,17 @@ else
     fail "cmake --install failed"
 fi
 
+echo "== install into a prefix, stripped"
+if "$cmake" --install "$build" --prefix "$work/stripped" --strip >"$work/install.log" 2>&1; then
+    for f in "${programs[@]}"; do check_stripped "$work/stripped/games/$f"; done
+    check_stripped "$work/stripped/$server"
+    "$work/stripped/games/spaceduel-replay" - --state "$work/state.json" </dev/null ||
+        fail "the stripped spaceduel-replay does not run"
+else
+    cat "$work/install.log"
+    fail "cmake --install --strip failed"
+fi
+
 echo "== pack as a .deb"
 if (cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb") >"$work/cpack.log" 2>&1; then
     deb=$(ls "$work"/deb/*.deb 2>/dev/null | head -1)
@@ -158,8 +233,9 @@ if (cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/
             grep -q " ./usr/$f\$" "$work/contents" || fail "the .deb lacks /usr/$f"
         done < <(expected_files)
         for f in "${programs[@]}"; do
-            grep -q "^-rwxr-xr-x ./usr/bin/$f\$" "$work/contents" || fail "the .deb's /usr/bin/$f is not executable"
+            grep -q "^-rwxr-xr-x ./usr/games/$f\$" "$work/contents" || fail "the .deb's /usr/games/$f is not executable"
         done
+        grep -q "^-rwxr-xr-x ./usr/$server\$" "$work/contents" || fail "the .deb's /usr/$server is not executable"
         [ "$(dpkg-deb -f "$deb" Package)" = spaceduel ] || fail "the .deb is not named spaceduel"
         [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
         [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the .deb is not in section games"
@@ -170,6 +246,12 @@ if (cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/
         # What the package unpacks to must pass the same checks as the install.
         dpkg-deb -x "$deb" "$work/unpacked"
         check_tree "$work/unpacked/usr"
+        for f in "${programs[@]}"; do check_stripped "$work/unpacked/usr/games/$f"; done
+        check_stripped "$work/unpacked/usr/$server"
+        # Every tag lintian has, shown; an error or a warning fails.
+        lintian_report=$(lintian --info --display-info --pedantic "$deb" 2>&1 | grep -v '^running with root privileges')
+        echo "lintian: ${lintian_report:-no tags}"
+        grep -q '^[EW]:' <<<"$lintian_report" && fail "lintian finds errors or warnings in the .deb"
     fi
 else
     cat "$work/cpack.log"

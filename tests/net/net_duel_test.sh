@@ -11,9 +11,20 @@
 #                    within 2 seconds and keeps its stream
 #   bad-peers        garbage and bad calls at the host's port while it waits
 #                    and during the game: refused, the game as without them
-#   bad-host         a host that sends the guest garbage and streams that do
-#                    not fit, then falls silent: each dropped with a line, and
-#                    the guest reports the silence
+#   bad-host         a host with the code that sends the guest messages
+#                    unsealed, and sealed streams that do not fit, then falls
+#                    silent: each dropped with a line, and the guest reports
+#                    the silence
+#   wrong-code       a guest with another code is refused, both say so, and
+#                    the host plays the next guest, who has the right one
+#   flood            a burst of 100 calls that never go through, then the
+#                    guest joins within 2 seconds
+#   no-answer        a guest calling a port where nobody listens says so
+#                    after 3 seconds, keeps calling, and gives up with 3
+#   port-taken       a second host on a taken port says so and ends with 3
+#   by-name          a guest that names the host plays as one that gives its
+#                    address; one that gives an IPv6 address is told this
+#                    build speaks IPv4 only, and ends with 3
 # usage: net_duel_test.sh NET_SIDE RELAY REPLAY BAD_PEER CASE [ARG]
 set -euo pipefail
 side=$1 relay=$2 replay=$3 badpeer=$4 case=$5 arg=${6:-}
@@ -34,11 +45,13 @@ fail() {
 port=$((20000 + RANDOM % 20000))
 relayport=$((port + 1))
 
+code=K7Q-4MZ
+
 # start NAME SEAT KEYS [more options]: one side in the background.
 start() {
     local name=$1 seat=$2 keys=$3; shift 3
-    local where=(--host "$port")
-    [ "$seat" = 2 ] && where=(--join "127.0.0.1:$joinport")
+    local where=(--host "$port" --code "$code")
+    [ "$seat" = 2 ] && where=(--join "127.0.0.1:$joinport" --code "$code")
     "$side" "${where[@]}" --keys "$keys" --stream "$work/$name.keys" --state "$work/$name.json" \
         --screen "$work/$name.png" --sound "$work/$name.tones" "$@" 2>"$work/$name.err" &
     pids+=($!)
@@ -96,10 +109,10 @@ diverge)
     start guest 2 "$here/round_player2.keys" --diverge-at-poll 100000
     status=0
     wait "${pids[0]}" || status=$?
-    [ $status = 4 ] || fail "the host ended with status $status, not 4"
+    [ $status = 5 ] || fail "the host ended with status $status, not 5"
     status=0
     wait "${pids[1]}" || status=$?
-    [ $status = 4 ] || fail "the guest ended with status $status, not 4"
+    [ $status = 5 ] || fail "the guest ended with status $status, not 5"
     for s in host guest; do
         grep -q "went different ways at poll" "$work/$s.err" || fail "$s did not report the difference"
     done
@@ -124,7 +137,7 @@ kill)
     status=0
     wait "$survivor" || status=$?
     took=$(($(ms_now) - killed))
-    [ $status = 3 ] || fail "$name ended with status $status, not 3"
+    [ $status = 4 ] || fail "$name ended with status $status, not 4"
     [ $took -le 2000 ] || fail "$name took $took ms to notice"
     grep -q "the other machine has gone silent\|has left" "$work/$name.err" || fail "$name did not say why"
     grep -q "^0 " "$work/$name.keys" || fail "$name kept no stream"
@@ -132,18 +145,93 @@ kill)
     echo "$name noticed in $took ms"
     ;;
 bad-host)
-    "$badpeer" --as-host "$port" &
+    "$badpeer" --as-host "$port" "$code" &
     pids+=($!)
     sleep 0.2
     start guest 2 "$here/round_player2.keys"
     status=0
     wait "${pids[-1]}" || status=$?
-    [ $status = 3 ] || fail "the guest ended with status $status, not 3"
-    grep -q "dropped a bad message from the other machine" "$work/guest.err" || fail "no line for a bad message"
+    [ $status = 4 ] || fail "the guest ended with status $status, not 4"
+    grep -q "failed the duel's check" "$work/guest.err" || fail "no line for an unsealed or bad message"
+    grep -q "messages failed the duel's check" "$work/guest.err" || fail "the dropped messages were not counted"
     grep -q "does not fit" "$work/guest.err" || fail "no line for a stream that does not fit"
     grep -q "gone silent" "$work/guest.err" || fail "the silence was not reported"
     [ "$(grep -c '^[0-9]' "$work/guest.keys")" -le 1 ] || fail "keys that did not fit were read: $(cat "$work/guest.keys")"
     grep -c "dropped" "$work/guest.err"
+    ;;
+wrong-code)
+    start host 1 "$here/round_player1.keys"
+    hostpid=${pids[-1]}
+    sleep 0.2
+    code=ABC-DEF start wrong 2 "$here/round_player2.keys"
+    status=0
+    wait "${pids[-1]}" || status=$?
+    [ $status = 3 ] || fail "the guest with the wrong code ended with status $status, not 3"
+    grep -q "the code is wrong" "$work/wrong.err" || fail "the guest did not say its code is wrong"
+    grep -q "^0 " "$work/wrong.keys" && fail "the guest with the wrong code read keys: $(cat "$work/wrong.keys")"
+    start guest 2 "$here/round_player2.keys"
+    guestpid=${pids[-1]}
+    wait "$hostpid" || fail "the host ended with status $?"
+    wait "$guestpid" || fail "the guest ended with status $?"
+    grep -q "refused a caller that gave the wrong code" "$work/host.err" || fail "the host did not say a code was wrong"
+    cmp -s "$work/host.keys" "$work/guest.keys" || fail "the two sides' streams differ"
+    grep -h "wrong" "$work/host.err" "$work/wrong.err"
+    ;;
+flood)
+    start host 1 "$here/round_player1.keys"
+    hostpid=${pids[-1]}
+    sleep 0.3
+    "$badpeer" --flood "$port" 100
+    begun=$(ms_now)
+    start guest 2 "$here/round_player2.keys"
+    guestpid=${pids[-1]}
+    until grep -q "round trip" "$work/guest.err"; do
+        [ $(($(ms_now) - begun)) -le 5000 ] || fail "the guest did not get in"
+        sleep 0.02
+    done
+    took=$(($(ms_now) - begun))
+    [ $took -le 2000 ] || fail "the guest got in only after $took ms"
+    wait "$hostpid" || fail "the host ended with status $?"
+    wait "$guestpid" || fail "the guest ended with status $?"
+    grep -q "dropped calls that did not go through" "$work/host.err" || fail "the host did not say it dropped calls"
+    echo "the guest got in $took ms after 100 calls that never went through"
+    ;;
+no-answer)
+    begun=$(ms_now)
+    start guest 2 "$here/round_player2.keys" --connect-timeout 5000
+    until grep -q "no answer from 127.0.0.1:$port yet" "$work/guest.err"; do
+        [ $(($(ms_now) - begun)) -le 4500 ] || fail "no line that nobody answers"
+        sleep 0.05
+    done
+    took=$(($(ms_now) - begun))
+    [ $took -ge 2900 ] || fail "said nobody answers after $took ms already"
+    status=0
+    wait "${pids[-1]}" || status=$?
+    [ $status = 3 ] || fail "the guest ended with status $status, not 3"
+    echo "said nobody answers after $took ms"
+    ;;
+port-taken)
+    start host 1 "$here/round_player1.keys" --connect-timeout 3000
+    sleep 0.3
+    status=0
+    "$side" --host "$port" --keys "$here/round_player1.keys" --stream "$work/second.keys" 2>"$work/second.err" ||
+        status=$?
+    [ $status = 3 ] || fail "the second host ended with status $status, not 3"
+    grep -q "cannot listen on port $port" "$work/second.err" || fail "the second host did not say why"
+    cat "$work/second.err"
+    ;;
+by-name)
+    start host 1 "$here/round_player1.keys"
+    hostpid=${pids[-1]}
+    status=0
+    "$side" --join "[::1]:$port" --code "$code" --keys "$here/round_player2.keys" --stream "$work/six.keys" \
+        2>"$work/six.err" || status=$?
+    [ $status = 3 ] || fail "the guest calling ::1 ended with status $status, not 3"
+    grep -q "speaks IPv4 only" "$work/six.err" || fail "the guest calling ::1 did not say why"
+    "$side" --join "localhost:$port" --code "$code" --keys "$here/round_player2.keys" --stream "$work/guest.keys" \
+        2>"$work/guest.err" || fail "the guest calling localhost ended with status $?"
+    wait "$hostpid" || fail "the host ended with status $?"
+    cmp -s "$work/host.keys" "$work/guest.keys" || fail "the two sides' streams differ"
     ;;
 *)
     fail "no such case: $case"

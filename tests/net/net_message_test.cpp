@@ -25,6 +25,8 @@ TEST(NetMessage, EachKindComesBackWhole) {
         DivergedMessage{630000},
         PauseMessage{true},
         ByeMessage{},
+        SealedMessage{true, {2, 0, 1, 255}},
+        SealedMessage{false, std::vector<uint8_t>(kMaxSealedBytes, 7)},
     };
     for (const NetMessage& m : messages) {
         const std::optional<NetMessage> back = DecodeMessage(EncodeMessage(m));
@@ -79,7 +81,10 @@ TEST(NetMessage, WhatDoesNotFitIsRefused) {
         {"heartbeat past any poll count", Bytes(HeartbeatMessage{~0ull})},
         {"pause flag 2", {10, 2}},
         {"goodbye with a byte more", {11, 0}},
-        {"oversized", std::vector<uint8_t>(kMaxMessageBytes + 1, 11)},
+        {"oversized", std::vector<uint8_t>(kMaxPacketBytes + 1, 11)},
+        {"sealed flag 2", {12, 2, 1}},
+        {"sealed nothing", {12, 0}},
+        {"sealed over the seal's bound", Longer(Bytes(SealedMessage{false, std::vector<uint8_t>(kMaxSealedBytes, 1)}))},
     };
     for (const BadCase& c : cases) EXPECT_FALSE(DecodeMessage(c.bytes).has_value()) << c.name;
 }

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Network duels between game windows on two virtual displays over the
 # loopback, driven by real key presses:
-#   - a host alone says it waits, and Esc cancels it (status 0);
+#   - a host alone says it waits, with the duel's code, and Esc cancels it
+#     (status 0); a second host on the same port says in its window that the
+#     port is taken, and Esc ends it with status 3; a guest with the wrong
+#     code says so in its window, and Esc ends it with status 3; a guest
+#     that nobody answers says so after 3 seconds, keeps calling, and Esc
+#     cancels it (status 0);
 #   - a whole round and the start of the next: player 1 buys a launcher,
 #     flies below player 2 and sinks it with missiles; both screens equal on
 #     the settlement and on the next controls screen, which wait for Esc; in
 #     the second duel a pause on one machine pauses both and a key on the
 #     other ends it on both; Ctrl-Q on player 2's machine ends both (status
 #     0), and both recordings are the same file, which replays to round 2;
-#   - the guest killed: the host says so, and Esc ends it with status 0,
+#   - the guest killed: the host says so, and Esc ends it with status 4,
 #     the recording kept.
 # usage: window_duel_test.sh SPACEDUEL REPLAY
 set -uo pipefail
@@ -57,13 +62,23 @@ exits() {
     done
     echo timeout
 }
+# host NAME: a host on display one; its code, once it is told, in $code.
 host() {
-    DISPLAY=$one "$game" --host "$port" --scale 1 --record "$work/$1-one.keys" 2>"$work/$1-one.err" &
+    DISPLAY=$one "$game" --host "$port" --scale 1 --record "$work/$1-one.keys" >"$work/$1-one.out" 2>"$work/$1-one.err" &
     hostpid=$!
     pids+=($hostpid)
+    code=
+    for _ in $(seq 100); do
+        code=$(sed -n 's/^spaceduel: the duel.s code is \(...-...\)$/\1/p' "$work/$1-one.out")
+        [ -n "$code" ] && break
+        sleep 0.1
+    done
+    [ -n "$code" ] || fail "the host told no code"
 }
+# guest NAME [CODE]: a guest on display two, with the host's code unless told.
 guest() {
-    DISPLAY=$two "$game" --join "127.0.0.1:$port" --scale 1 --record "$work/$1-two.keys" 2>"$work/$1-two.err" &
+    DISPLAY=$two "$game" --join "127.0.0.1:$port/${2:-$code}" --scale 1 --record "$work/$1-two.keys" \
+        2>"$work/$1-two.err" &
     guestpid=$!
     pids+=($guestpid)
 }
@@ -77,6 +92,42 @@ for _ in $(seq 50); do
     [ "$(differ blank waiting)" != 0 ] && break
 done
 [ "$(differ blank waiting)" != 0 ] || fail "the waiting host's window says nothing"
+firsthost=$hostpid
+DISPLAY=$two "$game" --host "$port" --scale 1 --no-record >/dev/null 2>"$work/taken.err" &
+takenpid=$!
+pids+=($takenpid)
+sleep 1.5
+shot "$two" taken
+[ "$(differ blank taken)" != 0 ] || fail "the second host's window does not say the port is taken"
+grep -q "cannot listen on port $port" "$work/taken.err" || fail "the second host did not say the port is taken"
+press "$two" Escape
+[ "$(exits $takenpid 30)" = 3 ] || fail "Esc did not end the second host with status 3"
+wrong=ABC-DEF
+[ "$code" = "$wrong" ] && wrong=ABC-DEG
+guest wrong "$wrong"
+for _ in $(seq 50); do
+    grep -q "the code is wrong" "$work/wrong-two.err" && break
+    sleep 0.2
+done
+grep -q "the code is wrong" "$work/wrong-two.err" || fail "the guest with the wrong code did not say so"
+shot "$two" wrong
+[ "$(differ blank wrong)" != 0 ] || fail "the wrong code's window says nothing"
+press "$two" Escape
+[ "$(exits $guestpid 30)" = 3 ] || fail "Esc did not end the guest with the wrong code with status 3"
+grep -q "refused a caller that gave the wrong code" "$work/cancel-one.err" || fail "the host did not say the code was wrong"
+DISPLAY=$two "$game" --join "127.0.0.1:$((port + 3))/$code" --scale 1 --no-record 2>"$work/unanswered.err" &
+guestpid=$!
+pids+=($guestpid)
+sleep 1.5
+shot "$two" calling
+sleep 2.5
+shot "$two" unanswered
+[ "$(differ calling unanswered)" != 0 ] || fail "the guest's window does not say nobody answers"
+grep -q "no answer from 127.0.0.1:$((port + 3)) yet" "$work/unanswered.err" || fail "the guest did not say nobody answers"
+kill -0 "$guestpid" 2>/dev/null || fail "the guest gave up calling"
+press "$two" Escape
+[ "$(exits $guestpid 30)" = 0 ] || fail "Esc did not end the calling guest with status 0"
+hostpid=$firsthost
 press "$one" Escape
 [ "$(exits $hostpid 30)" = 0 ] || fail "Esc did not end the waiting host with status 0"
 
@@ -161,6 +212,6 @@ shot "$one" after
 [ "$(differ before after)" != 0 ] || fail "the host's window does not say the other machine is gone"
 grep -q "gone silent\|has left" "$work/gone-one.err" || fail "the host did not say why"
 press "$one" Escape
-[ "$(exits $hostpid 30)" = 0 ] || fail "Esc did not end the host with status 0"
+[ "$(exits $hostpid 30)" = 4 ] || fail "Esc did not end the host with status 4"
 grep -q "^0 Right" "$work/gone-one.keys" || fail "the host's recording lost its keys"
 echo "waiting, duel, pause and a gone guest all as they should be"

@@ -124,7 +124,7 @@ async function main() {
       await page.keyboard.up("ControlLeft");
       await waitFor(page, () => SpaceduelPage.over, 5000, "Ctrl-Q ends the run");
       check(await page.evaluate(() => SpaceduelPage.over), "Ctrl-Q ends the run");
-      const recording = await page.evaluate(() => new TextDecoder().decode(FS.readFile("/recording.keys")));
+      const recording = await page.evaluate(() => SpaceduelPage.recordingText());
       fs.writeFileSync(recordingOut, recording);
       check(/^# end polls \d+$/m.test(recording), "the recording is whole");
 
@@ -132,7 +132,7 @@ async function main() {
       await page.evaluate((text) => sessionStorage.setItem("spaceduel-watch", text), recording);
       await page.reload();
       // The run of the page that went away is kept for saving.
-      check(await page.evaluate((text) => localStorage.getItem("spaceduel-last-run") === text &&
+      check(await page.evaluate((text) => SpaceduelPage.keptRuns().some((run) => run.text === text) &&
                                           !document.getElementById("save-last").hidden, recording),
             "the last run's recording outlives its page");
       // Tab held runs it 8 times as fast.
@@ -203,7 +203,7 @@ async function main() {
       window.dispatchEvent(new Event("gamepadconnected"));  // as a browser tells of a pad first pressed
     });
     await sleep(200);
-    const keyReads = () => page.evaluate(() => (new TextDecoder().decode(FS.readFile("/recording.keys")).match(/^# ms /gm) || []).length);
+    const keyReads = () => page.evaluate(() => (SpaceduelPage.recordingText().match(/^# ms /gm) || []).length);
     const readBefore = await keyReads();
     for (let i = 0; i < 10; i++) {
       const button = i % 2 === 0 ? 15 : 14;  // the d-pad's right, then its left

@@ -9,17 +9,26 @@ const http = require("http");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
 
-// The page is served from a folder of its own, /site/, beside nothing.
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
-function serve(siteDir) {
+// The page is served from a folder of its own, /site/, beside nothing, as a
+// static host serves it. `options.types` puts other types on some endings
+// (a server that does not know wasm), `options.headers` adds headers to
+// every answer (a security policy).
+const types = {
+  ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
+  ".png": "image/png", ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json",
+};
+function serve(siteDir, options = {}) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://x");
-    const file = url.pathname.startsWith("/site/") ? path.join(siteDir, path.normalize(url.pathname.slice(6))) : null;
+    let file = url.pathname.startsWith("/site/") ? path.join(siteDir, path.normalize(url.pathname.slice(6))) : null;
+    if (file && url.pathname.endsWith("/")) file = path.join(file, "index.html");
     if (!file || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
       return res.end();
     }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    const ending = path.extname(file);
+    const type = (options.types || {})[ending] || types[ending] || "application/octet-stream";
+    res.writeHead(200, Object.assign({ "Content-Type": type }, options.headers || {}));
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
@@ -35,9 +44,9 @@ function launch() {
   });
 }
 
-async function openPage(browser) {
+async function openPage(browser, viewport = { width: 1400, height: 1100 }) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1400, height: 1100 });
+  await page.setViewport(viewport);
   return page;
 }
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The game in a real window: an Xvfb display, SDL's disk audio driver, real
 # key presses from xdotool and a screenshot from ImageMagick.
-#   game_window_test.sh GAME TEXT_REFERENCE CLOSE_WINDOW
+#   game_window_test.sh GAME TEXT_REFERENCE CLOSE_WINDOW ICON_64
 # Checks: no display ends the game with status 1 and one line on standard
 # error; SIGTERM, SIGINT and the window's close button end it with status 0
-# at once; the window opens at 2x on a 1280 x 1024 screen; the speaker writes
+# at once; the window opens at 2x on a 1280 x 1024 screen and shows the
+# game's icon (ICON_64, the 64 x 64 PNG) as its own; the speaker writes
 # its stream; a round: the selection text in white where the game draws it,
 # the shot's sound, and Ctrl-Q.
 set -uo pipefail
@@ -12,6 +13,7 @@ set -uo pipefail
 game=$1
 text_reference=$2
 close_window=$3
+icon_64=$4
 
 source "$(dirname "$0")/window_session.sh"
 
@@ -29,7 +31,7 @@ status=$?
 [ "$status" -eq 1 ] || fail "with a display that does not answer the game ended with status $status, not 1"
 grep -q "the display ':97' did not answer" "$work/nodisplay.err" || fail "a display that does not answer: $(cat "$work/nodisplay.err")"
 
-require_tools Xvfb xdotool import convert
+require_tools Xvfb xdotool import convert xprop od
 
 # ---- a display of our own -----------------------------------------------
 start_display
@@ -70,6 +72,14 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$window")"  # X Y WIDTH HEIGHT
 [ "$WIDTH" -eq 1280 ] && [ "$HEIGHT" -eq 960 ] || fail "window is ${WIDTH}x${HEIGHT}, not 2x (1280x960)"
 echo "ok: window 1280x960 at ($X, $Y)"
+# The desktop's icon for the window: its side twice, then a pixel a number,
+# 0xAARRGGBB, the very pixels of the installed icon.
+xprop -id "$window" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' | tr ',' '\n' >"$work/window_icon"
+convert "$icon_64" -depth 8 rgba:- | od -An -v -tu1 -w4 |
+    awk 'BEGIN { print 64; print 64 } { printf "%.0f\n", $4 * 16777216 + $1 * 65536 + $2 * 256 + $3 }' >"$work/png_icon"
+cmp -s "$work/window_icon" "$work/png_icon" ||
+    fail "the window's icon is not the game's 64x64 icon: $(head -c 80 "$work/window_icon" | tr '\n' ' ')"
+echo "ok: the window shows the game's icon"
 sleep 1.5
 [ -s "$work/round.raw" ] || fail "the speaker wrote no audio stream"
 
