@@ -15,9 +15,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# What the game needs to build and run, and what only the tests need on top.
-game_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev libinih-dev libenet-dev libsodium-dev)
-test_packages=(libgtest-dev libx11-dev xvfb xdotool imagemagick desktop-file-utils groff-base man-db dpkg-dev time x11-utils x11-xkb-utils lintian appstream librsvg2-bin binutils)
+# What the game (and its room server) needs to build and run, and what only
+# the tests need on top.
+game_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev libinih-dev libenet-dev
+    libsodium-dev libboost-dev libhiredis-dev)
+test_packages=(libgtest-dev libx11-dev xvfb xdotool imagemagick desktop-file-utils groff-base man-db dpkg-dev time x11-utils x11-xkb-utils
+    lintian appstream librsvg2-bin binutils redis-server systemd)
 fuzz_packages=(clang libclang-rt-14-dev)
 web_packages=(emscripten nlohmann-json3-dev python3)
 webtest_packages=(chromium imagemagick)

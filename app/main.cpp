@@ -1,6 +1,7 @@
 // spaceduel: two players, one keyboard, one window. Every run is recorded as
 // a key script unless asked not to; --watch plays a recording back;
-// --computer puts the computer in a seat.
+// --computer puts the computer in a seat. With no way to play asked for,
+// the title menu chooses one.
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/menu_run.h"
 #include "app/network_duel.h"
 #include "app/recording_folder.h"
 #include "app/screenshot.h"
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
         std::fputs(parsed.text.c_str(), parsed.action == CommandAction::Refuse ? stderr : stdout);
         return parsed.exitStatus;
     }
-    const CommandLine& line = parsed.options;
+    CommandLine line = parsed.options;
     const Environment env = ProcessEnvironment();
     // A break, a kill or a closed terminal ends the run at once; the
     // recording keeps every key read so far.
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     constexpr int kWindowIconSide = 64;
     options.icon = {kWindowIconSide, ShipIconRgba(kWindowIconSide)};
     options.volume = run.sound.volume;
+    options.reducedFlashing = run.display.reducedFlashing;
     options.keys = run.controls.keys;
     options.padButtons = run.controls.padButtons;
     // F11 saves the one line it changes, into the file as it is by then.
@@ -113,6 +116,18 @@ int main(int argc, char** argv) {
     ShareThePause(options);
 
     SdlPlatform pc(std::move(options));
+    if (!NamesAWayToPlay(line)) {
+        std::optional<MenuChosen> chosen = ChooseInTitleMenu(pc, argc, argv, env, settingsFile, saved);
+        if (!chosen) return 0;
+        line = std::move(chosen->line);
+        watched = std::move(chosen->watched);
+    }
+    // The hangar's screens show the game's own keys: the window says once
+    // that other keys play.
+    if (!line.watchFile && saved.controls != ControlSettings{}) {
+        pc.OpenScreen();
+        pc.ShowNote("your own keys play - the hangar shows the default keys");
+    }
     if (line.hostPort || line.joinHost) {
         return PlayNetworkDuel(pc, line, RecordingPlaceOf(line, env));
     }

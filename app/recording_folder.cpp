@@ -40,6 +40,19 @@ std::pair<std::string, int> SortKey(const std::string& name) {
     return {stamp, n};
 }
 
+// The names of the recordings in `folder`, oldest first.
+std::vector<std::string> RecordingNames(const std::string& folder) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (IsRecordingName(name) && it->is_regular_file(ec)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return SortKey(a) < SortKey(b); });
+    return names;
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -75,16 +88,23 @@ std::unique_ptr<Recorder> OpenRecording(const RecordingPlace& place, Recorder::C
 
 void PruneRecordings(const std::string& folder, int keep) {
     std::error_code ec;
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (IsRecordingName(name) && it->is_regular_file(ec)) names.push_back(name);
-    }
+    const std::vector<std::string> names = RecordingNames(folder);
     if (static_cast<int>(names.size()) <= keep) return;
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return SortKey(a) < SortKey(b); });
     const size_t drop = names.size() - static_cast<size_t>(std::max(keep, 0));
     for (size_t i = 0; i < drop; ++i) fs::remove(fs::path(folder) / names[i], ec);
+}
+
+std::vector<ListedRecording> NewestRecordings(const std::string& folder, int most) {
+    const std::vector<std::string> names = RecordingNames(folder);
+    std::vector<ListedRecording> newest;
+    for (auto it = names.rbegin(); it != names.rend() && static_cast<int>(newest.size()) < most; ++it) {
+        // "2026-12-18_14-05-11-2.keys" was started at 2026-12-18 14:05:11, the second run of that second.
+        std::string when = it->substr(0, 10) + " " + it->substr(11, 2) + ":" + it->substr(14, 2) + ":" + it->substr(17, 2);
+        const size_t dot = it->rfind('.');
+        if (dot > 20) when += " (" + it->substr(20, dot - 20) + ")";
+        newest.push_back({(fs::path(folder) / *it).string(), when});
+    }
+    return newest;
 }
 
 }  // namespace spaceduel

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/recorder.h"
 
@@ -40,5 +41,15 @@ std::unique_ptr<Recorder> OpenRecording(const RecordingPlace& place, Recorder::C
 // files named as OpenRecording names them are touched: whatever else a
 // player keeps there stays.
 void PruneRecordings(const std::string& folder, int keep);
+
+// A recording in the folder: its path, and when its run started
+// ("2026-12-18 14:05:11", with " (2)" for the second run of that second).
+struct ListedRecording {
+    std::string path;
+    std::string started;
+};
+
+// The newest `most` recordings in `folder`, the newest first.
+std::vector<ListedRecording> NewestRecordings(const std::string& folder, int most);
 
 }  // namespace spaceduel

@@ -105,8 +105,14 @@ struct SettingName {
 };
 constexpr SettingName kFullscreen{"display", "fullscreen"};
 constexpr SettingName kScale{"display", "scale"};
+constexpr SettingName kReducedFlashing{"display", "reduced_flashing"};
 constexpr SettingName kVolume{"sound", "volume"};
-constexpr SettingName kSettings[] = {kFullscreen, kScale, kVolume};
+constexpr SettingName kMenuMode{"menu", "mode"};
+constexpr SettingName kMenuLevel{"menu", "level"};
+constexpr SettingName kMenuSeat{"menu", "computer_seat"};
+constexpr SettingName kMenuJoin{"menu", "join"};
+constexpr SettingName kSettings[] = {kFullscreen, kScale,     kReducedFlashing, kVolume,
+                                     kMenuMode,   kMenuLevel, kMenuSeat,        kMenuJoin};
 
 std::string Problem(const SettingName& setting, const std::string& value, const char* wanted) {
     const std::string named = std::string("[") + setting.section + "] " + setting.name;
@@ -212,19 +218,79 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// `old` with the [display] keys of `change` set: the first line of each
-// key keeps its place (and its inline comment) with the new value, later
-// lines of the same key go, and a key not there yet joins the first
-// [display] section, or a new one at the end. Everything else stays.
-std::string Rewrite(const std::string& old, const SettingsChange& change) {
-    struct Key {
-        const char* name;
-        std::string value;
-        bool written = false;
+// A line the save writes: `name = value` in `section`. An empty value takes
+// the line away; a line that is not there yet is added only when `add`.
+struct Line {
+    std::string section;
+    std::string name;
+    std::string value;
+    bool add = true;
+    bool written = false;
+};
+
+// The names the settings file gives the menu's ways to play.
+struct ModeName {
+    MenuMode mode;
+    const char* name;
+};
+constexpr ModeName kModeNames[] = {
+    {MenuMode::TwoPlayers, "two_players"}, {MenuMode::Computer, "computer"}, {MenuMode::Host, "host"},
+    {MenuMode::Join, "join"},              {MenuMode::Watch, "watch"},
+};
+
+// Every binding of one kind, as lines of its sections: an action on its
+// default key is written only over a line that names another.
+void BindingLines(const ActionKeys& keys, const ActionKeys& defaults, const char* kind, std::string (*name)(int),
+                  std::vector<Line>& lines) {
+    for (size_t p = 0; p < kPlayerCount; ++p) {
+        for (size_t a = 0; a < kPlayerActionCount; ++a) {
+            const int key = keys[p][a];
+            lines.push_back({std::string(kind) + ".player" + std::to_string(p + 1), ActionName(static_cast<Action>(a)),
+                             key == kNoButton ? "" : name(key), key != defaults[p][a]});
+        }
+    }
+}
+
+std::string PadButtonText(int button) { return PadButtonName(static_cast<PadButton>(button)); }
+
+std::vector<Line> LinesOf(const SettingsChange& change) {
+    std::vector<Line> lines;
+    auto set = [&lines](const char* section, const char* name, std::string value) {
+        lines.push_back({section, name, std::move(value)});
     };
-    std::vector<Key> keys;
-    if (change.fullscreen) keys.push_back({"fullscreen", *change.fullscreen ? "true" : "false"});
-    if (change.scale) keys.push_back({"scale", std::to_string(*change.scale)});
+    if (change.fullscreen) set("display", "fullscreen", *change.fullscreen ? "true" : "false");
+    if (change.scale) set("display", "scale", std::to_string(*change.scale));
+    if (change.reducedFlashing) set("display", "reduced_flashing", *change.reducedFlashing ? "true" : "false");
+    if (change.volume) set("sound", "volume", std::to_string(*change.volume));
+    if (change.menu) {
+        for (const ModeName& m : kModeNames) {
+            if (m.mode == change.menu->mode) set("menu", "mode", m.name);
+        }
+        set("menu", "level", kMenuLevels[std::clamp(change.menu->level, 0, kMenuLevelCount - 1)]);
+        set("menu", "computer_seat", change.menu->computerSeat == 1 ? "1" : "2");
+        // An address is a word of letters, digits and punctuation: nothing
+        // in it can start a comment or another line. The duel's code after
+        // it is one duel's secret, never kept.
+        std::string address;
+        const std::string& joined = change.menu->joinAddress;
+        for (const char c : std::string_view(joined).substr(0, joined.find('/'))) {
+            if (std::isgraph(static_cast<unsigned char>(c)) && c != ';' && c != '#') address.push_back(c);
+        }
+        lines.push_back({"menu", "join", address, !address.empty()});
+    }
+    if (change.controls) {
+        BindingLines(change.controls->keys, DefaultKeys(), "keys", KeyName, lines);
+        BindingLines(change.controls->padButtons, DefaultPadButtons(), "pad", PadButtonText, lines);
+    }
+    return lines;
+}
+
+// `old` with the lines of `change` set: the first line of each name keeps
+// its place (and its inline comment) with the new value, later lines of
+// the same name go, and a name not there yet joins the first section of
+// its own, or a new one at the end. Everything else stays.
+std::string Rewrite(const std::string& old, const SettingsChange& change) {
+    std::vector<Line> keys = LinesOf(change);
 
     // What each line is, as the settings' reader reads the whole text: the
     // entries on it, or a section's head.
@@ -235,47 +301,66 @@ std::string Rewrite(const std::string& old, const SettingsChange& change) {
         if (e.line < lines.size()) entriesOf[e.line].push_back(&e);
     }
     std::vector<std::string> out;
-    bool inFirstDisplay = false;
-    bool displaySeen = false;
-    size_t insertAt = 0;
+    std::string section;       // the section the line is in
+    bool firstOfName = false;  // the first section of its name
+    std::vector<std::string> seen;
+    std::vector<std::pair<std::string, size_t>> insertAt;  // each section's first: after its last line
+    auto markEnd = [&] {
+        if (firstOfName) insertAt.back().second = out.size();
+    };
     for (size_t i = 0; i < lines.size(); ++i) {
         if (entriesOf[i].empty()) {
             out.push_back(lines[i]);
             const std::optional<std::string> head = IniSectionHead(lines[i], i == 0);
             if (!head) continue;  // a comment, a blank or an unreadable line
-            inFirstDisplay = *head == "display" && !displaySeen;
-            if (inFirstDisplay) {
-                displaySeen = true;
-                insertAt = out.size();
+            section = *head;
+            firstOfName = std::find(seen.begin(), seen.end(), section) == seen.end();
+            if (firstOfName) {
+                seen.push_back(section);
+                insertAt.push_back({section, out.size()});
             }
             continue;
         }
-        // A key, or a value continued: a line of one of ours (continued or
+        // A name, or a value continued: a line of one of ours (continued or
         // given again) gives way to the new value, written once where the
-        // key first stood.
+        // name first stood.
         const IniEntry& entry = *entriesOf[i].front();
-        Key* ours = nullptr;
-        for (Key& key : keys) {
-            if (entry.section == "display" && Lower(entry.name) == key.name) ours = &key;
+        Line* ours = nullptr;
+        for (Line& key : keys) {
+            if (entry.section == key.section && Lower(entry.name) == key.name) ours = &key;
         }
         if (!ours) {
             out.push_back(lines[i]);
         } else if (!ours->written) {
             ours->written = true;
-            out.push_back(std::string(ours->name) + " = " + ours->value + InlineComment(lines[i]));
+            if (!ours->value.empty()) out.push_back(ours->name + " = " + ours->value + InlineComment(lines[i]));
         }
-        if (inFirstDisplay) insertAt = out.size();
+        markEnd();
     }
-    std::vector<std::string> missing;
-    for (const Key& key : keys) {
-        if (!key.written) missing.push_back(std::string(key.name) + " = " + key.value);
+    // What is missing joins its section, the last sections first so that
+    // the places of the earlier ones stand.
+    for (auto at = insertAt.rbegin(); at != insertAt.rend(); ++at) {
+        std::vector<std::string> missing;
+        for (Line& key : keys) {
+            if (key.section != at->first || key.written) continue;
+            key.written = true;
+            if (key.add && !key.value.empty()) missing.push_back(key.name + " = " + key.value);
+        }
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(at->second), missing.begin(), missing.end());
     }
-    if (!displaySeen && !missing.empty()) {
+    // Sections not there yet, at the end, in the order the lines came.
+    std::vector<std::string> added;
+    for (const Line& first : keys) {
+        if (first.written || !first.add || first.value.empty()) continue;
+        if (std::find(added.begin(), added.end(), first.section) != added.end()) continue;
+        added.push_back(first.section);
         if (!out.empty() && !out.back().empty()) out.push_back("");
-        out.push_back("[display]");
-        insertAt = out.size();
+        out.push_back("[" + first.section + "]");
+        for (const Line& key : keys) {
+            if (key.section == first.section && !key.written && key.add && !key.value.empty())
+                out.push_back(key.name + " = " + key.value);
+        }
     }
-    out.insert(out.begin() + static_cast<std::ptrdiff_t>(insertAt), missing.begin(), missing.end());
     std::string text;
     for (const std::string& line : out) text += line + "\n";
     return text;
@@ -330,6 +415,28 @@ LoadedSettings LoadSettings(const std::string& path) {
     read(kFullscreen, "true or false", BoolValue, display.fullscreen);
     read(kScale, "a whole number from 0 to 8", scale, display.scale);
     read(kVolume, "a whole number from 0 to 100", volume, loaded.settings.sound.volume);
+    read(kReducedFlashing, "true or false", BoolValue, display.reducedFlashing);
+    MenuChoices& menu = loaded.settings.menu;
+    const auto mode = [](const std::string& v) -> std::optional<MenuMode> {
+        for (const ModeName& m : kModeNames) {
+            if (Lower(v) == m.name) return m.mode;
+        }
+        return std::nullopt;
+    };
+    const auto level = [](const std::string& v) -> std::optional<int> {
+        for (int l = 0; l < kMenuLevelCount; ++l) {
+            if (Lower(v) == kMenuLevels[l]) return l;
+        }
+        return std::nullopt;
+    };
+    const auto seat = [](const std::string& v) { return WholeNumber(v, 1, 2); };
+    const auto address = [](const std::string& v) {
+        return v.find('\n') == std::string::npos ? std::optional<std::string>(v) : std::nullopt;
+    };
+    read(kMenuMode, "two_players, computer, host, join or watch", mode, menu.mode);
+    read(kMenuLevel, "easy, normal or hard", level, menu.level);
+    read(kMenuSeat, "1 or 2", seat, menu.computerSeat);
+    read(kMenuJoin, "one address", address, menu.joinAddress);
     // In the order of the file, then the keys'.
     std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     LoadedControls controls = ReadControls(ini);

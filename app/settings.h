@@ -4,12 +4,19 @@
 //   [display]
 //   fullscreen = false
 //   scale = 0
+//   reduced_flashing = false
 //   [sound]
 //   volume = 100
+//   [menu]: the title menu's choices, which it opens with
+//   mode = two_players (computer, host, join, watch)
+//   level = normal
+//   computer_seat = 2
+//   join = HOST[:PORT]
 //   [keys.player1], [keys.player2]: the players' own keys (control_settings.h)
 // A load names sections and names other than these, and passes over them; a
 // save keeps them, comments and all, line for line.
-// The game writes only what the player changes in it (F11's fullscreen).
+// The game writes only what the player changes in it (F11's fullscreen,
+// the title menu's lines, the keys screen's keys).
 
 #include <optional>
 #include <string>
@@ -17,6 +24,7 @@
 
 #include "app/control_settings.h"
 #include "app/user_dirs.h"
+#include "menu/menu_choices.h"
 
 namespace spaceduel {
 
@@ -25,6 +33,7 @@ inline constexpr int kMaxScale = 8;
 struct DisplaySettings {
     bool fullscreen = false;
     int scale = 0;  // the window at 1..kMaxScale times 640 x 480; 0: the largest whole scale that fits the display
+    bool reducedFlashing = false;  // the duel's hit flashes in a thin frame round the picture, not over it all
     bool operator==(const DisplaySettings&) const = default;
 };
 
@@ -37,8 +46,9 @@ struct SoundSettings {
 
 struct Settings {
     DisplaySettings display;
-    SoundSettings sound;       // read, never written: only the player changes it
-    ControlSettings controls;  // likewise
+    SoundSettings sound;       // the volume, changed on the title menu
+    ControlSettings controls;  // the players' own keys, changed on the keys screen
+    MenuChoices menu;
     bool operator==(const Settings&) const = default;
 };
 
@@ -62,10 +72,16 @@ FolderPath SettingsFilePath(const Environment& env);
 // (that setting keeps its default, the good ones stand).
 LoadedSettings LoadSettings(const std::string& path);
 
-// What a save writes: each display setting given, and no other.
+// What a save writes: each setting given, and no other. The keys are
+// written as every binding of every player, those on their default keys
+// only over lines that say otherwise.
 struct SettingsChange {
     std::optional<bool> fullscreen = std::nullopt;
     std::optional<int> scale = std::nullopt;
+    std::optional<bool> reducedFlashing = std::nullopt;
+    std::optional<int> volume = std::nullopt;
+    std::optional<MenuChoices> menu = std::nullopt;
+    std::optional<ControlSettings> controls = std::nullopt;
 };
 
 // Writes `change` into the file at `path` as the file stands at the time of

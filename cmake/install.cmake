@@ -31,7 +31,7 @@ add_custom_command(OUTPUT ${spaceduel_icons}
 # Debian keeps them.
 set(spaceduel_man_dir ${PROJECT_BINARY_DIR}/man)
 set(spaceduel_man_pages "")
-foreach(page spaceduel.6 spaceduel-replay.1)
+foreach(page spaceduel.6 spaceduel-replay.1 spaceduel-server.8)
   configure_file(${PROJECT_SOURCE_DIR}/data/${page} ${spaceduel_man_dir}/${page} @ONLY)
   add_custom_command(OUTPUT ${spaceduel_man_dir}/${page}.gz
     COMMAND gzip -9nf -k ${spaceduel_man_dir}/${page}
@@ -86,13 +86,16 @@ add_custom_target(spaceduel-data ALL
   DEPENDS ${spaceduel_icons} ${spaceduel_man_pages} ${spaceduel_changelog} ${spaceduel_screenshots} ${spaceduel_metainfo})
 
 install(TARGETS spaceduel spaceduel-replay RUNTIME DESTINATION ${SPACEDUEL_GAMES_DIR})
+# The room server is a system's service, not a game: sbin, beside its unit.
+install(TARGETS spaceduel-server RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 # `cmake --install --strip` (and so the .deb) strips as Debian's dh_strip
 # does: the compiler's notes go too, which plain strip keeps.
 if(CMAKE_STRIP)
-  foreach(program spaceduel spaceduel-replay)
+  foreach(program ${SPACEDUEL_GAMES_DIR}/spaceduel ${SPACEDUEL_GAMES_DIR}/spaceduel-replay
+                  ${CMAKE_INSTALL_SBINDIR}/spaceduel-server)
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SPACEDUEL_GAMES_DIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
 endif()")
   endforeach()
 endif()
@@ -106,6 +109,9 @@ install(FILES ${spaceduel_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainf
 install(FILES ${spaceduel_screenshots} DESTINATION ${CMAKE_INSTALL_DATADIR}/games/spaceduel/screenshots)
 install(FILES ${spaceduel_man_dir}/spaceduel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${spaceduel_man_dir}/spaceduel-replay.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${spaceduel_man_dir}/spaceduel-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+# The room server's service, where systemd looks under the prefix.
+install(FILES ${PROJECT_SOURCE_DIR}/data/spaceduel-server.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/data/copyright ${spaceduel_changelog}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/spaceduel)
 

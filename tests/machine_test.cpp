@@ -54,6 +54,8 @@ public:
     std::vector<Said> spoken;
     std::vector<OverlayState> overlays;
     int shows = 0;
+    std::vector<uint8_t> shownPixels;  // the last frame shown
+    int shownBackdrop = 0;
     int runsOver = 0;  // the run was ended outside the game
 
     void At(Nanos at, PortEvent e) {
@@ -113,7 +115,11 @@ public:
     KeyModifiers HeldModifiers() override { return {}; }
     bool Open(std::string&) override { return true; }
     void Close() override {}
-    void Show(const uint8_t*, const RowVersions&, int) override { ++shows; }
+    void Show(const uint8_t* pixels, const RowVersions&, int backdrop) override {
+        ++shows;
+        shownPixels.assign(pixels, pixels + kScreenWidth * kScreenHeight);
+        shownBackdrop = backdrop;
+    }
     Nanos FramePeriod() const override { return 16 * kMs; }
     void SetOverlay(const OverlayState& state) override { overlays.push_back(state); }
     void Speak(Nanos at, SpeakerChange::What what, int hz) override { spoken.push_back({at, what, hz}); }
@@ -428,6 +434,99 @@ TEST_F(MachineTest, AFrameDrawnInAShortFlashStillReachesTheDisplay) {
     Screen().SetPixel(1, 1, 0);
     machine_->WaitMs(40);
     EXPECT_EQ(port_->shows - before, 2);
+}
+
+TEST_F(MachineTest, ReducedFlashingShowsAFlashInAThinFrameOnly) {
+    Screen().SetFillColour(2);
+    Screen().FillBox(0, 100, 639, 120);  // a bar across the frame's band: not recoloured
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        machine_->SetReducedFlashing(reduced);
+        machine_->SetBackdropColour(4);
+        machine_->ShowFrameNow();
+        const std::vector<uint8_t>& game = Screen().Pixels();
+        const std::vector<uint8_t>& shown = port_->shownPixels;
+        ASSERT_EQ(shown.size(), game.size());
+        int recoloured = 0, black = 0;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                const size_t i = static_cast<size_t>(y) * kScreenWidth + x;
+                if (shown[i] == game[i]) {
+                    black += shown[i] == 0;
+                    continue;
+                }
+                ++recoloured;
+                EXPECT_EQ(game[i], 0);
+                EXPECT_EQ(shown[i], 4);
+                EXPECT_TRUE(x < 4 || x >= kScreenWidth - 4 || y < 4 || y >= kScreenHeight - 4) << x << "," << y;
+            }
+        }
+        if (reduced) {
+            EXPECT_EQ(port_->shownBackdrop, 0);
+            // The frame's colour-0 pixels, the bar's rows left out of its sides.
+            EXPECT_EQ(recoloured, 2 * 4 * kScreenWidth + 2 * 4 * (kScreenHeight - 8) - 2 * 4 * 21);
+        } else {
+            EXPECT_EQ(port_->shownBackdrop, 4);  // the whole backdrop, as the game asked
+            EXPECT_EQ(recoloured, 0);
+        }
+        machine_->SetBackdropColour(0);
+        machine_->ShowFrameNow();
+        EXPECT_EQ(port_->shownPixels, game);  // the flash over, the picture as it is
+        EXPECT_EQ(port_->shownBackdrop, 0);
+    }
+}
+
+TEST_F(MachineTest, APressIsTakenAsItselfAndGivesTheGameNothing) {
+    PortEvent plugged;
+    plugged.kind = PortEvent::PadPlugged;
+    plugged.pad = 3;
+    plugged.identity = "pad/1";
+    port_->At(start_, plugged);
+    port_->KeyAt(start_ + 10 * kMs, kUsageA, U'a');
+    PortEvent shift;
+    shift.usage = usage::kLeftCtrl + 1;
+    port_->At(start_ + 50 * kMs, shift);  // a modifier alone is no press
+    port_->KeyAt(start_ + 60 * kMs, kUsageEsc);
+    PortEvent button;
+    button.kind = PortEvent::PadDown;
+    button.pad = 3;
+    button.button = PadButton::RightShoulder;
+    port_->At(start_ + 100 * kMs, button);
+    button.button = PadButton::Start;
+    port_->At(start_ + 150 * kMs, button);
+
+    struct Want {
+        bool pad;
+        int player;
+        int key;
+        bool cancel;
+    };
+    const Want wants[] = {
+        {false, -1, kUsageA, false},
+        {false, -1, kUsageEsc, true},
+        {true, 0, static_cast<int>(PadButton::RightShoulder), false},
+        {true, 0, static_cast<int>(PadButton::Start), true},
+    };
+    for (const Want& want : wants) {
+        const Press press = machine_->NextPress();
+        EXPECT_EQ(press.pad, want.pad);
+        EXPECT_EQ(press.player, want.player);
+        EXPECT_EQ(press.key, want.key);
+        EXPECT_EQ(press.cancel, want.cancel);
+    }
+    EXPECT_EQ(PollUntilKey(2000), -1);  // none of it reached the game
+}
+
+TEST_F(MachineTest, KeysPutInForceLaterPlayAsThoseGivenAtTheStart) {
+    ActionKeys keys = DefaultKeys();
+    keys[0][static_cast<size_t>(Action::Thrust)] = *KeyNamed("j");
+    machine_->UseKeys(keys, DefaultPadButtons());
+    port_->KeyAt(start_, *KeyNamed("j"), U'j');
+    port_->KeyAt(start_ + 50 * kMs, *KeyNamed("Up"));  // thrust's own key plays nothing now
+    port_->KeyAt(start_ + 100 * kMs, kUsageA, U'a');
+    EXPECT_EQ(machine_->WaitKey(), kExtendedPrefix);
+    EXPECT_EQ(machine_->WaitKey(), kScanUp);
+    EXPECT_EQ(machine_->WaitKey(), 'a');
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ constexpr int kNoteY = 462;
 constexpr int kSeatLabelY = 70;
 // The last picture of a watched recording stays this long before the end.
 constexpr Nanos kWatchLastPicture = 1500 * kNanosPerMs;
+// How wide the frame is that shows a flash with reduced flashing.
+constexpr int kFlashFrameWidth = 4;
 
 // The keys of the machine itself, which the game never sees: Pause, and F9
 // for keyboards without one; F8 switches the sound; Esc and Tab steer a
@@ -77,7 +79,8 @@ Machine::Machine(std::unique_ptr<Port> port, MachineOptions options)
     : port_(std::move(port)),
       options_(std::move(options)),
       controls_(KeyMap(options_.keys), options_.padButtons),
-      pace_(kDuelPollsPerSecond, port_->ShortestSleep(), kPaceRestartBehind) {}
+      pace_(kDuelPollsPerSecond, port_->ShortestSleep(), kPaceRestartBehind),
+      reducedFlashing_(options_.reducedFlashing) {}
 
 Machine::~Machine() {
     if (open_) CloseScreen();
@@ -135,8 +138,23 @@ void Machine::SetBackdropColour(int c) {
 
 bool Machine::FrameChanged() const { return Screen().Changed() || backdrop_ != committedBackdrop_; }
 
+const IndexedFrame& Machine::ShownFrame() {
+    if (!reducedFlashing_ || backdrop_ == 0) return Screen();
+    framed_ = Screen();
+    const uint8_t colour = static_cast<uint8_t>(backdrop_);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const bool band = y < kFlashFrameWidth || y >= kScreenHeight - kFlashFrameWidth;
+        for (int x = 0; x < kScreenWidth; ++x) {
+            if (!band && x == kFlashFrameWidth) x = kScreenWidth - kFlashFrameWidth;
+            if (framed_.PixelAt(x, y) == 0) framed_.SetPixel(x, y, colour);
+        }
+    }
+    return framed_;
+}
+
 void Machine::ShowLive(Nanos now) {
-    port_->Show(Screen().Pixels().data(), Screen().Versions(), backdrop_);
+    const IndexedFrame& shown = ShownFrame();
+    port_->Show(shown.Pixels().data(), shown.Versions(), ShownBackdrop());
     Screen().MarkSeen();
     committedBackdrop_ = backdrop_;
     nextFrameAt_ = now + port_->FramePeriod();
@@ -174,9 +192,10 @@ void Machine::HoldFrame(Nanos now) {
         ShowLive(now);
         return;
     }
-    heldPixels_ = Screen().Pixels();
-    heldVersions_ = Screen().Versions();
-    heldBackdrop_ = backdrop_;
+    const IndexedFrame& shown = ShownFrame();
+    heldPixels_ = shown.Pixels();
+    heldVersions_ = shown.Versions();
+    heldBackdrop_ = ShownBackdrop();
     holding_ = true;
     Screen().MarkSeen();
     committedBackdrop_ = backdrop_;
@@ -238,6 +257,11 @@ void Machine::KeyDown(const PortEvent& e, Nanos now) {
         SwitchSound(now);
         return;
     }
+    if (choosing_) {
+        if (e.usage < usage::kLeftCtrl || e.usage > usage::kRightGui)
+            presses_.push_back({.pad = false, .player = -1, .key = e.usage, .cancel = e.usage == kUsageEsc});
+        return;
+    }
     if (watching_) {
         // The keyboard only steers the watching; the game's keys come from
         // the recording.
@@ -272,6 +296,13 @@ int Machine::PadPlayer(int pad) const {
 void Machine::PadInput(const PortEvent& e, Nanos now, bool deliver) {
     if (watching_) return;  // the game's keys come from the recording alone
     const int player = PadPlayer(e.pad);
+    if (choosing_) {
+        if (e.kind == PortEvent::PadDown) {
+            const bool cancel = e.button == PadButton::Start || e.button == PadButton::Back;
+            presses_.push_back({.pad = true, .player = player, .key = static_cast<int>(e.button), .cancel = cancel});
+        }
+        return;
+    }
     KeyCodes codes;
     switch (e.kind) {
         case PortEvent::PadDown: codes = controls_.PadDown(player, e.button, now); break;
@@ -503,6 +534,26 @@ uint8_t Machine::NextKey() {
         // Sleep until an event or whatever else is due.
         port_->Await(now + WholeMsUpTo(now, NextWake()));
     }
+}
+
+void Machine::UseKeys(const ActionKeys& keys, const ActionKeys& padButtons) {
+    options_.keys = keys;
+    options_.padButtons = padButtons;
+    controls_ = Controls(KeyMap(keys), padButtons);
+}
+
+Press Machine::NextPress() {
+    RequireScreen();
+    presses_.clear();
+    choosing_ = true;
+    HoldFrame(port_->Now());
+    while (presses_.empty()) {
+        const Nanos now = port_->Now();
+        Pump(now);
+        if (presses_.empty()) port_->Await(now + WholeMsUpTo(now, NextWake()));
+    }
+    choosing_ = false;
+    return presses_.front();
 }
 
 // A Ctrl-Q pressed while the duel still ran (its last key's effect, the

@@ -32,6 +32,9 @@ struct MachineOptions {
     // machine of a network duel went on).
     std::function<void(bool paused)> pauseChanged;
     std::function<bool()> whilePaused;
+    // The duel's hit flashes shown only in a thin frame round the picture,
+    // not over the whole of it.
+    bool reducedFlashing = false;
 };
 
 class Machine : public Platform {
@@ -56,6 +59,17 @@ public:
     void ToneOn(int hz) override;
     void ToneOff() override;
     void WaitMs(int ms) override;
+
+    // The players' keys and pad buttons from now on; whatever is held is
+    // let go.
+    void UseKeys(const ActionKeys& keys, const ActionKeys& padButtons);
+    // The keys typed so far and not read are forgotten.
+    void DropTypedKeys() { typeAhead_.Clear(); }
+    // Blocks until the next key or pad button goes down and says which it
+    // was; it gives the game nothing. The machine's own keys (the pause,
+    // F8) work meanwhile.
+    Press NextPress();
+    void SetReducedFlashing(bool on) { reducedFlashing_ = on; }
 
     // Pauses the whole machine until the next key (as the pause key does).
     void Pause();
@@ -115,6 +129,11 @@ private:
     void ShowDueFrame(Nanos now);
     void HoldFrame(Nanos now);
     void ShowLive(Nanos now);
+    // What the screen is given for the game's picture and backdrop: with
+    // reduced flashing, a backdrop colour other than black shows only in
+    // the colour-0 pixels of a frame round the picture.
+    const IndexedFrame& ShownFrame();
+    int ShownBackdrop() const { return reducedFlashing_ ? 0 : backdrop_; }
 
     std::unique_ptr<Port> port_;
     MachineOptions options_;
@@ -154,6 +173,11 @@ private:
 
     bool watching_ = false;
     WatchPlayback playback_;
+
+    bool reducedFlashing_ = false;
+    IndexedFrame framed_;  // the picture with the flash's frame, while a flash shows
+    bool choosing_ = false;       // NextPress is waiting: presses go to `presses_`, not the game
+    std::vector<Press> presses_;
 };
 
 }  // namespace spaceduel

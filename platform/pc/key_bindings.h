@@ -83,6 +83,15 @@ std::optional<int> PadButtonNamed(std::string_view name);
 const char* PadButtonName(PadButton button);
 bool Bindable(PadButton button);
 
+// A key or a pad's button as itself, whatever action it plays: for a
+// player choosing their own keys.
+struct Press {
+    bool pad = false;    // a pad's button, not a key
+    int player = -1;     // the pad's player (0 or 1); -1 for a key, or a pad that plays nobody
+    int key = 0;         // the key's USB HID usage, or the PadButton
+    bool cancel = false;  // Esc, or a pad's Start or Back: no choice made
+};
+
 // A choice that could not stand, and the action already on its key.
 struct RefusedChoice {
     KeyChoice choice;

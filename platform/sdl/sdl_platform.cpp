@@ -339,7 +339,7 @@ bool SdlPort::PadAxis(const SDL_ControllerAxisEvent& a, PortEvent& out) {
 namespace {
 
 MachineOptions ForMachine(const SdlOptions& options) {
-    return {options.keys, options.padButtons, options.pauseChanged, options.whilePaused};
+    return {options.keys, options.padButtons, options.pauseChanged, options.whilePaused, options.reducedFlashing};
 }
 
 }  // namespace
@@ -354,6 +354,16 @@ SdlPort& SdlPlatform::Window() { return static_cast<SdlPort&>(port()); }
 void SdlPlatform::Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll) {
     Window().Speaker().AllowRest(false);
     Machine::Watch(std::move(keys), endPoll);
+}
+
+// A stream takes its loudness as it opens: an open one is opened afresh.
+void SdlPlatform::SetVolume(int percent) {
+    SdlSpeaker& speaker = Window().Speaker();
+    speaker.SetVolume(percent);
+    if (ScreenOpen()) {
+        speaker.Close();
+        speaker.Open();
+    }
 }
 
 bool SdlPlatform::SpeakerResting() { return Window().Speaker().Resting(); }

@@ -33,6 +33,7 @@ struct SdlOptions {
     // Ctrl+N, where set (a network duel): the window's own key, which the
     // game then never sees.
     std::function<void()> figuresKey;
+    bool reducedFlashing = false;  // the hit flashes in a frame round the picture only
 };
 
 class SdlPort;
@@ -44,6 +45,9 @@ public:
     // As the machine's; a watched recording's tones come without a press to
     // warn of them, so the speaker's device never rests meanwhile.
     void Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll);
+
+    // The speaker's loudness from now on, 0..100.
+    void SetVolume(int percent);
 
     // For the benchmark: whether the speaker's device rests.
     bool SpeakerResting();

@@ -97,5 +97,19 @@ TEST_F(RecordingFolderTest, AFolderThePlayerMayNotWriteInIsRefused) {
     });
 }
 
+TEST_F(RecordingFolderTest, TheNewestAreListedFirstByWhenTheyWerePlayed) {
+    for (const char* name : {"2026-12-18_10-00-00.keys", "2026-12-18_10-00-00-2.keys", "2027-01-02_08-30-05.keys",
+                             "2025-01-01_00-00-00.keys", "my-best-game.keys"})
+        WriteFile(folder_ / name, "0 Enter\n");
+    const std::vector<ListedRecording> newest = NewestRecordings(folder_.Path(), 3);
+    ASSERT_EQ(newest.size(), 3u);
+    EXPECT_EQ(newest[0].path, folder_ / "2027-01-02_08-30-05.keys");
+    EXPECT_EQ(newest[0].started, "2027-01-02 08:30:05");
+    EXPECT_EQ(newest[1].started, "2026-12-18 10:00:00 (2)");
+    EXPECT_EQ(newest[2].started, "2026-12-18 10:00:00");
+    EXPECT_EQ(NewestRecordings(folder_.Path(), 10).size(), 4u);  // the player's own file is not listed
+    EXPECT_TRUE(NewestRecordings(folder_.Path() + "/missing", 10).empty());
+}
+
 }  // namespace
 }  // namespace spaceduel

@@ -358,6 +358,60 @@ TEST_F(SettingsTest, ASaveKeepsTheLinkToTheFileAndTheFilesMode) {
     EXPECT_EQ(NamesIn(folder_ / "dotfiles"), std::set<std::string>{"settings.ini"});
 }
 
+// The title menu's lines and the keys screen's keys are saved as the
+// display is, and come back as they were.
+TEST_F(SettingsTest, TheMenusChoicesAndThePlayersKeysComeBack) {
+    Settings settings;
+    settings.display.reducedFlashing = true;
+    settings.sound.volume = 30;
+    settings.menu = {.mode = MenuMode::Join, .level = 2, .computerSeat = 1, .joinAddress = "10.0.0.7:4000"};
+    settings.controls.keys[0][static_cast<size_t>(Action::Thrust)] = *KeyNamed("j");
+    settings.controls.keys[1][static_cast<size_t>(Action::Confirm)] = *KeyNamed("Tab");
+    settings.controls.padButtons[1][static_cast<size_t>(Action::Brake)] = static_cast<int>(PadButton::B);
+    WriteFile(Path(), "; mine\n[display]\nscale = 2\n");
+    ASSERT_EQ(SaveSettings(Path(), {.reducedFlashing = true, .volume = 30, .menu = settings.menu,
+                                    .controls = settings.controls}),
+              "");
+    settings.display.scale = 2;
+    const LoadedSettings loaded = LoadSettings(Path());
+    EXPECT_EQ(loaded.settings, settings);
+    EXPECT_TRUE(loaded.warnings.empty());
+}
+
+// A binding back on its default key takes the place of the line that moved
+// it; the other bindings on their defaults are not written at all.
+TEST_F(SettingsTest, AKeysSaveWritesOnlyTheMovedBindings) {
+    WriteFile(Path(), "[keys.player1]\nthrust = j ; mine\n[keys.player2]\nconfirm = Tab\n[pad.player1]\nbrake = b\n");
+    ControlSettings controls;
+    controls.keys[1][static_cast<size_t>(Action::Confirm)] = *KeyNamed("Tab");
+    controls.keys[1][static_cast<size_t>(Action::Special1)] = *KeyNamed("v");
+    ASSERT_EQ(SaveSettings(Path(), {.controls = controls}), "");
+    EXPECT_EQ(ReadFile(Path()),
+              "[keys.player1]\nthrust = Up ; mine\n[keys.player2]\nconfirm = Tab\nspecial1 = v\n[pad.player1]\n");
+    EXPECT_EQ(LoadSettings(Path()).settings.controls, controls);
+}
+
+TEST_F(SettingsTest, TheAddressJoinedIsKeptWithoutTheDuelsCode) {
+    MenuChoices menu;
+    menu.joinAddress = "10.0.0.7:4000/abc-def";
+    ASSERT_EQ(SaveSettings(Path(), {.menu = menu}), "");
+    EXPECT_EQ(LoadSettings(Path()).settings.menu.joinAddress, "10.0.0.7:4000");
+    EXPECT_EQ(ReadFile(Path()).find("abc-def"), std::string::npos);
+}
+
+TEST_F(SettingsTest, TheMenusLinesThatCannotBeReadKeepTheirDefaults) {
+    WriteFile(Path(), "[menu]\nmode = golf\nlevel = hard\ncomputer_seat = 3\n");
+    const LoadedSettings loaded = LoadSettings(Path());
+    EXPECT_EQ(loaded.settings.menu.mode, MenuMode::TwoPlayers);
+    EXPECT_EQ(loaded.settings.menu.level, 2);
+    EXPECT_EQ(loaded.settings.menu.computerSeat, 2);
+    // A line each, the good one between them standing.
+    ASSERT_EQ(loaded.warnings.size(), 2u);
+    for (const std::string& warning : loaded.warnings) EXPECT_TRUE(IsWarningAbout(warning, Path()));
+    EXPECT_NE(loaded.warnings[0].find("line 2: [menu] mode"), std::string::npos) << loaded.warnings[0];
+    EXPECT_NE(loaded.warnings[1].find("line 4: [menu] computer_seat"), std::string::npos) << loaded.warnings[1];
+}
+
 TEST(SettingsFilePath, IsInTheConfigFolder) {
     const Environment env = [](const char* name) -> std::optional<std::string> {
         if (std::string(name) == "XDG_CONFIG_HOME") return "/cfg";

@@ -4,10 +4,11 @@
 # sound: both programs runnable, a valid desktop entry whose program and icon
 # exist, an RGBA icon of its stated size at every size and a scalable one,
 # AppStream metainfo that validates and names the installed desktop entry,
-# screenshots and version, manual pages that render cleanly, and a package
-# that names SDL2 and libpng among its dependencies. An install with --strip
-# and the package's programs are stripped as Debian strips them, and lintian
-# finds neither an error nor a warning in the package.
+# screenshots and version, manual pages that render cleanly, a room server
+# with a service that systemd reads as it stands, and a package that names
+# SDL2 and libpng among its dependencies. An install with --strip and the
+# package's programs are stripped as Debian strips them, and lintian finds
+# neither an error nor a warning in the package.
 #   install_test.sh BUILD_DIR CMAKE CPACK VERSION
 set -uo pipefail
 
@@ -28,11 +29,12 @@ fail() {
 
 icon_sizes=(16 22 24 32 48 64 128 256)
 programs=(spaceduel spaceduel-replay)
-man_pages=(man6/spaceduel.6.gz man1/spaceduel-replay.1.gz)
+server=sbin/spaceduel-server
+man_pages=(man6/spaceduel.6.gz man1/spaceduel-replay.1.gz man8/spaceduel-server.8.gz)
 screenshots=(selection shop duel)
 metainfo=share/metainfo/example.spaceduel.Spaceduel.metainfo.xml
 
-for tool in desktop-file-validate appstreamcli lintian rsvg-convert convert groff man readelf dpkg-deb; do
+for tool in desktop-file-validate appstreamcli lintian rsvg-convert convert groff man readelf dpkg-deb systemd-analyze; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (./build.sh installs it)"; exit 1; }
 done
 
@@ -40,7 +42,9 @@ done
 expected_files() {
     local p s
     for p in "${programs[@]}"; do echo "games/$p"; done
+    echo "$server"
     echo share/applications/spaceduel.desktop
+    echo lib/systemd/system/spaceduel-server.service
     for s in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/spaceduel.png"; done
     echo share/icons/hicolor/scalable/apps/spaceduel.svg
     echo "$metainfo"
@@ -130,6 +134,7 @@ check_tree() {
     for f in "${programs[@]}"; do
         [ -x "$prefix/games/$f" ] || fail "games/$f is not executable"
     done
+    [ -x "$prefix/$server" ] || fail "$server is not executable"
     # An empty key script stops at the first key wait, so a program that runs
     # at all writes its state.
     if "$prefix/games/spaceduel-replay" - --state "$work/state.json" </dev/null; then
@@ -176,6 +181,22 @@ check_tree() {
     [ -f "$prefix/share/man/man6/spaceduel.6.gz" ] && check_man_page "$prefix/share/man/man6/spaceduel.6.gz" spaceduel
     [ -f "$prefix/share/man/man1/spaceduel-replay.1.gz" ] &&
         check_man_page "$prefix/share/man/man1/spaceduel-replay.1.gz" spaceduel-replay
+    [ -f "$prefix/share/man/man8/spaceduel-server.8.gz" ] &&
+        check_man_page "$prefix/share/man/man8/spaceduel-server.8.gz" spaceduel-server
+
+    "$prefix/$server" --help | grep -q -- "--directory" || fail "installed spaceduel-server does not run"
+    # The service as systemd reads it, pointed at the program installed here.
+    local unit=$prefix/lib/systemd/system/spaceduel-server.service
+    if [ -f "$unit" ]; then
+        mkdir -p "$work/unit"
+        sed "s|^ExecStart=spaceduel-server|ExecStart=$prefix/$server|" "$unit" >"$work/unit/spaceduel-server.service"
+        local verdict
+        verdict=$(systemd-analyze verify --man=no "$work/unit/spaceduel-server.service" 2>&1) ||
+            fail "systemd refuses the service: $verdict"
+        [ -z "$verdict" ] || fail "systemd reads the service with complaints: $verdict"
+        grep -qx 'DynamicUser=yes' "$unit" && grep -qx 'NoNewPrivileges=yes' "$unit" ||
+            fail "the service does not run as a user of its own without privileges"
+    fi
 
     local changelog=$prefix/share/doc/spaceduel/changelog.gz
     [ -f "$changelog" ] && { zcat "$changelog" | head -1 | grep -q "^spaceduel ($version)" ||
@@ -193,6 +214,7 @@ fi
 echo "== install into a prefix, stripped"
 if "$cmake" --install "$build" --prefix "$work/stripped" --strip >"$work/install.log" 2>&1; then
     for f in "${programs[@]}"; do check_stripped "$work/stripped/games/$f"; done
+    check_stripped "$work/stripped/$server"
     "$work/stripped/games/spaceduel-replay" - --state "$work/state.json" </dev/null ||
         fail "the stripped spaceduel-replay does not run"
 else
@@ -213,6 +235,7 @@ if (cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/
         for f in "${programs[@]}"; do
             grep -q "^-rwxr-xr-x ./usr/games/$f\$" "$work/contents" || fail "the .deb's /usr/games/$f is not executable"
         done
+        grep -q "^-rwxr-xr-x ./usr/$server\$" "$work/contents" || fail "the .deb's /usr/$server is not executable"
         [ "$(dpkg-deb -f "$deb" Package)" = spaceduel ] || fail "the .deb is not named spaceduel"
         [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
         [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the .deb is not in section games"
@@ -224,6 +247,7 @@ if (cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/
         dpkg-deb -x "$deb" "$work/unpacked"
         check_tree "$work/unpacked/usr"
         for f in "${programs[@]}"; do check_stripped "$work/unpacked/usr/games/$f"; done
+        check_stripped "$work/unpacked/usr/$server"
         # Every tag lintian has, shown; an error or a warning fails.
         lintian_report=$(lintian --info --display-info --pedantic "$deb" 2>&1 | grep -v '^running with root privileges')
         echo "lintian: ${lintian_report:-no tags}"

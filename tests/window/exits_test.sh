@@ -20,13 +20,22 @@ source "$(dirname "$0")/window_session.sh"
 require_tools Xvfb xdotool
 
 # ---- no screen to start ---------------------------------------------------------
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$game" --record "$work/noscreen.keys" </dev/null \
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$game" --computer 2 --record "$work/noscreen.keys" </dev/null \
     >"$work/noscreen.out" 2>"$work/noscreen.err"
 status=$?
 [ "$status" = 1 ] || fail "no screen: status $status, not 1"
 [ "$(wc -l <"$work/noscreen.err")" -eq 1 ] || fail "no screen: $(wc -l <"$work/noscreen.err") lines: $(cat "$work/noscreen.err")"
 grep -q '^# end polls 0$' "$work/noscreen.keys" || fail "no screen: the recording has no end line"
 echo "ok: no screen: $(cat "$work/noscreen.err"), the recording ended"
+# With no way to play asked for, nothing is played: the menu cannot show,
+# and no recording is made.
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$game" --record "$work/nomenu.keys" </dev/null \
+    >"$work/nomenu.out" 2>"$work/nomenu.err"
+status=$?
+[ "$status" = 1 ] || fail "no screen for the menu: status $status, not 1"
+[ "$(wc -l <"$work/nomenu.err")" -eq 1 ] || fail "no screen for the menu: $(cat "$work/nomenu.err")"
+[ -e "$work/nomenu.keys" ] && fail "no screen for the menu: a recording was made of nothing"
+echo "ok: no screen for the menu: $(cat "$work/nomenu.err"), nothing recorded"
 
 start_display
 
@@ -39,6 +48,7 @@ start_game() {  # $1 the run's name: records to $work/$1.keys; $audio the sound 
     window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
     [ -n "$window" ] || fail "run $1: no window titled spaceduel appeared"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
+    past_the_menu
 }
 
 # Into the duel, and a shot whose key the recording must keep.

@@ -45,6 +45,7 @@ start_game() {
     game_pid=$!
     window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
     [ -n "$window" ] || fail "run $1: no window titled spaceduel appeared"
+    past_the_menu
 }
 
 # Ends the current run with $2 (a signal name or "close"); status 0 in 3 s.

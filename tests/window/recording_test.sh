@@ -42,6 +42,7 @@ start_game() {
     window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
     [ -n "$window" ] || fail "run $run: no window titled spaceduel appeared"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
+    past_the_menu "$@"
 }
 
 # The window's logical picture, 640 x 480, from a screenshot.

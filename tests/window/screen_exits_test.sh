@@ -57,6 +57,7 @@ start_game() {  # $1 the run's name: records to $work/$1.keys; then the game's o
     window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
     [ -n "$window" ] || fail "run $run: no window titled spaceduel appeared"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
+    past_the_menu "$@"
 }
 
 press() { xdotool key --delay 80 "$@"; sleep 0.6; }

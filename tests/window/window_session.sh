@@ -45,6 +45,16 @@ start_display() {
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
+# Started with no way to play on its command line (--computer, --host,
+# --join, --watch), the game opens on its title menu: Enter takes its first
+# line, two players at one keyboard. The arguments are the game's.
+past_the_menu() {
+    case " $* " in *" --computer "* | *" --host "* | *" --join "* | *" --watch "*) return ;; esac
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key Return
+    sleep 0.3
+}
+
 # Waits up to $1 tenths of a second for the game to end and sets status to
 # its exit status, or to "timeout".
 wait_exit() {

@@ -1,0 +1,6 @@
+# The room server's messages, and a player's or watcher's UDP end of it.
+# Included by the top level beside platform/net: nothing of ENet.
+spaceduel_layer(spaceduel_room_client platform/net
+  HEADERS room_message.h room_client.h
+  SOURCES room_message.cpp room_client.cpp
+  USES spaceduel_core)
