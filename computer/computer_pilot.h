@@ -62,7 +62,6 @@ private:
     Skill skill_;
     Reflexes reflexes_;
     Ship me_, foe_;         // this look's SeenSelf and SeenFoe
-    int64_t lookPoll_ = 0;  // and its poll
     double apart_ = 0;      // and how far the opponent is then
     int begunRound_ = -1;   // the round DuelBegins was told of, and its poll
     int64_t begunAt_ = 0;
