@@ -55,13 +55,19 @@ paused() {
         [ "$(convert "$work/$2.png" -crop 16x56+328+212 -format '%[fx:minima]' info:)" = 1 ]
 }
 differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1; }
-# exits PID TENTHS: the process's exit status, or "timeout".
+# exits PID TENTHS: the process's exit status in $exited, or "timeout".
+# Waited for here, not in a command's subshell: a subshell's wait for a
+# process that ends while it looks reports -1.
 exits() {
+    exited=timeout
     for _ in $(seq "$2"); do
-        kill -0 "$1" 2>/dev/null || { wait "$1"; echo $?; return; }
+        if ! kill -0 "$1" 2>/dev/null; then
+            exited=0
+            wait "$1" || exited=$?
+            return
+        fi
         sleep 0.1
     done
-    echo timeout
 }
 # host NAME: a host on display one; its code, once it is told, in $code.
 host() {
@@ -102,7 +108,7 @@ shot "$two" taken
 [ "$(differ blank taken)" != 0 ] || fail "the second host's window does not say the port is taken"
 grep -q "cannot listen on port $port" "$work/taken.err" || fail "the second host did not say the port is taken"
 press "$two" Escape
-[ "$(exits $takenpid 30)" = 3 ] || fail "Esc did not end the second host with status 3"
+exits $takenpid 30; [ "$exited" = 3 ] || fail "Esc did not end the second host with status 3"
 wrong=ABC-DEF
 [ "$code" = "$wrong" ] && wrong=ABC-DEG
 guest wrong "$wrong"
@@ -114,7 +120,7 @@ grep -q "the code is wrong" "$work/wrong-two.err" || fail "the guest with the wr
 shot "$two" wrong
 [ "$(differ blank wrong)" != 0 ] || fail "the wrong code's window says nothing"
 press "$two" Escape
-[ "$(exits $guestpid 30)" = 3 ] || fail "Esc did not end the guest with the wrong code with status 3"
+exits $guestpid 30; [ "$exited" = 3 ] || fail "Esc did not end the guest with the wrong code with status 3"
 grep -q "refused a caller that gave the wrong code" "$work/cancel-one.err" || fail "the host did not say the code was wrong"
 DISPLAY=$two "$game" --join "127.0.0.1:$((port + 3))/$code" --scale 1 --no-record 2>"$work/unanswered.err" &
 guestpid=$!
@@ -127,10 +133,10 @@ shot "$two" unanswered
 grep -q "no answer from 127.0.0.1:$((port + 3)) yet" "$work/unanswered.err" || fail "the guest did not say nobody answers"
 kill -0 "$guestpid" 2>/dev/null || fail "the guest gave up calling"
 press "$two" Escape
-[ "$(exits $guestpid 30)" = 0 ] || fail "Esc did not end the calling guest with status 0"
+exits $guestpid 30; [ "$exited" = 0 ] || fail "Esc did not end the calling guest with status 0"
 hostpid=$firsthost
 press "$one" Escape
-[ "$(exits $hostpid 30)" = 0 ] || fail "Esc did not end the waiting host with status 0"
+exits $hostpid 30; [ "$exited" = 0 ] || fail "Esc did not end the waiting host with status 0"
 
 # same NAME: both windows show the same picture now.
 same() {
@@ -191,8 +197,8 @@ sleep 1
 paused "$one" going-one && fail "a key on player 2's machine did not end player 1's pause"
 paused "$two" going-two && fail "the key did not end player 2's pause"
 press "$two" ctrl+q
-[ "$(exits $hostpid 50)" = 0 ] || fail "the host did not end with status 0 after Ctrl-Q"
-[ "$(exits $guestpid 50)" = 0 ] || fail "the guest did not end with status 0 after Ctrl-Q"
+exits $hostpid 50; [ "$exited" = 0 ] || fail "the host did not end with status 0 after Ctrl-Q"
+exits $guestpid 50; [ "$exited" = 0 ] || fail "the guest did not end with status 0 after Ctrl-Q"
 cmp -s "$work/duel-one.keys" "$work/duel-two.keys" || fail "the two recordings differ"
 grep -q "Ctrl-Q" "$work/duel-one.keys" || fail "the recording has no Ctrl-Q"
 "$replay" "$work/duel-one.keys" --state "$work/replay.json" || fail "the recording does not replay"
@@ -213,6 +219,6 @@ shot "$one" after
 [ "$(differ before after)" != 0 ] || fail "the host's window does not say the other player has left"
 grep -q "the other player has left" "$work/gone-one.err" || fail "the host did not say the other player left"
 press "$one" Escape
-[ "$(exits $hostpid 30)" = 4 ] || fail "Esc did not end the host with status 4"
+exits $hostpid 30; [ "$exited" = 4 ] || fail "Esc did not end the host with status 4"
 grep -q "^0 Right" "$work/gone-one.keys" || fail "the host's recording lost its keys"
 echo "waiting, duel, pause and a gone guest all as they should be"
