@@ -38,6 +38,9 @@ struct MenuOffers {
     bool watching = true;
     bool volume = true;
     bool keys = true;
+    // False where the machine picks a recording itself (the page's file
+    // picker): "watch a recording" is then chosen with no file named.
+    bool recordingList = true;
 };
 
 struct MenuInput {
@@ -56,7 +59,7 @@ struct MenuResult {
     MenuChoices choices;     // as the player left them, `mode` among them (unless Quit)
     int volume = 100;
     bool reducedFlashing = false;
-    std::string watchFile;   // for Watch
+    std::string watchFile;   // for Watch; empty where the machine picks it
     ActionKeys keys = DefaultKeys();  // as the keys screen left them (and kept them)
     ActionKeys padButtons = DefaultPadButtons();
 };

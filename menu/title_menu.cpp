@@ -166,6 +166,10 @@ private:
                 return true;
             }
             case TitleLine::Watch: {
+                if (!input_.offers.recordingList) {
+                    Play(MenuMode::Watch);
+                    return true;
+                }
                 const WatchChoice choice = ChooseRecording(input_.recordings, device_);
                 if (choice.end == WatchChoice::End::Quit) {
                     Leave();

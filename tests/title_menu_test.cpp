@@ -182,6 +182,16 @@ TEST_F(TitleMenuTest, ARecordingIsChosenFromTheNewestOrByName) {
     EXPECT_EQ(Run().mode, MenuMode::Quit);
 }
 
+TEST_F(TitleMenuTest, AMachineThatPicksTheFileItselfIsToldToWatchWithNoList) {
+    input.offers.recordingList = false;
+    input.choices.mode = MenuMode::Watch;
+    Keys({kEnter});
+    const MenuResult result = Run();
+    EXPECT_EQ(result.mode, MenuMode::Watch);
+    EXPECT_EQ(result.choices.mode, MenuMode::Watch);
+    EXPECT_TRUE(result.watchFile.empty());
+}
+
 TEST_F(TitleMenuTest, ANoticeIsShownUntilTheNextKey) {
     input.notice = "that recording cannot be watched";
     Keys({});

@@ -82,7 +82,7 @@ async function main() {
   const server = await serve(process.argv[2]);
   const browser = await launch();
   try {
-    await firstPaints(browser, "http://127.0.0.1:" + server.address().port + "/site/index.html");
+    await firstPaints(browser, "http://127.0.0.1:" + server.address().port + "/site/index.html?play=two");
     const page = await openPage(browser);
     // One pad of the standard layout, the driver's: window.benchPad. As a
     // browser does, the page is shown it once it is pressed, and told so.
@@ -95,7 +95,7 @@ async function main() {
       };
       navigator.getGamepads = () => (window.benchPadShown ? [window.benchPad] : []);
     });
-    await page.goto("http://127.0.0.1:" + server.address().port + "/site/index.html");
+    await page.goto("http://127.0.0.1:" + server.address().port + "/site/index.html?play=two");
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000);
     await sleep(1000);
     await page.keyboard.press("Enter");  // to the selection screen

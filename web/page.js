@@ -41,8 +41,9 @@ var SpaceduelPage = (() => {
 
   // ---- a run --------------------------------------------------------------
 
-  // The mode of the page's address: "?computer=2&level=hard" and the like,
-  // as words the game takes ("computer=2"); the game says what it cannot take.
+  // The mode of the page's address: "?computer=2&level=hard", "?play=two"
+  // and the like, as words the game takes ("computer=2"); the game says what
+  // it cannot take. With no mode in them the game shows its title menu.
   function addressWords() {
     return Array.from(new URLSearchParams(location.search), ([name, value]) => name + "=" + value);
   }
@@ -120,6 +121,22 @@ var SpaceduelPage = (() => {
       run.computer = { one: one, two: two };
       if (current === run) showTouchFor(run);
     };
+    // The title menu's choice: the run it names starts as the address
+    // naming it would; "watch" is the page's file picker; none is leaving.
+    run.menuChose = (text) => {
+      run.over = true;
+      if (current !== run) return;
+      const words = text.split("\n").filter((w) => w !== "");
+      keepFlashing(words.filter((w) => w.startsWith("flashing=")));
+      const mode = words.filter((w) => !w.startsWith("flashing="));
+      if (mode.length > 0 && mode[0] !== "watch") return startRun(newRun(mode, null));
+      showSigns(false, 0);
+      document.getElementById("again").hidden = false;
+      releaseTouches();
+      if (mode.length === 0) return say("the game is over: Play again to play");
+      say("choose a recording to watch, or Play again for the menu");
+      document.getElementById("watch").click();
+    };
     run.ended = (refused) => {
       run.over = true;
       run.refused = refused;
@@ -136,6 +153,28 @@ var SpaceduelPage = (() => {
       releaseTouches();
     };
     return run;
+  }
+
+  // The menu's reduced flashing, kept by the page for every run after it.
+  const kFlashingItem = "spaceduel-flashing";
+  let flashing = null;  // as chosen in this page, whether or not storage keeps it
+  function flashingWords() {
+    if (flashing !== null) return [flashing];
+    try {
+      const kept = localStorage.getItem(kFlashingItem);
+      return kept === null ? [] : [kept];
+    } catch (err) {
+      return [];  // no storage: the game's own default
+    }
+  }
+  function keepFlashing(words) {
+    if (words.length === 0) return;
+    flashing = words[0];
+    try {
+      localStorage.setItem(kFlashingItem, words[0]);
+    } catch (err) {
+      warn("the browser gives the page no storage: the reduced flashing lasts until the page closes");
+    }
   }
 
   // The run's recording as the game wrote it so far; null when none.
@@ -205,7 +244,7 @@ var SpaceduelPage = (() => {
     padsReadAt = -Infinity;
     document.getElementById("again").hidden = true;
     showTouchFor(run);
-    if (!run.watching) say(run.words.length > 0 ? "playing: " + run.words.join(" ") : "");
+    if (!run.watching) say(run.words.length > 0 ? "playing: " + run.words.join(" ") : "the title menu: choose with the keys");
     else say("watching a recording: Esc ends it");
     try {
       compiled = compiled || compileGame();
@@ -235,7 +274,7 @@ var SpaceduelPage = (() => {
       compiled = null;
       return fail(err.message);
     }
-    const args = run.words.slice();
+    const args = run.words.concat(flashingWords());
     if (run.watching) {
       try {
         run.instance.FS.writeFile("/watch.keys", run.watchText);
@@ -827,8 +866,8 @@ var SpaceduelPage = (() => {
 
   // ---- the first run ------------------------------------------------------
 
-  // The first run is the address's mode; with none in it, two players at
-  // one keyboard. A run of any mode starts as
+  // The first run is the address's mode; with none in it, the title menu.
+  // A run of any mode starts as
   // startRun(newRun(words, null)) with the words the address would give.
   function start() {
     if ("serviceWorker" in navigator && location.protocol !== "file:") {

@@ -1,8 +1,10 @@
 // spaceduel in a browser page: the same game on the page's platform. The
 // page starts one instance of this program for each run, with the run's mode
-// as words of the page's address ("computer=2", "level=hard"), or a
-// recording the player chose to watch ("--watch /watch.keys", which no
-// address gives: each of its words has its "="). Every run that
+// as words of the page's address ("play=two", "computer=2", "level=hard"),
+// or a recording the player chose to watch ("--watch /watch.keys", which no
+// address gives: each of its words has its "="). With no mode among the
+// words the instance shows the title menu, and hands its choice back to the
+// page as the words of the run it names. Every run that
 // is played is recorded as a key script into the instance's memory
 // (/recording.keys), which the page offers as a download and keeps when it
 // goes away.
@@ -21,6 +23,7 @@
 #include "computer/computer_platform.h"
 #include "core/printable_text.h"
 #include "match/match_loop.h"
+#include "menu/title_menu.h"
 #include "platform/machine/watched_recording.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
@@ -42,8 +45,10 @@ void Say(const std::string& line) { std::fprintf(stderr, "spaceduel: %s\n", line
 // What this run is: two players at one keyboard, the computer in a seat, or
 // a recording watched. The title menu's choice is one of these as well.
 struct PageMode {
+    bool named = false;  // a mode was among the words; none: the title menu chooses one
     std::optional<std::string> watchFile;
     ComputerOptions computer;
+    bool reducedFlashing = false;  // the page keeps the menu's line for every run
 };
 
 // The run's words (the address's, or the page's own --watch FILE) as a
@@ -59,7 +64,20 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
         const std::string_view value = equals == std::string_view::npos ? std::string_view{} : word.substr(equals + 1);
         const std::string quoted = PrintableQuote(std::string(value));
         if (word == "--watch" && i + 1 < argc) {
+            mode.named = true;
             mode.watchFile = argv[++i];
+        } else if (name == "play") {
+            if (value != "two") {
+                Say("play= wants two, not " + quoted);
+                return std::nullopt;
+            }
+            mode.named = true;
+        } else if (name == "flashing") {
+            if (value != "reduced" && value != "full") {
+                Say("flashing= wants reduced or full, not " + quoted);
+                return std::nullopt;
+            }
+            mode.reducedFlashing = value == "reduced";
         } else if (name == "computer") {
             const std::optional<Seats> seats = SeatsNamed(value);
             if (!seats) {
@@ -67,6 +85,7 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
                 return std::nullopt;
             }
             mode.computer.seats = *seats;
+            mode.named = true;
         } else if (name == "level") {
             level = LevelNamed(value);
             if (!level) {
@@ -96,6 +115,44 @@ WatchedRecording OpenWatched(const std::string& path) {
     return opened;
 }
 
+// The words of the run the menu chose, one a line, as page_menu_chose
+// takes them; the reduced flashing goes with every choice, leaving too.
+std::string MenuWords(const MenuResult& result) {
+    std::string words;
+    switch (result.mode) {
+        case MenuMode::TwoPlayers: words = "play=two\n"; break;
+        case MenuMode::Computer:
+            words = std::string("computer=") + (result.choices.computerSeat == 1 ? "1" : "2") + "\nlevel=" +
+                    kMenuLevels[result.choices.level] + "\n";
+            break;
+        case MenuMode::Watch: words = "watch\n"; break;
+        case MenuMode::Host:
+        case MenuMode::Join:
+        case MenuMode::Quit: break;
+    }
+    return words + (result.reducedFlashing ? "flashing=reduced" : "flashing=full");
+}
+
+// The title menu, in an instance of its own: no key it reads is recorded,
+// and the run it chooses starts afresh. The page has no network, lists no
+// recordings (its file picker chooses one), keeps no keys of one's own and
+// sets its loudness itself.
+int ChooseInMenu(WebPlatform& pf, const PageMode& mode) {
+    PlatformInstall install(pf);
+    pf.SetReducedFlashing(mode.reducedFlashing);
+    pf.OpenScreen();
+    MenuDevice device;
+    device.typing = [](bool) {};
+    device.nextPress = [&pf] { return pf.NextPress(); };
+    device.keepKeys = [](const ActionKeys&, const ActionKeys&) { return std::string(); };
+    MenuInput input;
+    input.offers = {.network = false, .watching = true, .volume = false, .keys = false, .recordingList = false};
+    input.reducedFlashing = mode.reducedFlashing;
+    const MenuResult result = RunTitleMenu(input, device);
+    page_menu_chose(MenuWords(result).c_str());
+    return 0;
+}
+
 }  // namespace
 
 // The page is going away for good (the tab closed, another address): the
@@ -110,6 +167,8 @@ int main(int argc, char** argv) {
         pf.Finish(true);
         return 2;
     }
+    if (!mode->named) return ChooseInMenu(pf, *mode);
+    pf.SetReducedFlashing(mode->reducedFlashing);
 
     // The computer's presses join the page's keys in front of it, so the
     // recording, which listens where the game reads, holds them too.

@@ -30,6 +30,7 @@ EM_ASYNC_JS(void, page_sleep_async, (int ms), { await Module.page.sleep(ms); });
 EM_ASYNC_JS(void, page_rest_async, (int ms), { await Module.page.rest(ms); });
 EM_JS(void, page_polls, (double polls), { Module.page.polls = polls; });
 EM_JS(void, page_computer_seats, (bool one, bool two), { Module.page.computerSeats(one, two); });
+EM_JS(void, page_menu_chose, (const char* words), { Module.page.menuChose(UTF8ToString(words)); });
 EM_JS(void, page_ended, (bool refused), { Module.page.ended(refused); });
 // clang-format on
 

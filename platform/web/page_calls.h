@@ -66,6 +66,10 @@ void page_polls(double polls);  // the run's poll count, for the page's figures
 // The seats the computer plays in this run: the page gives its touch
 // controls to the others.
 void page_computer_seats(bool one, bool two);
+// The title menu chose the next run: its words as an address gives them,
+// one a line ("computer=2\nlevel=hard"); "watch" for the page's own file
+// picker; none for leaving. The menu's instance is over.
+void page_menu_chose(const char* words);
 // The game is over; `refused` when it did not run (a recording that cannot
 // be watched, an option it cannot take), which its line on standard error
 // has said.

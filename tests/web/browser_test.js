@@ -57,7 +57,7 @@ async function main() {
     });
 
     // The first screen, once the game waits for its first key.
-    await page.goto(origin + "/site/index.html");
+    await page.goto(origin + "/site/index.html?play=two");
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000, "the first screen is painted");
     await sleep(500);
     const want = fs.readFileSync(firstScreenFile);
@@ -150,7 +150,7 @@ async function main() {
     }
 
     // The page's own way to Ctrl-Q: the button.
-    await page.goto(origin + "/site/index.html");
+    await page.goto(origin + "/site/index.html?play=two");
     await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000, "the page starts again");
     await sleep(300);
     if (await playToDuel(page)) {

@@ -68,12 +68,33 @@ async function computerDuel(browser, origin) {
   await waitFor(single, () => SpaceduelPage.over, 10000);
   const [said, kind] = await status(single);
   check(/computer= wants 1, 2 or both/.test(said) && kind === "error", `an address the game cannot take is one line in red (${said})`);
-  await single.goto(origin + "/site/index.html?colour=red");
+  await single.goto(origin + "/site/index.html?play=two&colour=red");
   await started(single);
   const [warned, warnKind] = await status(single);
   check(/"colour"|'colour'/.test(warned) && warnKind === "warning" && !(await single.evaluate(() => SpaceduelPage.over)),
         `a word of the address the game does not know is a warning, and the game runs (${warned})`);
   await single.close();
+}
+
+// A bare address opens on the title menu; its choice is a run of its own,
+// played as the address naming it would play it.
+async function titleMenu(browser, origin) {
+  const page = await openPage(browser);
+  await page.goto(origin + "/site/index.html");
+  await started(page);
+  await sleep(300);
+  const [said] = await status(page);
+  check(/title menu/.test(said) && (await page.evaluate(() => SpaceduelPage.polls)) === 0,
+        `a bare address shows the title menu, and no run counts polls (${said})`);
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  check(await waitFor(page, () => SpaceduelPage.runs === 2 && /computer=2/.test(document.getElementById("status").textContent), 10000),
+        "one player against the computer, chosen with the keys, starts a run of its own");
+  check((await page.evaluate(() => SpaceduelPage.touchPlayers)).join() === "1", "the computer takes player 2's seat from the menu");
+  check(await playToDuel(page), "the computer's duel chosen on the menu plays");
+  const text = await page.evaluate(() => SpaceduelPage.recordingText()) || "";
+  check(/^\d+ Space$/m.test(text), "the run chosen on the menu is recorded, the computer's press in it");
+  await page.close();
 }
 
 async function runsAndKeys(browser, origin) {
@@ -86,7 +107,7 @@ async function runsAndKeys(browser, origin) {
     window.testPads = [];  // the browser's game controllers are the test's
     navigator.getGamepads = () => window.testPads;
   });
-  await page.goto(origin + "/site/index.html");
+  await page.goto(origin + "/site/index.html?play=two");
   await started(page);
   await page.click("#save");
   check(/nothing recorded yet/.test((await status(page))[0]), "Save before any key says there is nothing to save");
@@ -194,7 +215,7 @@ async function runsAndKeys(browser, origin) {
 
 async function backAndForward(browser, origin) {
   const page = await openPage(browser);
-  await page.goto(origin + "/site/index.html");
+  await page.goto(origin + "/site/index.html?play=two");
   await started(page);
   await page.evaluate(() => { window.marker = "the same page"; });
   await playToDuel(page);
@@ -223,7 +244,7 @@ async function offline(browser, siteDir) {
   const server = await serve(siteDir);
   const origin = "http://127.0.0.1:" + server.address().port;
   const page = await openPage(browser);
-  await page.goto(origin + "/site/index.html");
+  await page.goto(origin + "/site/index.html?play=two");
   await started(page);
   check(await waitFor(page, () => navigator.serviceWorker.controller !== null, 10000), "the page's service worker takes it over");
   const icons = await page.evaluate(async () => {
@@ -252,7 +273,7 @@ async function linesForFaults(browser, siteDir, origin) {
 
   // A server that does not know wasm: one warning, the game still runs.
   const generic = await serve(siteDir, { types: { ".wasm": "application/octet-stream" } });
-  await page.goto("http://127.0.0.1:" + generic.address().port + "/site/index.html");
+  await page.goto("http://127.0.0.1:" + generic.address().port + "/site/index.html?play=two");
   const runs = await started(page);
   const [type, typeKind] = await status(page);
   check(runs && /not application\/wasm/.test(type) && typeKind === "warning",
@@ -261,7 +282,7 @@ async function linesForFaults(browser, siteDir, origin) {
 
   // A security policy that forbids compiling: one line in red.
   const strict = await serve(siteDir, { headers: { "Content-Security-Policy": "script-src 'self'" } });
-  await page.goto("http://127.0.0.1:" + strict.address().port + "/site/index.html");
+  await page.goto("http://127.0.0.1:" + strict.address().port + "/site/index.html?play=two");
   await waitFor(page, () => document.getElementById("status").className === "error", 10000);
   const [policy, policyKind] = await status(page);
   check(/'wasm-unsafe-eval'/.test(policy) && policyKind === "error", `a blocked compile is one line in red (${policy})`);
@@ -277,7 +298,7 @@ async function linesForFaults(browser, siteDir, origin) {
   await page.evaluateOnNewDocument(() => {
     window.AudioContext = function () { throw new Error("no audio device"); };
   });
-  await page.goto(origin + "/site/index.html");
+  await page.goto(origin + "/site/index.html?play=two");
   await started(page);
   await page.keyboard.press("Enter");
   await sleep(200);
@@ -293,6 +314,7 @@ async function main() {
   const browser = await launch();
   try {
     await computerDuel(browser, origin);
+    await titleMenu(browser, origin);
     await runsAndKeys(browser, origin);
     await backAndForward(browser, origin);
     await offline(browser, siteDir);

@@ -55,7 +55,7 @@ async function playOnPhone(browser, origin, width, height) {
   const page = await openPage(browser, { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
-  await page.goto(origin + "/site/index.html");
+  await page.goto(origin + "/site/index.html?play=two");
   await waitFor(page, () => SpaceduelPage.framesPainted > 0, 20000);
   await sleep(300);
 
