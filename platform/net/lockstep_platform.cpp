@@ -99,8 +99,7 @@ bool LockstepPlatform::Connect() {
 // One look at the network while waiting for the other machine: false when
 // the player cancelled.
 bool LockstepPlatform::LookBeforeTheGame() {
-    link_.Service(options_.keepAlive ? 0 : 5);
-    if (options_.keepAlive) options_.keepAlive();
+    LookAtTheLink(5);
     Notices();
     if (options_.escCancels) {
         while (BehindKeyWaitingAt(Polls())) {
@@ -178,10 +177,7 @@ bool LockstepPlatform::ConnectHost() {
         // The welcome takes half a round trip to arrive: both games start
         // together.
         const int64_t go = link_.NowNs() + static_cast<int64_t>(roundTripMs_ / 2 * kNsPerMs);
-        while (link_.NowNs() < go) {
-            link_.Service(options_.keepAlive ? 0 : 1);
-            if (options_.keepAlive) options_.keepAlive();
-        }
+        while (link_.NowNs() < go) LookAtTheLink(1);
         return true;
     }
 }
@@ -488,12 +484,7 @@ void LockstepPlatform::HoldIfAhead() {
     if (lead < kHoldAbove) return;
     const int64_t until = now + PollsToNs(lead);
     while (link_.NowNs() < until) {
-        if (options_.keepAlive) {
-            link_.Service(0);
-            options_.keepAlive();
-        } else {
-            link_.Service(1);
-        }
+        LookAtTheLink(1);
         ReadLocal(Polls());
         Pump(false);
     }
@@ -535,16 +526,22 @@ void LockstepPlatform::SayCountdown() {
         options_.say(left < 0 ? "" : "waiting for the other machine: " + std::to_string(std::max<int64_t>(left, 0)) + " s");
 }
 
-// One short wait for the other machine: the window kept alive, or a sleep
-// in the network.
-void LockstepPlatform::WaitOnce() {
-    if (partnerLeft_) throw NetDuelOver{NetDuelOver::Why::Left, "the other player has left"};
+// What came is taken in, and the time passes: the window kept alive (its
+// own wait), or up to `sleepMs` in the network where there is no window.
+void LockstepPlatform::LookAtTheLink(int sleepMs) {
     if (options_.keepAlive) {
         link_.Service(0);
         options_.keepAlive();
     } else {
-        link_.Service(1);
+        link_.Service(sleepMs);
     }
+}
+
+// One short wait for the other machine: the window kept alive, or a sleep
+// in the network.
+void LockstepPlatform::WaitOnce() {
+    if (partnerLeft_) throw NetDuelOver{NetDuelOver::Why::Left, "the other player has left"};
+    LookAtTheLink(1);
     ReadLocal(Polls());
     Pump(false);
     SayCountdown();

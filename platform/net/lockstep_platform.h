@@ -171,6 +171,7 @@ private:
     std::optional<int> NextStream() const;
 
     void Pump(bool network);
+    void LookAtTheLink(int sleepMs);
     void WaitOnce();
     void SayCountdown();
     void ReadLocal(int64_t poll);
