@@ -32,9 +32,6 @@ using namespace spaceduel;
 
 namespace {
 
-// How long the computer lets each of its hangar presses show.
-constexpr int kComputerHangarPauseMs = 150;
-
 void Warn(const std::string& line) {
     if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -142,7 +139,7 @@ int main(int argc, char** argv) {
         if (player == 1 ? line.computer.seats.one : line.computer.seats.two)
             pc.LabelSeat(player, std::string("the computer plays here (") + LevelName(line.computer.level) + ")");
     }
-    seats.PauseBeforeHangarPresses(kComputerHangarPauseMs);
+    seats.PauseBeforeHangarPresses(kShownHangarPressMs);
     Platform& keys = line.computer.seats.Any() ? static_cast<Platform&>(seats) : pc;
     PlatformInstall install(keys);
 

@@ -23,6 +23,10 @@
 
 namespace spaceduel {
 
+// How long the computer lets each of its hangar presses show where a person
+// watches it play (the window, the page); a replay does not wait.
+inline constexpr int kShownHangarPressMs = 150;
+
 class ComputerPlatform : public ForwardingPlatform {
 public:
     explicit ComputerPlatform(Platform& behind) : ForwardingPlatform(behind) {}

@@ -35,8 +35,6 @@ using namespace spaceduel;
 namespace {
 
 constexpr const char* kRecordingPath = "/recording.keys";
-// How long the computer lets each of its hangar presses show, as in the window.
-constexpr int kComputerHangarPauseMs = 150;
 
 Nanos Now() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
 
@@ -175,7 +173,7 @@ int main(int argc, char** argv) {
     ComputerPlatform seats(pf);
     SeatComputers(seats, mode->computer);
     page_computer_seats(mode->computer.seats.one, mode->computer.seats.two);
-    seats.PauseBeforeHangarPresses(kComputerHangarPauseMs);
+    seats.PauseBeforeHangarPresses(kShownHangarPressMs);
     Platform& keys = mode->computer.seats.Any() ? static_cast<Platform&>(seats) : pf;
     PlatformInstall install(keys);
 

@@ -10,19 +10,13 @@
 
 const fs = require("fs");
 const path = require("path");
-const { serve, launch, openPage, sleep, waitFor: waitInPage, canvasRgb, playToDuel: toDuel, duelFigures } =
+const { check, finish, serve, launch, openPage, sleep, waitFor: waitInPage, canvasRgb, playToDuel: toDuel, duelFigures } =
     require(path.join(__dirname, "page_driver.js"));
 
 const [siteDir, firstScreenFile, recordingOut] = process.argv.slice(2);
 if (!recordingOut) {
   console.error("usage: browser_test.js SITE_DIR FIRST_SCREEN_RGB RECORDING_OUT");
   process.exit(2);
-}
-
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? "ok   " : "FAIL ") + what);
-  if (!ok) failures++;
 }
 
 async function waitFor(page, test, ms, what, ...args) {
@@ -221,8 +215,7 @@ async function main() {
     server.close();
   }
   check(outside.length === 0, "no request outside the page's folder " + JSON.stringify(outside));
-  console.log(failures === 0 ? "browser test passed" : `browser test: ${failures} failed`);
-  process.exit(failures === 0 ? 0 : 1);
+  finish("browser test");
 }
 
 main().catch((e) => {

@@ -1,7 +1,7 @@
 // Driving the browser build's page in Debian's headless Chromium: a server
-// for the page's folder, the browser, and a player's first steps. Shared by
-// the browser test and tools/bench_page.js. NODE_PATH must reach
-// puppeteer-core; CHROMIUM may name the browser.
+// for the page's folder, the browser, a player's first steps, and the
+// tests' checks. Shared by the browser tests and tools/bench_page.js.
+// NODE_PATH must reach puppeteer-core; CHROMIUM may name the browser.
 "use strict";
 
 const fs = require("fs");
@@ -48,6 +48,18 @@ async function openPage(browser, viewport = { width: 1400, height: 1100 }) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   return page;
+}
+
+// Each check says one line, "ok" or "FAIL" and what it checked; a test
+// ends with finish(), which exits with the count of those that failed.
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? "ok   " : "FAIL ") + what);
+  if (!ok) failures++;
+}
+function finish(test) {
+  console.log(failures === 0 ? `${test} passed` : `${test}: ${failures} failed`);
+  process.exit(failures === 0 ? 0 : 1);
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -101,4 +113,4 @@ async function duelFigures(page, ms) {
   return { ticks: (after[0] - before[0]) / 3000 / seconds, busy: (busyAfter - busyBefore) / seconds };
 }
 
-module.exports = { serve, launch, openPage, sleep, waitFor, canvasRgb, playToDuel, duelFigures };
+module.exports = { check, finish, serve, launch, openPage, sleep, waitFor, canvasRgb, playToDuel, duelFigures };

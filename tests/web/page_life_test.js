@@ -11,18 +11,12 @@
 
 const fs = require("fs");
 const path = require("path");
-const { serve, launch, openPage, sleep, waitFor, canvasRgb, playToDuel } = require(path.join(__dirname, "page_driver.js"));
+const { check, finish, serve, launch, openPage, sleep, waitFor, canvasRgb, playToDuel } = require(path.join(__dirname, "page_driver.js"));
 
 const [siteDir, outPrefix] = process.argv.slice(2);
 if (!outPrefix) {
   console.error("usage: page_life_test.js SITE_DIR OUT_PREFIX");
   process.exit(2);
-}
-
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? "ok   " : "FAIL ") + what);
-  if (!ok) failures++;
 }
 
 const status = (page) => page.evaluate(() => [document.getElementById("status").textContent,
@@ -323,8 +317,7 @@ async function main() {
     await browser.close();
     server.close();
   }
-  console.log(failures === 0 ? "page life test passed" : `page life test: ${failures} failed`);
-  process.exit(failures === 0 ? 0 : 1);
+  finish("page life test");
 }
 
 main().catch((e) => {

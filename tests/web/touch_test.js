@@ -10,18 +10,12 @@
 
 const fs = require("fs");
 const path = require("path");
-const { serve, launch, openPage, sleep, waitFor } = require(path.join(__dirname, "page_driver.js"));
+const { check, finish, serve, launch, openPage, sleep, waitFor } = require(path.join(__dirname, "page_driver.js"));
 
 const [siteDir, outPrefix] = process.argv.slice(2);
 if (!outPrefix) {
   console.error("usage: touch_test.js SITE_DIR OUT_PREFIX");
   process.exit(2);
-}
-
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? "ok   " : "FAIL ") + what);
-  if (!ok) failures++;
 }
 
 const box = (page, selector) => page.$eval(selector, (e) => {
@@ -128,8 +122,7 @@ async function main() {
     await browser.close();
     server.close();
   }
-  console.log(failures === 0 ? "touch test passed" : `touch test: ${failures} failed`);
-  process.exit(failures === 0 ? 0 : 1);
+  finish("touch test");
 }
 
 main().catch((e) => {
