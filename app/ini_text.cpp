@@ -67,7 +67,7 @@ int SectionOfProbe(void* user, const char* section, const char* name, const char
 std::optional<std::string> IniText::Find(const std::string& section, const std::string& name) const {
     const std::string wantedSection = Lower(section), wantedName = Lower(name);
     std::optional<std::string> found;
-    for (const IniEntry& e : entries) {
+    for (const SettingEntry& e : entries) {
         if (e.section != wantedSection || Lower(e.name) != wantedName) continue;
         if (!found) found.emplace();
         if (!found->empty()) *found += '\n';
@@ -83,11 +83,11 @@ IniText ReadIni(const std::string& text) {
     // A line inih had to cut in pieces is not read at all: a piece of it
     // would be read as something the player never wrote.
     std::erase_if(read.entries,
-                  [&feed](const IniEntry& e) { return std::binary_search(feed.cut.begin(), feed.cut.end(), e.line); });
+                  [&feed](const SettingEntry& e) { return std::binary_search(feed.cut.begin(), feed.cut.end(), e.line); });
     // inih names only the first line it could not read: all of them are the
     // lines that gave it nothing and are none of the lines it passes over.
     std::vector<bool> given(feed.nextLine + 1, false);
-    for (const IniEntry& e : read.entries)
+    for (const SettingEntry& e : read.entries)
         if (e.line < given.size()) given[e.line] = true;
     size_t start = 0;
     for (size_t line = 0; start < text.size(); ++line) {

@@ -10,19 +10,14 @@
 #include <utility>
 #include <vector>
 
-namespace spaceduel {
+#include "core/setting_entry.h"
 
-struct IniEntry {
-    std::string section;  // in lower case, as sections compare
-    std::string name;     // as written
-    std::string value;    // without the inline comment
-    size_t line;          // 0-based: the index of its line in the text
-};
+namespace spaceduel {
 
 struct IniText {
     // In the order written. A value continued on indented lines is one
     // entry of the same name for each of them.
-    std::vector<IniEntry> entries;
+    std::vector<SettingEntry> entries;
     // The lines that are neither a [section], a comment, a blank nor
     // name = value (or a value continued), and those too long to be read
     // whole, in order: they are passed over, and the rest is read.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/ini_text.h"
-#include "app/nearest_name.h"
+#include "core/nearest_name.h"
 #include "core/printable_text.h"
 #include "platform/replace_file.h"
 
@@ -122,7 +122,7 @@ std::string Problem(const SettingName& setting, const std::string& value, const 
 
 // The 1-based line a setting is first given on.
 int FirstLineOf(const IniText& ini, const SettingName& setting) {
-    for (const IniEntry& e : ini.entries) {
+    for (const SettingEntry& e : ini.entries) {
         if (e.section == setting.section && Lower(e.name) == setting.name) return static_cast<int>(e.line) + 1;
     }
     return 0;
@@ -148,7 +148,7 @@ std::vector<std::pair<int, std::string>> UnknownNames(const IniText& ini) {
                                      "; its lines are skipped");
     }
     std::set<std::pair<std::string, std::string>> told;  // section, name in lower case
-    for (const IniEntry& e : ini.entries) {
+    for (const SettingEntry& e : ini.entries) {
         const bool ours = std::find(sections.begin(), sections.end(), e.section) != sections.end();
         const bool controls =
             std::find(ControlSections().begin(), ControlSections().end(), e.section) != ControlSections().end();
@@ -228,16 +228,6 @@ struct Line {
     bool written = false;
 };
 
-// The names the settings file gives the menu's ways to play.
-struct ModeName {
-    MenuMode mode;
-    const char* name;
-};
-constexpr ModeName kModeNames[] = {
-    {MenuMode::TwoPlayers, "two_players"}, {MenuMode::Computer, "computer"}, {MenuMode::Host, "host"},
-    {MenuMode::Join, "join"},              {MenuMode::Watch, "watch"},
-};
-
 // Every binding of one kind, as lines of its sections: an action on its
 // default key is written only over a line that names another.
 void BindingLines(const ActionKeys& keys, const ActionKeys& defaults, const char* kind, std::string (*name)(int),
@@ -263,9 +253,7 @@ std::vector<Line> LinesOf(const SettingsChange& change) {
     if (change.reducedFlashing) set("display", "reduced_flashing", *change.reducedFlashing ? "true" : "false");
     if (change.volume) set("sound", "volume", std::to_string(*change.volume));
     if (change.menu) {
-        for (const ModeName& m : kModeNames) {
-            if (m.mode == change.menu->mode) set("menu", "mode", m.name);
-        }
+        if (change.menu->mode != MenuMode::Quit) set("menu", "mode", MenuModeName(change.menu->mode));
         set("menu", "level", kMenuLevels[std::clamp(change.menu->level, 0, kMenuLevelCount - 1)]);
         set("menu", "computer_seat", change.menu->computerSeat == 1 ? "1" : "2");
         // An address is a word of letters, digits and punctuation: nothing
@@ -296,8 +284,8 @@ std::string Rewrite(const std::string& old, const SettingsChange& change) {
     // entries on it, or a section's head.
     const IniText ini = ReadIni(old);
     std::vector<std::string> lines = SplitLines(old);
-    std::vector<std::vector<const IniEntry*>> entriesOf(lines.size());
-    for (const IniEntry& e : ini.entries) {
+    std::vector<std::vector<const SettingEntry*>> entriesOf(lines.size());
+    for (const SettingEntry& e : ini.entries) {
         if (e.line < lines.size()) entriesOf[e.line].push_back(&e);
     }
     std::vector<std::string> out;
@@ -324,7 +312,7 @@ std::string Rewrite(const std::string& old, const SettingsChange& change) {
         // A name, or a value continued: a line of one of ours (continued or
         // given again) gives way to the new value, written once where the
         // name first stood.
-        const IniEntry& entry = *entriesOf[i].front();
+        const SettingEntry& entry = *entriesOf[i].front();
         Line* ours = nullptr;
         for (Line& key : keys) {
             if (entry.section == key.section && Lower(entry.name) == key.name) ours = &key;
@@ -417,18 +405,8 @@ LoadedSettings LoadSettings(const std::string& path) {
     read(kVolume, "a whole number from 0 to 100", volume, loaded.settings.sound.volume);
     read(kReducedFlashing, "true or false", BoolValue, display.reducedFlashing);
     MenuChoices& menu = loaded.settings.menu;
-    const auto mode = [](const std::string& v) -> std::optional<MenuMode> {
-        for (const ModeName& m : kModeNames) {
-            if (Lower(v) == m.name) return m.mode;
-        }
-        return std::nullopt;
-    };
-    const auto level = [](const std::string& v) -> std::optional<int> {
-        for (int l = 0; l < kMenuLevelCount; ++l) {
-            if (Lower(v) == kMenuLevels[l]) return l;
-        }
-        return std::nullopt;
-    };
+    const auto mode = [](const std::string& v) { return MenuModeNamed(v); };
+    const auto level = [](const std::string& v) { return MenuLevelNamed(v); };
     const auto seat = [](const std::string& v) { return WholeNumber(v, 1, 2); };
     const auto address = [](const std::string& v) {
         return v.find('\n') == std::string::npos ? std::optional<std::string>(v) : std::nullopt;
@@ -439,7 +417,7 @@ LoadedSettings LoadSettings(const std::string& path) {
     read(kMenuJoin, "one address", address, menu.joinAddress);
     // In the order of the file, then the keys'.
     std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    LoadedControls controls = ReadControls(ini);
+    LoadedControls controls = ReadControls(ini.entries);
     loaded.settings.controls = controls.controls;
     for (std::string& problem : controls.problems) problems.emplace_back(0, std::move(problem));
     // A file that is no settings file at all is not listed line by line.

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "app/control_settings.h"
 #include "app/user_dirs.h"
 #include "menu/menu_choices.h"
+#include "platform/pc/control_settings.h"
 
 namespace spaceduel {
 

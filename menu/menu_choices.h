@@ -2,7 +2,9 @@
 // What the title menu offers, remembers and answers: the way the next run
 // is played, and the settings a player changes on its lines.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/key_bindings.h"
@@ -12,9 +14,16 @@ namespace spaceduel {
 // The ways to play a run, and leaving the game.
 enum class MenuMode { TwoPlayers, Computer, Host, Join, Watch, Quit };
 
+// The ways to play as the settings name them ("two_players", "computer",
+// "host", "join", "watch"; any case), and back; Quit has no name.
+const char* MenuModeName(MenuMode mode);
+std::optional<MenuMode> MenuModeNamed(std::string_view name);
+
 // The computer's levels as the settings file and the menu name them, easiest first.
 inline constexpr const char* kMenuLevels[] = {"easy", "normal", "hard"};
 inline constexpr int kMenuLevelCount = 3;
+// A level's place in kMenuLevels by its name, in any case.
+std::optional<int> MenuLevelNamed(std::string_view name);
 
 // What the menu remembers between runs, in the settings file's [menu].
 struct MenuChoices {

@@ -1,4 +1,4 @@
-#include "app/control_settings.h"
+#include "platform/pc/control_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ini_text.h"
+
 namespace spaceduel {
 namespace {
+
+// The keys as a settings file's text gives them.
+LoadedControls ControlsOf(const std::string& text) { return ReadControls(ReadIni(text).entries); }
 
 // USB HID usages of the keys below.
 constexpr int kJ = 13, kK = 14, kW = 26, kUp = 82, kPad8 = 96;
@@ -32,7 +37,7 @@ inline void PrintTo(const ControlsCase& c, std::ostream* os) { *os << c.name; }
 class ControlSettingsTest : public ::testing::TestWithParam<ControlsCase> {};
 
 TEST_P(ControlSettingsTest, ReadsTheKeysAndNamesEachOneThatCannotBeHad) {
-    const LoadedControls loaded = ReadControls(GetParam().text);
+    const LoadedControls loaded = ControlsOf(GetParam().text);
     ActionKeys want = DefaultKeys();
     for (const Moved& m : GetParam().moved) want[static_cast<size_t>(m.player)][static_cast<size_t>(m.action)] = m.key;
     EXPECT_EQ(loaded.controls.keys, want);
@@ -83,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ControlsCase>& info) { return std::string(info.param.name); });
 
 TEST(ControlSettings, PadButtonsOfOnesOwn) {
-    const LoadedControls loaded = ReadControls(
+    const LoadedControls loaded = ControlsOf(
         "[pad.player1]\nthrust = B\nright_weapon = righttrigger\n"
         "[pad.player2]\nbrake = a\nspecial1 = start\nspecial2 = b\n");
     ActionKeys want = DefaultPadButtons();

@@ -8,12 +8,14 @@
 //   thrust = b
 // Names are the actions of key_bindings.h (turn_left, turn_right, thrust,
 // brake, right_weapon, left_weapon, special1, special2, confirm) and its
-// names of keys and buttons. Other sections are not looked at here.
+// names of keys and buttons. Other sections are not looked at here. The
+// window keeps them in its settings file, the page in its storage; both
+// read them here.
 
 #include <string>
 #include <vector>
 
-#include "app/ini_text.h"
+#include "core/setting_entry.h"
 #include "platform/pc/key_bindings.h"
 
 namespace spaceduel {
@@ -36,9 +38,7 @@ struct LoadedControls {
 // pad.player1, pad.player2.
 const std::vector<std::string>& ControlSections();
 
-// Reads the sections from the text of a settings file, or from the file as
-// read already.
-LoadedControls ReadControls(const std::string& text);
-LoadedControls ReadControls(const IniText& ini);
+// Reads the sections from the settings as written, in their order.
+LoadedControls ReadControls(const std::vector<SettingEntry>& entries);
 
 }  // namespace spaceduel

@@ -1,4 +1,4 @@
-#include "app/control_settings.h"
+#include "platform/pc/control_settings.h"
 
 #include <array>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/nearest_name.h"
+#include "core/nearest_name.h"
 #include "core/printable_text.h"
 
 namespace spaceduel {
@@ -47,13 +47,13 @@ std::string ActionList() {
 }
 
 // The choices of one kind of section, and their problems.
-ActionKeys ReadKind(const Kind& kind, const std::vector<IniEntry>& all, std::vector<std::string>& problems) {
+ActionKeys ReadKind(const Kind& kind, const std::vector<SettingEntry>& all, std::vector<std::string>& problems) {
     struct Choice {
         int player;
-        const IniEntry* entry;
+        const SettingEntry* entry;
     };
     std::vector<Choice> entries;
-    for (const IniEntry& e : all) {
+    for (const SettingEntry& e : all) {
         for (int p = 0; p < kPlayerCount; ++p) {
             if (e.section == kind.sections[p]) entries.push_back({p, &e});
         }
@@ -70,7 +70,7 @@ ActionKeys ReadKind(const Kind& kind, const std::vector<IniEntry>& all, std::vec
     }
     std::vector<KeyChoice> choices;
     for (const Choice& c : entries) {
-        const IniEntry& e = *c.entry;
+        const SettingEntry& e = *c.entry;
         const std::string where = Line({"[", kind.sections[c.player], "] "});
         const std::optional<Action> action = ActionNamed(e.name);
         if (!action) {
@@ -122,11 +122,8 @@ const std::vector<std::string>& ControlSections() {
     return sections;
 }
 
-LoadedControls ReadControls(const std::string& text) { return ReadControls(ReadIni(text)); }
-
-LoadedControls ReadControls(const IniText& ini) {
+LoadedControls ReadControls(const std::vector<SettingEntry>& entries) {
     LoadedControls loaded;
-    const std::vector<IniEntry>& entries = ini.entries;
     loaded.controls.keys = ReadKind(kKeys, entries, loaded.problems);
     loaded.controls.padButtons = ReadKind(kPads, entries, loaded.problems);
     return loaded;
