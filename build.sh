@@ -97,13 +97,15 @@ webtest() {
     node tests/web/browser_test.js build-web/site "$scratch/first.rgb" "$scratch/recording.keys"
     node tests/web/page_life_test.js build-web/site "$scratch/life"
     node tests/web/touch_test.js build-web/site "$scratch/touch"
+    node tests/web/page_menu_test.js build-web/site "$scratch/page"
     python3 tests/web/serve_site_test.py build-web/site
     # The page's recordings play in the replay tool to the page's end, on the
     # picture the page ended on (a watched recording's, the computer's duel,
-    # the run through back and forward); those played by touch to their end.
+    # the run through back and forward); those played by touch and with keys
+    # of one's own to their end.
     mv "$scratch/recording.keys.rgb" "$scratch/recording.rgb"
     local run
-    for run in recording life-computer life-back touch-400x800 touch-844x390; do
+    for run in recording life-computer life-back touch-400x800 touch-844x390 page-menu-keys; do
         ./build/spaceduel-replay "$scratch/$run.keys" --state "$scratch/$run.json" --screen "$scratch/$run.png"
         grep -q '"phase": "exit"' "$scratch/$run.json"
         if [ -f "$scratch/$run.rgb" ]; then

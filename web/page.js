@@ -24,6 +24,7 @@ var SpaceduelPage = (() => {
     toneChanges: 0,   // tone changes put on the audio clock
     toneLog: [],      // the latest of them: [page ms, hz]
     runs: 0,          // runs started in this page
+    loudness: 1,      // the speaker's, from the menu's volume
   };
   let current = null;  // the run being played or watched
   let heldModifiers = 0;  // Shift 1, Ctrl 2, Alt 4, Num Lock 8, as last seen
@@ -121,14 +122,20 @@ var SpaceduelPage = (() => {
       run.computer = { one: one, two: two };
       if (current === run) showTouchFor(run);
     };
+    // What the menu remembers, which every run plays with.
+    run.memory = menuMemory;
+    run.keepMemory = keepMemory;
+    run.memoryProblem = memoryProblem;
+    run.volume = live(setLoudness);
+    run.ownKeys = live(() => {
+      status.textContent += " \u00b7 your own keys play: the hangar shows the default keys";
+    });
     // The title menu's choice: the run it names starts as the address
     // naming it would; "watch" is the page's file picker; none is leaving.
     run.menuChose = (text) => {
       run.over = true;
       if (current !== run) return;
-      const words = text.split("\n").filter((w) => w !== "");
-      keepFlashing(words.filter((w) => w.startsWith("flashing=")));
-      const mode = words.filter((w) => !w.startsWith("flashing="));
+      const mode = text.split("\n").filter((w) => w !== "");
       if (mode.length > 0 && mode[0] !== "watch") return startRun(newRun(mode, null));
       showSigns(false, 0);
       document.getElementById("again").hidden = false;
@@ -155,26 +162,35 @@ var SpaceduelPage = (() => {
     return run;
   }
 
-  // The menu's reduced flashing, kept by the page for every run after it.
-  const kFlashingItem = "spaceduel-flashing";
-  let flashing = null;  // as chosen in this page, whether or not storage keeps it
-  function flashingWords() {
-    if (flashing !== null) return [flashing];
+  // What the title menu remembers (the way last played, the sound, the
+  // flashing, the players' own keys), as the game writes it: the page keeps
+  // the text and hands it to every run, which reads it. A line the game
+  // cannot read of it goes to the console once.
+  const kMenuItem = "spaceduel-menu";
+  let memory = null;  // as kept in this page, whether or not storage keeps it
+  function menuMemory() {
+    if (memory !== null) return memory;
     try {
-      const kept = localStorage.getItem(kFlashingItem);
-      return kept === null ? [] : [kept];
+      return localStorage.getItem(kMenuItem) || "";
     } catch (err) {
-      return [];  // no storage: the game's own default
+      return "";  // no storage: the game's own defaults
     }
   }
-  function keepFlashing(words) {
-    if (words.length === 0) return;
-    flashing = words[0];
+  function keepMemory(text) {
+    memory = text;
     try {
-      localStorage.setItem(kFlashingItem, words[0]);
+      localStorage.setItem(kMenuItem, text);
+      return true;
     } catch (err) {
-      warn("the browser gives the page no storage: the reduced flashing lasts until the page closes");
+      warn("the browser gives the page no storage: the menu's choices last until the page closes");
+      return false;
     }
+  }
+  const memoryProblems = new Set();
+  function memoryProblem(line) {
+    if (memoryProblems.has(line)) return;
+    memoryProblems.add(line);
+    console.warn(line);
   }
 
   // The run's recording as the game wrote it so far; null when none.
@@ -274,7 +290,7 @@ var SpaceduelPage = (() => {
       compiled = null;
       return fail(err.message);
     }
-    const args = run.words.concat(flashingWords());
+    const args = run.words.slice();
     if (run.watching) {
       try {
         run.instance.FS.writeFile("/watch.keys", run.watchText);
@@ -346,10 +362,11 @@ var SpaceduelPage = (() => {
   // after the page's time of the call, so sounds keep their spacing to the
   // sample; the loudness ramps over a millisecond, so nothing clicks.
   const kLead = 0.06;
-  const kVolume = 0.12;
+  const kVolume = 0.12;  // at the menu's volume 100
   const kRamp = 0.001;
   let audio = null, oscillator = null, gain = null, noAudio = false;
   let offset = null, lastAt = 0, level = 0, hz = 0, silent = false;
+  let loudness = 1;  // the menu's volume, 0 to 1
 
   // Browsers start sound only after a gesture: the first key, click or touch.
   function startAudio() {
@@ -411,7 +428,7 @@ var SpaceduelPage = (() => {
   }
 
   function setLevel(at) {
-    const target = hz > 0 && !silent ? kVolume : 0;
+    const target = hz > 0 && !silent ? kVolume * loudness : 0;
     if (target === level) return;
     gain.gain.setValueAtTime(level, at);
     gain.gain.linearRampToValueAtTime(target, at + kRamp);
@@ -442,6 +459,13 @@ var SpaceduelPage = (() => {
 
   // For the page's figures: whether the speaker is resting now.
   page.speakerResting = () => audio !== null && audio.state === "suspended";
+
+  // The run's volume, from what the menu remembers.
+  function setLoudness(volume) {
+    loudness = Math.min(Math.max(volume, 0), 100) / 100;
+    page.loudness = loudness;
+    if (audio && audio.state === "running") setLevel(audioTime(performance.now()));
+  }
 
   function silence(isSilent, atMs) {
     silent = isSilent;

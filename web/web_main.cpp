@@ -4,7 +4,9 @@
 // or a recording the player chose to watch ("--watch /watch.keys", which no
 // address gives: each of its words has its "="). With no mode among the
 // words the instance shows the title menu, and hands its choice back to the
-// page as the words of the run it names. Every run that
+// page as the words of the run it names. What the menu remembers (the way
+// last played, the sound, the flashing, the players' own keys) the page
+// keeps, and every run plays with it. Every run that
 // is played is recorded as a key script into the instance's memory
 // (/recording.keys), which the page offers as a download and keeps when it
 // goes away.
@@ -23,12 +25,14 @@
 #include "computer/computer_platform.h"
 #include "core/printable_text.h"
 #include "match/match_loop.h"
+#include "menu/menu_memory.h"
 #include "menu/title_menu.h"
 #include "platform/machine/watched_recording.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/web_platform.h"
+#include "web/page_memory.h"
 
 using namespace spaceduel;
 
@@ -46,7 +50,7 @@ struct PageMode {
     bool named = false;  // a mode was among the words; none: the title menu chooses one
     std::optional<std::string> watchFile;
     ComputerOptions computer;
-    bool reducedFlashing = false;  // the page keeps the menu's line for every run
+    std::optional<bool> reducedFlashing;  // for this run; none: as the menu left it
 };
 
 // The run's words (the address's, or the page's own --watch FILE) as a
@@ -114,7 +118,7 @@ WatchedRecording OpenWatched(const std::string& path) {
 }
 
 // The words of the run the menu chose, one a line, as page_menu_chose
-// takes them; the reduced flashing goes with every choice, leaving too.
+// takes them.
 std::string MenuWords(const MenuResult& result) {
     std::string words;
     switch (result.mode) {
@@ -128,25 +132,36 @@ std::string MenuWords(const MenuResult& result) {
         case MenuMode::Join:
         case MenuMode::Quit: break;
     }
-    return words + (result.reducedFlashing ? "flashing=reduced" : "flashing=full");
+    return words;
 }
 
 // The title menu, in an instance of its own: no key it reads is recorded,
-// and the run it chooses starts afresh. The page has no network, lists no
-// recordings (its file picker chooses one), keeps no keys of one's own and
-// sets its loudness itself.
-int ChooseInMenu(WebPlatform& pf, const PageMode& mode) {
+// and the run it chooses starts afresh. The page has no network and lists
+// no recordings (its file picker chooses one). Its choices are kept as the
+// menu leaves them, and the keys screen's at once.
+int ChooseInMenu(WebPlatform& pf, MenuMemory memory, bool reducedFlashing) {
     PlatformInstall install(pf);
-    pf.SetReducedFlashing(mode.reducedFlashing);
+    pf.SetReducedFlashing(reducedFlashing);
     pf.OpenScreen();
     MenuDevice device;
-    device.typing = [](bool) {};
+    device.typing = [&pf, &memory](bool asItself) {
+        pf.UseKeys(asItself ? DefaultKeys() : memory.controls.keys, memory.controls.padButtons);
+    };
     device.nextPress = [&pf] { return pf.NextPress(); };
-    device.keepKeys = [](const ActionKeys&, const ActionKeys&) { return std::string(); };
+    device.keepKeys = [&pf, &memory](const ActionKeys& keys, const ActionKeys& padButtons) {
+        memory.controls = {keys, padButtons};
+        pf.UseKeys(keys, padButtons);
+        return KeepPageMemory(memory);
+    };
     MenuInput input;
-    input.offers = {.network = false, .watching = true, .volume = false, .keys = false, .recordingList = false};
-    input.reducedFlashing = mode.reducedFlashing;
+    input.offers = {.network = false, .watching = true, .volume = true, .keys = true, .recordingList = false};
+    input.choices = memory.choices;
+    input.volume = memory.volume;
+    input.reducedFlashing = reducedFlashing;
+    input.keys = memory.controls.keys;
+    input.padButtons = memory.controls.padButtons;
     const MenuResult result = RunTitleMenu(input, device);
+    KeepPageMemory(MemoryAfter(memory, result));
     page_menu_chose(MenuWords(result).c_str());
     return 0;
 }
@@ -165,8 +180,13 @@ int main(int argc, char** argv) {
         pf.Finish(true);
         return 2;
     }
-    if (!mode->named) return ChooseInMenu(pf, *mode);
-    pf.SetReducedFlashing(mode->reducedFlashing);
+    const MenuMemory memory = PageMemory();
+    const bool reducedFlashing = mode->reducedFlashing.value_or(memory.reducedFlashing);
+    pf.UseKeys(memory.controls.keys, memory.controls.padButtons);
+    page_volume(memory.volume);
+    if (!mode->named) return ChooseInMenu(pf, memory, reducedFlashing);
+    pf.SetReducedFlashing(reducedFlashing);
+    if (!mode->watchFile && memory.controls != ControlSettings{}) page_own_keys();
 
     // The computer's presses join the page's keys in front of it, so the
     // recording, which listens where the game reads, holds them too.

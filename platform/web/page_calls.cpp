@@ -31,6 +31,12 @@ EM_ASYNC_JS(void, page_rest_async, (int ms), { await Module.page.rest(ms); });
 EM_JS(void, page_polls, (double polls), { Module.page.polls = polls; });
 EM_JS(void, page_computer_seats, (bool one, bool two), { Module.page.computerSeats(one, two); });
 EM_JS(void, page_menu_chose, (const char* words), { Module.page.menuChose(UTF8ToString(words)); });
+EM_JS(int, page_memory_size, (), { return lengthBytesUTF8(Module.page.memory()) + 1; });
+EM_JS(void, page_memory, (char* into, int size), { stringToUTF8(Module.page.memory(), into, size); });
+EM_JS(bool, page_keep_memory, (const char* text), { return Module.page.keepMemory(UTF8ToString(text)); });
+EM_JS(void, page_memory_problem, (const char* line), { Module.page.memoryProblem(UTF8ToString(line)); });
+EM_JS(void, page_volume, (int volume), { Module.page.volume(volume); });
+EM_JS(void, page_own_keys, (), { Module.page.ownKeys(); });
 EM_JS(void, page_ended, (bool refused), { Module.page.ended(refused); });
 // clang-format on
 

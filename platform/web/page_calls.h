@@ -70,6 +70,21 @@ void page_computer_seats(bool one, bool two);
 // one a line ("computer=2\nlevel=hard"); "watch" for the page's own file
 // picker; none for leaving. The menu's instance is over.
 void page_menu_chose(const char* words);
+// What the title menu remembers (menu/menu_memory.h), as the page keeps
+// it: its size in bytes with the ending NUL, and the text into `into` (of
+// `size` bytes, cut short where it is smaller). The page keeps a new one
+// for every run after it; false when the browser gives it no storage, so
+// that it lasts only until the page closes. A line of what the game could
+// not read of it goes to the browser's console, each line once a page.
+int page_memory_size();
+void page_memory(char* into, int size);
+bool page_keep_memory(const char* text);
+void page_memory_problem(const char* line);
+// The speaker's loudness for this run, 0 (off) to 100.
+void page_volume(int volume);
+// The players' own keys play this run: the page says so, as the hangar's
+// screens show the default keys.
+void page_own_keys();
 // The game is over; `refused` when it did not run (a recording that cannot
 // be watched, an option it cannot take), which its line on standard error
 // has said.
