@@ -136,9 +136,9 @@ std::string MenuWords(const MenuResult& result) {
 }
 
 // The title menu, in an instance of its own: no key it reads is recorded,
-// and the run it chooses starts afresh. The page has no network and lists
-// no recordings (its file picker chooses one). Its choices are kept as the
-// menu leaves them, and the keys screen's at once.
+// and the run it chooses starts afresh. The page has no network of its own
+// and lists no recordings (its file picker chooses one). Its choices are
+// kept as the menu leaves them, and the keys screen's at once.
 int ChooseInMenu(WebPlatform& pf, MenuMemory memory, bool reducedFlashing) {
     PlatformInstall install(pf);
     pf.SetReducedFlashing(reducedFlashing);
@@ -154,7 +154,8 @@ int ChooseInMenu(WebPlatform& pf, MenuMemory memory, bool reducedFlashing) {
         return KeepPageMemory(memory);
     };
     MenuInput input;
-    input.offers = {.network = false, .watching = true, .volume = true, .keys = true, .recordingList = false};
+    input.offers.network = false;
+    input.offers.recordingList = false;
     input.choices = memory.choices;
     input.volume = memory.volume;
     input.reducedFlashing = reducedFlashing;
