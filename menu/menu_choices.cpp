@@ -12,14 +12,16 @@ struct ModeName {
     const char* name;
 };
 constexpr ModeName kModeNames[] = {
-    {MenuMode::TwoPlayers, "two_players"}, {MenuMode::Computer, "computer"}, {MenuMode::Host, "host"},
-    {MenuMode::Join, "join"},              {MenuMode::Watch, "watch"},
+    {MenuMode::TwoPlayers, "two_players"},
+    {MenuMode::Computer, "computer"},
+    {MenuMode::Host, "host"},
+    {MenuMode::Join, "join"},
+    {MenuMode::Watch, "watch"},
 };
 
 bool SameWord(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ void BindingLines(const ActionKeys& keys, const ActionKeys& defaults, const char
     for (size_t p = 0; p < kPlayerCount; ++p) {
         for (size_t a = 0; a < kPlayerActionCount; ++a) {
             if (keys[p][a] == defaults[p][a] || keys[p][a] == kNoButton) continue;
-            text += std::string(kind) + ".player" + std::to_string(p + 1) + "." +
-                    ActionName(static_cast<Action>(a)) + "=" + name(keys[p][a]) + "\n";
+            text += std::string(kind) + ".player" + std::to_string(p + 1) + "." + ActionName(static_cast<Action>(a)) +
+                    "=" + name(keys[p][a]) + "\n";
         }
     }
 }
@@ -97,8 +97,8 @@ std::string MenuMemoryText(const MenuMemory& memory) {
     return text;
 }
 
-ReadMenuMemory ReadMenuMemoryText(const std::string& text) {
-    ReadMenuMemory read;
+LoadedMenuMemory ReadMenuMemory(const std::string& text) {
+    LoadedMenuMemory read;
     if (text.size() > kMostMemoryBytes) {
         read.problems.push_back("longer than any the game keeps; every choice keeps its default");
         return read;
@@ -125,7 +125,8 @@ ReadMenuMemory ReadMenuMemoryText(const std::string& text) {
             anyOurs = true;
             bool& once = given[choice - kChoices];
             if (once) {
-                lineProblems.push_back(Line(index, line) + ": " + choice->name + " is given more than once; the first stands");
+                lineProblems.push_back(Line(index, line) + ": " + choice->name +
+                                       " is given more than once; the first stands");
             } else if (!choice->take(value, read.memory)) {
                 lineProblems.push_back(Line(index, line) + ": " + choice->name + " is not " + choice->wanted +
                                        "; it keeps its default");

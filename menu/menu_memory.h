@@ -34,7 +34,7 @@ inline constexpr size_t kMostMemoryBytes = 16 * 1024;
 
 std::string MenuMemoryText(const MenuMemory& memory);
 
-struct ReadMenuMemory {
+struct LoadedMenuMemory {
     MenuMemory memory;
     // One line each, in the order of the text, then the keys': a line that
     // is none of these choices, a value that cannot be taken, a choice given
@@ -42,7 +42,7 @@ struct ReadMenuMemory {
     // these is one line alone.
     std::vector<std::string> problems;
 };
-ReadMenuMemory ReadMenuMemoryText(const std::string& text);
+LoadedMenuMemory ReadMenuMemory(const std::string& text);
 
 // The memory as the menu left it: its choices (unless it was left with
 // Quit, which keeps the way last played), the volume, the flashing, the keys.

@@ -31,13 +31,13 @@ TEST(MenuMemory, WhatTheMenuLeftReadsBackAsItWas) {
               "menu.mode=computer\nmenu.level=hard\nmenu.computer_seat=1\nsound.volume=0\n"
               "display.reduced_flashing=true\nkeys.player1.special1=w\nkeys.player2.thrust=j\n"
               "pad.player2.special2=b\n");
-    const ReadMenuMemory read = ReadMenuMemoryText(text);
+    const LoadedMenuMemory read = ReadMenuMemory(text);
     EXPECT_EQ(read.memory, kept);
     EXPECT_TRUE(read.problems.empty()) << ::testing::PrintToString(read.problems);
 }
 
 TEST(MenuMemory, NothingKeptIsEveryDefault) {
-    const ReadMenuMemory read = ReadMenuMemoryText("");
+    const LoadedMenuMemory read = ReadMenuMemory("");
     EXPECT_EQ(read.memory, MenuMemory{});
     EXPECT_TRUE(read.problems.empty());
 }
@@ -68,27 +68,31 @@ struct BadCase {
 
 TEST(MenuMemory, WhatCannotBeReadKeepsItsDefaultInOneLine) {
     const BadCase cases[] = {
-        {"a value out of range", "sound.volume=300\nmenu.level=hard\n",
+        {"a value out of range",
+         "sound.volume=300\nmenu.level=hard\n",
          {"line 1: 'sound.volume=300': sound.volume is not a whole number from 0 to 100; it keeps its default"}},
         {"a mode of no name", "menu.mode=chess\n", {"line 1", "menu.mode is not a way to play"}},
-        {"a choice given twice", "menu.computer_seat=1\nmenu.computer_seat=2\n",
+        {"a choice given twice",
+         "menu.computer_seat=1\nmenu.computer_seat=2\n",
          {"line 2", "given more than once; the first stands"}},
-        {"a line of no choice", "menu.level=easy\ncolour=red\n",
+        {"a line of no choice",
+         "menu.level=easy\ncolour=red\n",
          {"line 2: 'colour=red' is none of the menu's choices; the line is skipped"}},
         {"a foreign value", "{\"theme\":\"dark\"}", {"none of it is the game's; every choice keeps its default"}},
-        {"a key that clashes", "keys.player1.thrust=w\n", {"[keys.player1] thrust = w: that key is player 2's thrust",
-                                                            "thrust keeps Up"}},
+        {"a key that clashes",
+         "keys.player1.thrust=w\n",
+         {"[keys.player1] thrust = w: that key is player 2's thrust", "thrust keeps Up"}},
         {"a key of no name", "keys.player2.brake=nowhere\n", {"brake = 'nowhere' names no key"}},
         {"too long to be ours", std::string(kMostMemoryBytes + 1, 'x'), {"longer than any the game keeps"}},
     };
     for (const BadCase& c : cases) {
-        const ReadMenuMemory read = ReadMenuMemoryText(c.text);
+        const LoadedMenuMemory read = ReadMenuMemory(c.text);
         ASSERT_EQ(read.problems.size(), 1u) << c.what << ": " << ::testing::PrintToString(read.problems);
         for (const std::string& part : c.said)
             EXPECT_NE(read.problems[0].find(part), std::string::npos) << c.what << ": " << read.problems[0];
     }
     // What could be read stands beside what could not.
-    const ReadMenuMemory mixed = ReadMenuMemoryText("sound.volume=300\nmenu.level=hard\nkeys.player1.thrust=w\n");
+    const LoadedMenuMemory mixed = ReadMenuMemory("sound.volume=300\nmenu.level=hard\nkeys.player1.thrust=w\n");
     EXPECT_EQ(mixed.memory.volume, 100);
     EXPECT_EQ(mixed.memory.choices.level, 2);
     EXPECT_EQ(mixed.memory.controls.keys, DefaultKeys());

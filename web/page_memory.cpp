@@ -13,7 +13,7 @@ MenuMemory PageMemory() {
     const int size = std::min<int>(page_memory_size(), static_cast<int>(kMostMemoryBytes) + 2);
     std::vector<char> text(static_cast<size_t>(std::max(size, 1)), '\0');
     page_memory(text.data(), static_cast<int>(text.size()));
-    const ReadMenuMemory read = ReadMenuMemoryText(text.data());
+    const LoadedMenuMemory read = ReadMenuMemory(text.data());
     for (const std::string& problem : read.problems)
         page_memory_problem(("spaceduel: the menu's choices the page kept: " + problem).c_str());
     return read.memory;
