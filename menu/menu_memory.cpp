@@ -12,6 +12,8 @@ namespace spaceduel {
 
 namespace {
 
+constexpr size_t kMostProblemsListed = 10;
+
 // The choices of the menu itself, each written and read here once.
 struct Choice {
     const char* name;    // section.name
@@ -126,7 +128,7 @@ LoadedMenuMemory ReadMenuMemory(const std::string& text) {
             bool& once = given[choice - kChoices];
             if (once) {
                 lineProblems.push_back(Line(index, line) + ": " + choice->name +
-                                       " is given more than once; the first stands");
+                                       " is given more than once; this line is skipped");
             } else if (!choice->take(value, read.memory)) {
                 lineProblems.push_back(Line(index, line) + ": " + choice->name + " is not " + choice->wanted +
                                        "; it keeps its default");
@@ -151,8 +153,13 @@ LoadedMenuMemory ReadMenuMemory(const std::string& text) {
     }
     const LoadedControls controls = ReadControls(keys);
     read.memory.controls = controls.controls;
-    read.problems = std::move(lineProblems);
-    read.problems.insert(read.problems.end(), controls.problems.begin(), controls.problems.end());
+    lineProblems.insert(lineProblems.end(), controls.problems.begin(), controls.problems.end());
+    // A text that is mostly not ours is not listed line by line.
+    const size_t listed = std::min(lineProblems.size(), kMostProblemsListed);
+    read.problems.assign(lineProblems.begin(), lineProblems.begin() + static_cast<std::ptrdiff_t>(listed));
+    if (lineProblems.size() > listed)
+        read.problems.push_back(std::to_string(lineProblems.size() - listed) +
+                                " more lines cannot be read, not listed one by one");
     return read;
 }
 

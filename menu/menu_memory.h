@@ -38,8 +38,8 @@ struct LoadedMenuMemory {
     MenuMemory memory;
     // One line each, in the order of the text, then the keys': a line that
     // is none of these choices, a value that cannot be taken, a choice given
-    // twice, a key another action has. A text none of whose lines is one of
-    // these is one line alone.
+    // twice, a key another action has; the first ten, and then how many
+    // more. A text none of whose lines is one of these is one line alone.
     std::vector<std::string> problems;
 };
 LoadedMenuMemory ReadMenuMemory(const std::string& text);

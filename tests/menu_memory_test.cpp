@@ -74,7 +74,7 @@ TEST(MenuMemory, WhatCannotBeReadKeepsItsDefaultInOneLine) {
         {"a mode of no name", "menu.mode=chess\n", {"line 1", "menu.mode is not a way to play"}},
         {"a choice given twice",
          "menu.computer_seat=1\nmenu.computer_seat=2\n",
-         {"line 2", "given more than once; the first stands"}},
+         {"line 2", "given more than once; this line is skipped"}},
         {"a line of no choice",
          "menu.level=easy\ncolour=red\n",
          {"line 2: 'colour=red' is none of the menu's choices; the line is skipped"}},
@@ -97,6 +97,13 @@ TEST(MenuMemory, WhatCannotBeReadKeepsItsDefaultInOneLine) {
     EXPECT_EQ(mixed.memory.choices.level, 2);
     EXPECT_EQ(mixed.memory.controls.keys, DefaultKeys());
     EXPECT_EQ(mixed.problems.size(), 2u);
+    // A text mostly not ours names its first ten lines, and counts the rest.
+    std::string many = "menu.level=easy\n";
+    for (int i = 0; i < 30; ++i) many += "junk" + std::to_string(i) + "\n";
+    const LoadedMenuMemory junk = ReadMenuMemory(many);
+    ASSERT_EQ(junk.problems.size(), 11u);
+    EXPECT_NE(junk.problems[9].find("line 11: 'junk9'"), std::string::npos) << junk.problems[9];
+    EXPECT_EQ(junk.problems[10], "20 more lines cannot be read, not listed one by one");
 }
 
 }  // namespace

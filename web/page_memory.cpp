@@ -8,9 +8,9 @@
 namespace spaceduel {
 
 MenuMemory PageMemory() {
-    // A text longer than any memory is cut a byte past the longest, which
-    // the reading then refuses whole.
-    const int size = std::min<int>(page_memory_size(), static_cast<int>(kMostMemoryBytes) + 2);
+    // A text longer than any memory is cut a few bytes past the longest (at
+    // a character's end), which the reading then refuses whole.
+    const int size = std::min<int>(page_memory_size(), static_cast<int>(kMostMemoryBytes) + 8);
     std::vector<char> text(static_cast<size_t>(std::max(size, 1)), '\0');
     page_memory(text.data(), static_cast<int>(text.size()));
     const LoadedMenuMemory read = ReadMenuMemory(text.data());
