@@ -48,6 +48,8 @@ constexpr int64_t kLeaveMostNs = 3000000000;
 // when the other machine is gone, and a line that comes back within it
 // goes on.
 constexpr enet_uint32 kPeerSilenceMs = 25000;
+// What ENet's datagrams may be larger than its MTU.
+constexpr size_t kMtuSlack = 32;
 // After this many bad messages from the partner, one more line says so only
 // every so many.
 constexpr int kBadMessageLines = 3;
@@ -125,6 +127,11 @@ std::unique_ptr<EnetLink> EnetLink::Bridged(std::unique_ptr<DatagramCarrier> car
         error = "cannot start the network";
         return nullptr;
     }
+    // ENet's datagrams fit the carrier whole (its headers and checksum may
+    // pass its MTU by a few bytes); a peer takes the smaller of two sides'.
+    host->mtu = static_cast<enet_uint32>(std::min<size_t>(host->mtu, carrier->MostBytes() - kMtuSlack));
+    // Each slot took the MTU when the host was made.
+    for (ENetPeer* peer = host->peers; peer < host->peers + host->peerCount; ++peer) enet_peer_reset(peer);
     std::unique_ptr<EnetLink> link(new EnetLink(host, !calling, build));
     link->bridge_ = std::make_unique<LoopbackBridge>(std::move(carrier), host->address.port, strangers);
     if (calling) {
