@@ -48,7 +48,7 @@ constexpr int64_t kLeaveMostNs = 3000000000;
 // when the other machine is gone, and a line that comes back within it
 // goes on.
 constexpr enet_uint32 kPeerSilenceMs = 25000;
-// What ENet's datagrams may be larger than its MTU.
+// How far ENet's datagrams may pass its MTU.
 constexpr size_t kMtuSlack = 32;
 // After this many bad messages from the partner, one more line says so only
 // every so many.
@@ -103,7 +103,7 @@ std::unique_ptr<EnetLink> EnetLink::Join(const std::string& name, uint16_t port,
     std::unique_ptr<UdpCarrier> carrier = UdpCarrier::Open(0, error);
     if (!carrier) return nullptr;
     std::unique_ptr<EnetLink> link = Bridged(std::move(carrier), far, false, build, error);
-    if (link) link->joinHost_ = name;
+    if (link) link->callee_ = HostPortText({name, port});
     return link;
 }
 
@@ -116,6 +116,7 @@ std::unique_ptr<EnetLink> EnetLink::Over(std::unique_ptr<DatagramCarrier> carrie
         error = "cannot start the network";
         return nullptr;
     }
+    if (link) link->callee_ = "the room's host";
     return link;
 }
 
@@ -141,7 +142,6 @@ std::unique_ptr<EnetLink> EnetLink::Bridged(std::unique_ptr<DatagramCarrier> car
             return nullptr;
         }
         link->callPort_ = *standIn;
-        link->joinPort_ = calling->port;
         link->callStart_ = link->NowNs();
         link->Call();
     }
@@ -284,7 +284,7 @@ void EnetLink::Service(int waitMs) {
 
 bool EnetLink::Unanswered() const { return saidNoAnswer_ && partner_ == nullptr && !gone_; }
 
-std::string EnetLink::Calling() const { return HostPortText({joinHost_, joinPort_}); }
+std::string EnetLink::Calling() const { return callee_; }
 
 void EnetLink::DropHalfOpen(int64_t now) {
     size_t busy = 0;

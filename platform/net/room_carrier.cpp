@@ -105,7 +105,9 @@ std::string RoomCarrier::Code() const { return client_->Code() ? CodeText(*clien
 
 bool RoomCarrier::Met() const { return punch_ != nullptr; }
 
-const char* RoomCarrier::PathText() const { return PunchVerdictText(punch_ ? punch_->Verdict() : PunchVerdict::Trying); }
+const char* RoomCarrier::PathText() const {
+    return PunchVerdictText(punch_ ? punch_->Verdict() : PunchVerdict::Trying);
+}
 
 void RoomCarrier::Bye() { client_->Bye(); }
 

@@ -15,10 +15,13 @@ TEST(EmbeddedRooms, ServesRoomsOnItsOwnThreadAndSaysWhereAndWhat) {
     std::mutex guard;
     std::vector<std::string> events;
     std::string error;
-    std::unique_ptr<EmbeddedRooms> rooms = EmbeddedRooms::Start(0, [&](const std::string& e) {
-        const std::lock_guard lock(guard);
-        events.push_back(e);
-    }, error);
+    std::unique_ptr<EmbeddedRooms> rooms = EmbeddedRooms::Start(
+        0,
+        [&](const std::string& e) {
+            const std::lock_guard lock(guard);
+            events.push_back(e);
+        },
+        error);
     ASSERT_TRUE(rooms) << error;
     ASSERT_NE(rooms->Port(), 0);
     const std::string address = rooms->Address();
@@ -38,9 +41,11 @@ TEST(EmbeddedRooms, ServesRoomsOnItsOwnThreadAndSaysWhereAndWhat) {
 
 TEST(EmbeddedRooms, ATakenPortGivesAFreeOne) {
     std::string error;
-    std::unique_ptr<EmbeddedRooms> first = EmbeddedRooms::Start(0, [](const std::string&) {}, error);
+    std::unique_ptr<EmbeddedRooms> first = EmbeddedRooms::Start(
+        0, [](const std::string&) {}, error);
     ASSERT_TRUE(first) << error;
-    std::unique_ptr<EmbeddedRooms> second = EmbeddedRooms::Start(first->Port(), [](const std::string&) {}, error);
+    std::unique_ptr<EmbeddedRooms> second = EmbeddedRooms::Start(
+        first->Port(), [](const std::string&) {}, error);
     ASSERT_TRUE(second) << error;
     EXPECT_NE(second->Port(), first->Port());
 }
