@@ -6,6 +6,8 @@
 #              within the punch's 2 seconds, and the server relays the duel
 #   no-room    a guest asking for a room that is not there is told so, and
 #              ends with 3
+#   no-server  a host whose room server does not answer says so within its
+#              5 seconds, and ends with 3
 # Both sides end with the same state, screen, tone log and agreed stream,
 # and a replay of the stream gives them too.
 # usage: room_duel_test.sh NET_SIDE SERVER REPLAY CASE
@@ -36,6 +38,19 @@ done
 [ -n "$port" ] || fail "the room server did not say its port"
 code=K7Q-4MZ
 
+if [ "$case" = no-server ]; then
+    # A port where nobody listens: the server's own, once it is gone.
+    kill "${pids[0]}"
+    wait "${pids[0]}" 2>/dev/null || true
+    status=0
+    start=$(date +%s)
+    "$side" --server "127.0.0.1:$port" --code "$code" --keys "$here/round_player1.keys" --stream "$work/host.keys" \
+        2>"$work/host.err" || status=$?
+    [ $status = 3 ] || fail "the host without a server ended with status $status, not 3"
+    grep -q "no answer from the room server 127.0.0.1:$port" "$work/host.err" || fail "the host did not say why"
+    [ $(($(date +%s) - start)) -le 8 ] || fail "the host waited too long for the server"
+    exit 0
+fi
 if [ "$case" = no-room ]; then
     status=0
     "$side" --server "127.0.0.1:$port" --room 23456H --code "$code" --keys "$here/round_player2.keys" \
