@@ -43,12 +43,20 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap "exit 1" TERM INT HUP
+# (Not for what runs in the background: its pid must be the program's own.)
 in_ns() {
     local s=$1
     shift
     ip netns exec "$tag-$s" "$@"
 }
 
+# What a run killed outright (a timeout) left behind, once its shell is gone.
+for left in $(ip netns list | awk '{print $1}' | grep -E '^sdnat[0-9]+-' || true); do
+    owner=${left#sdnat}
+    owner=${owner%%-*}
+    kill -0 "$owner" 2>/dev/null || ip netns del "$left" 2>/dev/null || true
+done
 for s in "${spaces[@]}"; do
     ip netns add "$tag-$s" 2>/dev/null || fail "cannot make a network namespace (ip netns add $tag-$s)"
     ip -n "$tag-$s" link set lo up
@@ -108,7 +116,7 @@ router ra masquerade
 if [ "$case" = symmetric ]; then router rb "masquerade random"; else router rb masquerade; fi
 
 # Bound to one address: its answers leave from the address they were sent to.
-in_ns mid "$server" --bind 198.51.100.1 --port 47475 --ws-port 47476 >"$scratch/server.log" 2>&1 &
+ip netns exec "$tag-mid" timeout 150 "$server" --bind 198.51.100.1 --port 47475 --ws-port 47476 >"$scratch/server.log" 2>&1 &
 pids+=($!)
 
 count=300
@@ -121,7 +129,7 @@ if [ "$case" = dropped-line ]; then
     every=10
     extra=(--tail 500)
 fi
-in_ns ha timeout 90 "$probe" --server 198.51.100.1 --make --code-file "$scratch/code" --count $count \
+ip netns exec "$tag-ha" timeout 90 "$probe" --server 198.51.100.1 --make --code-file "$scratch/code" --count $count \
     --every-ms $every "${extra[@]}" >"$scratch/host.out" 2>&1 &
 host=$!
 pids+=($host)
@@ -133,7 +141,7 @@ done
     cat "$scratch/host.out" "$scratch/server.log" >&2
     fail "the host made no room"
 }
-in_ns "$guest_ns" timeout 90 "$probe" --server 198.51.100.1 --join "$(cat "$scratch/code")" --count $count \
+ip netns exec "$tag-$guest_ns" timeout 90 "$probe" --server 198.51.100.1 --join "$(cat "$scratch/code")" --count $count \
     --every-ms $every "${extra[@]}" >"$scratch/guest.out" 2>&1 &
 guest=$!
 pids+=($guest)
