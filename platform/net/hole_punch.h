@@ -18,7 +18,8 @@
 // kPunchVerdictMs: the relay.
 //
 // Nothing here waits: Step() is called from the game's poll loop or a
-// waiting loop, with the time.
+// waiting loop, with the time. A new introduction (the other seat came back
+// from a new address, or this one did) is a new punch.
 
 #include <array>
 #include <cstdint>
