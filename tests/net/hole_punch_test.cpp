@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -363,6 +369,50 @@ TEST(HolePunch, ARelayedMessageIsThePunchsOnlyWithItsMark) {
     // Marked but not a whole message: the punch's, and dropped.
     EXPECT_TRUE(host.TakeRelayed(std::vector<uint8_t>{'S', 'D', 'H', 'P', 4, 1, 9}, homes.Now()));
     EXPECT_TRUE(host.TakeRelayed(std::vector<uint8_t>{'S', 'D', 'H', 'P'}, homes.Now()));
+}
+
+// The TTL each datagram arrived with, at a socket of the test's own.
+int ArrivedTtl(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) != 1) return -1;
+    char data[64], control[64];
+    iovec io{data, sizeof data};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    if (::recvmsg(fd, &m, 0) < 0) return -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) return *reinterpret_cast<int*>(CMSG_DATA(c));
+    return -1;
+}
+
+TEST(HolePunch, TheOpenersTtlIsThatOneDatagramsAlone) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof at;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &n), 0);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+
+    std::string error;
+    std::unique_ptr<RoomClient> client = RoomClient::Open("127.0.0.1", 9, error);
+    ASSERT_TRUE(client) << error;
+    const PublicAddress to = At(127, 0, 0, 1, ntohs(at.sin_port));
+    const uint8_t bytes[] = {1};
+    client->SendDirect(to, bytes);
+    const int normal = ArrivedTtl(fd);
+    EXPECT_GT(normal, kMaxOpenerHops);
+    client->SendDirect(to, bytes, kFirstOpenerHops);
+    EXPECT_EQ(ArrivedTtl(fd), kFirstOpenerHops);
+    client->SendDirect(to, bytes);
+    EXPECT_EQ(ArrivedTtl(fd), normal);
+    ::close(fd);
 }
 
 // Two room clients over the loopback through the real server: the opener's
