@@ -154,13 +154,13 @@ const char* PunchVerdictText(PunchVerdict verdict) {
 
 HolePunch::HolePunch(PunchWire& wire, uint8_t seat, const PublicAddress& other, int64_t nowMs)
     : wire_(wire), seat_(seat) {
-    candidates_.push_back({other});
+    candidates_.push_back(other);
     Begin(nowMs);
 }
 
 HolePunch::HolePunch(RoomClient& client, uint8_t seat, int64_t nowMs)
     : own_(std::make_unique<RoomWire>(client)), wire_(*own_), seat_(seat) {
-    candidates_.push_back({client.Other().value_or(PublicAddress{})});
+    candidates_.push_back(client.Other().value_or(PublicAddress{}));
     Begin(nowMs);
 }
 
@@ -169,7 +169,7 @@ HolePunch::~HolePunch() = default;
 void HolePunch::Begin(int64_t nowMs) {
     start_ = nowMs;
     nonce_ = FreshNonce();
-    const PublicAddress& other = candidates_[0].address;
+    const PublicAddress& other = candidates_[0];
     if (other.transport != Transport::Udp || Unspecified(other)) {
         verdict_ = PunchVerdict::Relayed;
         return;
@@ -181,7 +181,7 @@ void HolePunch::Begin(int64_t nowMs) {
 
 std::optional<size_t> HolePunch::CandidateAt(const PublicAddress& from) const {
     for (size_t i = 0; i < candidates_.size(); ++i)
-        if (candidates_[i].address.ip == from.ip && candidates_[i].address.port == from.port) return i;
+        if (candidates_[i].ip == from.ip && candidates_[i].port == from.port) return i;
     return std::nullopt;
 }
 
@@ -197,7 +197,7 @@ void HolePunch::SendDue(int64_t nowMs) {
         if (round > openerRound_ && hops <= kMaxOpenerHops) {
             openerRound_ = round;
             const std::vector<uint8_t> opener = EncodeDirect({Kind::Opener, nonce_, {}, 0});
-            wire_.SendDirect(candidates_[0].address, opener, hops);
+            wire_.SendDirect(candidates_[0], opener, hops);
             // The guest hears of it through the relay, which the opener
             // has already left behind.
             nextTell_ = nowMs;
@@ -222,7 +222,7 @@ void HolePunch::SendDue(int64_t nowMs) {
         if (!may) continue;
         const std::vector<uint8_t> probe =
             EncodeDirect({Kind::Probe, nonce_, otherNonce_.value_or(Nonce{}), static_cast<uint8_t>(i)});
-        wire_.SendDirect(candidates_[i].address, probe, 0);
+        wire_.SendDirect(candidates_[i], probe, 0);
         sent = true;
     }
     if (sent) nextProbe_ = nowMs + kProbeEveryMs;
@@ -235,7 +235,7 @@ bool HolePunch::TakeRelayed(std::span<const uint8_t> payload, int64_t nowMs) {
     for (const PublicAddress& a : tell->addresses) {
         if (candidates_.size() > kMaxLocalCandidates) break;
         if (Unspecified(a) || CandidateAt(a)) continue;
-        candidates_.push_back({a});
+        candidates_.push_back(a);
         // A new address is probed at once.
         nextProbe_ = nowMs;
     }

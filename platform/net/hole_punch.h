@@ -99,10 +99,6 @@ public:
     uint64_t Strangers() const { return strangers_; }
 
 private:
-    struct Candidate {
-        PublicAddress address;
-        bool answered = false;
-    };
     void Begin(int64_t nowMs);
     void SendDue(int64_t nowMs);
     void Take(const DirectDatagram& d, int64_t nowMs);
@@ -112,7 +108,7 @@ private:
     PunchWire& wire_;
     uint8_t seat_;
     int64_t start_ = 0;
-    std::vector<Candidate> candidates_;  // [0] the public address, then the other's own
+    std::vector<PublicAddress> candidates_;  // [0] the public address, then the other's own
     std::array<uint8_t, 8> nonce_{};
     std::optional<std::array<uint8_t, 8>> otherNonce_;
     PunchVerdict verdict_ = PunchVerdict::Trying;
