@@ -7,8 +7,11 @@
 // each side's first packet reaches the far router before that router has a
 // mapping for it, and the mapping made later clashes and moves. So the host
 // opens its own router first with an opener that dies on the way (a low
-// TTL: 2, then 3 ... up to kMaxOpenerHops, one a round), tells the guest
-// through the relay, and only then does the guest send. Each side probes the
+// TTL: 2 first), tells the guest through the relay, and only then does the
+// guest send. While nothing comes through, the host tries again one hop
+// further each round, up to kMaxOpenerHops (a home behind two routers), but
+// only once the guest said it sends: by then the guest's router lets an
+// opener that gets that far in. Each side probes the
 // other's public address and the machine addresses the other told through
 // the relay (two players on one LAN meet there: a home router seldom sends
 // its own public address back in), and answers the other's probes. A side
@@ -101,6 +104,7 @@ public:
 private:
     void Begin(int64_t nowMs);
     void SendDue(int64_t nowMs);
+    void StartSending(int64_t nowMs);
     void Take(const DirectDatagram& d, int64_t nowMs);
     std::optional<size_t> CandidateAt(const PublicAddress& from) const;
 
@@ -113,8 +117,10 @@ private:
     std::optional<std::array<uint8_t, 8>> otherNonce_;
     PunchVerdict verdict_ = PunchVerdict::Trying;
     std::optional<PublicAddress> path_;
-    int openerRound_ = -1;      // the host: the rounds of openers sent
-    bool mayProbe_ = false;     // the guest: the host's router is open
+    int openers_ = 0;            // the host: openers sent
+    int64_t lastOpenerMs_ = 0;
+    bool otherSending_ = false;  // the host: the guest said it sends
+    bool sending_ = false;       // the guest: the host's router is open, it sends
     bool heardOther_ = false;   // a valid probe or answer came from the other
     int64_t nextProbe_ = 0;
     int64_t nextTell_ = 0;      // telling our own addresses through the relay
