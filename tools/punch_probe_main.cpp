@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
     const int64_t lingerEnd = NowMs() + 1000;
     while (NowMs() < lingerEnd) {
         for (const RoomMessage& m : client->Service(5))
-            if (const auto* r = std::get_if<RelayedReply>(&m); r && punch) punch->TakeRelayed(r->payload, NowMs());
+            if (const auto* r = std::get_if<RelayedReply>(&m); r && !(punch && punch->TakeRelayed(r->payload, NowMs())))
+                got.Take(r->payload, false, count);
         if (punch) {
             punch->Step(NowMs());
             for (const std::vector<uint8_t>& b : punch->TakeDirect()) got.Take(b, true, count);
