@@ -11,10 +11,10 @@
 // guest send. While nothing comes through, the host tries again one hop
 // further each round, up to kMaxOpenerHops (a home behind two routers), but
 // only once the guest said it sends: by then the guest's router lets an
-// opener that gets that far in. Each side probes the
-// other's public address and the machine addresses the other told through
-// the relay (two players on one LAN meet there: a home router seldom sends
-// its own public address back in), and answers the other's probes. A side
+// opener that gets that far in. Each side probes the other's public address
+// and the machine addresses the other told through the relay (two players
+// on one LAN meet there: a home router seldom sends its own public address
+// back in), and answers the other's probes. A side
 // knows the other hears it when an answer comes back from the address it
 // probed, carrying its own random nonce: a stranger's datagram, or one from
 // an address the other never gave, is not taken. No direct path within
