@@ -13,9 +13,15 @@
 #include <memory>
 #include <string>
 
+#include "core/duel_pace.h"
 #include "platform/platform.h"
 
 namespace spaceduel {
+
+// How often a recording watched as it grows says how far the duel went
+// ("# polls N", Platform::MarkPollsEvery), so that its watchers play on
+// through a stretch without keys: twice a second of the duel.
+inline constexpr int64_t kRecordingMarkPolls = kDuelPollsPerSecond / 2;
 
 // Where a copy of the recording goes, line by line as it is written (a
 // room's watchers). Wrote may be called from a signal handler, as Finish

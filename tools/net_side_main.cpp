@@ -31,6 +31,8 @@
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
+#include "platform/recorder.h"
+#include "tools/room_publisher.h"
 #include "tools/run_outputs.h"
 
 #ifndef SPACEDUEL_VERSION
@@ -47,7 +49,13 @@ namespace {
 class StreamWriter : public KeyListener {
 public:
     StreamWriter(std::ostream& out, int64_t divergeAt) : out_(out), divergeAt_(divergeAt) {}
+    // The room's copy of the run hears every key and mark too.
+    void Also(KeyListener* also) { also_ = also; }
+    void PollsReached(int64_t polls) override {
+        if (also_ != nullptr) also_->PollsReached(polls);
+    }
     void KeyRead(int64_t poll, uint8_t code) override {
+        if (also_ != nullptr) also_->KeyRead(poll, code);
         out_ << poll << ' ' << int{code} << '\n';
         if (divergeAt_ >= 0 && poll >= divergeAt_) {
             game.random.Next(2);
@@ -58,6 +66,7 @@ public:
 private:
     std::ostream& out_;
     int64_t divergeAt_;
+    KeyListener* also_ = nullptr;
 };
 
 // The local player's keys from a key script, each once the run's poll
@@ -134,7 +143,7 @@ int Say(const std::string& line, int status) {
 int main(int argc, char** argv) {
     CLI::App app{"spaceduel-net-side: one headless machine of a network duel."};
     std::optional<int> hostPort;
-    std::string join, keys, streamFile, codeText;
+    std::string join, keys, streamFile, codeText, roomServer;
     std::optional<std::string> state, screen, sound;
     int64_t divergeAt = -1;
     int connectTimeoutMs = 10000;
@@ -150,6 +159,8 @@ int main(int argc, char** argv) {
     app.add_option("--sound", sound, "Write the tone log here");
     app.add_option("--diverge-at-poll", divergeAt, "Draw one extra random number at the first key from poll N on");
     app.add_option("--connect-timeout", connectTimeoutMs, "Give up waiting for the other machine after MS");
+    app.add_option("--room", roomServer, "Make a room on the room server at HOST:PORT and send it the agreed stream")
+        ->type_name("HOST:PORT");
     app.add_flag("--paced", paced, "Poll at the window's pace, 90000 polls a second, instead of at full speed");
     app.add_flag("--just-connect", justConnect,
                  "Connect, say the round trip, poll a second in step with the other machine and leave, playing nothing");
@@ -186,6 +197,9 @@ int main(int argc, char** argv) {
         link = EnetLink::Join(join.substr(0, colon), static_cast<uint16_t>(port), build, error);
     }
     if (!link) return Say(error, kDuelNotConnected);
+    RoomPublisher room;
+    if (!roomServer.empty() && (!hostPort || !room.Open(roomServer, error)))
+        return Say(hostPort ? error : "--room is the host's", 2);
     SecureLink secure(*link, code, hostPort.has_value());
     // The goodbye goes sealed, as everything after the greeting does.
     GoodbyeLink parting(secure);
@@ -222,11 +236,21 @@ int main(int argc, char** argv) {
     {
         PlatformInstall install(lockstep);
         lockstep.ListenToKeys(&writer);
+        std::unique_ptr<Recorder> copy;
+        const AtProgramEnd finishCopy([&] {
+            if (copy) copy->Finish(lockstep.Polls());
+        });
         try {
             if (!lockstep.Connect()) return Say("cancelled", kDuelNotConnected);
             started = true;
             std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
                       << lockstep.InputDelay() << " polls\n";
+            if (!roomServer.empty()) {
+                copy = Recorder::OpenCopyOnly([&lockstep] { return lockstep.LastKeyMs(); }, lockstep.StartTime());
+                writer.Also(copy.get());
+                lockstep.MarkPollsEvery(kRecordingMarkPolls);
+                room.Start(*copy);
+            }
             if (justConnect) {
                 // A second of polls in step with the other machine: both
                 // are in the game, and each has heard the other there.
@@ -240,6 +264,8 @@ int main(int argc, char** argv) {
             std::cerr << "spaceduel-net-side: " << over.message << " (at poll " << lockstep.Polls() << ")\n";
             status = DuelExitStatus(over.why, started);
         }
+        if (copy) copy->Finish(lockstep.Polls());
+        room.Stop();
         if (secure.Rejected() > 0)
             std::cerr << "spaceduel-net-side: " << secure.Rejected() << " messages failed the duel's check\n";
         const NetFigures f = lockstep.Figures();

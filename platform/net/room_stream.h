@@ -10,16 +10,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/duel_pace.h"
 #include "platform/net/room_client.h"
 #include "platform/net/room_message.h"
 #include "platform/recorder.h"
 
 namespace spaceduel {
-
-// How often the recording says how far the duel went ("# polls N"), so a
-// watcher may play on through a stretch without keys: twice a second.
-inline constexpr int64_t kStreamMarkPolls = kDuelPollsPerSecond / 2;
 
 class RoomStreamSender : public RecordingCopy {
 public:
