@@ -46,6 +46,8 @@ inline constexpr size_t kRequestBytes = 64;
 inline constexpr size_t kMaxPayloadBytes = 1200;
 inline constexpr size_t kMaxMessageBytes = 1 + kTokenBytes + 8 + kMaxPayloadBytes;
 inline constexpr size_t kMaxStreamBytes = 4u << 20;
+// The room server's UDP port where none is written.
+inline constexpr uint16_t kRoomServerPort = 47475;
 // A server's name, as the directory tells a guest where its room is.
 inline constexpr size_t kMaxServerNameBytes = kRequestBytes - 2;
 
@@ -161,7 +163,8 @@ struct StreamReply {
     std::vector<uint8_t> bytes;
     bool operator==(const StreamReply&) const = default;
 };
-// The other seat left, or was not heard for too long.
+// A seat left, or was not heard for too long: to the other seat and to
+// the room's watchers.
 struct GoneReply {
     uint8_t seat = 0;
     bool operator==(const GoneReply&) const = default;
