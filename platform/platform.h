@@ -36,9 +36,10 @@ public:
     virtual ~KeyListener() = default;
     virtual void KeyRead(int64_t poll, uint8_t code) = 0;
     // Every key at a poll below `polls` has been read: told at each whole
-    // number of the period asked for (Platform::MarkPollsEvery) once the run
-    // has answered that many polls. The same run tells the same marks at
-    // the same places among its keys, whatever its pace.
+    // number of the period asked for (Platform::MarkPollsEvery) as soon as
+    // the run has answered that many polls, before a key of that poll is
+    // read. The same run tells the same marks at the same places among its
+    // keys, whatever its pace and however many polls it skips at once.
     virtual void PollsReached(int64_t /*polls*/) {}
 };
 
@@ -54,10 +55,10 @@ public:
     // polls of a run are counted from 0 and never reset; a poll that does
     // not answer (the run is stopped in it) is not counted.
     bool KeyWaiting() {
-        if (polls_ >= nextMark_) TellMarks();
         const int64_t poll = polls_ + 1;
         const bool waiting = KeyWaitingAt(poll);
         polls_ = poll;
+        if (polls_ >= nextMark_) TellMarks();
         return waiting;
     }
     // The next code, blocking; blocking reads count no polls.
@@ -100,6 +101,7 @@ private:
     int64_t CountQuiet(int64_t quiet, int64_t most) {
         const int64_t n = quiet < most ? quiet : most;
         polls_ += n;
+        if (polls_ >= nextMark_) TellMarks();
         return n;
     }
 

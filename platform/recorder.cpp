@@ -226,7 +226,8 @@ void Recorder::PollsReached(int64_t polls) {
     if (finished_ || (failed_ && copy_ == nullptr)) return;
     LineBuffer line;
     line.Add("# polls ");
-    line.Add(polls);
+    // A held 0 is written with its scan code, after this line.
+    line.Add(zeroHeld_ && zeroPoll_ < polls ? zeroPoll_ : polls);
     line.Add("\n");
     WriteRaw(line.Text(), line.Length(), false);
 }

@@ -63,8 +63,9 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     void KeyRead(int64_t poll, uint8_t code) override;
-    // A "# polls N" line: every key at a poll below N is written above it,
-    // so a watcher of the growing recording may play the duel up to there.
+    // A "# polls N" line: every key at a poll below N is written above it
+    // (a 0 held for its scan code makes N its poll), so a watcher of the
+    // growing recording may play the duel up to there.
     void PollsReached(int64_t polls) override;
 
     // From now on every line goes to `copy` too, the head and the notes
