@@ -453,7 +453,9 @@ bool Machine::WatchOver(int64_t poll) {
     if (!growing_) return playback_.Over(poll);
     WatchedKeys& source = *playback_.Source();
     if (!playback_.UsedUp() || !source.Ended()) return false;
-    return poll >= (source.EndPolls() >= 0 ? source.EndPolls() : source.QuietBelow());
+    // The run answered its end's polls, as the replay does; a recording
+    // cut off is known quiet only below where it went.
+    return source.EndPolls() >= 0 ? poll > source.EndPolls() : poll >= source.QuietBelow();
 }
 
 bool Machine::RecordingAnswers(int64_t poll) {
