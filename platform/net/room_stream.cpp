@@ -43,6 +43,7 @@ void RoomStreamSender::Heard(const RoomMessage& message) {
         }
     } else if (const auto* refused = std::get_if<RefusedReply>(&message);
                refused && refused->reason == RefusedReason::TooLong) {
+        refused_.store(true, std::memory_order_release);
         full_.store(true, std::memory_order_release);
     }
 }
@@ -53,6 +54,7 @@ void RoomStreamSender::Pump(RoomClient& client, int64_t nowMs) {
         std::fprintf(stderr, "spaceduel: the room's stream is full (%zu bytes): its watchers see the duel up to here\n",
                      Size());
     }
+    if (refused_.load(std::memory_order_acquire)) return;
     const size_t size = std::min(Size(), limit_);
     const size_t taken = std::min(Taken(), size);
     if (taken != takenSeen_ || sent_ == taken) {

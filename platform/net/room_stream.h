@@ -43,6 +43,7 @@ private:
     std::atomic<size_t> size_{0};
     std::atomic<size_t> taken_{0};
     std::atomic<bool> full_{false};
+    std::atomic<bool> refused_{false};  // by the server: nothing more goes
     size_t sent_ = 0;
     size_t takenSeen_ = 0;
     int64_t progressMs_ = 0;  // when the server last took more
