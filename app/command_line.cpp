@@ -165,8 +165,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::string watchRoom;
     CLI::Option* watchRoomOption =
         app.add_option("--watch-room", watchRoom,
-                       "Watch the duel in the room ROOM on the room server SERVER (at PORT), as it is played")
-            ->type_name("SERVER[:PORT]/ROOM")
+                       "Watch the duel in the room ROOM as it is played, on the room server SERVER (HOST[:PORT])")
+            ->type_name("SERVER/ROOM")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     std::string hostPort;
