@@ -390,6 +390,25 @@ TEST_F(MachineTest, AGrowingRecordingsDuelWaitsWhereItHasNotComeAndEndsWithItsLi
     Screen().SetPixel(1, 1, 0);
 }
 
+// Come up to the recording's edge, the duel waits until it is a few
+// seconds behind again, rather than playing on by fits and starts.
+TEST_F(MachineTest, AGrowingRecordingsDuelGoesOnOnceAFewSecondsHaveComeAgain) {
+    auto growing = Growing("# ms 0\n5 w\n# polls 9000\n");
+    GrowingRecording* stream = growing.get();
+    machine_->Watch(std::move(growing), -1);
+    EXPECT_EQ(PollUntilKey(100), 5);
+    EXPECT_EQ(machine_->WaitKey(), 'w');
+    int looks = 0;
+    port_->whileAwaiting = [&] {
+        ++looks;
+        const std::string more = looks == 50 ? "# polls 99000\n" : looks == 100 ? "# polls 400000\n" : "";
+        stream->Append(std::span(reinterpret_cast<const uint8_t*>(more.data()), more.size()));
+    };
+    while (machine_->Polls() < 9000) machine_->KeyWaiting();
+    EXPECT_EQ(looks, 100);  // a second more was not enough
+    port_->whileAwaiting = nullptr;
+}
+
 TEST_F(MachineTest, AGrowingRecordingCutOffEndsWhereItWentWithWhy) {
     auto growing = Growing("# ms 0\n5 w\n# polls 9000\n");
     GrowingRecording* stream = growing.get();

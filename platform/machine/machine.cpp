@@ -468,11 +468,17 @@ bool Machine::RecordingAnswers(int64_t poll) {
 
 // The watching has come up to the latest of the recording: the picture
 // holds, the window stays alive, and the duel's pace starts afresh after.
+// The duel goes on once it is a few seconds behind again, so that it plays
+// on smoothly rather than by fits and starts at the recording's edge.
 void Machine::AwaitRecording(int64_t poll) {
     if (RecordingAnswers(poll)) return;
     if (catchingUp_) StopCatchingUp(port_->Now());
     HoldFrame(port_->Now());
-    while (!RecordingAnswers(poll)) {
+    const auto held = [&] {
+        if (!RecordingAnswers(poll)) return true;
+        return poll >= 0 && !playback_.Source()->Ended() && WatchBehindMs() < kWatchBehindMs;
+    };
+    while (held()) {
         const Nanos now = port_->Now();
         Pump(now);
         port_->Await(now + kRecordingLook);
@@ -482,9 +488,12 @@ void Machine::AwaitRecording(int64_t poll) {
 
 // How far behind the latest of the recording the watching is, from the
 // key last given and the duel's polls since.
+int64_t Machine::WatchBehindMs() {
+    return playback_.Source()->ReachedMs() - MsAfterPolls(playback_.LastGivenMs(), Polls() - givenPoll_);
+}
+
 void Machine::FollowRecording(Nanos now) {
-    const int64_t at = MsAfterPolls(playback_.LastGivenMs(), Polls() - givenPoll_);
-    const int64_t behind = playback_.Source()->ReachedMs() - at;
+    const int64_t behind = WatchBehindMs();
     if (catchingUp_ && behind <= kWatchBehindMs) {
         StopCatchingUp(now);
     } else if (!catchingUp_ && behind > 2 * kWatchBehindMs) {

@@ -142,6 +142,7 @@ private:
     // read (`poll` < 0), until a key or the end has come.
     void AwaitRecording(int64_t poll);
     bool RecordingAnswers(int64_t poll);
+    int64_t WatchBehindMs();
     // Into and out of the headless run, as far behind as it is.
     void FollowRecording(Nanos now);
     void StopCatchingUp(Nanos now);
