@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     using namespace spaceduel;
     CLI::App app{"spaceduel-server: rooms where two spaceduel players meet by a short code, and others watch."};
     ServerOptions options;
-    options.udpPort = kRoomServerPort;
+    options.udpPort = 47475;
     options.wsPort = 47476;
     RoomRules rules;
     std::string directory, name;

@@ -38,7 +38,7 @@ bool RoomPublisher::Open(const std::string& where, std::string& error) {
     const size_t colon = where.rfind(':');
     const int port = colon == std::string::npos ? 0 : std::atoi(where.c_str() + colon + 1);
     if (port < 1 || port > 65535) {
-        error = "--room needs HOST:PORT";
+        error = "--publish needs HOST:PORT";
         return false;
     }
     state_->client = RoomClient::Open(where.substr(0, colon), static_cast<uint16_t>(port), error);
@@ -47,7 +47,7 @@ bool RoomPublisher::Open(const std::string& where, std::string& error) {
         error = "the room server made no room";
         return false;
     }
-    std::cerr << "spaceduel-net-side: room " << CodeText(*state_->client->Code()) << std::endl;
+    std::cerr << "spaceduel-net-side: the watchers' room is " << CodeText(*state_->client->Code()) << std::endl;
     return true;
 }
 

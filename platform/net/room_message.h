@@ -46,8 +46,6 @@ inline constexpr size_t kRequestBytes = 64;
 inline constexpr size_t kMaxPayloadBytes = 1200;
 inline constexpr size_t kMaxMessageBytes = 1 + kTokenBytes + 8 + kMaxPayloadBytes;
 inline constexpr size_t kMaxStreamBytes = 4u << 20;
-// The room server's UDP port where none is written.
-inline constexpr uint16_t kRoomServerPort = 47475;
 // A server's name, as the directory tells a guest where its room is.
 inline constexpr size_t kMaxServerNameBytes = kRequestBytes - 2;
 

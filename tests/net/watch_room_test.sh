@@ -31,11 +31,11 @@ pids+=($!)
 for _ in $(seq 50); do grep -q "rooms on UDP port" "$work/server.err" && break; sleep 0.1; done
 
 "$side" --host "$port" --code K7Q-4MZ --keys "$here/round_player1.keys" --stream "$work/host.keys" \
-    --screen "$work/host.png" --paced --room "127.0.0.1:$rooms" 2>"$work/host.err" &
+    --screen "$work/host.png" --paced --publish "127.0.0.1:$rooms" 2>"$work/host.err" &
 hostpid=$!
 pids+=($hostpid)
-for _ in $(seq 50); do grep -q "^spaceduel-net-side: room " "$work/host.err" && break; sleep 0.1; done
-room=$(sed -n 's/^spaceduel-net-side: room \([A-Z0-9]*\)$/\1/p' "$work/host.err")
+for _ in $(seq 50); do grep -q "^spaceduel-net-side: the watchers' room is " "$work/host.err" && break; sleep 0.1; done
+room=$(sed -n "s/^spaceduel-net-side: the watchers' room is \([A-Z0-9]*\)$/\1/p" "$work/host.err")
 [ -n "$room" ] || fail "the host made no room"
 "$side" --join "127.0.0.1:$port" --code K7Q-4MZ --keys "$here/round_player2.keys" --stream "$work/guest.keys" \
     --screen "$work/guest.png" --paced 2>"$work/guest.err" &
