@@ -11,6 +11,7 @@
 #include "core/printable_text.h"
 #include "platform/net/duel_code.h"
 #include "platform/net/host_port.h"
+#include "platform/net/room_message.h"
 #include "platform/net/room_invitation.h"
 
 #ifndef SPACEDUEL_VERSION
@@ -82,7 +83,12 @@ before it began); 3 could not connect (no answer, a wrong code, another
 version, the port taken); 4 the other machine left or went silent; 5 the two
 games went different ways. 2 is a bad command line, as for every run.
 
-While watching a recording:
+A room's duel is watched with --watch-room SERVER/ROOM (the room server, with
+its port unless it is 47475, and the room's code, such as
+rooms.example.org/HJK7MN): from its start, unseen, to a few seconds behind the
+players, then at their pace that far behind.
+
+While watching a recording or a room:
   Esc or Ctrl-Q         end the watching
   Pause or F9           pause (then Esc goes on, and a second Esc ends it)
   Tab (held)            run 8 times as fast)";
@@ -107,6 +113,7 @@ std::string ValueMismatch(int argc, const char* const* argv) {
     static constexpr std::string_view kValued[][2] = {{"--scale", "a whole number from 1 to 8"},
                                                       {"--record", "a file name"},
                                                       {"--watch", "a file name"},
+                                                      {"--watch-room", "the room server and the room's code"},
                                                       {"--join", "a machine's name or address and the host's code, or an invitation"},
                                                       {"--computer", "1, 2 or both"},
                                                       {"--level", "easy, normal or hard"},
@@ -164,6 +171,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     CLI::Option* watchOption = app.add_option("--watch", watchFile, "Watch the recorded run in FILE instead of playing")
                                    ->type_name("FILE")
                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    std::string watchRoom;
+    CLI::Option* watchRoomOption =
+        app.add_option("--watch-room", watchRoom,
+                       "Watch the duel in the room ROOM as it is played, on the room server SERVER (HOST[:PORT])")
+            ->type_name("SERVER/ROOM")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     std::string hostPort;
     std::vector<std::string> join;
@@ -243,6 +256,23 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     line.force = forceFlag->count() > 0;
     if (line.force && !line.recordFile) return Refusal("--force needs --record");
     if (line.recordFile && line.watchFile) return Refusal("--watch and --record do not go together");
+    if (watchRoomOption->count() > 0) {
+        const size_t slash = watchRoom.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return Refusal("--watch-room needs the room server before the room's code, as in "
+                           "rooms.example.org/HJK7MN, not " +
+                           PrintableQuote(watchRoom));
+        const std::optional<RoomCode> room = ParseRoomCode(watchRoom.substr(slash + 1));
+        if (!room)
+            return Refusal("a room's code is six letters and digits such as HJK7MN, not " +
+                           PrintableQuote(watchRoom.substr(slash + 1)));
+        std::string error;
+        line.watchServer = ParseHostPort(std::string_view(watchRoom).substr(0, slash), static_cast<uint16_t>(kDefaultRoomPort), error);
+        if (!line.watchServer) return Refusal("--watch-room: " + error);
+        line.watchRoom = CodeText(*room);
+        if (line.watchFile) return Refusal("--watch and --watch-room do not go together");
+        if (line.recordFile) return Refusal("--watch-room and --record do not go together");
+    }
     if (serverOption->count() > 0) {
         if (!server.empty()) {
             std::string why;
@@ -255,6 +285,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (hosting || joinOption->count() > 0) {
         if (hostOption->count() > 0 && joinOption->count() > 0) return Refusal("--host and --join do not go together");
         if (line.watchFile) return Refusal("--watch and a network duel do not go together");
+        if (line.watchServer) return Refusal("--watch-room and a network duel do not go together");
         if (line.server && !hostPort.empty())
             return Refusal("--host PORT waits for a duel without a room: a room needs no port");
         std::string_view portText = hostPort;
@@ -336,6 +367,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         line.computer.seed = seed;
     }
     if (line.computer.seats.Any() && line.watchFile) return Refusal("--watch and --computer do not go together");
+    if (line.computer.seats.Any() && line.watchServer)
+        return Refusal("--watch-room and --computer do not go together");
     if (line.computer.seats.Any() && (line.hostPort || line.joinHost || !line.joinRoom.empty()))
         return Refusal("--computer and a network duel do not go together");
     return {CommandAction::Run, line, "", 0};

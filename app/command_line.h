@@ -1,7 +1,7 @@
 #pragma once
 // The game's command line:
 //   spaceduel [--fullscreen] [--scale N] [--record FILE [--force] | --no-record]
-//             [--watch FILE] [--host [PORT] | --join HOST[:PORT] CODE | --join INVITATION]
+//             [--watch FILE | --watch-room SERVER/ROOM] [--host [PORT] | --join HOST[:PORT] CODE | --join INVITATION]
 //             [--server [HOST[:PORT]]]
 //             [--computer 1|2|both [--level easy|normal|hard] [--computer-seed N]]
 //             [--help] [--version]
@@ -14,6 +14,7 @@
 
 #include "app/settings.h"
 #include "computer/computer_options.h"
+#include "platform/net/host_port.h"
 
 namespace spaceduel {
 
@@ -26,6 +27,10 @@ struct CommandLine {
     bool force = false;  // --force: recordFile may be written over
     bool noRecord = false;
     std::optional<std::string> watchFile;
+    // A room's duel to watch, on the room server at watchServer; the
+    // room's code as CodeText shows it.
+    std::optional<HostPort> watchServer;
+    std::string watchRoom;
     // A network duel: this machine plays player 1 and waits for the other
     // on hostPort, or plays player 2 with the machine joinHost at joinPort.
     std::optional<int> hostPort;

@@ -1,5 +1,6 @@
 // spaceduel: two players, one keyboard, one window. Every run is recorded as
-// a key script unless asked not to; --watch plays a recording back;
+// a key script unless asked not to; --watch plays a recording back,
+// --watch-room a room's duel as it is played;
 // --computer puts the computer in a seat. With no way to play asked for,
 // the title menu chooses one.
 
@@ -14,6 +15,7 @@
 #include "app/menu_run.h"
 #include "app/network_duel.h"
 #include "app/recording_folder.h"
+#include "app/room_watching.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
 #include "app/user_dirs.h"
@@ -21,6 +23,7 @@
 #include "computer/computer_pilot.h"
 #include "computer/computer_platform.h"
 #include "core/printable_text.h"
+#include "platform/net/duel_exit_status.h"
 #include "match/match_loop.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
@@ -40,7 +43,7 @@ void Warn(const std::string& line) {
 // recordings folder (the oldest beyond the kept number removed). Nowhere
 // when the run is not recorded.
 RecordingPlace RecordingPlaceOf(const CommandLine& line, const Environment& env) {
-    if (line.noRecord || line.watchFile) return {};
+    if (line.noRecord || line.watchFile || line.watchServer) return {};
     if (line.recordFile) return {*line.recordFile, {}};
     const FolderPath folder = MakeFolder(UserFolder::Recordings, env);
     if (!folder.Found()) {
@@ -79,6 +82,15 @@ int main(int argc, char** argv) {
         if (!watched.error.empty()) {
             Warn("spaceduel: " + watched.error);
             return 2;
+        }
+    }
+
+    WatchedRoom room;
+    if (line.watchServer) {
+        room = OpenWatchedRoom(*line.watchServer, line.watchRoom);
+        if (!room.reader) {
+            Warn("spaceduel: " + room.error);
+            return kDuelNotConnected;
         }
     }
 
@@ -121,7 +133,7 @@ int main(int argc, char** argv) {
     }
     // The hangar's screens show the game's own keys: the window says once
     // that other keys play.
-    if (!line.watchFile && saved.controls != ControlSettings{}) {
+    if (!line.watchFile && !line.watchServer && saved.controls != ControlSettings{}) {
         pc.OpenScreen();
         pc.ShowNote("your own keys play - the hangar shows the default keys");
     }
@@ -161,8 +173,13 @@ int main(int argc, char** argv) {
             Warn("spaceduel: " + error + "; the run is not recorded");
     }
     if (line.watchFile) pc.Watch(std::move(watched.keys), watched.endPolls);
+    if (room.keys) pc.Watch(std::move(room.keys), -1);
 
     RunMatch();
+    if (room.reader) {
+        room.StopReading();  // before the window, which holds what it reads into
+        Warn("spaceduel: the duel in room " + line.watchRoom + " is over");
+    }
     RunProgramEnd();
     return 0;
 }

@@ -12,7 +12,8 @@
 namespace spaceduel {
 
 bool NamesAWayToPlay(const CommandLine& line) {
-    return line.watchFile || line.hostPort || line.joinHost || !line.joinRoom.empty() || line.computer.seats.Any();
+    return line.watchFile || line.watchServer || line.hostPort || line.joinHost || !line.joinRoom.empty() ||
+           line.computer.seats.Any();
 }
 
 std::vector<std::string> WayToPlayArguments(const MenuResult& result) {

@@ -35,6 +35,12 @@ class KeyListener {
 public:
     virtual ~KeyListener() = default;
     virtual void KeyRead(int64_t poll, uint8_t code) = 0;
+    // Every key at a poll below `polls` has been read: told at each whole
+    // number of the period asked for (Platform::MarkPollsEvery) as soon as
+    // the run has answered that many polls, before a key of that poll is
+    // read. The same run tells the same marks at the same places among its
+    // keys, whatever its pace and however many polls it skips at once.
+    virtual void PollsReached(int64_t /*polls*/) {}
 };
 
 class Platform {
@@ -52,6 +58,7 @@ public:
         const int64_t poll = polls_ + 1;
         const bool waiting = KeyWaitingAt(poll);
         polls_ = poll;
+        if (polls_ >= nextMark_) TellMarks();
         return waiting;
     }
     // The next code, blocking; blocking reads count no polls.
@@ -62,6 +69,9 @@ public:
     }
     int64_t Polls() const { return polls_; }
     void ListenToKeys(KeyListener* listener) { listener_ = listener; }
+    // The listener is told PollsReached at every `period` polls from now
+    // on (a growing recording's watchers play that far); 0: never.
+    void MarkPollsEvery(int64_t period);
 
     // Counts at once up to `most` polls that the platform knows will find
     // no key and stop nothing, as if each had been made; returns how many.
@@ -91,6 +101,7 @@ private:
     int64_t CountQuiet(int64_t quiet, int64_t most) {
         const int64_t n = quiet < most ? quiet : most;
         polls_ += n;
+        if (polls_ >= nextMark_) TellMarks();
         return n;
     }
 
@@ -98,8 +109,13 @@ private:
     // KeyWaiting and WaitKey do.
     friend class ForwardingPlatform;
 
+    void TellMarks();
+
     int64_t polls_ = 0;
     KeyListener* listener_ = nullptr;
+    static constexpr int64_t kNoMark = INT64_MAX;
+    int64_t markEvery_ = 0;
+    int64_t nextMark_ = kNoMark;  // the next mark is told once this many polls are answered
 };
 
 // The platform the game is running on. Exactly one is installed at a time;

@@ -96,6 +96,11 @@ std::unique_ptr<Recorder> Recorder::OpenNew(const std::function<std::string(int)
     return Start(std::unique_ptr<Recorder>(new Recorder(fd, true, path, std::move(clock))), started, error);
 }
 
+std::unique_ptr<Recorder> Recorder::OpenCopyOnly(Clock clock, std::optional<std::time_t> started) {
+    std::string error;
+    return Start(std::unique_ptr<Recorder>(new Recorder(-1, false, "", std::move(clock))), started, error);
+}
+
 std::unique_ptr<Recorder> Recorder::Start(std::unique_ptr<Recorder> r, std::optional<std::time_t> started,
                                           std::string& error) {
     char when[64] = "an unknown time";
@@ -115,6 +120,11 @@ std::unique_ptr<Recorder> Recorder::Start(std::unique_ptr<Recorder> r, std::opti
     return r;
 }
 
+void Recorder::CopyTo(RecordingCopy* copy) {
+    copy_ = copy;
+    if (copy_ != nullptr) copy_->Wrote(head_.data(), head_.size());
+}
+
 void Recorder::Note(const std::string& text) {
     const std::string line = "# " + PrintableText(text) + "\n";
     WriteRaw(line.data(), line.size(), false);
@@ -130,6 +140,9 @@ Recorder::~Recorder() {
 // Every call writes whole lines, and only a call that wrote all of its own
 // moves the file's whole end on.
 void Recorder::WriteRaw(const char* text, size_t length, bool keyLine) {
+    if (copy_ != nullptr) copy_->Wrote(text, length);
+    if (keyLine) anyKey_ = true;
+    if (!anyKey_ && !finished_) head_.append(text, length);
     if (fd_ < 0) return;
     const size_t whole = length;
     while (length > 0) {
@@ -177,9 +190,10 @@ void Recorder::WriteKeyLine(int64_t ms, int64_t poll, const char* word) {
 }
 
 void Recorder::KeyRead(int64_t poll, uint8_t code) {
-    if (finished_ || failed_) return;
+    if (finished_ || (failed_ && copy_ == nullptr)) return;
+    const bool failedBefore = failed_;
     Record(poll, code);
-    if (failed_)
+    if (failed_ && !failedBefore)
         std::fprintf(stderr, "spaceduel: cannot write the recording '%s' any more: %s; the game goes on unrecorded\n",
                      PrintableText(path_).c_str(), std::strerror(failure_));
 }
@@ -206,6 +220,16 @@ void Recorder::Record(int64_t poll, uint8_t code) {
     LineBuffer word;
     AddCodeWord(word, code);
     WriteKeyLine(ms, poll, word.Text());
+}
+
+void Recorder::PollsReached(int64_t polls) {
+    if (finished_ || (failed_ && copy_ == nullptr)) return;
+    LineBuffer line;
+    line.Add("# polls ");
+    // A held 0 is written with its scan code, after this line.
+    line.Add(zeroHeld_ && zeroPoll_ < polls ? zeroPoll_ : polls);
+    line.Add("\n");
+    WriteRaw(line.Text(), line.Length(), false);
 }
 
 void Recorder::Finish(int64_t polls) {

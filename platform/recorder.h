@@ -13,9 +13,27 @@
 #include <memory>
 #include <string>
 
+#include "core/duel_pace.h"
 #include "platform/platform.h"
 
 namespace spaceduel {
+
+// How often a recording watched as it grows says how far the duel went
+// ("# polls N", Platform::MarkPollsEvery), so that its watchers play on
+// through a stretch without keys: twice a second of the duel.
+inline constexpr int64_t kRecordingMarkPolls = kDuelPollsPerSecond / 2;
+
+// Where a copy of the recording goes, line by line as it is written (a
+// room's watchers). Wrote may be called from a signal handler, as Finish
+// may: it only copies.
+class RecordingCopy {
+public:
+    // The last line of a copy that reached its bound (the room server's).
+    static constexpr char kFullLine[] = "# the room's stream is full here: watching ends\n";
+
+    virtual ~RecordingCopy() = default;
+    virtual void Wrote(const char* bytes, size_t length) = 0;
+};
 
 class Recorder : public KeyListener {
 public:
@@ -37,11 +55,23 @@ public:
     // recording is ever written over by another's.
     static std::unique_ptr<Recorder> OpenNew(const std::function<std::string(int)>& nameOf, Clock clock,
                                              std::string& error, std::optional<std::time_t> started = std::nullopt);
+    // As Open, with no file: the lines go to the copy alone (a run that is
+    // not recorded here, but watched elsewhere).
+    static std::unique_ptr<Recorder> OpenCopyOnly(Clock clock, std::optional<std::time_t> started = std::nullopt);
     ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
     void KeyRead(int64_t poll, uint8_t code) override;
+    // A "# polls N" line: every key at a poll below N is written above it
+    // (a 0 held for its scan code makes N its poll), so a watcher of the
+    // growing recording may play the duel up to there.
+    void PollsReached(int64_t polls) override;
+
+    // From now on every line goes to `copy` too, the head and the notes
+    // written so far first; before the first key. A file that fails later
+    // leaves the copy going.
+    void CopyTo(RecordingCopy* copy);
 
     // A comment line of the head, before the first key: what else the run
     // needs to be played again. Its text is one printable line.
@@ -83,6 +113,9 @@ private:
     int64_t zeroPoll_ = 0;
     int64_t zeroMs_ = 0;
     volatile bool finished_ = false;
+    RecordingCopy* copy_ = nullptr;
+    std::string head_;  // the lines before the first key, for a copy that comes later
+    bool anyKey_ = false;
 };
 
 }  // namespace spaceduel

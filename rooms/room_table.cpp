@@ -342,6 +342,9 @@ void RoomTable::LoseSeat(Room& room, int role, const char* why, std::vector<Outg
     log_("room " + CodeText(room.code) + ": the " + SeatName(role) + " " + why);
     Seat& other = room.seats[1 - role];
     if (other.held && other.confirmed && other.reachable) Send(other.peer, GoneReply{static_cast<uint8_t>(role)}, out);
+    // The watchers learn it too: once the host is gone its stream grows no more.
+    for (const Watcher& w : room.watchers)
+        if (w.confirmed) Send(w.peer, GoneReply{static_cast<uint8_t>(role)}, out);
 }
 
 void RoomTable::EndRoom(std::unordered_map<RoomCode, Room, CodeHash>::iterator it, const char* why) {

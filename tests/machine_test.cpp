@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/duel_pace.h"
 #include "core/game_state.h"
 #include "core/key_codes.h"
+#include "platform/machine/growing_recording.h"
 #include "platform/machine/machine.h"
 #include "platform/screen.h"
 #include "text/text_mask.h"
@@ -57,6 +60,7 @@ public:
     std::vector<uint8_t> shownPixels;  // the last frame shown
     int shownBackdrop = 0;
     int runsOver = 0;  // the run was ended outside the game
+    std::function<void()> whileAwaiting;  // what else happens meanwhile (a recording's next piece)
 
     void At(Nanos at, PortEvent e) {
         due_.push_back({at, std::move(e)});
@@ -93,6 +97,7 @@ public:
     }
     void Await(Nanos until) override {
         ++awaits;
+        if (whileAwaiting) whileAwaiting();
         if (!queue_.empty()) return;
         const Nanos end = now + std::max<Nanos>(until - now, 0) / kMs * kMs;
         if (!due_.empty() && due_.front().first <= end) {
@@ -319,6 +324,102 @@ TEST_F(MachineTest, TheWatchingIsFasterWithTabHeldAndEndsWithEsc) {
     port_->KeyAt(port_->now + 30 * kMs, kUsageEsc);
     EXPECT_THROW(machine_->WaitKey(), RunOverThrown);
     EXPECT_EQ(port_->runsOver, 1);
+}
+
+// ---- a recording watched as it grows (a room's duel) --------------------
+
+std::unique_ptr<GrowingRecording> Growing(const std::string& text) {
+    auto r = std::make_unique<GrowingRecording>();
+    r->Append(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return r;
+}
+
+TEST_F(MachineTest, AGrowingRecordingIsCaughtUpUnseenUnheardAndUnpacedThenFollowedAFewSecondsBehind) {
+    // Ten seconds of a duel have been played.
+    machine_->Watch(Growing("# ms 0\n0 Enter\n# ms 1000\n1000 w\n# polls 900000\n"), -1);
+    const int shows = port_->shows;
+    EXPECT_TRUE(machine_->CatchingUp());
+    EXPECT_EQ(machine_->WaitKey(), kEnter);
+    EXPECT_EQ(PollUntilKey(2000), 1000);
+    EXPECT_EQ(machine_->WaitKey(), 'w');
+    machine_->ToneOn(880);
+    machine_->WaitMs(500);
+    EXPECT_EQ(Elapsed(), 0);
+    EXPECT_EQ(port_->shows, shows);
+    EXPECT_TRUE(port_->spoken.empty());
+    EXPECT_TRUE(machine_->CatchingUp());
+    // Three seconds behind the latest, the picture shows, the tone the game
+    // left on sounds, and the rest plays at the duel's pace.
+    while (machine_->CatchingUp()) machine_->KeyWaiting();
+    EXPECT_EQ(Elapsed(), 0);
+    EXPECT_NEAR(static_cast<double>(machine_->Polls()), 1000 + (9988 - 3000) * 90.0, 200);
+    EXPECT_EQ(port_->shows, shows + 1);
+    ASSERT_EQ(port_->spoken.size(), 1u);
+    EXPECT_EQ(port_->spoken[0].hz, 880);
+    while (machine_->Polls() < 899999) machine_->KeyWaiting();
+    EXPECT_NEAR(static_cast<double>(Elapsed()), 3000e6, 50e6);
+}
+
+// The duel never polls past what the recording has said: it holds its
+// picture, the window alive, until more comes.
+TEST_F(MachineTest, AGrowingRecordingsDuelWaitsWhereItHasNotComeAndEndsWithItsLine) {
+    auto growing = Growing("# ms 0\n5 w\n# polls 9000\n");
+    GrowingRecording* stream = growing.get();
+    machine_->Watch(std::move(growing), -1);
+    EXPECT_EQ(PollUntilKey(100), 5);
+    EXPECT_EQ(machine_->WaitKey(), 'w');
+    int looks = 0;
+    port_->whileAwaiting = [&] {
+        if (++looks == 50) {
+            const std::string more = "# ms 2000\n12000 a\n# end polls 12005\n";
+            stream->Append(std::span(reinterpret_cast<const uint8_t*>(more.data()), more.size()));
+        }
+    };
+    Screen().SetPixel(1, 1, 15);  // the duel's picture as it stands reaches the display while it waits
+    const int shows = port_->shows;
+    EXPECT_EQ(PollUntilKey(20000), 11995);  // poll 12000, exactly where it was read
+    EXPECT_EQ(looks, 50);
+    EXPECT_GT(port_->shows, shows);
+    EXPECT_EQ(machine_->WaitKey(), 'a');
+    port_->whileAwaiting = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(PollUntilKey(100), RunOverThrown);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "spaceduel: the duel is over\n");
+    EXPECT_EQ(machine_->Polls(), 12005);  // as far as the run went
+    EXPECT_FALSE(port_->overlays.back().message.empty());
+    Screen().SetPixel(1, 1, 0);
+}
+
+// Come up to the recording's edge, the duel waits until it is a few
+// seconds behind again, rather than playing on by fits and starts.
+TEST_F(MachineTest, AGrowingRecordingsDuelGoesOnOnceAFewSecondsHaveComeAgain) {
+    auto growing = Growing("# ms 0\n5 w\n# polls 9000\n");
+    GrowingRecording* stream = growing.get();
+    machine_->Watch(std::move(growing), -1);
+    EXPECT_EQ(PollUntilKey(100), 5);
+    EXPECT_EQ(machine_->WaitKey(), 'w');
+    int looks = 0;
+    port_->whileAwaiting = [&] {
+        ++looks;
+        const std::string more = looks == 50 ? "# polls 99000\n" : looks == 100 ? "# polls 400000\n" : "";
+        stream->Append(std::span(reinterpret_cast<const uint8_t*>(more.data()), more.size()));
+    };
+    while (machine_->Polls() < 9000) machine_->KeyWaiting();
+    EXPECT_EQ(looks, 100);  // a second more was not enough
+    port_->whileAwaiting = nullptr;
+}
+
+TEST_F(MachineTest, AGrowingRecordingCutOffEndsWhereItWentWithWhy) {
+    auto growing = Growing("# ms 0\n5 w\n# polls 9000\n");
+    GrowingRecording* stream = growing.get();
+    machine_->Watch(std::move(growing), -1);
+    EXPECT_EQ(PollUntilKey(100), 5);
+    EXPECT_EQ(machine_->WaitKey(), 'w');
+    port_->whileAwaiting = [&] { stream->Cut("the host has left room HJK7MN"); };
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(PollUntilKey(20000), RunOverThrown);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "spaceduel: the host has left room HJK7MN\n");
+    EXPECT_EQ(machine_->Polls(), 8999);
 }
 
 TEST_F(MachineTest, ThePortsQuitIsTheGamesCtrlQInTheDuelAndAClosedWindowEndsTheRun) {

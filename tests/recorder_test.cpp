@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "app/scratch_files.h"
 #include "core/key_codes.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/key_script.h"
 
 namespace spaceduel {
@@ -199,6 +201,82 @@ TEST_F(RecorderTest, AFullDiskStopsTheRecordingButNotTheGame) {
     } else {
         EXPECT_NE(error.find(std::string("/dev/full': ") + std::strerror(ENOSPC)), std::string::npos) << error;
     }
+}
+
+}  // namespace
+}  // namespace spaceduel
+
+// ---- a copy for a room's watchers, and the marks of how far the duel went ---
+
+namespace spaceduel {
+namespace {
+
+struct CopiedText : RecordingCopy {
+    std::string text;
+    void Wrote(const char* bytes, size_t length) override { text.append(bytes, length); }
+};
+
+// A duel of `keys` played through a recorder, polled one by one or
+// skipping every quiet stretch as far as the platform lets it.
+std::string PlayMarked(const std::vector<ScriptedKey>& keys, bool skipping, int64_t untilPoll) {
+    HeadlessPlatform pf(keys, untilPoll + 1);
+    CopiedText copy;
+    auto recorder = Recorder::OpenCopyOnly([] { return int64_t{0}; }, std::time_t{0});
+    recorder->CopyTo(&copy);
+    pf.ListenToKeys(recorder.get());
+    pf.MarkPollsEvery(100);
+    while (pf.Polls() < untilPoll) {
+        if (skipping) pf.SkipQuietPolls(untilPoll - pf.Polls());
+        if (pf.Polls() < untilPoll && pf.KeyWaiting()) pf.WaitKey();
+    }
+    recorder->Finish(pf.Polls());
+    return copy.text;
+}
+
+TEST_F(RecorderTest, ACopyGetsEveryLineTheFileGetsTheHeadAndNotesFirst) {
+    int64_t ms = 0;
+    std::string error;
+    auto recorder = Recorder::Open(folder_ / "run.keys", [&ms] { return ms += 7; }, error, std::time_t{0});
+    ASSERT_TRUE(recorder) << error;
+    recorder->Note("the computer played");
+    CopiedText copy;
+    recorder->CopyTo(&copy);  // after the head and a note: they come first
+    recorder->KeyRead(0, kEnter);
+    recorder->PollsReached(300);
+    recorder->KeyRead(301, kExtendedPrefix);
+    recorder->KeyRead(302, kScanPgUp);
+    recorder->Finish(400);
+    EXPECT_EQ(copy.text, ReadFile(folder_ / "run.keys"));
+    EXPECT_NE(copy.text.find("# the computer played\n# ms 7\n0 Enter\n# polls 300\n# ms 14\n301 PgUp\n# end polls 400\n"),
+              std::string::npos)
+        << copy.text;
+
+    // With no file at all the copy is the same recording.
+    auto only = Recorder::OpenCopyOnly([] { return int64_t{5}; }, std::time_t{0});
+    CopiedText alone;
+    only->CopyTo(&alone);
+    only->KeyRead(3, 'w');
+    only->Finish(9);
+    EXPECT_EQ(alone.text.substr(alone.text.find("# ms 5")), "# ms 5\n3 w\n# end polls 9\n");
+    EXPECT_EQ(alone.text.substr(0, 12), "# spaceduel ");
+}
+
+// Two machines of a duel skip quiet polls by their own timing: the marks
+// are every whole period all the same, at the same places among the keys,
+// each after every key below it.
+TEST_F(RecorderTest, MarksAreTheSameWhateverPollsAreSkippedAndFollowTheKeysBelowThem) {
+    const std::vector<ScriptedKey> keys = {{150, 'w'}, {199, kExtendedPrefix}, {200, kScanUp}, {520, 'q'}};
+    const std::string oneByOne = PlayMarked(keys, false, 700);
+    EXPECT_EQ(PlayMarked(keys, true, 700), oneByOne);
+    EXPECT_EQ(KeyLines(oneByOne), (std::vector<std::string>{"150 w", "199 Up", "520 q"}));
+    std::vector<std::string> marks;
+    std::istringstream in(oneByOne);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("# polls ", 0) == 0 || (!line.empty() && line[0] != '#')) marks.push_back(line);
+    // The 0 of Up, held at poll 199 for its scan code, holds the mark of 200 there.
+    const std::vector<std::string> want = {"# polls 100", "150 w",       "# polls 199", "199 Up",      "# polls 300",
+                                           "# polls 400", "# polls 500", "520 q",       "# polls 600", "# polls 700"};
+    EXPECT_EQ(marks, want);
 }
 
 }  // namespace

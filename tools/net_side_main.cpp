@@ -33,6 +33,8 @@
 #include "platform/net/room_carrier.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
+#include "platform/recorder.h"
+#include "tools/room_publisher.h"
 #include "tools/run_outputs.h"
 
 #ifndef SPACEDUEL_VERSION
@@ -49,7 +51,13 @@ namespace {
 class StreamWriter : public KeyListener {
 public:
     StreamWriter(std::ostream& out, int64_t divergeAt) : out_(out), divergeAt_(divergeAt) {}
+    // The room's copy of the run hears every key and mark too.
+    void Also(KeyListener* also) { also_ = also; }
+    void PollsReached(int64_t polls) override {
+        if (also_ != nullptr) also_->PollsReached(polls);
+    }
     void KeyRead(int64_t poll, uint8_t code) override {
+        if (also_ != nullptr) also_->KeyRead(poll, code);
         out_ << poll << ' ' << int{code} << '\n';
         if (divergeAt_ >= 0 && poll >= divergeAt_) {
             game.random.Next(2);
@@ -60,6 +68,7 @@ public:
 private:
     std::ostream& out_;
     int64_t divergeAt_;
+    KeyListener* also_ = nullptr;
 };
 
 // The local player's keys from a key script, each once the run's poll
@@ -136,7 +145,7 @@ int Say(const std::string& line, int status) {
 int main(int argc, char** argv) {
     CLI::App app{"spaceduel-net-side: one headless machine of a network duel."};
     std::optional<int> hostPort;
-    std::string join, keys, streamFile, codeText;
+    std::string join, keys, streamFile, codeText, publishTo;
     std::optional<std::string> state, screen, sound;
     int64_t divergeAt = -1;
     int connectTimeoutMs = 10000;
@@ -159,6 +168,9 @@ int main(int argc, char** argv) {
     app.add_option("--sound", sound, "Write the tone log here");
     app.add_option("--diverge-at-poll", divergeAt, "Draw one extra random number at the first key from poll N on");
     app.add_option("--connect-timeout", connectTimeoutMs, "Give up waiting for the other machine after MS");
+    app.add_option("--publish", publishTo,
+                   "Make a room for watchers on the room server at HOST:PORT and send it the agreed stream (the host)")
+        ->type_name("HOST:PORT");
     app.add_flag("--paced", paced, "Poll at the window's pace, 90000 polls a second, instead of at full speed");
     app.add_flag("--just-connect", justConnect,
                  "Connect, say the round trip, poll a second in step with the other machine and leave, playing nothing");
@@ -208,6 +220,9 @@ int main(int argc, char** argv) {
         link = EnetLink::Join(where->host, where->port, build, error);
     }
     if (!link) return Say(error, kDuelNotConnected);
+    RoomPublisher publisher;
+    if (!publishTo.empty() && (!hosting || !publisher.Open(publishTo, error)))
+        return Say(hosting ? error : "--publish is the host's", 2);
     SecureLink secure(*link, code, hosting);
     // The goodbye goes sealed, as everything after the greeting does.
     GoodbyeLink parting(secure);
@@ -244,11 +259,21 @@ int main(int argc, char** argv) {
     {
         PlatformInstall install(lockstep);
         lockstep.ListenToKeys(&writer);
+        std::unique_ptr<Recorder> copy;
+        const AtProgramEnd finishCopy([&] {
+            if (copy) copy->Finish(lockstep.Polls());
+        });
         try {
             if (!lockstep.Connect()) return Say("cancelled", kDuelNotConnected);
             started = true;
             std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
                       << lockstep.InputDelay() << " polls\n";
+            if (!publishTo.empty()) {
+                copy = Recorder::OpenCopyOnly([&lockstep] { return lockstep.LastKeyMs(); }, lockstep.StartTime());
+                writer.Also(copy.get());
+                lockstep.MarkPollsEvery(kRecordingMarkPolls);
+                publisher.Start(*copy);
+            }
             if (justConnect) {
                 // A second of polls in step with the other machine: both
                 // are in the game, and each has heard the other there.
@@ -262,6 +287,8 @@ int main(int argc, char** argv) {
             std::cerr << "spaceduel-net-side: " << over.message << " (at poll " << lockstep.Polls() << ")\n";
             status = DuelExitStatus(over.why, started);
         }
+        if (copy) copy->Finish(lockstep.Polls());
+        publisher.Stop();
         if (secure.Rejected() > 0)
             std::cerr << "spaceduel-net-side: " << secure.Rejected() << " messages failed the duel's check\n";
         if (meeting != nullptr) std::cerr << "spaceduel-net-side: the path was " << meeting->PathText() << "\n";

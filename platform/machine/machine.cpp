@@ -47,6 +47,14 @@ constexpr int kNoteY = 462;
 constexpr int kSeatLabelY = 70;
 // The last picture of a watched recording stays this long before the end.
 constexpr Nanos kWatchLastPicture = 1500 * kNanosPerMs;
+// A growing recording is followed this far behind its latest, so that the
+// keys still on their way do not hold the picture; once twice as far
+// behind, it catches up again.
+constexpr int64_t kWatchBehindMs = 3000;
+// While catching up, the port's events are looked at this often.
+constexpr Nanos kCatchUpPumpPeriod = 50 * kNanosPerMs;
+// How long a wait for more of a growing recording sleeps at a time.
+constexpr Nanos kRecordingLook = 10 * kNanosPerMs;
 // How wide the frame is that shows a flash with reduced flashing.
 constexpr int kFlashFrameWidth = 4;
 
@@ -167,7 +175,7 @@ void Machine::ShowFrameNow() {
 
 // Shows what the display is owed, when it is ready for another frame.
 void Machine::ShowDueFrame(Nanos now) {
-    if (now < nextFrameAt_) return;
+    if (now < nextFrameAt_ || catchingUp_) return;
     if (holding_) {
         port_->Show(heldPixels_.data(), heldVersions_, heldBackdrop_);
         holding_ = false;
@@ -180,7 +188,7 @@ void Machine::ShowDueFrame(Nanos now) {
 // The picture as it is now must reach the screen, even if the game changes
 // it again sooner than the display takes a frame: a 10 ms flash is seen.
 void Machine::HoldFrame(Nanos now) {
-    if (!FrameChanged()) return;
+    if (!FrameChanged() || catchingUp_) return;
     if (holding_) {
         // The display still owes an older frame: wait its turn, at most one
         // display frame.
@@ -321,6 +329,7 @@ void Machine::SetOverlay() {
     if (paused_) signs = pauseWords_;
     if (noteUntil_ != kNoSign) signs = MaskUnion(std::move(signs), note_);
     if (labelsShown_) signs = MaskUnion(std::move(signs), seatLabels_);
+    if (catchingUp_) signs = MaskUnion(std::move(signs), TextMask(kScreenWidth / 2, kPauseWordsY, "catching up"));
     overlay_.signs = std::move(signs);
     port_->SetOverlay(overlay_);
 }
@@ -434,17 +443,91 @@ void Machine::SetMessage(std::vector<uint8_t> mask) {
 
 void Machine::Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll) {
     watching_ = true;
+    growing_ = keys->Growing();
     playback_.Start(std::move(keys), endPoll, port_->Now());
+    catchingUp_ = growing_;
+    SetOverlay();
+}
+
+bool Machine::WatchOver(int64_t poll) {
+    if (!growing_) return playback_.Over(poll);
+    WatchedKeys& source = *playback_.Source();
+    if (!playback_.UsedUp() || !source.Ended()) return false;
+    // The run answered its end's polls, as the replay does; a recording
+    // cut off is known quiet only below where it went.
+    return source.EndPolls() >= 0 ? poll > source.EndPolls() : poll >= source.QuietBelow();
+}
+
+bool Machine::RecordingAnswers(int64_t poll) {
+    playback_.Refill();
+    if (!playback_.UsedUp()) return true;
+    WatchedKeys& source = *playback_.Source();
+    quietBelow_ = source.QuietBelow();
+    return (poll >= 0 && poll < quietBelow_) || source.Ended();
+}
+
+// The watching has come up to the latest of the recording: the picture
+// holds, the window stays alive, and the duel's pace starts afresh after.
+// The duel goes on once it is a few seconds behind again, so that it plays
+// on smoothly rather than by fits and starts at the recording's edge.
+void Machine::AwaitRecording(int64_t poll) {
+    if (RecordingAnswers(poll)) return;
+    if (catchingUp_) StopCatchingUp(port_->Now());
+    HoldFrame(port_->Now());
+    const auto held = [&] {
+        if (!RecordingAnswers(poll)) return true;
+        return poll >= 0 && !playback_.Source()->Ended() && WatchBehindMs() < kWatchBehindMs;
+    };
+    while (held()) {
+        const Nanos now = port_->Now();
+        Pump(now);
+        port_->Await(now + kRecordingLook);
+    }
+    pace_.Restart(port_->Now());
+}
+
+// How far behind the latest of the recording the watching is, from the
+// key last given and the duel's polls since.
+int64_t Machine::WatchBehindMs() {
+    return playback_.Source()->ReachedMs() - MsAfterPolls(playback_.LastGivenMs(), Polls() - givenPoll_);
+}
+
+void Machine::FollowRecording(Nanos now) {
+    const int64_t behind = WatchBehindMs();
+    if (catchingUp_ && behind <= kWatchBehindMs) {
+        StopCatchingUp(now);
+    } else if (!catchingUp_ && behind > 2 * kWatchBehindMs) {
+        catchingUp_ = true;
+        catchUpTone_ = 0;
+        port_->Speak(waits_.Now(now), SpeakerChange::What::Off);
+        SetOverlay();
+    }
+}
+
+// The picture as the game has drawn it, the tone it would sound, and the
+// pace from now on.
+void Machine::StopCatchingUp(Nanos now) {
+    catchingUp_ = false;
+    SetOverlay();
+    if (catchUpTone_ > 0) ToneOn(catchUpTone_);
+    catchUpTone_ = 0;
+    if (open_) ShowLive(now);
+    pace_.Restart(now);
 }
 
 bool Machine::WatchedKeyDue(int64_t poll) {
-    if (playback_.Over(poll)) EndOfRecording();
+    if (growing_ && playback_.UsedUp() && poll >= quietBelow_) AwaitRecording(poll);
+    if (WatchOver(poll)) EndOfRecording();
     return playback_.DueByPoll(poll);
 }
 
 uint8_t Machine::NextWatchedKey() {
+    if (growing_) {
+        AwaitRecording(-1);
+        if (!playback_.UsedUp()) FollowRecording(port_->Now());
+    }
     if (playback_.UsedUp()) EndOfRecording();
-    if (!playback_.FoundByPoll()) {
+    if (!playback_.FoundByPoll() && !catchingUp_) {
         // A blocking screen: the player's pause before this key.
         HoldFrame(port_->Now());
         for (;;) {
@@ -455,11 +538,22 @@ uint8_t Machine::NextWatchedKey() {
             port_->Await(now + std::clamp<Nanos>(left / kNanosPerMs, 1, 10) * kNanosPerMs);
         }
     }
-    return playback_.Take(port_->Now());
+    const uint8_t code = playback_.Take(port_->Now());
+    givenPoll_ = Polls();
+    return code;
 }
 
-// Everything recorded has been played: the last picture stays a moment.
+// Everything recorded has been played: the last picture stays a moment,
+// with the line a growing recording ended with.
 void Machine::EndOfRecording() {
+    if (growing_) {
+        if (catchingUp_) StopCatchingUp(port_->Now());
+        if (const std::string line = playback_.Source()->EndLine(); !line.empty()) {
+            std::fprintf(stderr, "spaceduel: %s\n", line.c_str());
+            std::fflush(stderr);
+            SetMessage(TextMask(kScreenWidth / 2, kPauseWordsY, line));
+        }
+    }
     HoldFrame(port_->Now());
     const Nanos until = port_->Now() + kWatchLastPicture;
     for (Nanos now = port_->Now(); now < until; now = port_->Now()) {
@@ -487,6 +581,11 @@ bool Machine::KeyWaitingAt(int64_t poll) {
     if (++unclockedPolls_ < kPollsPerClockRead) return KeyReady(poll);
     unclockedPolls_ = 0;
     Nanos now = port_->Now();
+    if (growing_) FollowRecording(now);
+    if (catchingUp_) {
+        PumpEvery(now, kCatchUpPumpPeriod);
+        return KeyReady(poll);
+    }
     // Fewer polls on the schedule run the duel faster.
     const int64_t scheduled = playback_.Fast() ? kPollsPerClockRead / WatchPlayback::kSpeedUp : kPollsPerClockRead;
     const Nanos from = PaceFrom(now);
@@ -503,6 +602,7 @@ bool Machine::KeyWaitingAt(int64_t poll) {
 // frame the display is owed) at once. A key that comes early ends the
 // stretch at the polls that have passed, and the schedule goes on from then.
 int64_t Machine::QuietPolls(int64_t most) {
+    if (catchingUp_) return KnownQuietPolls(most);
     if (watching_ || !typeAhead_.Empty() || most < kPollsPerClockRead) return 0;
     const Nanos start = port_->Now();
     const Nanos from = PaceFrom(start);
@@ -519,6 +619,14 @@ int64_t Machine::QuietPolls(int64_t most) {
         }
         port_->Await(wake);
     }
+}
+
+// Catching up, the polls before the next key, and before where the
+// recording has come to, pass at once.
+int64_t Machine::KnownQuietPolls(int64_t most) {
+    if (!catchingUp_) return 0;
+    const int64_t bound = playback_.NextPoll().value_or(quietBelow_);
+    return std::clamp<int64_t>(bound - Polls() - 1, 0, most);
 }
 
 uint8_t Machine::NextKey() {
@@ -570,14 +678,25 @@ uint8_t Machine::TypedKey() {
 
 void Machine::ToneOn(int hz) {
     if (hz <= 18) return;
+    if (catchingUp_) {
+        catchUpTone_ = hz;
+        return;
+    }
     port_->Speak(waits_.Now(port_->Now()), SpeakerChange::What::Tone, hz);
 }
 
-void Machine::ToneOff() { port_->Speak(waits_.Now(port_->Now()), SpeakerChange::What::Off); }
+void Machine::ToneOff() {
+    if (catchingUp_) {
+        catchUpTone_ = 0;
+        return;
+    }
+    port_->Speak(waits_.Now(port_->Now()), SpeakerChange::What::Off);
+}
 
 // Tones are stamped on the effects' clock, which a short wait leaves
 // running a few milliseconds ahead of the port's: see WaitChain.
 void Machine::WaitMs(int ms) {
+    if (catchingUp_) return;  // unseen, an effect takes no time
     const Nanos called = port_->Now();
     const Nanos length = playback_.Scaled(std::max(ms, 0) * kNanosPerMs);
     const Nanos pausedAtStart = pausedTotal_;

@@ -49,7 +49,16 @@ public:
     // pauses, Tab held runs it 8 times as fast. The run ends when the
     // recording is used up (and, when `endPoll` is known, the duel has
     // polled that far).
+    //
+    // A growing recording (a room's duel) is first played as fast as the
+    // game runs, unseen and unheard, to a few seconds behind the latest of
+    // it, then followed at its pace that far behind; the duel waits where
+    // the recording has not come yet, and catches up again when it has
+    // fallen far behind (a pause). It ends where the recording says, with
+    // its line.
     void Watch(std::unique_ptr<WatchedKeys> keys, int64_t endPoll);
+    // Catching up with a growing recording: nothing is shown or sounded.
+    bool CatchingUp() const { return catchingUp_; }
 
     void OpenScreen() override;
     void CloseScreen() override;
@@ -96,6 +105,7 @@ protected:
     bool KeyWaitingAt(int64_t poll) override;
     uint8_t NextKey() override;
     int64_t QuietPolls(int64_t most) override;
+    int64_t KnownQuietPolls(int64_t most) override;
 
     Port& port() { return *port_; }
     bool ScreenOpen() const { return open_; }
@@ -126,6 +136,16 @@ private:
     bool WatchedKeyDue(int64_t poll);
     uint8_t NextWatchedKey();
     [[noreturn]] void EndOfRecording();
+    bool WatchOver(int64_t poll);
+    // A growing recording: waits until the poll `poll` can be answered (a
+    // key, or the recording gone past it, or its end), or, for a blocking
+    // read (`poll` < 0), until a key or the end has come.
+    void AwaitRecording(int64_t poll);
+    bool RecordingAnswers(int64_t poll);
+    int64_t WatchBehindMs();
+    // Into and out of the headless run, as far behind as it is.
+    void FollowRecording(Nanos now);
+    void StopCatchingUp(Nanos now);
     void ShowDueFrame(Nanos now);
     void HoldFrame(Nanos now);
     void ShowLive(Nanos now);
@@ -173,6 +193,11 @@ private:
 
     bool watching_ = false;
     WatchPlayback playback_;
+    bool growing_ = false;       // the recording is still being written
+    bool catchingUp_ = false;    // and played unseen, unheard and unpaced
+    int64_t quietBelow_ = 0;     // its polls known to be quiet, as last asked
+    int64_t givenPoll_ = 0;      // the poll of the watched key last given
+    int catchUpTone_ = 0;        // the tone the game would sound, for when the catching up ends
 
     bool reducedFlashing_ = false;
     IndexedFrame framed_;  // the picture with the flash's frame, while a flash shows

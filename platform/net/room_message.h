@@ -161,7 +161,8 @@ struct StreamReply {
     std::vector<uint8_t> bytes;
     bool operator==(const StreamReply&) const = default;
 };
-// The other seat left, or was not heard for too long.
+// A seat left, or was not heard for too long: to the other seat and to
+// the room's watchers.
 struct GoneReply {
     uint8_t seat = 0;
     bool operator==(const GoneReply&) const = default;

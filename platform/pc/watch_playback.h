@@ -8,9 +8,12 @@
 // plays in the same small memory.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "core/duel_pace.h"
 #include "platform/pc/device_clock.h"
 
 namespace spaceduel {
@@ -23,13 +26,34 @@ struct WatchedKey {
     bool operator==(const WatchedKey&) const = default;
 };
 
+// The recording's time `polls` of the duel after `ms`: the duel's polls
+// run at a fixed pace.
+inline int64_t MsAfterPolls(int64_t ms, int64_t polls) { return ms + polls * 1000 / kDuelPollsPerSecond; }
+
 // A recording's keys in order, each read only when the one before it has
 // been given.
 class WatchedKeys {
 public:
     virtual ~WatchedKeys() = default;
-    // The next key; none when the recording is used up.
+    // The next key; none when the recording is used up (a growing one: none
+    // yet, as long as it has not Ended).
     virtual std::optional<WatchedKey> Next() = 0;
+
+    // A recording still being written (a room's duel, watched live): its
+    // keys come as they are played, and the watching waits for them.
+    virtual bool Growing() const { return false; }
+    // Nothing more will come than what Next still gives.
+    virtual bool Ended() { return true; }
+    // Every key at a poll below this has come: the duel may poll on up to
+    // there without a key.
+    virtual int64_t QuietBelow() { return std::numeric_limits<int64_t>::max(); }
+    // How far the run went, once its end has come; -1 where not known.
+    virtual int64_t EndPolls() { return -1; }
+    // The recording's time the latest of it has reached, in ms.
+    virtual int64_t ReachedMs() { return 0; }
+    // Why it ended, one line for the watcher; empty for a recording that
+    // simply ran to its end.
+    virtual std::string EndLine() { return ""; }
 };
 
 class WatchPlayback {
@@ -49,6 +73,17 @@ public:
     Nanos Clock(Nanos now);
     // The host time since the last look does not count (a pause).
     void Resume(Nanos now) { clockAt_ = now; }
+
+    // A growing recording's next key, where one has come since it was
+    // last asked.
+    void Refill() {
+        if (!next_ && keys_) next_ = keys_->Next();
+    }
+    WatchedKeys* Source() const { return keys_.get(); }
+    // The poll of the next key, where one has been read.
+    std::optional<int64_t> NextPoll() const { return next_ ? std::optional(next_->poll) : std::nullopt; }
+    // The recorded time of the key last given.
+    int64_t LastGivenMs() const { return lastGivenMs_; }
 
     // Every key has been given, and the duel has polled as far as the
     // recording went.

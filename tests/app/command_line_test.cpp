@@ -243,6 +243,45 @@ TEST(CommandLine, NetworkDuels) {
     }
 }
 
+TEST(CommandLine, WatchingARoom) {
+    const struct {
+        std::vector<std::string> args;
+        std::string host;
+        uint16_t port;
+        std::string room;
+    } cases[] = {
+        {{"--watch-room", "rooms.example.org/HJK7MN"}, "rooms.example.org", 47475, "HJK7MN"},
+        {{"--watch-room=192.0.2.7:5000/hjk-7mn"}, "192.0.2.7", 5000, "HJK7MN"},
+        {{"--watch-room", "[::1]:5001/HJK7MN"}, "::1", 5001, "HJK7MN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        ASSERT_TRUE(parsed.options.watchServer);
+        EXPECT_EQ(parsed.options.watchServer->host, c.host);
+        EXPECT_EQ(parsed.options.watchServer->port, c.port);
+        EXPECT_EQ(parsed.options.watchRoom, c.room);
+    }
+    const RefusalCase refused[] = {
+        {{"--watch-room"}, "--watch-room needs the room server and the room's code"},
+        {{"--watch-room", "HJK7MN"}, "--watch-room needs the room server before the room's code"},
+        {{"--watch-room", "/HJK7MN"}, "--watch-room needs the room server before the room's code"},
+        {{"--watch-room", "pc/HJK7M0"}, "a room's code is six letters and digits such as HJK7MN, not 'HJK7M0'"},
+        {{"--watch-room", "pc:99999/HJK7MN"}, "--watch-room: "},
+        {{"--watch-room", "pc/HJK7MN", "--watch", "a.rec"}, "--watch and --watch-room do not go together"},
+        {{"--watch-room", "pc/HJK7MN", "--record", "a.rec"}, "--watch-room and --record do not go together"},
+        {{"--watch-room", "pc/HJK7MN", "--host"}, "--watch-room and a network duel do not go together"},
+        {{"--watch-room", "pc/HJK7MN", "--computer", "1"}, "--watch-room and --computer do not go together"},
+    };
+    for (const RefusalCase& c : refused) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandAction::Refuse);
+        EXPECT_NE(parsed.text.find(c.named), std::string::npos) << parsed.text;
+    }
+}
+
 struct RoomCase {
     std::vector<std::string> args;
     std::optional<std::string> server;
@@ -318,7 +357,8 @@ TEST(CommandLine, HelpListsEveryOptionAndBothPlayersKeys) {
     };
 
     for (const char* option :
-         {"--fullscreen", "--scale N", "--record FILE", "--force", "--no-record", "--watch FILE", "--version"}) {
+         {"--fullscreen", "--scale N", "--record FILE", "--force", "--no-record", "--watch FILE",
+          "--watch-room SERVER/ROOM", "--version"}) {
         const std::vector<std::string> row = rowStarting(option);
         ASSERT_EQ(row.size(), 2u) << option << " has no line of its own with a description";
     }

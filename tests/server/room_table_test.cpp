@@ -218,6 +218,24 @@ TEST_F(RoomTableTest, ALateWatcherGetsTheStreamFromTheStartThenLiveAndCannotSend
     EXPECT_EQ(RefusalIn(To(Send(Udp(4, 7000), ReadRequest{token, 0}), Udp(4, 7000))), RefusedReason::NotYours);
 }
 
+// A watcher that has read learns that a seat left, as the other seat does;
+// one that never read (its address unconfirmed) is sent nothing.
+TEST_F(RoomTableTest, WatchersThatReadHearASeatLeave) {
+    const Seated host = Host(Udp(1, 5000));
+    const Seated guest = Guest(Udp(2, 6000), host.code);
+    Send(guest.peer, StayRequest{guest.token, std::nullopt});
+    const Peer reading = Udp(3, 7000), silent = Udp(4, 7000);
+    Send(reading, ReadRequest{Watcher(reading, host.code), 0});
+    Watcher(silent, host.code);
+    const std::vector<Outgoing> out = Send(host.peer, ByeRequest{host.token});
+    for (const Peer& p : {guest.peer, reading}) {
+        const std::optional<GoneReply> gone = First<GoneReply>(To(out, p));
+        ASSERT_TRUE(gone.has_value());
+        EXPECT_EQ(gone->seat, 0);
+    }
+    EXPECT_EQ(BytesTo(out, silent), 0u);
+}
+
 TEST_F(RoomTableTest, PiecesInOrderAreAcknowledgedAFewTimesASecondOthersAtOnce) {
     const Seated host = Host(Udp(1, 5000));
     auto acks = [&](uint32_t offset) {
