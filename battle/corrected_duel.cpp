@@ -65,11 +65,15 @@ private:
     // The duel ended here as this machine has it: it ends once the other
     // machine's keys up to here are known and still end it.
     bool Agreed() {
-        for (;;) {
+        for (bool settled = false;;) {
+            if (const std::optional<int64_t> from = rollback_.ChangedFrom()) {
+                if (!Replay(*from)) return false;
+                settled = false;
+                continue;
+            }
+            if (settled) return true;
             rollback_.Settle();
-            const std::optional<int64_t> from = rollback_.ChangedFrom();
-            if (!from) return true;
-            if (!Replay(*from)) return false;
+            settled = true;
         }
     }
 
