@@ -4,7 +4,9 @@
 // keys at random polls, busy enough for lasers, missiles, futons, specials
 // and hits.
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -17,12 +19,25 @@
 namespace spaceduel {
 
 struct RandomDuel {
-    // One player's press: the keys of its own keyboard for `action`.
+    // One player's press of the key for `action`.
     struct Press {
         int64_t poll;
         int player;
         Action action;
     };
+    // Where a ship starts instead of where the hangar leaves it.
+    struct Place {
+        int16 x = 0, y = 0, heading = 0;
+    };
+
+    // A duel of the given ships and presses.
+    RandomDuel(std::vector<Press> presses, const int16 (&shipClasses)[3], const int16 (&rightWeapons)[3])
+        : presses_(std::move(presses)) {
+        for (int p = 1; p <= 2; ++p) {
+            classes[p] = shipClasses[p];
+            right[p] = rightWeapons[p];
+        }
+    }
 
     explicit RandomDuel(uint64_t seed, int presses = 120, int64_t mostGap = 6000) : dice(seed) {
         for (int p = 1; p <= 2; ++p) {
@@ -59,6 +74,14 @@ struct RandomDuel {
                       .maxEnergy = c.energy.base, .energy = c.energy.base, .recharge = c.recharge.base,
                       .weaponRange = c.weaponRange.base});
             game.Purses[p].keptClass = classes[p];
+            if (places[p]) {
+                Ship& s = game.Players[p];
+                s.x = places[p]->x;
+                s.y = places[p]->y;
+                s.exactX = places[p]->x;
+                s.exactY = places[p]->y;
+                s.heading = places[p]->heading;
+            }
         }
     }
 
@@ -69,10 +92,16 @@ struct RandomDuel {
         return out;
     }
     const std::vector<Press>& Presses() const { return presses_; }
+    void Add(const Press& press) {
+        presses_.push_back(press);
+        std::stable_sort(presses_.begin(), presses_.end(),
+                         [](const Press& a, const Press& b) { return a.poll < b.poll; });
+    }
 
     int16 classes[3] = {};
     int16 right[3] = {};
     int16 left[3] = {};
+    std::optional<Place> places[3];
 
 private:
     uint64_t Below(uint64_t n) { return dice() % n; }

@@ -717,6 +717,7 @@ NetFigures LockstepPlatform::Figures() const {
     f.delayChanges = delayChanges_;
     f.corrections = corrections_;
     f.correctedPolls = correctedPolls_;
+    f.checkpoints = checkpoints_;
     return f;
 }
 
@@ -875,6 +876,7 @@ void LockstepPlatform::MatchHashes() {
         const auto& [b, hb] = theirs_.front();
         if (a == b) {
             if (ha != hb) Diverged(a.first, true);
+            ++checkpoints_;
             mine_.pop_front();
             theirs_.pop_front();
         } else {

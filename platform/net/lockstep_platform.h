@@ -114,6 +114,7 @@ struct NetFigures {
     int64_t delayChanges = 0;
     int64_t corrections = 0;     // times the duel went back for the other machine's keys
     int64_t correctedPolls = 0;  // and how many polls it played again in all
+    int64_t checkpoints = 0;     // the game's hashes compared with the other machine's, and found alike
 };
 
 class LockstepPlatform : public ForwardingPlatform, private DuelRollback {
@@ -344,6 +345,7 @@ private:
     KeyListener* listener_ = nullptr;  // whoever listens to the run's keys, for the agreed ones
     int64_t corrections_ = 0;
     int64_t correctedPolls_ = 0;
+    int64_t checkpoints_ = 0;
 };
 
 }  // namespace spaceduel
