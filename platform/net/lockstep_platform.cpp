@@ -604,6 +604,9 @@ bool LockstepPlatform::KeyWaitingAt(int64_t poll) {
         nextHashPoll_ = poll + kHashEvery;
     }
     foundByPoll_.reset();
+    // Keys came for polls already played: the duel goes back for them
+    // before it reads any more.
+    if (changedFrom_ && !replaying_) return false;
     if (const std::optional<int> s = NextStream()) {
         const Stream& stream = streams_[*s];
         if (static_cast<int64_t>(stream.keys[stream.read].poll) <= t) foundByPoll_ = s;

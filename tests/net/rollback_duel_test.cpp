@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -193,7 +194,6 @@ protected:
             EXPECT_EQ(side(s).end.polls, straight.end.polls);
             EXPECT_EQ(side(s).end.fields, straight.end.fields);
             EXPECT_TRUE(side(s).end.picture == straight.end.picture) << "the pictures differ";
-            EXPECT_GT(side(s).figures.checkpoints, 0);
         }
         return straight;
     }
@@ -219,8 +219,81 @@ TEST_F(RollbackDuel, RandomDuelsOverBadLinesEndAsTheStraightRunOfTheAgreedStream
                               .seed = seed};
         Play(duel, line);
         ExpectTheStraightRunOfTheAgreedStream(duel);
-        for (int s = 0; s < 2; ++s) EXPECT_GT(side(s).figures.corrections, 0) << "machine " << s + 1;
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_GT(side(s).figures.corrections, 0) << "machine " << s + 1;
+            EXPECT_GT(side(s).figures.checkpoints, 0) << "machine " << s + 1;
+        }
     }
+}
+
+
+// The other player's key arrives a round trip late and changes what the
+// duel played meanwhile; the correction crosses ticks, and the duel ends as
+// the straight run of the agreed stream ends it. Player 2 stands 60 px
+// above player 1, each facing the other.
+TEST_F(RollbackDuel, ALateKeyThatChangesTheDuelIsPutRight) {
+    using P = RandomDuel::Press;
+    struct Case {
+        const char* what;
+        std::vector<P> presses;
+        std::function<void(const End&)> expect;
+    };
+    std::vector<P> volley;
+    for (int i = 0; i < 9; ++i) volley.push_back({20000 + i * 1500, 2, Action::RightWeapon});
+    volley.push_back({40000, 2, Action::TurnLeft});
+    for (int i = 0; i < 4; ++i) volley.push_back({40500 + i * 500, 1, Action::TurnRight});
+    const Case cases[] = {
+        {"a hit",
+         {{30000, 2, Action::RightWeapon}, {80000, 1, Action::Quit}},
+         [](const End& e) { EXPECT_LT(e.game.Players[1].hull, e.game.Players[1].maxHull); }},
+        {"a ship's destruction", volley,
+         [](const End& e) {
+             EXPECT_LE(e.game.Players[1].hull, 0);
+             EXPECT_EQ(e.game.Purses[1].keptClass, ClassNone);
+             EXPECT_FALSE(e.game.quitFlag);
+         }},
+        {"a special's mode change",
+         {{20000, 2, Action::Special2}, {23000, 1, Action::RightWeapon}, {26000, 1, Action::Quit}},
+         [](const End& e) {
+             EXPECT_EQ(e.game.Players[2].mode, ModeShielded);
+             EXPECT_EQ(e.game.Players[2].hull, e.game.Players[2].maxHull);
+         }},
+        {"a Ctrl-Q",
+         {{30000, 2, Action::Quit}, {31000, 1, Action::TurnLeft}, {33000, 1, Action::RightWeapon}},
+         [](const End& e) {
+             EXPECT_TRUE(e.game.quitFlag);
+             EXPECT_EQ(e.polls, 30000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RandomDuel duel(c.presses, {0, 1, 1}, {0, WeaponLaser, WeaponLaser});
+        duel.places[1] = RandomDuel::Place{91, 160, 90};
+        Play(duel, {.delayMs = 100, .jitterMs = 5, .seed = 3});
+        const Straight straight = ExpectTheStraightRunOfTheAgreedStream(duel);
+        c.expect(side(0).end);
+        const NetFigures& host = side(0).figures;
+        ASSERT_GT(host.corrections, 0);
+        EXPECT_GT(host.correctedPolls / host.corrections, kPollsPerTick);
+    }
+}
+
+// A laser of the other player's that a correction puts in the past is
+// still heard there, tone for tone as on one PC, when it arrives.
+TEST_F(RollbackDuel, TheOtherPlayersLaserIsHeardWhenItArrives) {
+    RandomDuel duel({{30000, 2, Action::RightWeapon}, {80000, 1, Action::Quit}}, {0, 1, 1},
+                    {0, WeaponLaser, WeaponLaser});
+    duel.places[1] = RandomDuel::Place{91, 160, 90};
+    Play(duel, {.delayMs = 100, .seed = 4});
+    const Straight straight = ExpectTheStraightRunOfTheAgreedStream(duel);
+    ASSERT_EQ(straight.toneAtRead.size(), 2u);
+    std::vector<int> laser;
+    for (size_t i = straight.toneAtRead[0]; i < straight.toneAtRead[1]; ++i) laser.push_back(straight.tones[i].hz);
+    ASSERT_GT(laser.size(), 4u);
+    std::vector<int> heard;
+    for (const ToneEvent& e : side(0).local.ToneLog()) heard.push_back(e.hz);
+    EXPECT_EQ(heard, laser);
+    EXPECT_GT(side(0).figures.corrections, 0);
 }
 
 }  // namespace
