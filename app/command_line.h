@@ -1,7 +1,7 @@
 #pragma once
 // The game's command line:
 //   spaceduel [--fullscreen] [--scale N] [--record FILE [--force] | --no-record]
-//             [--watch FILE] [--host [PORT] | --join HOST[:PORT] CODE]
+//             [--watch FILE] [--host [PORT] | --join HOST[:PORT] CODE [--rollback TICKS]]
 //             [--computer 1|2|both [--level easy|normal|hard] [--computer-seed N]]
 //             [--help] [--version]
 // Parsing prints nothing and ends nothing: it says what the program should
@@ -31,6 +31,10 @@ struct CommandLine {
     std::optional<std::string> joinHost;
     int joinPort = 0;
     std::string joinCode;  // the host's code, as DuelCodeFrom shows it
+    // How many ticks the network duel plays ahead of the other machine's
+    // keys, 0..kMostRollbackTicks (0: every key waits the input delay);
+    // none: the default.
+    std::optional<int> rollbackTicks;
     ComputerOptions computer;  // no seats: two people play
     // The seed of the computer's own choices; none: a fresh one each run.
     std::optional<uint32_t> computerSeed;
@@ -38,6 +42,8 @@ struct CommandLine {
 
 // The port of a network duel when none is given.
 inline constexpr int kDefaultDuelPort = 47474;
+// A second of the duel: a correction deeper than that would show.
+inline constexpr int kMostRollbackTicks = 30;
 
 enum class CommandAction {
     Run,           // play (or watch) with `options`
