@@ -13,6 +13,7 @@
 
 #include "app/settings.h"
 #include "computer/computer_options.h"
+#include "platform/net/lockstep_platform.h"
 
 namespace spaceduel {
 
@@ -42,8 +43,6 @@ struct CommandLine {
 
 // The port of a network duel when none is given.
 inline constexpr int kDefaultDuelPort = 47474;
-// A second of the duel: a correction deeper than that would show.
-inline constexpr int kMostRollbackTicks = 30;
 
 enum class CommandAction {
     Run,           // play (or watch) with `options`

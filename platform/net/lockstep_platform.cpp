@@ -438,10 +438,12 @@ void LockstepPlatform::Handle(const NetMessage& m) {
         TakeKeys(bye->firstIndex, bye->completeTo, bye->keys);
         partnerLeft_ = true;
         // A machine that leaves got no further than this one's stream was
-        // complete, and its own stream at most its delay past that: no more
+        // complete (and the longest window past that, where the duel plays
+        // ahead), and its own stream at most its delay past that: no more
         // is left to play, whatever it said.
-        const int64_t most =
-            Own().complete + std::max<int64_t>(delay_, nextDelay_ ? nextDelay_->inputDelay : 0) + kPollsPerTick;
+        const int64_t ahead = options_.rollbackTicks > 0 ? int64_t{kMostRollbackTicks} * kPollsPerTick : 0;
+        const int64_t most = Own().complete + ahead +
+                             std::max<int64_t>(delay_, nextDelay_ ? nextDelay_->inputDelay : 0) + kPollsPerTick;
         Other().complete = std::min(Other().complete, std::max(most, TimeAt(Polls())));
     } else if (const PingMessage* ping = std::get_if<PingMessage>(&m)) {
         if (!ping->echo) link_.Send(PingMessage{ping->sequence, ping->sentNs, true});

@@ -72,6 +72,10 @@ struct NetDuelOver {
 // jitter, and a margin for how often the streams are sent.
 int64_t InputDelayFor(double roundTripMs, double jitterMs = 0);
 
+// The most ticks a duel plays ahead of the other machine's keys: a
+// correction deeper than a second would show.
+inline constexpr int kMostRollbackTicks = 30;
+
 // No partner is gone before this much silence: a line that comes back
 // within it goes on where it stopped.
 inline constexpr int64_t kPartnerSilenceMs = 20000;
