@@ -45,21 +45,29 @@ private:
         return from && Replay(*from);
     }
 
-    // Back to the state before poll `from` and on again to the present;
-    // true when a key on the way ended the duel there.
+    // Back to the state before poll `from` and on again to the present
+    // (further back again should keys come on the way for polls before the
+    // one it has reached); true when a key on the way ended the duel there.
     bool Replay(int64_t from) {
         const int64_t present = pf_.Polls();
-        const DuelSnapshot* state = states_.BackTo(from);
-        if (state == nullptr) return false;
-        RestoreDuel(*state);
-        rollback_.Replay(state->mark, present);
-        bool over = false;
-        while (!over && pf_.Polls() < present) {
-            SaveAtTick();
-            over = DuelStep(pf_);
+        for (;;) {
+            const DuelSnapshot* state = states_.BackTo(from);
+            if (state == nullptr) return false;
+            RestoreDuel(*state);
+            rollback_.Replay(state->mark, present);
+            bool over = false;
+            std::optional<int64_t> again;
+            while (!over && pf_.Polls() < present && !(again = rollback_.ChangedFrom())) {
+                SaveAtTick();
+                over = DuelStep(pf_);
+            }
+            if (again) {
+                from = *again;
+                continue;
+            }
+            rollback_.Replayed();
+            return over;
         }
-        rollback_.Replayed();
-        return over;
     }
 
     // The duel ended here as this machine has it: it ends once the other

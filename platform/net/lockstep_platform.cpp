@@ -265,6 +265,10 @@ void LockstepPlatform::Stamp(KeyCodes key) {
         own.keys.push_back({static_cast<uint64_t>(stamp), key.code[i], ms, at});
         pressNs_.push_back(link_.NowNs());
     }
+    // No later key is stamped at or before it: the stream is complete to
+    // there, and the other machine knows it with the key (the duel's end,
+    // when this key ends it, is agreed without another word).
+    own.complete = std::max(own.complete, stamp);
 }
 
 // The local player's next key, if one waits, as the key of this machine's
@@ -608,7 +612,7 @@ bool LockstepPlatform::KeyWaitingAt(int64_t poll) {
     foundByPoll_.reset();
     // Keys came for polls already played: the duel goes back for them
     // before it reads any more.
-    if (changedFrom_ && !replaying_) return false;
+    if (changedFrom_) return false;
     if (const std::optional<int> s = NextStream()) {
         const Stream& stream = streams_[*s];
         if (static_cast<int64_t>(stream.keys[stream.read].poll) <= t) foundByPoll_ = s;
@@ -649,7 +653,10 @@ uint8_t LockstepPlatform::NextKey() {
     if (*s != options_.seat - 1) {
         // The other player's key played for the first time, in a poll played
         // again: its effect is seen and heard now.
-        if (replaying_ && at >= otherPlayed_) audible_ = true;
+        if (at >= otherPlayed_) {
+            if (replaying_) audible_ = true;
+            otherKeyDelaysMs_.push_back(static_cast<double>(link_.NowNs() - startNs_) / kNsPerMs - key.ms);
+        }
         otherPlayed_ = std::max(otherPlayed_, at + 1);
     }
     lastKeyMs_ = key.ms;
@@ -769,8 +776,9 @@ void LockstepPlatform::DuelEnds() {
     marks_.clear();
     inDuel_ = false;
     ListenToKeys(listener_);
-    // The own stream goes on at the input delay from where it stands.
-    MoveOwnComplete();
+    // The own stream goes on at the input delay from where it stands, and
+    // the other machine hears so at once.
+    SendKeys(true);
 }
 
 DuelMark LockstepPlatform::Mark() {

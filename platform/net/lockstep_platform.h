@@ -155,6 +155,11 @@ public:
     // to the game reading it here, in ms: the latency its player feels in
     // the duel, but for the frame that shows it.
     const std::vector<double>& OwnKeyDelaysMs() const { return ownKeyDelaysMs_; }
+    // From each key of the other player, as its machine stamped it, to the
+    // game here playing it for the first time, in ms (both machines' games
+    // start together): how late this screen shows the other's key, but for
+    // the frame.
+    const std::vector<double>& OtherKeyDelaysMs() const { return otherKeyDelaysMs_; }
 
     // The window's pause hooks: the local player paused or went on, and a
     // look at the network while paused (false: the pause should end here,
@@ -308,6 +313,7 @@ private:
     uint64_t sequence_ = 0;
     std::vector<int64_t> pressNs_;  // by place in the own stream
     std::vector<double> ownKeyDelaysMs_;
+    std::vector<double> otherKeyDelaysMs_;
 
     // What the other machine said of its clock and its time.
     uint64_t theirSentNs_ = 0;

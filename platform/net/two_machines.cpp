@@ -61,9 +61,9 @@ void TwoMachines::Pass() {
 
 void TwoMachines::Run(const std::array<Platform*, 2>& installed, const std::function<void(int)>& run) {
     installed_ = installed;
-    const GameState fresh = game;
+    ResetGameData();
     for (Kept& k : kept_) {
-        k.game = fresh;
+        k.game = game;
         k.picture = IndexedFrame{};
     }
     running_ = 0;
