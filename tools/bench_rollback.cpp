@@ -6,7 +6,8 @@
 // unless given), for each round trip: each player's own key to its game
 // and to the other screen (median, ms, but for the frame), the
 // corrections per minute and their mean depth, and each machine's
-// processor time against one PC playing the same duel at the same pace.
+// processor time against one PC playing the same duel at the same pace,
+// and the same for the lockstep that waits the input delay instead.
 
 #include <algorithm>
 #include <array>
@@ -64,7 +65,7 @@ struct Figures {
 };
 
 // The duel between two machines over a line of `oneWayMs`.
-Figures TwoMachinesDuel(const RandomDuel& duel, int oneWayMs) {
+Figures TwoMachinesDuel(const RandomDuel& duel, int oneWayMs, int rollbackTicks) {
     MemoryWire wire({.delayMs = oneWayMs, .jitterMs = oneWayMs / 10, .seed = 7});
     TwoMachines machines(wire, 3600000);
     std::array<HeadlessPlatform, 2> local;
@@ -80,7 +81,7 @@ Figures TwoMachinesDuel(const RandomDuel& duel, int oneWayMs) {
         LockstepOptions options;
         options.seat = s + 1;
         options.escCancels = false;
-        options.rollbackTicks = LockstepOptions::kDefaultRollbackTicks;
+        options.rollbackTicks = rollbackTicks;
         PacedByTheWire* pacing = paced[s].get();
         options.keepAlive = [pacing] { pacing->KeepAlive(); };
         lockstep[s] = std::make_unique<LockstepPlatform>(*paced[s], s == 0 ? wire.Host() : wire.Guest(), options);
@@ -162,18 +163,21 @@ int main(int argc, char** argv) {
     const double onePc = OnePcCpu(duel);
     std::printf("A busy duel of %.0f s, both machines playing %d ticks ahead (times on the wire's clock)\n", seconds,
                 LockstepOptions::kDefaultRollbackTicks);
-    std::printf("%-11s %17s %17s %17s %17s %17s\n", "round trip", "own key h/g ms", "other screen h/g",
-                "corrections/min", "mean depth h/g", "CPU h/g / one PC");
+    std::printf("%-11s %15s %17s %16s %15s %17s %17s\n", "round trip", "own key h/g ms", "other screen h/g",
+                "corrections/min", "mean depth h/g", "CPU h/g / one PC", "lockstep's CPU");
     for (int oneWay : {10, 50, 125}) {
-        const Figures f = TwoMachinesDuel(duel, oneWay);
-        char own[32], other[32], per[32], depth[32], cpu[32];
+        const Figures f = TwoMachinesDuel(duel, oneWay, LockstepOptions::kDefaultRollbackTicks);
+        const Figures lockstep = TwoMachinesDuel(duel, oneWay, 0);
+        char own[32], other[32], per[32], depth[32], cpu[32], fair[32];
         std::snprintf(own, sizeof own, "%.1f/%.1f", f.ownMs[0], f.ownMs[1]);
         std::snprintf(other, sizeof other, "%.1f/%.1f", f.otherMs[0], f.otherMs[1]);
         std::snprintf(per, sizeof per, "%.0f/%.0f", f.correctionsPerMinute[0], f.correctionsPerMinute[1]);
         std::snprintf(depth, sizeof depth, "%.0f/%.0f ms", f.depthMs[0], f.depthMs[1]);
         std::snprintf(cpu, sizeof cpu, "%.2f/%.2f", f.cpu[0] / onePc, f.cpu[1] / onePc);
-        std::printf("%-11s %17s %17s %17s %17s %17s%s\n", (std::to_string(2 * oneWay) + " ms").c_str(), own, other, per,
-                    depth, cpu, f.ended.empty() ? "" : ("  (" + f.ended + ")").c_str());
+        std::snprintf(fair, sizeof fair, "%.2f/%.2f", lockstep.cpu[0] / onePc, lockstep.cpu[1] / onePc);
+        const std::string ended = f.ended.empty() ? "" : "  (" + f.ended + ")";
+        std::printf("%-11s %15s %17s %16s %15s %17s %17s%s\n", (std::to_string(2 * oneWay) + " ms").c_str(), own, other,
+                    per, depth, cpu, fair, ended.c_str());
     }
     std::printf("one PC: own key 0 ms (the poll it is pressed at), CPU %.2f s for the duel\n", onePc);
     return 0;

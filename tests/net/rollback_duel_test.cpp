@@ -296,5 +296,27 @@ TEST_F(RollbackDuel, TheOtherPlayersLaserIsHeardWhenItArrives) {
     EXPECT_GT(side(0).figures.corrections, 0);
 }
 
+
+// A window of two ticks on a line whose delay is longer: each machine's own
+// keys take the part of the delay the window cannot take up, as in
+// lockstep, and the other's keys are still put right; the end is the
+// straight run's.
+TEST_F(RollbackDuel, PastTheWindowTheOwnKeysTakeTheRestOfTheDelay) {
+    RandomDuel duel(21, 40, 8000);
+    duel.Add({duel.Presses().back().poll + 3000, 1, Action::Quit});
+    Play(duel, {.delayMs = 100, .seed = 5}, 2);
+    ExpectTheStraightRunOfTheAgreedStream(duel);
+    const double windowMs = 2.0 * kPollsPerTick * 1000 / kDuelPollsPerSecond;
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE("machine " + std::to_string(s + 1));
+        std::vector<double> own = side(s).lockstep->OwnKeyDelaysMs();
+        ASSERT_FALSE(own.empty());
+        std::sort(own.begin(), own.end());
+        const double delayMs = static_cast<double>(side(s).figures.inputDelay) * 1000 / kDuelPollsPerSecond;
+        EXPECT_NEAR(own[own.size() / 2], delayMs - windowMs, 3.0);
+        EXPECT_GT(side(s).figures.corrections, 0);
+    }
+}
+
 }  // namespace
 }  // namespace spaceduel
