@@ -248,9 +248,7 @@ std::optional<int> LockstepPlatform::NextStream() const {
 
 void LockstepPlatform::MoveOwnComplete() { Own().complete = std::max(Own().complete, LocalTime() + OwnDelay()); }
 
-int64_t LockstepPlatform::OwnDelay() const {
-    return inDuel_ ? std::max<int64_t>(0, delay_ - WindowPolls()) : delay_;
-}
+int64_t LockstepPlatform::OwnDelay() const { return inDuel_ ? std::max<int64_t>(0, delay_ - WindowPolls()) : delay_; }
 
 void LockstepPlatform::Stamp(KeyCodes key) {
     Stream& own = Own();
@@ -446,8 +444,8 @@ void LockstepPlatform::Handle(const NetMessage& m) {
         // ahead), and its own stream at most its delay past that: no more
         // is left to play, whatever it said.
         const int64_t ahead = options_.rollbackTicks > 0 ? int64_t{kMostRollbackTicks} * kPollsPerTick : 0;
-        const int64_t most = Own().complete + ahead +
-                             std::max<int64_t>(delay_, nextDelay_ ? nextDelay_->inputDelay : 0) + kPollsPerTick;
+        const int64_t most =
+            Own().complete + ahead + std::max<int64_t>(delay_, nextDelay_ ? nextDelay_->inputDelay : 0) + kPollsPerTick;
         Other().complete = std::min(Other().complete, std::max(most, TimeAt(Polls())));
     } else if (const PingMessage* ping = std::get_if<PingMessage>(&m)) {
         if (!ping->echo) link_.Send(PingMessage{ping->sequence, ping->sentNs, true});
@@ -651,8 +649,8 @@ uint8_t LockstepPlatform::NextKey() {
     if (byPoll && *s == options_.seat - 1 && !replaying_)
         ownKeyDelaysMs_.push_back(static_cast<double>(link_.NowNs() - pressNs_[at]) / kNsPerMs);
     if (*s != options_.seat - 1) {
-        // The other player's key played for the first time, in a poll played
-        // again: its effect is seen and heard now.
+        // The other player's key played for the first time: in a poll played
+        // again, its effect is seen and heard now.
         if (at >= otherPlayed_) {
             if (replaying_) audible_ = true;
             otherKeyDelaysMs_.push_back(static_cast<double>(link_.NowNs() - startNs_) / kNsPerMs - key.ms);
@@ -686,11 +684,12 @@ int64_t LockstepPlatform::KnownQuietPolls(int64_t most) {
 int64_t LockstepPlatform::QuietBound(int64_t most) const {
     const int64_t t = TimeAt(Polls());
     int64_t n = most;
-    if (replaying_) {
-    } else if (Predicting()) {
-        n = std::min(n, Other().complete + WindowPolls() - t);
-    } else {
-        n = std::min(n, std::min(streams_[0].complete, streams_[1].complete) - t);
+    if (!replaying_) {
+        // In the duel the other machine's keys are not waited for, up to
+        // the window.
+        const int64_t known =
+            Predicting() ? Other().complete + WindowPolls() : std::min(streams_[0].complete, streams_[1].complete);
+        n = std::min(n, known - t);
     }
     for (const Stream& s : streams_)
         if (s.read < s.keys.size()) n = std::min(n, static_cast<int64_t>(s.keys[s.read].poll) - t - 1);
@@ -795,7 +794,8 @@ std::optional<int64_t> LockstepPlatform::ChangedFrom() {
 }
 
 void LockstepPlatform::Replay(const DuelMark& from, int64_t to) {
-    const auto kept = std::find_if(marks_.rbegin(), marks_.rend(), [&](const KeptMark& m) { return m.polls == from.polls; });
+    const auto kept =
+        std::find_if(marks_.rbegin(), marks_.rend(), [&](const KeptMark& m) { return m.polls == from.polls; });
     if (kept != marks_.rend()) {
         streams_[0].read = kept->read[0];
         streams_[1].read = kept->read[1];

@@ -226,7 +226,6 @@ TEST_F(RollbackDuel, RandomDuelsOverBadLinesEndAsTheStraightRunOfTheAgreedStream
     }
 }
 
-
 // The other player's key arrives a round trip late and changes what the
 // duel played meanwhile; the correction crosses ticks, and the duel ends as
 // the straight run of the agreed stream ends it. Player 2 stands 60 px
@@ -295,7 +294,6 @@ TEST_F(RollbackDuel, TheOtherPlayersLaserIsHeardWhenItArrives) {
     EXPECT_EQ(heard, laser);
     EXPECT_GT(side(0).figures.corrections, 0);
 }
-
 
 // A window of two ticks on a line whose delay is longer: each machine's own
 // keys take the part of the delay the window cannot take up, as in
