@@ -6,8 +6,10 @@
 // unless given), for each round trip: each player's own key to its game
 // and to the other screen (median, ms, but for the frame), the
 // corrections per minute and their mean depth, and each machine's
-// processor time against one PC playing the same duel at the same pace,
-// and the same for the lockstep that waits the input delay instead.
+// processor time per second of duel, with the same for the lockstep that
+// waits the input delay instead and for one PC playing the same duel at
+// the same pace (the time the turns of the two machines take, measured
+// alone, taken off each).
 
 #include <algorithm>
 #include <array>
@@ -148,6 +150,19 @@ double OnePcCpu(const RandomDuel& duel) {
     return machines.CpuSeconds(0);
 }
 
+// What taking turns alone costs each machine over `ms` of the wire's
+// clock: taken off every figure of processor time, which is then the
+// game's own and the network's.
+std::array<double, 2> TurnsCpu(int64_t ms) {
+    MemoryWire wire;
+    TwoMachines machines(wire, 3600000);
+    HeadlessPlatform a, b;
+    machines.Run({&a, &b}, [&](int) {
+        while (wire.NowNs() < ms * 1000000) machines.Pass();
+    });
+    return {machines.CpuSeconds(0), machines.CpuSeconds(1)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,11 +175,13 @@ int main(int argc, char** argv) {
     const int presses = static_cast<int>(seconds * 20);
     RandomDuel duel(11, presses, 18000);
     duel.Add({duel.Presses().back().poll + 3000, 1, Action::Quit});
-    const double onePc = OnePcCpu(duel);
+    // Every run takes about as long on the wire's clock as the duel itself.
+    const std::array<double, 2> turns = TurnsCpu(static_cast<int64_t>(duel.Presses().back().poll / 90));
+    const double onePc = OnePcCpu(duel) - turns[0];
     std::printf("A busy duel of %.0f s, both machines playing %d ticks ahead (times on the wire's clock)\n", seconds,
                 LockstepOptions::kDefaultRollbackTicks);
     std::printf("%-11s %15s %17s %16s %15s %17s %17s\n", "round trip", "own key h/g ms", "other screen h/g",
-                "corrections/min", "mean depth h/g", "CPU h/g / one PC", "lockstep's CPU");
+                "corrections/min", "mean depth h/g", "CPU ms/s h/g", "lockstep's ms/s");
     for (int oneWay : {10, 50, 125}) {
         const Figures f = TwoMachinesDuel(duel, oneWay, LockstepOptions::kDefaultRollbackTicks);
         const Figures lockstep = TwoMachinesDuel(duel, oneWay, 0);
@@ -173,12 +190,17 @@ int main(int argc, char** argv) {
         std::snprintf(other, sizeof other, "%.1f/%.1f", f.otherMs[0], f.otherMs[1]);
         std::snprintf(per, sizeof per, "%.0f/%.0f", f.correctionsPerMinute[0], f.correctionsPerMinute[1]);
         std::snprintf(depth, sizeof depth, "%.0f/%.0f ms", f.depthMs[0], f.depthMs[1]);
-        std::snprintf(cpu, sizeof cpu, "%.2f/%.2f", f.cpu[0] / onePc, f.cpu[1] / onePc);
-        std::snprintf(fair, sizeof fair, "%.2f/%.2f", lockstep.cpu[0] / onePc, lockstep.cpu[1] / onePc);
+        // Processor time per second of the duel, in ms.
+        const auto perSecond = [&](double cpu, double took) { return (cpu - took) * 1000 / f.seconds; };
+        std::snprintf(cpu, sizeof cpu, "%.2f/%.2f", perSecond(f.cpu[0], turns[0]), perSecond(f.cpu[1], turns[1]));
+        std::snprintf(fair, sizeof fair, "%.2f/%.2f", perSecond(lockstep.cpu[0], turns[0]),
+                      perSecond(lockstep.cpu[1], turns[1]));
         const std::string ended = f.ended.empty() ? "" : "  (" + f.ended + ")";
         std::printf("%-11s %15s %17s %16s %15s %17s %17s%s\n", (std::to_string(2 * oneWay) + " ms").c_str(), own, other,
                     per, depth, cpu, fair, ended.c_str());
     }
-    std::printf("one PC: own key 0 ms (the poll it is pressed at), CPU %.2f s for the duel\n", onePc);
+    std::printf("one PC: own key 0 ms (the poll it is pressed at), CPU %.2f ms/s (the turns, %.2f ms/s, taken off all)\n",
+                onePc * 1000 * kDuelPollsPerSecond / static_cast<double>(duel.Presses().back().poll),
+                turns[0] * 1000 * kDuelPollsPerSecond / static_cast<double>(duel.Presses().back().poll));
     return 0;
 }
