@@ -201,6 +201,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                        "of its own for this run, and hosts")
             ->type_name("[HOST[:PORT]]")
             ->expected(0, 1);
+    std::string rollback;
+    CLI::Option* rollbackOption =
+        app.add_option("--rollback", rollback,
+                       "In a network duel, play up to TICKS ticks ahead of the other machine's keys and put the "
+                       "duel right when they come (8 unless given; 0: every key waits the input delay)")
+            ->type_name("TICKS")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     CLI::Option* computerOption =
         app.add_option("--computer", computer, "The computer plays player 1, player 2 or both (a demonstration)")
             ->type_name("1|2|both")
@@ -343,6 +350,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         } else if (!invited) {
             line.joinPort = port;
         }
+    }
+    if (rollbackOption->count() > 0) {
+        if (!line.hostPort && !line.joinHost) return Refusal("--rollback needs --host or --join");
+        int ticks = -1;
+        const char* end = rollback.data() + rollback.size();
+        const auto [stop, error] = std::from_chars(rollback.data(), end, ticks);
+        if (rollback.empty() || error != std::errc() || stop != end || ticks < 0 || ticks > kMostRollbackTicks)
+            return Refusal("--rollback wants a whole number of ticks from 0 to " + std::to_string(kMostRollbackTicks) +
+                           ", not " + PrintableQuote(rollback));
+        line.rollbackTicks = ticks;
     }
     if (computerOption->count() > 0) {
         const std::optional<Seats> seats = SeatsNamed(computer);

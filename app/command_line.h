@@ -2,7 +2,7 @@
 // The game's command line:
 //   spaceduel [--fullscreen] [--scale N] [--record FILE [--force] | --no-record]
 //             [--watch FILE | --watch-room SERVER/ROOM] [--host [PORT] | --join HOST[:PORT] CODE | --join INVITATION]
-//             [--server [HOST[:PORT]]]
+//             [--server [HOST[:PORT]]] [--rollback TICKS]
 //             [--computer 1|2|both [--level easy|normal|hard] [--computer-seed N]]
 //             [--help] [--version]
 // Parsing prints nothing and ends nothing: it says what the program should
@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "computer/computer_options.h"
 #include "platform/net/host_port.h"
+#include "platform/net/lockstep_platform.h"
 
 namespace spaceduel {
 
@@ -47,6 +48,10 @@ struct CommandLine {
     // and its server, when it names one.
     std::string joinRoom;
     std::string joinServer;
+    // How many ticks the network duel plays ahead of the other machine's
+    // keys, 0..kMostRollbackTicks (0: every key waits the input delay);
+    // none: the default.
+    std::optional<int> rollbackTicks;
     ComputerOptions computer;  // no seats: two people play
     // The seed of the computer's own choices; none: a fresh one each run.
     std::optional<uint32_t> computerSeed;

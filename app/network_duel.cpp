@@ -183,6 +183,7 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     GoodbyeLink parting(link);
     LockstepOptions options;
     options.seat = hosting ? 1 : 2;
+    options.rollbackTicks = line.rollbackTicks.value_or(LockstepOptions::kDefaultRollbackTicks);
     bool toldNoAnswer = false;
     options.keepAlive = [&window, &wire, &toldNoAnswer, &options] {
         window.WaitMs(2);

@@ -1,8 +1,8 @@
 #include "battle/battle_loop.h"
 
-#include <limits>
-
 #include "battle/battle_gauges.h"
+#include "battle/corrected_duel.h"
+#include "battle/duel_step.h"
 #include "battle/homing_projectiles.h"
 #include "battle/ship_abilities.h"
 #include "battle/ship_motion.h"
@@ -11,9 +11,9 @@
 #include "core/duel_pace.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "platform/duel_rollback.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
-#include "render/ship_drawing.h"
 
 namespace spaceduel {
 
@@ -54,10 +54,6 @@ void Act(Ship& ship, Action action) {
         case Action::Escape:
         case Action::Quit: break;
     }
-}
-
-void RedrawBothShips() {
-    for (int p = 1; p <= 2; ++p) RedrawShip(game.Players[p]);
 }
 
 // A regenerating ship has a 1-in-10 chance of one hull point a tick.
@@ -102,19 +98,6 @@ bool ShipIdle(const Ship& ship) {
     return ship.mode == ModeNormal && ship.missileLife <= -1 && ship.futonLife <= 0 && ship.speed <= 0 &&
            Recharged(ship) == ship.energy;
 }
-
-// The polls the platform knows will find no key, while the duel is idle,
-// counted in one step and their ticks run together.
-void SkipQuietTicks(Platform& pf) {
-    const int64_t into = int64_t{game.thousandCounter} * kPollsPerThousand + game.pollCounter;
-    const int64_t counted = into + pf.SkipKnownQuietPolls(std::numeric_limits<int64_t>::max() / 2);
-    IdleTicks(counted / kPollsPerTick);
-    const int64_t rest = counted % kPollsPerTick;
-    game.thousandCounter = static_cast<int16>(rest / kPollsPerThousand);
-    game.pollCounter = static_cast<int16>(rest % kPollsPerThousand);
-}
-
-bool DuelOver() { return game.quitFlag || game.Players[2].hull <= 0 || game.Players[1].hull <= 0; }
 
 }  // namespace
 
@@ -183,53 +166,14 @@ void IdleTicks(int64_t n) {
 
 void RunBattle() {
     Platform& pf = platform();
-    Screen().Clear();
-    game.pollCounter = 0;
-    game.thousandCounter = 0;
-    DrawShip(game.Players[1]);
-    DrawShip(game.Players[2]);
-    DrawEnergyLines();
-    DrawHullBars();
-
-    // No clock: the duel runs at the pace of the polls. The polls before the
-    // one that brings the next tick, as far as they can find no key, are
-    // counted in one step (a replay knows them from its script; the window
-    // lets their time pass).
-    for (;;) {
-        const int64_t beforeTick = int64_t{kThousandsPerTick - 1 - game.thousandCounter} * kPollsPerThousand +
-                                   (kPollsPerThousand - 1 - game.pollCounter);
-        const int64_t counted = game.pollCounter + pf.SkipQuietPolls(beforeTick);
-        game.thousandCounter = static_cast<int16>(game.thousandCounter + counted / kPollsPerThousand);
-        game.pollCounter = static_cast<int16>(counted % kPollsPerThousand);
-        game.pollCounter += 1;
-        bool ticked = false;
-        if (game.pollCounter >= kPollsPerThousand) {
-            game.pollCounter = 0;
-            game.thousandCounter += 1;
-            if (game.thousandCounter >= kThousandsPerTick) {
-                BattleTick();
-                ticked = true;
-            }
+    StartDuel();
+    if (DuelRollback* rollback = pf.Rollback()) {
+        RunCorrectedDuel(pf, *rollback);
+    } else {
+        while (!DuelStep(pf)) {
         }
-        if (!pf.KeyWaiting()) {
-            // After a tick that found no key and would change no ship the
-            // next time, the quiet polls a replay knows of are counted on,
-            // with their ticks.
-            if (ticked && TickIdle()) SkipQuietTicks(pf);
-            continue;
-        }
-
-        RedrawBothShips();
-        game.lastKey = pf.WaitKey();
-        ActOnBattleKey(game.lastKey);
-        RedrawBothShips();
-        // Only a handled key ends the duel: a ship destroyed in a tick flies on
-        // until somebody presses something.
-        if (DuelOver()) break;
     }
-
-    for (int p = 1; p <= 2; ++p)
-        if (game.Players[p].hull <= 0) game.Purses[p].keptClass = ClassNone;
+    FinishDuel();
 }
 
 }  // namespace spaceduel

@@ -51,6 +51,9 @@ protected:
 
     Platform& behind() { return behind_; }
 
+    // The run's poll count put back to a state saved earlier in the duel.
+    void ReturnToPoll(int64_t poll) { polls_ = poll; }
+
 private:
     Platform& behind_;
 };

@@ -67,6 +67,9 @@ public:
     // leaves it alone, so a redraw of the same picture asks for no repaint.
     bool Changed() const { return changed_; }
     void MarkSeen() { changed_ = false; }
+    // The picture is another than was seen, as after a saved one was put
+    // back in its place.
+    void MarkUnseen() { changed_ = true; }
     const RowVersions& Versions() const { return counts_.versions; }
 
 private:

@@ -28,6 +28,8 @@
 
 namespace spaceduel {
 
+class DuelRollback;
+
 // Told of every code the game reads, with the poll at which it read it: the
 // run's poll count as it stood, which in the duel is the poll that found
 // the key. The two codes of an extended key are two reads.
@@ -72,6 +74,12 @@ public:
     // The listener is told PollsReached at every `period` polls from now
     // on (a growing recording's watchers play that far); 0: never.
     void MarkPollsEvery(int64_t period);
+
+    KeyListener* Listener() const { return listener_; }
+
+    // A platform that plays the duel ahead of what it knows and corrects it
+    // (duel_rollback.h); none for every other.
+    virtual DuelRollback* Rollback() { return nullptr; }
 
     // Counts at once up to `most` polls that the platform knows will find
     // no key and stop nothing, as if each had been made; returns how many.

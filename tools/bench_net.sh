@@ -10,12 +10,16 @@
 #      minute of duel and as a share of its length;
 #   3. joins over a slow, lossy line: how many of them went through (both
 #      machines in the game and a second of it played in step), and how
-#      long that took.
+#      long that took;
+#   4. the duel played ahead (spaceduel-bench-rollback: both machines in
+#      one process on the wire in memory, on its clock): each player's own
+#      key to its game and to the other screen, corrections per minute and
+#      their depth, and each machine's processor time against one PC.
 #   tools/bench_net.sh [JOINS]   (20 unless given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build >/dev/null
-cmake --build build -j4 --target spaceduel-net-side spaceduel-udp-relay >/dev/null
+cmake --build build -j4 --target spaceduel-net-side spaceduel-udp-relay spaceduel-bench-rollback >/dev/null
 joins=${1:-20}
 work=$(mktemp -d)
 pids=()
@@ -106,3 +110,7 @@ times=$(cat "$work"/join[0-9]* | awk '$1 == 0 { print $2 }' | sort -n)
 median=$(echo "$times" | awk '{ t[NR] = $1 } END { if (NR) printf "%.1f", t[int((NR + 1) / 2)] / 1000; else print 0 }')
 longest=$(echo "$times" | awk 'END { if (NR) printf "%.1f", $1 / 1000; else print 0 }')
 echo "$ok of $joins joined; time to the game: median $median s, longest $longest s"
+
+echo
+echo "4. The duel played ahead"
+./build/spaceduel-bench-rollback 60

@@ -219,7 +219,7 @@ void LockstepPlatform::Leave() {
 // ---- the duel's time ---------------------------------------------------------
 
 int64_t LockstepPlatform::LocalTime() const {
-    const int64_t t = TimeAt(Polls());
+    const int64_t t = TimeAt(PresentPoll());
     if (!blocked_) return t;
     return std::max(t, blockedFrom_ + (link_.NowNs() - blockedSinceNs_) / PollsToNs(1));
 }
@@ -233,6 +233,12 @@ std::optional<int> LockstepPlatform::NextStream() const {
     const bool g = guest.read < guest.keys.size();
     const auto hostStamp = h ? static_cast<int64_t>(host.keys[host.read].poll) : 0;
     const auto guestStamp = g ? static_cast<int64_t>(guest.keys[guest.read].poll) : 0;
+    if (Predicting()) {
+        // The other player is taken to press nothing more than is known.
+        if (h && (!g || hostStamp <= guestStamp)) return 0;
+        if (g) return 1;
+        return std::nullopt;
+    }
     if (h && (g ? hostStamp <= guestStamp : guest.complete >= hostStamp - 1)) return 0;
     if (g && (h ? guestStamp < hostStamp : host.complete >= guestStamp)) return 1;
     return std::nullopt;
@@ -240,12 +246,14 @@ std::optional<int> LockstepPlatform::NextStream() const {
 
 // ---- this machine's stream -----------------------------------------------------
 
-void LockstepPlatform::MoveOwnComplete() { Own().complete = std::max(Own().complete, LocalTime() + delay_); }
+void LockstepPlatform::MoveOwnComplete() { Own().complete = std::max(Own().complete, LocalTime() + OwnDelay()); }
+
+int64_t LockstepPlatform::OwnDelay() const { return inDuel_ ? std::max<int64_t>(0, delay_ - WindowPolls()) : delay_; }
 
 void LockstepPlatform::Stamp(KeyCodes key) {
     Stream& own = Own();
     const int64_t last = own.keys.empty() ? 0 : static_cast<int64_t>(own.keys.back().poll);
-    const int64_t stamp = std::max({last, LocalTime() + 1 + delay_, own.complete + 1});
+    const int64_t stamp = std::max({last, LocalTime() + 1 + OwnDelay(), own.complete + 1});
     const auto ms = static_cast<uint32_t>((link_.NowNs() - startNs_) / kNsPerMs);
     // Both machines take it a one-way trip from now, if a blocking read waits
     // for it: the duel goes on from there.
@@ -255,6 +263,10 @@ void LockstepPlatform::Stamp(KeyCodes key) {
         own.keys.push_back({static_cast<uint64_t>(stamp), key.code[i], ms, at});
         pressNs_.push_back(link_.NowNs());
     }
+    // No later key is stamped at or before it: the stream is complete to
+    // there, and the other machine knows it with the key (the duel's end,
+    // when this key ends it, is agreed without another word).
+    own.complete = std::max(own.complete, stamp);
 }
 
 // The local player's next key, if one waits, as the key of this machine's
@@ -357,7 +369,12 @@ bool LockstepPlatform::TakeKeys(uint64_t firstIndex, uint64_t completeTo, const 
         std::fprintf(stderr, "spaceduel: dropped a keys message from the other machine that does not fit its stream\n");
         return false;
     }
-    for (size_t i = fresh; i < keys.size(); ++i) other.keys.push_back(keys[i]);
+    for (size_t i = fresh; i < keys.size(); ++i) {
+        other.keys.push_back(keys[i]);
+        // A key for a poll the duel has played: it goes back and plays it.
+        const auto stamp = static_cast<int64_t>(keys[i].poll);
+        if (inDuel_ && stamp <= TimeAt(Polls())) changedFrom_ = std::min(changedFrom_.value_or(stamp), stamp);
+    }
     other.complete = std::max(other.complete, std::min(static_cast<int64_t>(completeTo), bound));
     return true;
 }
@@ -423,10 +440,12 @@ void LockstepPlatform::Handle(const NetMessage& m) {
         TakeKeys(bye->firstIndex, bye->completeTo, bye->keys);
         partnerLeft_ = true;
         // A machine that leaves got no further than this one's stream was
-        // complete, and its own stream at most its delay past that: no more
+        // complete (and the longest window past that, where the duel plays
+        // ahead), and its own stream at most its delay past that: no more
         // is left to play, whatever it said.
+        const int64_t ahead = options_.rollbackTicks > 0 ? int64_t{kMostRollbackTicks} * kPollsPerTick : 0;
         const int64_t most =
-            Own().complete + std::max<int64_t>(delay_, nextDelay_ ? nextDelay_->inputDelay : 0) + kPollsPerTick;
+            Own().complete + ahead + std::max<int64_t>(delay_, nextDelay_ ? nextDelay_->inputDelay : 0) + kPollsPerTick;
         Other().complete = std::min(Other().complete, std::max(most, TimeAt(Polls())));
     } else if (const PingMessage* ping = std::get_if<PingMessage>(&m)) {
         if (!ping->echo) link_.Send(PingMessage{ping->sequence, ping->sentNs, true});
@@ -550,16 +569,28 @@ void LockstepPlatform::WaitOnce() {
 // ---- the game's key reads --------------------------------------------------
 
 bool LockstepPlatform::KeyWaitingAt(int64_t poll) {
-    // A new delay counts from its poll on, for the key found there too.
-    ApplyDelaySwitch(TimeAt(poll));
-    ReadLocal(poll);
-    // Counted in polls, skipped ones included.
-    if (poll - lastNetworkPoll_ >= kPollsPerNetworkLook) {
-        lastNetworkPoll_ = poll;
-        Pump(true);
-    }
     const int64_t t = TimeAt(poll);
-    const auto late = [&] { return std::min(streams_[0].complete, streams_[1].complete) < t; };
+    if (replaying_) {
+        // Played again from what is known: no time passes, nothing is read
+        // or sent, and the effect of the last key is over.
+        audible_ = false;
+    } else {
+        // A new delay counts from its poll on, for the key found there too.
+        ApplyDelaySwitch(t);
+        ReadLocal(poll);
+        // Counted in polls, skipped ones included.
+        if (poll - lastNetworkPoll_ >= kPollsPerNetworkLook) {
+            lastNetworkPoll_ = poll;
+            Pump(true);
+        }
+    }
+    // In the duel only a machine the window ahead of what it knows of the
+    // other waits; elsewhere every machine waits for both streams.
+    const auto late = [&] {
+        if (replaying_) return false;
+        if (Predicting()) return Other().complete + WindowPolls() < t;
+        return std::min(streams_[0].complete, streams_[1].complete) < t;
+    };
     if (late()) {
         const int64_t start = link_.NowNs();
         ++waits_;
@@ -567,15 +598,19 @@ bool LockstepPlatform::KeyWaitingAt(int64_t poll) {
         waitedNs_ += link_.NowNs() - start;
         ForgetLeads();
         SayCountdown();
-    } else if (poll == lastNetworkPoll_) {
+    } else if (poll == lastNetworkPoll_ && !replaying_) {
         HoldIfAhead();
     }
+    if (Predicting() && !replaying_) PassAgreed();
     if (nextHashPoll_ == 0) nextHashPoll_ = kHashEvery;
     if (poll >= nextHashPoll_) {
         Hash(poll);
         nextHashPoll_ = poll + kHashEvery;
     }
     foundByPoll_.reset();
+    // Keys came for polls already played: the duel goes back for them
+    // before it reads any more.
+    if (changedFrom_) return false;
     if (const std::optional<int> s = NextStream()) {
         const Stream& stream = streams_[*s];
         if (static_cast<int64_t>(stream.keys[stream.read].poll) <= t) foundByPoll_ = s;
@@ -611,8 +646,17 @@ uint8_t LockstepPlatform::NextKey() {
         base_ = static_cast<int64_t>(key.at);
         basePoll_ = Polls();
     }
-    if (byPoll && *s == options_.seat - 1)
+    if (byPoll && *s == options_.seat - 1 && !replaying_)
         ownKeyDelaysMs_.push_back(static_cast<double>(link_.NowNs() - pressNs_[at]) / kNsPerMs);
+    if (*s != options_.seat - 1) {
+        // The other player's key played for the first time: in a poll played
+        // again, its effect is seen and heard now.
+        if (at >= otherPlayed_) {
+            if (replaying_) audible_ = true;
+            otherKeyDelaysMs_.push_back(static_cast<double>(link_.NowNs() - startNs_) / kNsPerMs - key.ms);
+        }
+        otherPlayed_ = std::max(otherPlayed_, at + 1);
+    }
     lastKeyMs_ = key.ms;
     return key.code;
 }
@@ -621,16 +665,39 @@ uint8_t LockstepPlatform::NextKey() {
 // let pass behind.
 int64_t LockstepPlatform::QuietPolls(int64_t most) {
     if (nextHashPoll_ == 0) nextHashPoll_ = kHashEvery;
-    const int64_t t = TimeAt(Polls());
-    int64_t n = std::min(most, std::min(streams_[0].complete, streams_[1].complete) - t);
-    for (const Stream& s : streams_)
-        if (s.read < s.keys.size()) n = std::min(n, static_cast<int64_t>(s.keys[s.read].poll) - t - 1);
-    n = std::min(n, nextHashPoll_ - Polls() - 1);
+    audible_ = false;
+    if (replaying_) return std::max<int64_t>(0, std::min(QuietBound(most), replayTo_ - Polls() - 1));
+    const int64_t n = QuietBound(most);
     if (n <= 0) return 0;
     return std::min(BehindQuietPolls(n), n);
 }
 
+// Polls played again are known to be quiet up to the next key: the duel
+// may run their ticks together.
+int64_t LockstepPlatform::KnownQuietPolls(int64_t most) {
+    if (!replaying_) return 0;
+    return std::max<int64_t>(0, std::min(QuietBound(most), replayTo_ - Polls()));
+}
+
+// Up to `most` of the next polls, as far as they find no key, pass no
+// checkpoint and need nothing of the other machine not known yet.
+int64_t LockstepPlatform::QuietBound(int64_t most) const {
+    const int64_t t = TimeAt(Polls());
+    int64_t n = most;
+    if (!replaying_) {
+        // In the duel the other machine's keys are not waited for, up to
+        // the window.
+        const int64_t known =
+            Predicting() ? Other().complete + WindowPolls() : std::min(streams_[0].complete, streams_[1].complete);
+        n = std::min(n, known - t);
+    }
+    for (const Stream& s : streams_)
+        if (s.read < s.keys.size()) n = std::min(n, static_cast<int64_t>(s.keys[s.read].poll) - t - 1);
+    return std::min(n, nextHashPoll_ - Polls() - 1);
+}
+
 void LockstepPlatform::WaitMs(int ms) {
+    if (Silent()) return;
     // The network is looked at through long effects, in slices.
     constexpr int kSlice = 50;
     if (!options_.keepAlive) {
@@ -659,7 +726,140 @@ NetFigures LockstepPlatform::Figures() const {
     f.holds = holds_;
     f.heldMs = heldNs_ / kNsPerMs;
     f.delayChanges = delayChanges_;
+    f.corrections = corrections_;
+    f.correctedPolls = correctedPolls_;
+    f.checkpoints = checkpoints_;
     return f;
+}
+
+// ---- the duel played ahead -----------------------------------------------
+
+void LockstepPlatform::ToneOn(int hz) {
+    if (!Silent()) ForwardingPlatform::ToneOn(hz);
+}
+
+void LockstepPlatform::ToneOff() {
+    if (!Silent()) ForwardingPlatform::ToneOff();
+}
+
+void LockstepPlatform::SetBackdropColour(int c) {
+    backdrop_ = c & 15;
+    if (!Silent()) ForwardingPlatform::SetBackdropColour(c);
+}
+
+DuelRollback* LockstepPlatform::Rollback() { return options_.rollbackTicks > 0 ? this : nullptr; }
+
+int64_t LockstepPlatform::WindowPolls() const { return int64_t{options_.rollbackTicks} * kPollsPerTick; }
+
+// From here on the keys the game reads reach whoever listens only once
+// both machines agree on them.
+void LockstepPlatform::DuelBegins() {
+    inDuel_ = true;
+    changedFrom_.reset();
+    marks_.clear();
+    agreedPoll_ = Polls();
+    otherPlayed_ = std::max(otherPlayed_, Other().read);
+    listener_ = Listener();
+    ListenToKeys(&holding_);
+}
+
+void LockstepPlatform::DuelEnds() {
+    agreedPoll_ = std::max(agreedPoll_, Polls());
+    for (const HeldRead& r : heldReads_) {
+        lastKeyMs_ = r.ms;
+        if (listener_ != nullptr) listener_->KeyRead(r.poll, r.code);
+    }
+    for (const HeldHash& h : heldHashes_) SendHash(h.poll, h.keys, h.hash);
+    heldReads_.clear();
+    heldHashes_.clear();
+    marks_.clear();
+    inDuel_ = false;
+    ListenToKeys(listener_);
+    // The own stream goes on at the input delay from where it stands, and
+    // the other machine hears so at once.
+    SendKeys(true);
+}
+
+DuelMark LockstepPlatform::Mark() {
+    // As many as the duel keeps states, and as many again.
+    const auto most = static_cast<size_t>(2 * (WindowPolls() / kPollsPerTick + 3));
+    while (marks_.size() >= most) marks_.pop_front();
+    marks_.push_back({Polls(), {streams_[0].read, streams_[1].read}, nextHashPoll_});
+    return {Polls(), backdrop_};
+}
+
+std::optional<int64_t> LockstepPlatform::ChangedFrom() {
+    if (!changedFrom_) return std::nullopt;
+    return PollAt(*changedFrom_);
+}
+
+void LockstepPlatform::Replay(const DuelMark& from, int64_t to) {
+    const auto kept =
+        std::find_if(marks_.rbegin(), marks_.rend(), [&](const KeptMark& m) { return m.polls == from.polls; });
+    if (kept != marks_.rend()) {
+        streams_[0].read = kept->read[0];
+        streams_[1].read = kept->read[1];
+        nextHashPoll_ = kept->nextHashPoll;
+        marks_.erase(kept.base(), marks_.end());
+    }
+    ReturnToPoll(from.polls);
+    backdrop_ = from.backdrop;
+    while (!heldReads_.empty() && heldReads_.back().poll > from.polls) heldReads_.pop_back();
+    while (!heldHashes_.empty() && heldHashes_.back().poll > from.polls) heldHashes_.pop_back();
+    changedFrom_.reset();
+    foundByPoll_.reset();
+    replaying_ = true;
+    audible_ = false;
+    replayTo_ = to;
+    ++corrections_;
+    correctedPolls_ += to - from.polls;
+}
+
+void LockstepPlatform::Replayed() {
+    replaying_ = false;
+    audible_ = false;
+    ForwardingPlatform::SetBackdropColour(backdrop_);
+    PassAgreed();
+}
+
+// The duel's end as played here stands once the other machine's keys up to
+// it are known.
+void LockstepPlatform::Settle() {
+    const int64_t t = TimeAt(Polls());
+    if (Other().complete >= t) return;
+    const int64_t start = link_.NowNs();
+    ++waits_;
+    while (Other().complete < t) WaitOnce();
+    waitedNs_ += link_.NowNs() - start;
+    ForgetLeads();
+    SayCountdown();
+}
+
+void LockstepPlatform::HoldRead(int64_t poll, uint8_t code) {
+    // A poll passed on already is played again as it was.
+    if (poll > agreedPoll_) heldReads_.push_back({poll, code, lastKeyMs_});
+}
+
+// What the game read and passed up to the last poll both machines agree
+// on, and not since changed, goes on to whoever listens and to the
+// comparison.
+void LockstepPlatform::PassAgreed() {
+    int64_t sure = std::min(Other().complete, Own().complete);
+    if (changedFrom_) sure = std::min(sure, *changedFrom_ - 1);
+    const int64_t agreed = std::min(PollAt(sure), Polls());
+    if (agreed <= agreedPoll_) return;
+    agreedPoll_ = agreed;
+    while (!heldReads_.empty() && heldReads_.front().poll <= agreed) {
+        const HeldRead r = heldReads_.front();
+        heldReads_.pop_front();
+        lastKeyMs_ = r.ms;
+        if (listener_ != nullptr) listener_->KeyRead(r.poll, r.code);
+    }
+    while (!heldHashes_.empty() && heldHashes_.front().poll <= agreed) {
+        const HeldHash h = heldHashes_.front();
+        heldHashes_.pop_front();
+        SendHash(h.poll, h.keys, h.hash);
+    }
 }
 
 // ---- the same run on both machines ---------------------------------------
@@ -667,6 +867,15 @@ NetFigures LockstepPlatform::Figures() const {
 void LockstepPlatform::Hash(int64_t poll) {
     const uint64_t h = GameStateHash();
     const int64_t keys = static_cast<int64_t>(streams_[0].read + streams_[1].read);
+    if (Predicting()) {
+        // Compared once both machines agree on the keys up to it.
+        if (poll > agreedPoll_) heldHashes_.push_back({poll, keys, h});
+        return;
+    }
+    SendHash(poll, keys, h);
+}
+
+void LockstepPlatform::SendHash(int64_t poll, int64_t keys, uint64_t h) {
     mine_.push_back({{poll, keys}, h});
     link_.Send(HashMessage{static_cast<uint64_t>(poll), static_cast<uint64_t>(keys), h});
     MatchHashes();
@@ -680,6 +889,7 @@ void LockstepPlatform::MatchHashes() {
         const auto& [b, hb] = theirs_.front();
         if (a == b) {
             if (ha != hb) Diverged(a.first, true);
+            ++checkpoints_;
             mine_.pop_front();
             theirs_.pop_front();
         } else {

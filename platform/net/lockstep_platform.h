@@ -22,6 +22,19 @@
 // round trip and its jitter; the host sets it, and both change it at the
 // same time of the duel.
 //
+// Inside the duel it plays ahead (duel_rollback.h): its own player's keys
+// are stamped at the next poll and played at once, the other player is
+// taken to press nothing new, and when the other machine's keys arrive for
+// polls already played the duel goes back and plays them again before the
+// frame is shown. A key of the other player played so for the first time
+// is seen and heard in full there and then, as that machine's player saw
+// and heard it when pressing it: each machine spends every effect's time
+// once, so neither gets ahead by the other's lasers. No machine runs more
+// than the rollback window ahead of what it knows of the other (it waits
+// there), and a delay longer than the window is taken up, for the part
+// beyond it, by stamping the own keys later, as the lockstep does. What is
+// recorded and compared is only what both know for sure.
+//
 // It stands in front of the machine's own platform (the window, or a
 // headless one in tests), which shows, sounds and gives the local player's
 // keys. It keeps time by the link's clock. Both sides hash the game at the
@@ -38,6 +51,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/duel_rollback.h"
 #include "platform/forwarding_platform.h"
 #include "platform/net/net_link.h"
 #include "platform/net/net_message.h"
@@ -57,6 +71,10 @@ struct NetDuelOver {
 // (how far a round trip strays above the usual one): the one-way time, the
 // jitter, and a margin for how often the streams are sent.
 int64_t InputDelayFor(double roundTripMs, double jitterMs = 0);
+
+// The most ticks a duel plays ahead of the other machine's keys: a
+// correction deeper than a second would show.
+inline constexpr int kMostRollbackTicks = 30;
 
 // No partner is gone before this much silence: a line that comes back
 // within it goes on where it stopped.
@@ -80,6 +98,12 @@ struct LockstepOptions {
     bool escCancels = true;
     // Where the wait for the other machine's greeting is given up; 0: never.
     int connectTimeoutMs = 0;
+    // How many ticks the duel may play ahead of what it knows of the other
+    // machine, correcting it when the other's keys arrive; 0: none, every
+    // key takes the input delay (the window game plays ahead by default,
+    // kDefaultRollbackTicks).
+    int rollbackTicks = 0;
+    static constexpr int kDefaultRollbackTicks = 8;
 };
 
 // What the duel's line looks like, for the player and the benchmarks.
@@ -92,9 +116,12 @@ struct NetFigures {
     int64_t holds = 0;       // times this machine held back, being ahead
     int64_t heldMs = 0;
     int64_t delayChanges = 0;
+    int64_t corrections = 0;     // times the duel went back for the other machine's keys
+    int64_t correctedPolls = 0;  // and how many polls it played again in all
+    int64_t checkpoints = 0;     // the game's hashes compared with the other machine's, and found alike
 };
 
-class LockstepPlatform : public ForwardingPlatform {
+class LockstepPlatform : public ForwardingPlatform, private DuelRollback {
 public:
     LockstepPlatform(Platform& behind, NetLink& link, LockstepOptions options);
 
@@ -128,6 +155,11 @@ public:
     // to the game reading it here, in ms: the latency its player feels in
     // the duel, but for the frame that shows it.
     const std::vector<double>& OwnKeyDelaysMs() const { return ownKeyDelaysMs_; }
+    // From each key of the other player, as its machine stamped it, to the
+    // game here playing it for the first time, in ms (both machines' games
+    // start together): how late this screen shows the other's key, but for
+    // the frame.
+    const std::vector<double>& OtherKeyDelaysMs() const { return otherKeyDelaysMs_; }
 
     // The window's pause hooks: the local player paused or went on, and a
     // look at the network while paused (false: the pause should end here,
@@ -136,6 +168,10 @@ public:
     bool WhilePaused();
 
     void WaitMs(int ms) override;
+    void ToneOn(int hz) override;
+    void ToneOff() override;
+    void SetBackdropColour(int c) override;
+    DuelRollback* Rollback() override;
 
     // Tells the platform behind the run's poll count as it stands, for what
     // it writes of the run at the end.
@@ -145,6 +181,7 @@ protected:
     bool KeyWaitingAt(int64_t poll) override;
     uint8_t NextKey() override;
     int64_t QuietPolls(int64_t most) override;
+    int64_t KnownQuietPolls(int64_t most) override;
 
 private:
     using Checkpoint = std::pair<int64_t, int64_t>;  // poll, keys read
@@ -154,9 +191,60 @@ private:
         int64_t complete = 0;  // every key stamped up to here is in keys
         size_t read = 0;       // keys the game has read
     };
+    // What a state saved at the top of a poll of the duel holds of this
+    // platform's own.
+    struct KeptMark {
+        int64_t polls;
+        size_t read[2];
+        int64_t nextHashPoll;
+    };
+    // A key the game read, or a checkpoint it passed, in the duel: passed
+    // on once both machines agree on every key up to its poll.
+    struct HeldRead {
+        int64_t poll;
+        uint8_t code;
+        int64_t ms;
+    };
+    struct HeldHash {
+        int64_t poll;
+        int64_t keys;
+        uint64_t hash;
+    };
+    class HeldReads : public KeyListener {
+    public:
+        explicit HeldReads(LockstepPlatform& lockstep) : lockstep_(lockstep) {}
+        void KeyRead(int64_t poll, uint8_t code) override { lockstep_.HoldRead(poll, code); }
+
+    private:
+        LockstepPlatform& lockstep_;
+    };
+
+    // The duel played ahead (duel_rollback.h).
+    int64_t WindowPolls() const override;
+    void DuelBegins() override;
+    void DuelEnds() override;
+    DuelMark Mark() override;
+    std::optional<int64_t> ChangedFrom() override;
+    void Replay(const DuelMark& from, int64_t to) override;
+    void Replayed() override;
+    void Settle() override;
+    bool Predicting() const { return inDuel_; }
+    bool Silent() const { return replaying_ && !audible_; }
+    // The poll the duel has played to: while it plays again, where it goes.
+    int64_t PresentPoll() const { return replaying_ ? replayTo_ : Polls(); }
+    int64_t PollAt(int64_t time) const { return time - base_ + basePoll_; }
+    // The delay the own keys take: in the duel only the part of the input
+    // delay the window cannot take up.
+    int64_t OwnDelay() const;
+    void HoldRead(int64_t poll, uint8_t code);
+    void PassAgreed();
+    int64_t QuietBound(int64_t most) const;
+    void SendHash(int64_t poll, int64_t keys, uint64_t h);
+
     bool Host() const { return options_.seat == 1; }
     Stream& Own() { return streams_[options_.seat - 1]; }
     Stream& Other() { return streams_[2 - options_.seat]; }
+    const Stream& Other() const { return streams_[2 - options_.seat]; }
     bool ConnectHost();
     bool ConnectGuest();
     bool LookBeforeTheGame();
@@ -225,6 +313,7 @@ private:
     uint64_t sequence_ = 0;
     std::vector<int64_t> pressNs_;  // by place in the own stream
     std::vector<double> ownKeyDelaysMs_;
+    std::vector<double> otherKeyDelaysMs_;
 
     // What the other machine said of its clock and its time.
     uint64_t theirSentNs_ = 0;
@@ -249,6 +338,24 @@ private:
     int64_t waitedNs_ = 0;
     int64_t holds_ = 0;
     int64_t heldNs_ = 0;
+
+    // The duel played ahead.
+    bool inDuel_ = false;
+    bool replaying_ = false;
+    bool audible_ = false;  // a key of the other player's is played for the first time: its effect is heard
+    int64_t replayTo_ = 0;
+    int backdrop_ = 0;
+    std::optional<int64_t> changedFrom_;  // the earliest time played whose keys came since
+    size_t otherPlayed_ = 0;              // keys of the other stream whose effects have been played
+    std::deque<KeptMark> marks_;
+    std::deque<HeldRead> heldReads_;
+    std::deque<HeldHash> heldHashes_;
+    int64_t agreedPoll_ = 0;  // what was read and passed up to here is passed on
+    HeldReads holding_{*this};
+    KeyListener* listener_ = nullptr;  // whoever listens to the run's keys, for the agreed ones
+    int64_t corrections_ = 0;
+    int64_t correctedPolls_ = 0;
+    int64_t checkpoints_ = 0;
 };
 
 }  // namespace spaceduel

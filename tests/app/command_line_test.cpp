@@ -100,6 +100,23 @@ TEST(CommandLine, TheComputersSeatsAndLevel) {
     }
 }
 
+TEST(CommandLine, TheNetworkDuelsRollbackIsGivenOrLeftToTheDefault) {
+    const struct {
+        std::vector<std::string> args;
+        std::optional<int> ticks;
+    } cases[] = {
+        {{"--host"}, std::nullopt},
+        {{"--host", "--rollback", "0"}, 0},
+        {{"--join", "pc", "K7Q-4MZ", "--rollback=30"}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        EXPECT_EQ(parsed.options.rollbackTicks, c.ticks);
+    }
+}
+
 TEST(CommandLine, TheComputersSeedIsGivenOrLeftToTheRun) {
     const struct {
         std::vector<std::string> args;
@@ -184,6 +201,10 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--computer", "both", "--watch", "a.rec"}, "--watch and --computer do not go together"},
         {{"--host", "--computer", "2"}, "--computer and a network duel do not go together"},
         {{"--computer-seed", "5"}, "--computer-seed needs --computer"},
+        {{"--rollback", "8"}, "--rollback needs --host or --join"},
+        {{"--host", "--rollback", "31"}, "--rollback wants a whole number of ticks from 0 to 30, not '31'"},
+        {{"--host", "--rollback", "-1"}, "not '-1'"},
+        {{"--join", "pc", "K7Q-4MZ", "--rollback", "four"}, "not 'four'"},
         {{"--computer", "2", "--computer-seed", "-1"}, "not '-1'"},
         {{"--computer", "2", "--computer-seed", "4294967296"},
          "--computer-seed wants a whole number from 0 to 4294967295, not '4294967296'"},
