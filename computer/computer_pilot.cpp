@@ -287,7 +287,16 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const bool guess = !foeWatch_.Visible();
     if (guess) least = std::max(least, 0.2);
     const bool affords = me.energy >= kLaserEnergy + reserve + (guess ? 3 * kLaserEnergy : 0);
-    if (nowMount && now > least && affords) {
+    // A shield takes no harm: the shot waits for the tick it drops and is
+    // pressed to land just after it, before the shield can go up again,
+    // with a second close behind while the energy lasts.
+    const int64_t drops = foeWatch_.ShieldDropsAt(poll_);
+    const int64_t lands = poll_ + reflexes_.reactionPolls;
+    if (nowMount && now > least && affords && drops >= 0 && lands > drops) {
+        nearer_ = 0;
+        return Plan{FireAct(*nowMount), me.energy >= 2 * kLaserEnergy + reserve ? 2 : 1, true};
+    }
+    if (nowMount && now > least && affords && drops < 0) {
         nearer_ = 0;
         return Plan{FireAct(*nowMount)};
     }
@@ -367,8 +376,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (std::abs(turnAway) <= 45) return me.speed < 2 ? std::optional<Plan>(Plan{Action::Thrust}) : std::nullopt;
         return Turn(turnAway, me.turningSpeed, 4);
     }
-    // A target that keeps still is fought from a firing spot.
-    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5)
+    // A target that keeps still is fought from a firing spot, unless a turn
+    // or two already lays the gun on it from here: a shielded target is
+    // waited for with the gun on it, not walked round.
+    const bool bearsHere = gunBears && std::abs(bestTurn) <= 2 && foeWatch_.ShieldDropsAt(poll_) >= 0;
+    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5 && !bearsHere)
         return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
     // A moving one that comes on is waited for where it passes; one that
     // keeps away is cut off where it will be, the short way round the wrap.
@@ -483,7 +495,7 @@ void ComputerPilot::NewDuelIfNew(int64_t poll) {
     // The duel starts both ships where the hangar leaves them.
     const BattleStart& start = kBattleStart[3 - Player()];
     foeWatch_.Forget();
-    foeWatch_.StartAt({double(start.x), double(start.y)}, start.heading);
+    foeWatch_.StartAt({double(start.x), double(start.y)}, start.heading, duelStart_);
     nearer_ = 0;
     foeFires_ = false;
     foeEnergy_ = Opponent().energy;
@@ -511,6 +523,11 @@ void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
     if (kind == WeaponLauncher && foe.missileLife != -1) return;
     if (kind == WeaponFuton && foe.futonLife > 0) return;
     foeWatch_.ShotFrom(foe, poll);
+}
+
+void ComputerPilot::OpponentSpecial(int which, int64_t poll) {
+    NewDuelIfNew(poll);
+    if (which == 2) foeWatch_.ShieldKeyAt(poll);
 }
 
 Ship ComputerPilot::SeenSelf(int64_t poll) const {
@@ -561,6 +578,7 @@ std::optional<Plan> ComputerPilot::Steady(std::optional<Plan> plan, int64_t poll
 std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     NewDuelIfNew(poll);
     foeWatch_.Look(Opponent(), poll);
+    poll_ = poll;
     me_ = SeenSelf(poll);
     foe_ = SeenFoe();
     const Ship& me = me_;

@@ -25,6 +25,7 @@ public:
     void DuelBegins(int64_t poll) override;
     void Pressed(Action act, int64_t poll) override;
     void OpponentFires(WeaponMount mount, int64_t poll) override;
+    void OpponentSpecial(int which, int64_t poll) override;
 
 protected:
     std::vector<int16> ShoppingList(const Ship& ship, int16 money) override;
@@ -62,6 +63,7 @@ private:
     Skill skill_;
     Reflexes reflexes_;
     Ship me_, foe_;         // this look's SeenSelf and SeenFoe
+    int64_t poll_ = 0;      // and its poll
     double apart_ = 0;      // and how far the opponent is then
     int begunRound_ = -1;   // the round DuelBegins was told of, and its poll
     int64_t begunAt_ = 0;

@@ -282,6 +282,10 @@ public:
         ComputerPilot::OpponentFires(mount, poll);
         blind_.OpponentFires(mount, poll);
     }
+    void OpponentSpecial(int which, int64_t poll) override {
+        ComputerPilot::OpponentSpecial(which, poll);
+        blind_.OpponentSpecial(which, poll);
+    }
 
     int decisions = 0, differences = 0, cloakedLooks = 0;
 
