@@ -110,13 +110,17 @@ double ComputerPilot::Standoff(const Ship& me, const Ship& foe) const {
         const double hi = std::min(along + kHitRadius, double(kLaserFirstSample - 1 + range));
         return hi > lo ? (hi - lo) / range : 0.0;
     };
-    double best = inside, bestWorth = -1;
+    double best = inside, bestWorth = -1, nearest = inside;
     for (double d = 40; d <= LaserReach(mine); d += 2) {
         const double own = landed(d, mine);
         if (own < std::min(2 * skill_.leastShare, 0.8 * kHitWidth / mine)) continue;
         const double worth = own - 2 * landed(d, theirs);
+        if (worth > bestWorth + 1e-9) nearest = d;
         if (worth >= bestWorth - 1e-9) best = d, bestWorth = std::max(worth, bestWorth);
     }
+    // With nothing to fear from its laser, the middle of the best stretch:
+    // a target that moves stays inside it longest.
+    if (theirs <= 0) return (nearest + best) / 2;
     return best;
 }
 
