@@ -337,8 +337,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
             !Holds(foe, WeaponLauncher) && !Holds(foe, WeaponFuton) && distance > theirReach + 60 &&
             duelPolls_ > 3 * kDuelPollsPerSecond)
             return Plan{Action::Special2};
+        // Regeneration mends about a point of hull in ten ticks for the
+        // energy of six shots: only where no shot of its own can land soon.
+        const double ownReach = LaserReach(me.weaponRange);
         if (me.shipClass == ClassSpider && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
-            me.energy > kRegenerationEnergy + kLaserEnergy && distance > theirReach + 30)
+            me.energy > kRegenerationEnergy + kLaserEnergy && distance > std::max(theirReach, ownReach) + 30)
             return Plan{Action::Special2};
         // The Battler closes in bursts, while its energy is at the cap, on a
         // launcher or a laser that outreaches its own: every tick sooner at
@@ -353,7 +356,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         // outlast one more of them, and energy at its cap is free.
         if (me.shipClass == ClassSpider && me.mode == ModeNormal && me.hull < me.maxHull &&
             Holds(foe, WeaponLauncher) && me.energy + 3 * kLaserEnergy >= me.maxEnergy &&
-            me.energy > kRegenerationEnergy + kLaserEnergy)
+            me.energy > kRegenerationEnergy + kLaserEnergy && !gunBears)
             return Plan{Action::Special2};
         // Under the opponent's gun with energy to spare: the shield.
         if (me.shipClass == ClassStarFighter && me.mode == ModeNormal &&
