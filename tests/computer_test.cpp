@@ -36,6 +36,16 @@ struct StreamCopy : KeyListener {
     void KeyRead(int64_t poll, uint8_t code) override { keys.push_back({poll, code}); }
 };
 
+// Plays a match on the seated platform until the platform behind it stops
+// the run (its keys or its polls used up).
+void PlayMatchOn(ComputerPlatform& front) {
+    PlatformInstall seated(front);
+    try {
+        RunMatch();
+    } catch (const RunStopped&) {
+    }
+}
+
 // The computer in player 2's seat, asked for its decision on a duel that
 // the test has laid out.
 class ComputerDuel : public DuelTest {
@@ -327,13 +337,7 @@ TEST(ComputerSightIsFair, ItsDecisionsDoNotChangeWithWhatTheArenaDoesNotDraw) {
         } else {
             front.Seat(std::make_unique<ComputerPilot>(1, Level::Hard, 9));
         }
-        {
-            PlatformInstall seated(front);
-            try {
-                RunMatch();
-            } catch (const RunStopped&) {
-            }
-        }
+        PlayMatchOn(front);
         EXPECT_GT(watched.decisions, 300);
         EXPECT_EQ(watched.differences, 0) << "of " << watched.decisions;
         cloaked += watched.cloakedLooks;
@@ -589,13 +593,7 @@ ComputerRun PlayComputers(Level level, uint32_t seed, int64_t polls) {
     SeatComputers(front, {{true, true}, level, seed});
     StreamCopy copy;
     front.ListenToKeys(&copy);
-    {
-        PlatformInstall seated(front);
-        try {
-            RunMatch();
-        } catch (const RunStopped&) {
-        }
-    }
+    PlayMatchOn(front);
     front.SyncBehindPolls();
     return {StateJson(behind), behind.ShownRgb(), copy.keys, game.runStatus.round};
 }
@@ -673,13 +671,7 @@ TEST(ComputerMatch, ItsAimDoesNotWiggleOntoAStillTarget) {
         front.Seat(std::make_unique<FixedPilot>(1, Strategy::SittingDuck, seed));
         StreamCopy copy;
         front.ListenToKeys(&copy);
-        {
-            PlatformInstall seated(front);
-            try {
-                RunMatch();
-            } catch (const RunStopped&) {
-            }
-        }
+        PlayMatchOn(front);
         int turns = 0, reversals = 0;
         uint8_t last = 0;
         for (const ScriptedKey& key : copy.keys) {
@@ -703,11 +695,7 @@ TEST(ComputerMatch, ItChoosesAmongTheClasses) {
         HeadlessPlatform behind({}, kDuelPollsPerSecond);  // into the first duel
         ComputerPlatform front(behind);
         SeatComputers(front, {{true, true}, Level::Hard, seed});
-        PlatformInstall seated(front);
-        try {
-            RunMatch();
-        } catch (const RunStopped&) {
-        }
+        PlayMatchOn(front);
         ASSERT_EQ(game.runStatus.phase, Phase::Battle);
         chosen.insert(game.Purses[1].keptClass);
         chosen.insert(game.Purses[2].keptClass);
@@ -770,11 +758,7 @@ TEST(ComputerMatch, FixedStrategiesPlayThroughTheHangar) {
         ComputerPlatform front(behind);
         front.Seat(std::make_unique<ComputerPilot>(1, Level::Hard, 1));
         front.Seat(std::make_unique<FixedPilot>(2, s, 1));
-        PlatformInstall seated(front);
-        try {
-            RunMatch();
-        } catch (const RunStopped&) {
-        }
+        PlayMatchOn(front);
         EXPECT_TRUE(game.runStatus.phase == Phase::Battle || game.runStatus.round >= 2);
         EXPECT_NE(game.Purses[2].keptClass, ClassNone);
     }
