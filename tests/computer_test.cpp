@@ -133,6 +133,7 @@ TEST_F(ComputerDuel, EveryClassComesThroughAMissileOnACollisionCourse) {
         front.Seat(std::make_unique<ComputerPilot>(2, Level::Hard, 7));
         PlatformInstall seated(front);
         Place(one, 600, 400, 90);  // far off, out of the laser's way
+        one.hull = one.maxHull = 1000;  // and not shot down once the missile is spent: the stretch runs out
         Place(two, 300, 150, 0);
         two.speed = two.engineSpeed;
         two.hull = kProjectileDamage;
