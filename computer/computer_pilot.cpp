@@ -20,6 +20,9 @@ namespace {
 constexpr int64_t kPatientPolls = 25 * kDuelPollsPerSecond;
 // The longest it waits for an opponent to spend its energy.
 constexpr int64_t kBaitPolls = 8 * kDuelPollsPerSecond;
+// How long the gun may bear from where the ship is with no shot fired
+// before it goes to a firing spot after all.
+constexpr int64_t kBearingPolls = 5 * kDuelPollsPerSecond;
 // How long after a turn a single step back is held: about a second.
 constexpr int kSteadyTicks = 30;
 // The least share of a shot worth firing when the energy would be lost anyway.
@@ -384,9 +387,12 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         return Turn(turnAway, me.turningSpeed, 4);
     }
     // A target that keeps still is fought from a firing spot, unless a turn
-    // or two already lays the gun on it from here: a shielded target is
-    // waited for with the gun on it, not walked round.
-    const bool bearsHere = gunBears && std::abs(bestTurn) <= 2 && foeWatch_.ShieldDropsAt(poll_) >= 0;
+    // or two already lays the gun on it from here: a walk to the spot is
+    // time under its gun. A shielded target is waited for so; any other
+    // only while the gun keeps finding it.
+    const bool shielded = foeWatch_.ShieldDropsAt(poll_) >= 0;
+    const bool bearsHere =
+        gunBears && std::abs(bestTurn) <= 2 && (shielded || poll_ - lastFired_ < kBearingPolls);
     if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5 && !bearsHere)
         return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
     // A moving one that comes on is waited for where it passes; one that
@@ -510,11 +516,13 @@ void ComputerPilot::NewDuelIfNew(int64_t poll) {
     foeFutonLife_ = Opponent().futonLife > 0 ? 1 : -1;
     shieldPressed_ = -1;
     lastTurnAt_ = -1;
+    lastFired_ = duelStart_;
 }
 
 void ComputerPilot::Pressed(Action act, int64_t poll) {
     // Its own ship shows whether the press raised a shield.
     const Ship& me = Own();
+    if (act == Action::RightWeapon || act == Action::LeftWeapon) lastFired_ = poll;
     if (act == Action::Special2 && me.shipClass == ClassStarFighter && me.mode != ModeShielded &&
         me.mode != ModeStunned && me.energy >= kPlasmaShieldEnergy)
         shieldPressed_ = poll;

@@ -68,6 +68,7 @@ private:
     int begunRound_ = -1;   // the round DuelBegins was told of, and its poll
     int64_t begunAt_ = 0;
     int64_t shieldPressed_ = -1;        // the poll its last shield press was read at
+    int64_t lastFired_ = 0;             // and its last weapon press
     Action lastTurn_ = Action::Thrust;  // the last turn decided, and when
     int64_t lastTurnAt_ = -1;
     ShipWatch foeWatch_;     // the opponent as the arena shows it
