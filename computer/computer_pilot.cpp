@@ -23,6 +23,8 @@ constexpr int64_t kBaitPolls = 8 * kDuelPollsPerSecond;
 // How long the gun may bear from where the ship is with no shot fired
 // before it goes to a firing spot after all.
 constexpr int64_t kBearingPolls = 5 * kDuelPollsPerSecond;
+// How long a cloaked ship's shot places it well enough to fire back at.
+constexpr double kFreshCueTicks = 8;
 // How long after a turn a single step back is held: about a second.
 constexpr int kSteadyTicks = 30;
 // The least share of a shot worth firing when the energy would be lost anyway.
@@ -290,8 +292,9 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // Against no laser, energy goes on little else.
     const bool plenty = me.energy + 3 * kLaserEnergy >= me.maxEnergy || (!Holds(foe, WeaponLaser) && me.energy >= 50);
     if (skill_.usesSpecials && plenty) least = std::min(least, kFullShare);
-    // A shot at a ship that is not drawn is a guess: only with energy to spare.
-    const bool guess = !foeWatch_.Visible();
+    // A shot at a ship that is not drawn is a guess, only with energy to
+    // spare, unless a shot of its own has just shown where it is.
+    const bool guess = !foeWatch_.Visible() && foeWatch_.TicksUnseen(poll_) > kFreshCueTicks;
     if (guess) least = std::max(least, 0.2);
     const bool affords = me.energy >= kLaserEnergy + reserve + (guess ? 3 * kLaserEnergy : 0);
     // A shield takes no harm: the shot waits for the tick it drops and is
