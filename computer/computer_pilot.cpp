@@ -174,10 +174,11 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     // A projectile homes along one axis at a time: a ship on a diagonal
     // away from it at a speed that gains on those steps leaves it behind
     // until its life runs out. Classes without a shield or a jump run so
-    // from a futon's stun, and from a missile that would finish them:
-    // running gives up the fight while it lasts.
-    const bool runs =
-        (me.shipClass == ClassBattler || me.shipClass == ClassSpider) && (futon || me.hull <= kProjectileDamage);
+    // from a futon's stun, and from a missile that would finish them while
+    // their own gun is out of reach: running gives up the fight while it
+    // lasts, and within reach the shots may finish the other first.
+    const bool finishes = me.hull <= kProjectileDamage && apart > LaserReach(me.weaponRange);
+    const bool runs = (me.shipClass == ClassBattler || me.shipClass == ClassSpider) && (futon || finishes);
     const int step = futon ? kFutonStep : kMissileStep;
     if (runs && soonest < (1 << 20) && me.mode != ModeStunned && me.engineSpeed * std::numbers::sqrt2 > step + 0.5) {
         const int away = HeadingTowards({double(fromX), double(fromY)}, meThen);
