@@ -147,6 +147,61 @@ TEST_F(ComputerDuel, EveryClassComesThroughAMissileOnACollisionCourse) {
     }
 }
 
+// A shield takes no harm: with its gun on a shielded ship the computer
+// holds its fire until a press would land after the tick the shield drops
+// (counted from when it was seen going up), and then presses on that beat.
+TEST_F(ComputerDuel, HoldsItsFireOnAShieldUntilTheShotLandsAsItDrops) {
+    NewShip(2, ClassBattler);  // no shield of its own to think of
+    Place(two, 200, 200, 0);
+    one.mode = ModeShielded;
+    ComputerPilot pilot(2, Level::Hard, 0);
+    pilot.DuelBegins(0);
+    pilot.OpponentSpecial(2, 10);  // the shield went up at poll 10: it drops at the 20th tick
+    const int64_t drops = int64_t{kShieldTicks} * kPollsPerTick;
+    const int64_t beat = ReflexesOf(Level::Hard).reactionPolls;
+    bool fired = false;
+    for (int64_t poll = kPollsPerTick + 1; poll < drops && !fired; poll += kPollsPerTick) {
+        SCOPED_TRACE(poll);
+        const std::optional<Plan> plan = pilot.DuelAct(poll);
+        fired = plan && (plan->act == Action::RightWeapon || plan->act == Action::LeftWeapon);
+        EXPECT_EQ(fired, poll + beat > drops);
+        if (fired) {
+            EXPECT_TRUE(plan->timed);
+            EXPECT_LE(poll + beat - drops, kPollsPerTick);  // just after the drop, before a new shield
+        }
+    }
+    EXPECT_TRUE(fired);
+}
+
+// Whole duels against a ship that keeps its shield up whenever it could
+// be hit: most of the computer's shots go into the gaps between its
+// shields. (Some land on a shield raised while they were on their way; a
+// computer that fires whenever its gun bears puts over half its shots there.)
+TEST(ComputerMatch, ItsShotsAtAShieldingShipFallWhereTheShieldIsDown) {
+    struct ShotsSeen : KeyListener {
+        int shots = 0, intoShield = 0;
+        void KeyRead(int64_t, uint8_t code) override {
+            if (game.runStatus.phase != Phase::Battle) return;
+            if (code != ActionCode(2, Action::RightWeapon) && code != ActionCode(2, Action::LeftWeapon)) return;
+            ++shots;
+            intoShield += game.Players[1].mode == ModeShielded;
+        }
+    } seen;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        ResetGameData();
+        HeadlessPlatform behind({}, kDuelPollsPerSecond * 60);
+        ComputerPlatform front(behind);
+        auto computer = std::make_unique<ComputerPilot>(2, Level::Hard, seed);
+        computer->WantClass(ClassBattler);
+        front.Seat(std::move(computer));
+        front.Seat(std::make_unique<FixedPilot>(1, Strategy::Turtle, seed));
+        front.ListenToKeys(&seen);
+        PlayMatchOn(front);
+    }
+    ASSERT_GT(seen.shots, 40);
+    EXPECT_LE(seen.intoShield * 5, seen.shots * 2) << seen.intoShield << " of " << seen.shots;
+}
+
 // A cloaked ship is looked for where its last shot was drawn from, not
 // where it was last seen.
 TEST_F(ComputerDuel, SearchesForACloakedShipWhereItsShotCameFrom) {
