@@ -119,6 +119,47 @@ TEST_F(ComputerDuel, MeetsAMissileOnACollisionCourseWithItsClassesAnswer) {
     }
 }
 
+// Regeneration mends about a point in ten ticks for the energy of six
+// shots: the Spider, hurt, full of energy, against a launcher, mends only
+// where its gun cannot be brought to bear.
+TEST_F(ComputerDuel, TheSpiderRegeneratesOnlyWhereItsGunCannotBear) {
+    const struct {
+        const char* name;
+        int16 x, y;  // where player 1 is
+        bool regenerates;
+    } cases[] = {
+        {"a few turns off its nose, within reach", 270, 270, false},
+        {"far out of reach", 550, 350, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewShip(2, ClassSpider);
+        Place(two, 200, 200, 0);
+        two.hull = two.maxHull - 40;
+        one.rightWeapon = WeaponLauncher;
+        Place(one, c.x, c.y, 90);
+        const std::optional<Plan> plan = Decide(ClassSpider);
+        EXPECT_EQ(plan && plan->act == Action::Special2, c.regenerates);
+    }
+}
+
+// A missile that would finish the Battler, with the other ship ahead in
+// its reach: it fires on rather than running, since its shots may finish
+// the other first.
+TEST_F(ComputerDuel, UnderAFinishingMissileTheBattlerFightsOnWithinReach) {
+    NewShip(2, ClassBattler);
+    Place(two, 200, 200, 0);
+    two.hull = kProjectileDamage;
+    one.rightWeapon = WeaponLauncher;
+    one.leftWeapon = WeaponLaser;
+    one.missileLife = 60;
+    one.missileX = 200;
+    one.missileY = 300;
+    const std::optional<Plan> plan = Decide(ClassBattler);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->act, Action::RightWeapon);
+}
+
 // A whole stretch of duel: a missile that would finish the ship, homing in
 // from below, never lands, whatever the class: the Star Fighter shields,
 // the Voyager jumps, the Battler and the Spider, under way, outrun it on a
