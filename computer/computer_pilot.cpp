@@ -23,6 +23,9 @@ constexpr int64_t kBaitPolls = 8 * kDuelPollsPerSecond;
 // How long the gun may bear from where the ship is with no shot fired
 // before it goes to a firing spot after all.
 constexpr int64_t kBearingPolls = 5 * kDuelPollsPerSecond;
+// How nearly along the gun's line (the cosine of the angle) a target must
+// move to be taken as going to or from the gun.
+constexpr double kAlongTheLine = 0.7;
 // How long a cloaked ship's shot places it well enough to fire back at.
 constexpr double kFreshCueTicks = 8;
 // How long after a turn a single step back is held: about a second.
@@ -123,9 +126,15 @@ double ComputerPilot::Standoff(const Ship& me, const Ship& foe) const {
         if (worth > bestWorth + 1e-9) nearest = d;
         if (worth >= bestWorth - 1e-9) best = d, bestWorth = std::max(worth, bestWorth);
     }
-    // With nothing to fear from its laser, the middle of the best stretch:
-    // a target that moves stays inside it longest.
-    if (theirs <= 0) return (nearest + best) / 2;
+    // With nothing to fear from its laser, the middle of the best stretch
+    // for a target that keeps still or moves to or from the gun: it stays
+    // inside the stretch longest. One that crosses the gun's line is
+    // fought from the far end, where the gun follows it with fewer turns.
+    if (theirs <= 0) {
+        const int bearing = HeadingTowards({me.exactX, me.exactY}, {foe.exactX, foe.exactY});
+        const double along = std::abs(CosOfDegrees(TurnBetween(bearing, foeWatch_.Heading())));
+        if (foeWatch_.Speed() < 1 || along >= kAlongTheLine) return (nearest + best) / 2;
+    }
     return best;
 }
 
