@@ -27,7 +27,7 @@ constexpr int64_t kBearingPolls = 5 * kDuelPollsPerSecond;
 // move to be taken as going to or from the gun.
 constexpr double kAlongTheLine = 0.7;
 // How long a cloaked ship's shot places it well enough to fire back at.
-constexpr double kFreshCueTicks = 8;
+constexpr double kFreshCueTicks = 20;
 // How long after a turn a single step back is held: about a second.
 constexpr int kSteadyTicks = 30;
 // The least share of a shot worth firing when the energy would be lost anyway.
