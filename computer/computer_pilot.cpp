@@ -27,7 +27,7 @@ constexpr int64_t kBearingPolls = 5 * kDuelPollsPerSecond;
 // move to be taken as going to or from the gun.
 constexpr double kAlongTheLine = 0.7;
 // How long a cloaked ship's shot places it well enough to fire back at.
-constexpr double kFreshCueTicks = 20;
+constexpr double kFreshCueTicks = 8;
 // How long after a turn a single step back is held: about a second.
 constexpr int kSteadyTicks = 30;
 // The least share of a shot worth firing when the energy would be lost anyway.
@@ -173,8 +173,10 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     const int react = ReactionTicks();
     // A Star Fighter under a laser that reaches it shields as it would from a missile.
     const double apart = DistanceBetween(meThen, {foe.exactX, foe.exactY});
+    // A cloaked one counts where its last shot showed it.
+    const bool placed = foeWatch_.Visible() || foeWatch_.TicksUnseen(poll_) <= kFreshCueTicks;
     const bool underLaser = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeFires_ && !closeIn_ &&
-                            LaserRangeOf(foe) > 0 && foeWatch_.Visible() && apart < LaserReach(LaserRangeOf(foe)) + 10;
+                            LaserRangeOf(foe) > 0 && placed && apart < LaserReach(LaserRangeOf(foe)) + 10;
     // So does one close by a launcher that can fire at any moment: a missile
     // launched from there lands before anybody could answer it.
     const bool pointBlank = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeWatch_.Visible() &&
