@@ -11,6 +11,7 @@
 #include "core/duel_rules.h"
 #include "core/game_maths.h"
 #include "core/game_state.h"
+#include "core/shop_purchase.h"
 
 namespace spaceduel {
 
@@ -50,6 +51,14 @@ constexpr WeaponMount kMounts[] = {MountRight, MountLeft};
 // The laser range the opponent fights with, 0 when it has no laser.
 int LaserRangeOf(const Ship& ship) { return Holds(ship, WeaponLaser) ? ship.weaponRange : 0; }
 
+// The weapon range one more upgrade would give the ship, by the shop's own rule.
+int RangeAfterUpgrade(const Ship& ship, const ShipClass& cls) {
+    Ship probe = ship;
+    int16 money = kMoneyCeiling;
+    ApplyPurchase(probe, cls, money, ItemWeaponRange);
+    return probe.weaponRange;
+}
+
 Plan Turn(int turn, int turningSpeed, int most) {
     const int steps = std::clamp((std::abs(turn) + turningSpeed / 2) / std::max(turningSpeed, 1), 1, most);
     return {turn > 0 ? Action::TurnLeft : Action::TurnRight, steps};
@@ -85,9 +94,12 @@ std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
                              {ItemWeaponRange, ItemWeaponRange, ItemWeaponRange, ItemRecharge, ItemLeftLauncher,
                               ItemWeaponRange, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
         case ClassBattler:
-            // Against a shorter laser (or none) reach only thins the shot out:
-            // a quicker start to close in first.
-            if (Opponent().weaponRange < ship.weaponRange || !Holds(Opponent(), WeaponLaser))
+            // Against a shorter laser (or none) reach only thins the shot out,
+            // and against one that a step of reach does not outreach it buys
+            // nothing: a quicker start to close in first. Against an equal
+            // laser, reach gives it the stretch the other cannot hit.
+            if (Opponent().weaponRange < ship.weaponRange || !Holds(Opponent(), WeaponLaser) ||
+                Opponent().weaponRange >= RangeAfterUpgrade(ship, cls))
                 return Purchases(ship, cls, money,
                                  {ItemAcceleration, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
                                   ItemMaxHull, ItemMaxHull, ItemMaxEnergy});

@@ -574,6 +574,7 @@ TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
         {2, 1, 1, 100, 15, 1, 150, 0},   // the short Voyager laser twice longer
         {3, 1, 1, 150, 15, 1, 125, 0},
         {3, 2, 2, 100, 15, 2, 125, 50},  // reach would only thin its shot against the shorter laser
+        {3, 4, 2, 100, 15, 2, 125, 50},  // nor win it anything against one a step of reach leaves longer
         {4, 1, 1, 175, 15, 2, 155, 0},
     };
     for (const auto& p : plans) {
