@@ -68,11 +68,11 @@ Plan Turn(int turn, int turningSpeed, int most) {
 
 ComputerPilot::Skill ComputerPilot::SkillOf(Level level) {
     switch (level) {
-        case Level::Easy: return {true, false, false, false, 0.0, 20};
-        case Level::Normal: return {true, true, true, true, 0.1, 0};
-        case Level::Hard: return {true, true, true, true, 0.14, 0};
+        case Level::Easy: return {true, false, false, false, 0.0, 20, false};
+        case Level::Normal: return {true, true, true, true, 0.1, 0, false};
+        case Level::Hard: return {true, true, true, true, 0.14, 0, true};
     }
-    return {true, true, false, true, 0.1, 0};
+    return {true, true, false, true, 0.1, 0, false};
 }
 
 ComputerPilot::ComputerPilot(int player, Level level, uint32_t seed)
@@ -96,10 +96,11 @@ std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
         case ClassBattler:
             // Against a shorter laser (or none) reach only thins the shot out,
             // and against one that a step of reach does not outreach it buys
-            // nothing: a quicker start to close in first. Against an equal
-            // laser, reach gives it the stretch the other cannot hit.
+            // nothing to a pilot quick enough to fight close in: a quicker
+            // start to close in first. Against an equal laser, reach gives it
+            // the stretch the other cannot hit.
             if (Opponent().weaponRange < ship.weaponRange || !Holds(Opponent(), WeaponLaser) ||
-                Opponent().weaponRange >= RangeAfterUpgrade(ship, cls))
+                (skill_.closesIn && Opponent().weaponRange >= RangeAfterUpgrade(ship, cls)))
                 return Purchases(ship, cls, money,
                                  {ItemAcceleration, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
                                   ItemMaxHull, ItemMaxHull, ItemMaxEnergy});

@@ -39,6 +39,7 @@ private:
         bool keepsDistance;  // fights from where the opponent's laser is weak
         double leastShare;   // the share of a shot that must land before it fires
         int aimSlop;         // degrees its aim may wander either way
+        bool closesIn;       // meets a laser it cannot outreach with a quicker start, not more reach
     };
     static Skill SkillOf(Level level);
 
