@@ -11,6 +11,7 @@
 #include "core/duel_rules.h"
 #include "core/game_maths.h"
 #include "core/game_state.h"
+#include "core/shop_purchase.h"
 
 namespace spaceduel {
 
@@ -20,6 +21,14 @@ namespace {
 constexpr int64_t kPatientPolls = 25 * kDuelPollsPerSecond;
 // The longest it waits for an opponent to spend its energy.
 constexpr int64_t kBaitPolls = 8 * kDuelPollsPerSecond;
+// How long the gun may bear from where the ship is with no shot fired
+// before it goes to a firing spot after all.
+constexpr int64_t kBearingPolls = 5 * kDuelPollsPerSecond;
+// How nearly along the gun's line (the cosine of the angle) a target must
+// move to be taken as going to or from the gun.
+constexpr double kAlongTheLine = 0.7;
+// How long a cloaked ship's shot places it well enough to fire back at.
+constexpr double kFreshCueTicks = 8;
 // How long after a turn a single step back is held: about a second.
 constexpr int kSteadyTicks = 30;
 // The least share of a shot worth firing when the energy would be lost anyway.
@@ -42,6 +51,14 @@ constexpr WeaponMount kMounts[] = {MountRight, MountLeft};
 // The laser range the opponent fights with, 0 when it has no laser.
 int LaserRangeOf(const Ship& ship) { return Holds(ship, WeaponLaser) ? ship.weaponRange : 0; }
 
+// The weapon range one more upgrade would give the ship, by the shop's own rule.
+int RangeAfterUpgrade(const Ship& ship, const ShipClass& cls) {
+    Ship probe = ship;
+    int16 money = kMoneyCeiling;
+    ApplyPurchase(probe, cls, money, ItemWeaponRange);
+    return probe.weaponRange;
+}
+
 Plan Turn(int turn, int turningSpeed, int most) {
     const int steps = std::clamp((std::abs(turn) + turningSpeed / 2) / std::max(turningSpeed, 1), 1, most);
     return {turn > 0 ? Action::TurnLeft : Action::TurnRight, steps};
@@ -51,11 +68,11 @@ Plan Turn(int turn, int turningSpeed, int most) {
 
 ComputerPilot::Skill ComputerPilot::SkillOf(Level level) {
     switch (level) {
-        case Level::Easy: return {true, false, false, false, 0.0, 20};
-        case Level::Normal: return {true, true, true, true, 0.1, 0};
-        case Level::Hard: return {true, true, true, true, 0.14, 0};
+        case Level::Easy: return {true, false, false, false, 0.0, 20, false};
+        case Level::Normal: return {true, true, true, true, 0.1, 0, false};
+        case Level::Hard: return {true, true, true, true, 0.14, 0, true};
     }
-    return {true, true, false, true, 0.1, 0};
+    return {true, true, false, true, 0.1, 0, false};
 }
 
 ComputerPilot::ComputerPilot(int player, Level level, uint32_t seed)
@@ -77,9 +94,13 @@ std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
                              {ItemWeaponRange, ItemWeaponRange, ItemWeaponRange, ItemRecharge, ItemLeftLauncher,
                               ItemWeaponRange, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
         case ClassBattler:
-            // Against a shorter laser (or none) reach only thins the shot out:
-            // a quicker start to close in first.
-            if (Opponent().weaponRange < ship.weaponRange || !Holds(Opponent(), WeaponLaser))
+            // Against a shorter laser (or none) reach only thins the shot out,
+            // and against one that a step of reach does not outreach it buys
+            // nothing to a pilot quick enough to fight close in: a quicker
+            // start to close in first. Against an equal laser, reach gives it
+            // the stretch the other cannot hit.
+            if (Opponent().weaponRange < ship.weaponRange || !Holds(Opponent(), WeaponLaser) ||
+                (skill_.closesIn && Opponent().weaponRange >= RangeAfterUpgrade(ship, cls)))
                 return Purchases(ship, cls, money,
                                  {ItemAcceleration, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
                                   ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
@@ -110,12 +131,22 @@ double ComputerPilot::Standoff(const Ship& me, const Ship& foe) const {
         const double hi = std::min(along + kHitRadius, double(kLaserFirstSample - 1 + range));
         return hi > lo ? (hi - lo) / range : 0.0;
     };
-    double best = inside, bestWorth = -1;
+    double best = inside, bestWorth = -1, nearest = inside;
     for (double d = 40; d <= LaserReach(mine); d += 2) {
         const double own = landed(d, mine);
         if (own < std::min(2 * skill_.leastShare, 0.8 * kHitWidth / mine)) continue;
         const double worth = own - 2 * landed(d, theirs);
+        if (worth > bestWorth + 1e-9) nearest = d;
         if (worth >= bestWorth - 1e-9) best = d, bestWorth = std::max(worth, bestWorth);
+    }
+    // With nothing to fear from its laser, the middle of the best stretch
+    // for a target that keeps still or moves to or from the gun: it stays
+    // inside the stretch longest. One that crosses the gun's line is
+    // fought from the far end, where the gun follows it with fewer turns.
+    if (theirs <= 0) {
+        const int bearing = HeadingTowards({me.exactX, me.exactY}, {foe.exactX, foe.exactY});
+        const double along = std::abs(CosOfDegrees(TurnBetween(bearing, foeWatch_.Heading())));
+        if (foeWatch_.Speed() < 1 || along >= kAlongTheLine) return (nearest + best) / 2;
     }
     return best;
 }
@@ -155,8 +186,10 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     const int react = ReactionTicks();
     // A Star Fighter under a laser that reaches it shields as it would from a missile.
     const double apart = DistanceBetween(meThen, {foe.exactX, foe.exactY});
+    // A cloaked one counts where its last shot showed it.
+    const bool placed = foeWatch_.Visible() || foeWatch_.TicksUnseen(poll_) <= kFreshCueTicks;
     const bool underLaser = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeFires_ && !closeIn_ &&
-                            LaserRangeOf(foe) > 0 && foeWatch_.Visible() && apart < LaserReach(LaserRangeOf(foe)) + 10;
+                            LaserRangeOf(foe) > 0 && placed && apart < LaserReach(LaserRangeOf(foe)) + 10;
     // So does one close by a launcher that can fire at any moment: a missile
     // launched from there lands before anybody could answer it.
     const bool pointBlank = me.shipClass == ClassStarFighter && skill_.usesSpecials && foeWatch_.Visible() &&
@@ -165,10 +198,11 @@ std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     // A projectile homes along one axis at a time: a ship on a diagonal
     // away from it at a speed that gains on those steps leaves it behind
     // until its life runs out. Classes without a shield or a jump run so
-    // from a futon's stun, and from a missile that would finish them:
-    // running gives up the fight while it lasts.
-    const bool runs =
-        (me.shipClass == ClassBattler || me.shipClass == ClassSpider) && (futon || me.hull <= kProjectileDamage);
+    // from a futon's stun, and from a missile that would finish them while
+    // their own gun is out of reach: running gives up the fight while it
+    // lasts, and within reach the shots may finish the other first.
+    const bool finishes = me.hull <= kProjectileDamage && apart > LaserReach(me.weaponRange);
+    const bool runs = (me.shipClass == ClassBattler || me.shipClass == ClassSpider) && (futon || finishes);
     const int step = futon ? kFutonStep : kMissileStep;
     if (runs && soonest < (1 << 20) && me.mode != ModeStunned && me.engineSpeed * std::numbers::sqrt2 > step + 0.5) {
         const int away = HeadingTowards({double(fromX), double(fromY)}, meThen);
@@ -283,11 +317,21 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // Against no laser, energy goes on little else.
     const bool plenty = me.energy + 3 * kLaserEnergy >= me.maxEnergy || (!Holds(foe, WeaponLaser) && me.energy >= 50);
     if (skill_.usesSpecials && plenty) least = std::min(least, kFullShare);
-    // A shot at a ship that is not drawn is a guess: only with energy to spare.
-    const bool guess = !foeWatch_.Visible();
+    // A shot at a ship that is not drawn is a guess, only with energy to
+    // spare, unless a shot of its own has just shown where it is.
+    const bool guess = !foeWatch_.Visible() && foeWatch_.TicksUnseen(poll_) > kFreshCueTicks;
     if (guess) least = std::max(least, 0.2);
     const bool affords = me.energy >= kLaserEnergy + reserve + (guess ? 3 * kLaserEnergy : 0);
-    if (nowMount && now > least && affords) {
+    // A shield takes no harm: the shot waits for the tick it drops and is
+    // pressed to land just after it, before the shield can go up again,
+    // with a second close behind while the energy lasts.
+    const int64_t drops = foeWatch_.ShieldDropsAt(poll_);
+    const int64_t lands = poll_ + reflexes_.reactionPolls;
+    if (nowMount && now > least && affords && drops >= 0 && lands > drops) {
+        nearer_ = 0;
+        return Plan{FireAct(*nowMount), me.energy >= 2 * kLaserEnergy + reserve ? 2 : 1, true};
+    }
+    if (nowMount && now > least && affords && drops < 0) {
         nearer_ = 0;
         return Plan{FireAct(*nowMount)};
     }
@@ -324,8 +368,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
             !Holds(foe, WeaponLauncher) && !Holds(foe, WeaponFuton) && distance > theirReach + 60 &&
             duelPolls_ > 3 * kDuelPollsPerSecond)
             return Plan{Action::Special2};
+        // Regeneration mends about a point of hull in ten ticks for the
+        // energy of six shots: only where no shot of its own can land soon.
+        const double ownReach = LaserReach(me.weaponRange);
         if (me.shipClass == ClassSpider && me.mode == ModeNormal && me.hull * 10 < me.maxHull * 6 &&
-            me.energy > kRegenerationEnergy + kLaserEnergy && distance > theirReach + 30)
+            me.energy > kRegenerationEnergy + kLaserEnergy && distance > std::max(theirReach, ownReach) + 30)
             return Plan{Action::Special2};
         // The Battler closes in bursts, while its energy is at the cap, on a
         // launcher or a laser that outreaches its own: every tick sooner at
@@ -340,7 +387,7 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         // outlast one more of them, and energy at its cap is free.
         if (me.shipClass == ClassSpider && me.mode == ModeNormal && me.hull < me.maxHull &&
             Holds(foe, WeaponLauncher) && me.energy + 3 * kLaserEnergy >= me.maxEnergy &&
-            me.energy > kRegenerationEnergy + kLaserEnergy)
+            me.energy > kRegenerationEnergy + kLaserEnergy && !gunBears)
             return Plan{Action::Special2};
         // Under the opponent's gun with energy to spare: the shield.
         if (me.shipClass == ClassStarFighter && me.mode == ModeNormal &&
@@ -367,8 +414,14 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (std::abs(turnAway) <= 45) return me.speed < 2 ? std::optional<Plan>(Plan{Action::Thrust}) : std::nullopt;
         return Turn(turnAway, me.turningSpeed, 4);
     }
-    // A target that keeps still is fought from a firing spot.
-    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5)
+    // A target that keeps still is fought from a firing spot, unless a turn
+    // or two already lays the gun on it from here: a walk to the spot is
+    // time under its gun. A shielded target is waited for so; any other
+    // only while the gun keeps finding it.
+    const bool shielded = foeWatch_.ShieldDropsAt(poll_) >= 0;
+    const bool bearsHere =
+        gunBears && std::abs(bestTurn) <= 2 && (shielded || poll_ - lastFired_ < kBearingPolls);
+    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5 && !bearsHere)
         return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
     // A moving one that comes on is waited for where it passes; one that
     // keeps away is cut off where it will be, the short way round the wrap.
@@ -483,7 +536,7 @@ void ComputerPilot::NewDuelIfNew(int64_t poll) {
     // The duel starts both ships where the hangar leaves them.
     const BattleStart& start = kBattleStart[3 - Player()];
     foeWatch_.Forget();
-    foeWatch_.StartAt({double(start.x), double(start.y)}, start.heading);
+    foeWatch_.StartAt({double(start.x), double(start.y)}, start.heading, duelStart_);
     nearer_ = 0;
     foeFires_ = false;
     foeEnergy_ = Opponent().energy;
@@ -491,11 +544,13 @@ void ComputerPilot::NewDuelIfNew(int64_t poll) {
     foeFutonLife_ = Opponent().futonLife > 0 ? 1 : -1;
     shieldPressed_ = -1;
     lastTurnAt_ = -1;
+    lastFired_ = duelStart_;
 }
 
 void ComputerPilot::Pressed(Action act, int64_t poll) {
     // Its own ship shows whether the press raised a shield.
     const Ship& me = Own();
+    if (act == Action::RightWeapon || act == Action::LeftWeapon) lastFired_ = poll;
     if (act == Action::Special2 && me.shipClass == ClassStarFighter && me.mode != ModeShielded &&
         me.mode != ModeStunned && me.energy >= kPlasmaShieldEnergy)
         shieldPressed_ = poll;
@@ -511,6 +566,11 @@ void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
     if (kind == WeaponLauncher && foe.missileLife != -1) return;
     if (kind == WeaponFuton && foe.futonLife > 0) return;
     foeWatch_.ShotFrom(foe, poll);
+}
+
+void ComputerPilot::OpponentSpecial(int which, int64_t poll) {
+    NewDuelIfNew(poll);
+    if (which == 2) foeWatch_.ShieldKeyAt(poll);
 }
 
 Ship ComputerPilot::SeenSelf(int64_t poll) const {
@@ -561,6 +621,7 @@ std::optional<Plan> ComputerPilot::Steady(std::optional<Plan> plan, int64_t poll
 std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     NewDuelIfNew(poll);
     foeWatch_.Look(Opponent(), poll);
+    poll_ = poll;
     me_ = SeenSelf(poll);
     foe_ = SeenFoe();
     const Ship& me = me_;

@@ -25,6 +25,7 @@ public:
     void DuelBegins(int64_t poll) override;
     void Pressed(Action act, int64_t poll) override;
     void OpponentFires(WeaponMount mount, int64_t poll) override;
+    void OpponentSpecial(int which, int64_t poll) override;
 
 protected:
     std::vector<int16> ShoppingList(const Ship& ship, int16 money) override;
@@ -38,6 +39,7 @@ private:
         bool keepsDistance;  // fights from where the opponent's laser is weak
         double leastShare;   // the share of a shot that must land before it fires
         int aimSlop;         // degrees its aim may wander either way
+        bool closesIn;       // meets a laser it cannot outreach with a quicker start, not more reach
     };
     static Skill SkillOf(Level level);
 
@@ -62,10 +64,12 @@ private:
     Skill skill_;
     Reflexes reflexes_;
     Ship me_, foe_;         // this look's SeenSelf and SeenFoe
+    int64_t poll_ = 0;      // and its poll
     double apart_ = 0;      // and how far the opponent is then
     int begunRound_ = -1;   // the round DuelBegins was told of, and its poll
     int64_t begunAt_ = 0;
     int64_t shieldPressed_ = -1;        // the poll its last shield press was read at
+    int64_t lastFired_ = 0;             // and its last weapon press
     Action lastTurn_ = Action::Thrust;  // the last turn decided, and when
     int64_t lastTurnAt_ = -1;
     ShipWatch foeWatch_;     // the opponent as the arena shows it

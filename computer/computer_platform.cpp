@@ -74,6 +74,8 @@ void ComputerPlatform::TellOpponents(uint8_t code) {
         const int foe = 3 - seat.pilot->Player();
         if (code == ActionCode(foe, Action::RightWeapon)) seat.pilot->OpponentFires(MountRight, Polls());
         if (code == ActionCode(foe, Action::LeftWeapon)) seat.pilot->OpponentFires(MountLeft, Polls());
+        if (code == ActionCode(foe, Action::Special1)) seat.pilot->OpponentSpecial(1, Polls());
+        if (code == ActionCode(foe, Action::Special2)) seat.pilot->OpponentSpecial(2, Polls());
     }
 }
 

@@ -61,7 +61,7 @@ private:
     // The seat whose press is due at poll `poll`; partway presses first.
     SeatState* DueSeat(int64_t poll);
     uint8_t TakeCode(SeatState& seat);
-    // Tells the pilots of a weapon key of their opponent's as the game reads it.
+    // Tells the pilots of a weapon or special key of their opponent's as the game reads it.
     void TellOpponents(uint8_t code);
     // The next code of the hangar press on its way, if any.
     std::optional<uint8_t> HangarCode();

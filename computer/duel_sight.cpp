@@ -18,7 +18,8 @@ constexpr double kFirstSample = kLaserFirstSample;
 
 }  // namespace
 
-void ShipWatch::StartAt(Point place, int heading) {
+void ShipWatch::StartAt(Point place, int heading, int64_t tickOrigin) {
+    tickOrigin_ = tickOrigin;
     seen_ = true;
     visible_ = false;
     x_ = seenX_ = place.x;
@@ -45,7 +46,9 @@ void ShipWatch::Look(const Ship& ship, int64_t poll) {
     if (ship.mode != ModeShielded) {
         shieldSeen_ = -1;
     } else if (shieldSeen_ < 0) {
-        shieldSeen_ = poll;
+        // Its key since the last look raised it; else it went up unheard
+        // since then.
+        shieldSeen_ = shieldKey_ > poll_ ? shieldKey_ : poll;
     }
     if (seen_ && wasVisible && ticks > 0.5) {
         // Smoothed, so that one turn press reads as a turning course.
@@ -81,10 +84,14 @@ void ShipWatch::ShotFrom(const Ship& ship, int64_t poll) {
 
 double ShipWatch::TicksUnseen(int64_t poll) const { return double(poll - placed_) / kPollsPerTick; }
 
-int ShipWatch::ShieldTicksLeft(int64_t poll) const {
-    if (!visible_ || shieldSeen_ < 0) return 0;
-    const int64_t up = (poll - shieldSeen_) / kPollsPerTick;
-    return kShieldTicks - static_cast<int>(up % kShieldTicks);
+int64_t ShipWatch::ShieldDropsAt(int64_t poll) const {
+    if (!visible_ || shieldSeen_ < 0) return -1;
+    // The first tick after it went up counts the shield down first; a shield
+    // raised at a tick's own poll is taken to be counted from the next.
+    const int64_t firstTick = (shieldSeen_ - tickOrigin_) / kPollsPerTick + 1;
+    int64_t drops = tickOrigin_ + (firstTick + kShieldTicks - 1) * kPollsPerTick;
+    while (drops <= poll) drops += int64_t{kShieldTicks} * kPollsPerTick;
+    return drops;
 }
 
 Point NearestImage(Point from, Point to) {

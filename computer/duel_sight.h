@@ -22,13 +22,17 @@ struct Point {
 // until a drawn cue (a shot leaving its mount) places it again.
 class ShipWatch {
 public:
-    // Where the duel starts a ship: known before anything is drawn.
-    void StartAt(Point place, int heading);
+    // Where the duel starts a ship, known before anything is drawn, and the
+    // poll its ticks are counted from.
+    void StartAt(Point place, int heading, int64_t tickOrigin = 0);
     // A look at `ship` at duel poll `poll`.
     void Look(const Ship& ship, int64_t poll);
     // A shot was drawn leaving `ship` at duel poll `poll`: the ship was
     // there then, whether it showed or not.
     void ShotFrom(const Ship& ship, int64_t poll);
+    // The ship's shield key was read at duel poll `poll`: a shield that
+    // shows at the next look went up then.
+    void ShieldKeyAt(int64_t poll) { shieldKey_ = poll; }
     void Forget() { *this = ShipWatch{}; }
     bool Seen() const { return seen_; }
     bool Visible() const { return visible_; }
@@ -42,10 +46,10 @@ public:
     double TurnRate() const { return visible_ ? turnRate_ : 0; }
     // Ticks since it was last drawn or placed by a cue.
     double TicksUnseen(int64_t poll) const;
-    // Ticks until the shield it shows drops, counted from when it was seen
-    // to go up (a shield renewed as it drops shows as one that lasts on);
-    // 0 for a ship that shows none.
-    int ShieldTicksLeft(int64_t poll) const;
+    // The poll of the tick at which the shield it shows drops, counted from
+    // when it was seen to go up (a shield renewed between looks shows as one
+    // that lasts on); -1 for a ship that shows none.
+    int64_t ShieldDropsAt(int64_t poll) const;
 
 private:
     bool seen_ = false;
@@ -56,7 +60,9 @@ private:
     double speed_ = 0;
     int64_t poll_ = 0;         // the last look
     int64_t placed_ = 0;       // the poll of the last drawn or cued place
-    int64_t shieldSeen_ = -1;  // the poll its shield was first seen up
+    int64_t shieldSeen_ = -1;  // the poll its shield went up, as far as the looks tell
+    int64_t shieldKey_ = -1;   // the poll its shield key was last read at
+    int64_t tickOrigin_ = 0;
     double turnRate_ = 0;
 };
 

@@ -71,6 +71,9 @@ public:
     virtual void DuelBegins(int64_t /*poll*/) {}
     virtual void Pressed(Action /*act*/, int64_t /*poll*/) {}
     virtual void OpponentFires(WeaponMount /*mount*/, int64_t /*poll*/) {}
+    // The opponent's press of special `which` (1 or 2) was read; what it did
+    // shows on the ship when it is next drawn.
+    virtual void OpponentSpecial(int /*which*/, int64_t /*poll*/) {}
 
     // The class to buy when the pilot has none: ClassNone leaves it to the pilot.
     // A pilot left to choose chooses afresh each time it must buy a ship.

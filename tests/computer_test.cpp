@@ -36,6 +36,16 @@ struct StreamCopy : KeyListener {
     void KeyRead(int64_t poll, uint8_t code) override { keys.push_back({poll, code}); }
 };
 
+// Plays a match on the seated platform until the platform behind it stops
+// the run (its keys or its polls used up).
+void PlayMatchOn(ComputerPlatform& front) {
+    PlatformInstall seated(front);
+    try {
+        RunMatch();
+    } catch (const RunStopped&) {
+    }
+}
+
 // The computer in player 2's seat, asked for its decision on a duel that
 // the test has laid out.
 class ComputerDuel : public DuelTest {
@@ -109,6 +119,47 @@ TEST_F(ComputerDuel, MeetsAMissileOnACollisionCourseWithItsClassesAnswer) {
     }
 }
 
+// Regeneration mends about a point in ten ticks for the energy of six
+// shots: the Spider, hurt, full of energy, against a launcher, mends only
+// where its gun cannot be brought to bear.
+TEST_F(ComputerDuel, TheSpiderRegeneratesOnlyWhereItsGunCannotBear) {
+    const struct {
+        const char* name;
+        int16 x, y;  // where player 1 is
+        bool regenerates;
+    } cases[] = {
+        {"a few turns off its nose, within reach", 270, 270, false},
+        {"far out of reach", 550, 350, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewShip(2, ClassSpider);
+        Place(two, 200, 200, 0);
+        two.hull = two.maxHull - 40;
+        one.rightWeapon = WeaponLauncher;
+        Place(one, c.x, c.y, 90);
+        const std::optional<Plan> plan = Decide(ClassSpider);
+        EXPECT_EQ(plan && plan->act == Action::Special2, c.regenerates);
+    }
+}
+
+// A missile that would finish the Battler, with the other ship ahead in
+// its reach: it fires on rather than running, since its shots may finish
+// the other first.
+TEST_F(ComputerDuel, UnderAFinishingMissileTheBattlerFightsOnWithinReach) {
+    NewShip(2, ClassBattler);
+    Place(two, 200, 200, 0);
+    two.hull = kProjectileDamage;
+    one.rightWeapon = WeaponLauncher;
+    one.leftWeapon = WeaponLaser;
+    one.missileLife = 60;
+    one.missileX = 200;
+    one.missileY = 300;
+    const std::optional<Plan> plan = Decide(ClassBattler);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->act, Action::RightWeapon);
+}
+
 // A whole stretch of duel: a missile that would finish the ship, homing in
 // from below, never lands, whatever the class: the Star Fighter shields,
 // the Voyager jumps, the Battler and the Spider, under way, outrun it on a
@@ -123,6 +174,7 @@ TEST_F(ComputerDuel, EveryClassComesThroughAMissileOnACollisionCourse) {
         front.Seat(std::make_unique<ComputerPilot>(2, Level::Hard, 7));
         PlatformInstall seated(front);
         Place(one, 600, 400, 90);  // far off, out of the laser's way
+        one.hull = one.maxHull = 1000;  // and not shot down once the missile is spent: the stretch runs out
         Place(two, 300, 150, 0);
         two.speed = two.engineSpeed;
         two.hull = kProjectileDamage;
@@ -134,6 +186,61 @@ TEST_F(ComputerDuel, EveryClassComesThroughAMissileOnACollisionCourse) {
         EXPECT_GE(two.hull, kProjectileDamage);  // the Spider mends as it runs
         EXPECT_EQ(one.missileLife, -1);          // it ran out of life, not into the ship
     }
+}
+
+// A shield takes no harm: with its gun on a shielded ship the computer
+// holds its fire until a press would land after the tick the shield drops
+// (counted from when it was seen going up), and then presses on that beat.
+TEST_F(ComputerDuel, HoldsItsFireOnAShieldUntilTheShotLandsAsItDrops) {
+    NewShip(2, ClassBattler);  // no shield of its own to think of
+    Place(two, 200, 200, 0);
+    one.mode = ModeShielded;
+    ComputerPilot pilot(2, Level::Hard, 0);
+    pilot.DuelBegins(0);
+    pilot.OpponentSpecial(2, 10);  // the shield went up at poll 10: it drops at the 20th tick
+    const int64_t drops = int64_t{kShieldTicks} * kPollsPerTick;
+    const int64_t beat = ReflexesOf(Level::Hard).reactionPolls;
+    bool fired = false;
+    for (int64_t poll = kPollsPerTick + 1; poll < drops && !fired; poll += kPollsPerTick) {
+        SCOPED_TRACE(poll);
+        const std::optional<Plan> plan = pilot.DuelAct(poll);
+        fired = plan && (plan->act == Action::RightWeapon || plan->act == Action::LeftWeapon);
+        EXPECT_EQ(fired, poll + beat > drops);
+        if (fired) {
+            EXPECT_TRUE(plan->timed);
+            EXPECT_LE(poll + beat - drops, kPollsPerTick);  // just after the drop, before a new shield
+        }
+    }
+    EXPECT_TRUE(fired);
+}
+
+// Whole duels against a ship that keeps its shield up whenever it could
+// be hit: most of the computer's shots go into the gaps between its
+// shields. (Some land on a shield raised while they were on their way; a
+// computer that fires whenever its gun bears puts over half its shots there.)
+TEST(ComputerMatch, ItsShotsAtAShieldingShipFallWhereTheShieldIsDown) {
+    struct ShotsSeen : KeyListener {
+        int shots = 0, intoShield = 0;
+        void KeyRead(int64_t, uint8_t code) override {
+            if (game.runStatus.phase != Phase::Battle) return;
+            if (code != ActionCode(2, Action::RightWeapon) && code != ActionCode(2, Action::LeftWeapon)) return;
+            ++shots;
+            intoShield += game.Players[1].mode == ModeShielded;
+        }
+    } seen;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        ResetGameData();
+        HeadlessPlatform behind({}, kDuelPollsPerSecond * 60);
+        ComputerPlatform front(behind);
+        auto computer = std::make_unique<ComputerPilot>(2, Level::Hard, seed);
+        computer->WantClass(ClassBattler);
+        front.Seat(std::move(computer));
+        front.Seat(std::make_unique<FixedPilot>(1, Strategy::Turtle, seed));
+        front.ListenToKeys(&seen);
+        PlayMatchOn(front);
+    }
+    ASSERT_GT(seen.shots, 40);
+    EXPECT_LE(seen.intoShield * 5, seen.shots * 2) << seen.intoShield << " of " << seen.shots;
 }
 
 // A cloaked ship is looked for where its last shot was drawn from, not
@@ -282,6 +389,10 @@ public:
         ComputerPilot::OpponentFires(mount, poll);
         blind_.OpponentFires(mount, poll);
     }
+    void OpponentSpecial(int which, int64_t poll) override {
+        ComputerPilot::OpponentSpecial(which, poll);
+        blind_.OpponentSpecial(which, poll);
+    }
 
     int decisions = 0, differences = 0, cloakedLooks = 0;
 
@@ -323,13 +434,7 @@ TEST(ComputerSightIsFair, ItsDecisionsDoNotChangeWithWhatTheArenaDoesNotDraw) {
         } else {
             front.Seat(std::make_unique<ComputerPilot>(1, Level::Hard, 9));
         }
-        {
-            PlatformInstall seated(front);
-            try {
-                RunMatch();
-            } catch (const RunStopped&) {
-            }
-        }
+        PlayMatchOn(front);
         EXPECT_GT(watched.decisions, 300);
         EXPECT_EQ(watched.differences, 0) << "of " << watched.decisions;
         cloaked += watched.cloakedLooks;
@@ -469,6 +574,7 @@ TEST_F(ComputerShop, ThreeHundredBuysWhatTheClassPlanSays) {
         {2, 1, 1, 100, 15, 1, 150, 0},   // the short Voyager laser twice longer
         {3, 1, 1, 150, 15, 1, 125, 0},
         {3, 2, 2, 100, 15, 2, 125, 50},  // reach would only thin its shot against the shorter laser
+        {3, 4, 2, 100, 15, 2, 125, 50},  // nor win it anything against one a step of reach leaves longer
         {4, 1, 1, 175, 15, 2, 155, 0},
     };
     for (const auto& p : plans) {
@@ -585,13 +691,7 @@ ComputerRun PlayComputers(Level level, uint32_t seed, int64_t polls) {
     SeatComputers(front, {{true, true}, level, seed});
     StreamCopy copy;
     front.ListenToKeys(&copy);
-    {
-        PlatformInstall seated(front);
-        try {
-            RunMatch();
-        } catch (const RunStopped&) {
-        }
-    }
+    PlayMatchOn(front);
     front.SyncBehindPolls();
     return {StateJson(behind), behind.ShownRgb(), copy.keys, game.runStatus.round};
 }
@@ -669,13 +769,7 @@ TEST(ComputerMatch, ItsAimDoesNotWiggleOntoAStillTarget) {
         front.Seat(std::make_unique<FixedPilot>(1, Strategy::SittingDuck, seed));
         StreamCopy copy;
         front.ListenToKeys(&copy);
-        {
-            PlatformInstall seated(front);
-            try {
-                RunMatch();
-            } catch (const RunStopped&) {
-            }
-        }
+        PlayMatchOn(front);
         int turns = 0, reversals = 0;
         uint8_t last = 0;
         for (const ScriptedKey& key : copy.keys) {
@@ -699,11 +793,7 @@ TEST(ComputerMatch, ItChoosesAmongTheClasses) {
         HeadlessPlatform behind({}, kDuelPollsPerSecond);  // into the first duel
         ComputerPlatform front(behind);
         SeatComputers(front, {{true, true}, Level::Hard, seed});
-        PlatformInstall seated(front);
-        try {
-            RunMatch();
-        } catch (const RunStopped&) {
-        }
+        PlayMatchOn(front);
         ASSERT_EQ(game.runStatus.phase, Phase::Battle);
         chosen.insert(game.Purses[1].keptClass);
         chosen.insert(game.Purses[2].keptClass);
@@ -766,11 +856,7 @@ TEST(ComputerMatch, FixedStrategiesPlayThroughTheHangar) {
         ComputerPlatform front(behind);
         front.Seat(std::make_unique<ComputerPilot>(1, Level::Hard, 1));
         front.Seat(std::make_unique<FixedPilot>(2, s, 1));
-        PlatformInstall seated(front);
-        try {
-            RunMatch();
-        } catch (const RunStopped&) {
-        }
+        PlayMatchOn(front);
         EXPECT_TRUE(game.runStatus.phase == Phase::Battle || game.runStatus.round >= 2);
         EXPECT_NE(game.Purses[2].keptClass, ClassNone);
     }

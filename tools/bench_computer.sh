@@ -41,12 +41,18 @@ export DISPLAY=":$(head -n1 "$work/display")"
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# Starts the game with the arguments given; sets game_pid and window.
+# Starts the game with the arguments given; sets game_pid and window. With
+# no way to play given the game opens on its title menu, whose first line
+# (two players) is taken.
 start() {
     SDL_AUDIODRIVER=dummy "$game" --no-record "$@" </dev/null >"$work/game.out" 2>"$work/game.err" &
     game_pid=$!
     window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' | head -n1)
     xdotool windowfocus --sync "$window" 2>/dev/null || true
+    if [ $# -eq 0 ]; then
+        xdotool key Return
+        sleep 0.3
+    fi
 }
 # The game's CPU over $1 seconds, in per cent of one core.
 measure() {
