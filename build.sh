@@ -22,7 +22,9 @@ game_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev nlohmann-json3-d
 test_packages=(libgtest-dev libx11-dev xvfb xdotool imagemagick desktop-file-utils groff-base man-db dpkg-dev time x11-utils x11-xkb-utils
     lintian appstream librsvg2-bin binutils redis-server systemd)
 fuzz_packages=(clang libclang-rt-14-dev)
-web_packages=(emscripten nlohmann-json3-dev python3)
+# The page's libsodium is built from Debian's source package: apt fetches it,
+# dpkg-dev unpacks it, the autotools make its configure.
+web_packages=(emscripten nlohmann-json3-dev python3 dpkg-dev autoconf automake libtool debian-archive-keyring)
 webtest_packages=(chromium imagemagick)
 
 install_missing() {
