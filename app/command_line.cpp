@@ -9,6 +9,7 @@
 
 #include "core/printable_text.h"
 #include "platform/net/duel_code.h"
+#include "platform/net/host_port.h"
 
 #ifndef SPACEDUEL_VERSION
 #error "SPACEDUEL_VERSION is the project's version, given by the build"
@@ -116,32 +117,6 @@ std::string ValueMismatch(int argc, const char* const* argv) {
         }
     }
     return "";
-}
-
-// HOST, HOST:PORT, [ADDRESS] or [ADDRESS]:PORT: an IPv6 address has colons
-// of its own, so it is bracketed when a port follows. Nothing: no port.
-std::optional<std::string_view> SplitHostPort(std::string_view where, std::string& host) {
-    if (StartsWith(where, "[")) {
-        const size_t close = where.find(']');
-        if (close == std::string_view::npos) {
-            host.clear();
-            return std::nullopt;
-        }
-        host = std::string(where.substr(1, close - 1));
-        if (close + 1 == where.size()) return std::nullopt;
-        if (where[close + 1] != ':') {
-            host.clear();
-            return std::nullopt;
-        }
-        return where.substr(close + 2);
-    }
-    const size_t colon = where.rfind(':');
-    if (colon == std::string_view::npos || where.find(':') != colon) {
-        host = std::string(where);  // a name, or an IPv6 address alone
-        return std::nullopt;
-    }
-    host = std::string(where.substr(0, colon));
-    return where.substr(colon + 1);
 }
 
 std::optional<int> ScaleValue(std::string_view text) {
@@ -264,8 +239,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                 code = where.substr(slash + 1);
                 where.resize(slash);
             }
-            std::string host;
-            const std::optional<std::string_view> port = SplitHostPort(where, host);
+            std::optional<std::string_view> port;
+            const std::string host = SplitHostPort(where, port);
             if (host.empty() || StartsWith(where, "-"))
                 return Refusal("--join needs a machine's name or address, not " + PrintableQuote(where));
             line.joinHost = host;

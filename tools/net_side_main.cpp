@@ -27,6 +27,7 @@
 #include "platform/net/duel_code.h"
 #include "platform/net/duel_exit_status.h"
 #include "platform/net/enet_link.h"
+#include "platform/net/host_port.h"
 #include "platform/net/goodbye_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/secure_link.h"
@@ -179,11 +180,9 @@ int main(int argc, char** argv) {
         if (*hostPort < 1 || *hostPort > 65535) return Say("--host needs a port from 1 to 65535", 2);
         link = EnetLink::Listen(static_cast<uint16_t>(*hostPort), build, error);
     } else {
-        const size_t colon = join.rfind(':');
-        if (colon == std::string::npos) return Say("--join needs HOST:PORT", 2);
-        const int port = std::atoi(join.c_str() + colon + 1);
-        if (port < 1 || port > 65535) return Say("--join needs a port from 1 to 65535", 2);
-        link = EnetLink::Join(join.substr(0, colon), static_cast<uint16_t>(port), build, error);
+        const std::optional<HostPort> where = ParseHostPort(join, 0, error);
+        if (!where || where->port == 0) return Say("--join needs HOST:PORT or [ADDRESS]:PORT", 2);
+        link = EnetLink::Join(where->host, where->port, build, error);
     }
     if (!link) return Say(error, kDuelNotConnected);
     SecureLink secure(*link, code, hostPort.has_value());

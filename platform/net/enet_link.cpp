@@ -9,6 +9,9 @@
 #include <variant>
 
 #include "core/printable_text.h"
+#include "platform/net/host_port.h"
+#include "platform/net/loopback_bridge.h"
+#include "platform/net/udp_carrier.h"
 
 namespace spaceduel {
 
@@ -58,8 +61,12 @@ bool StartEnet() {
     return started;
 }
 
-ENetHost* MakeHost(const ENetAddress* address) {
-    ENetHost* host = enet_host_create(address, address != nullptr ? kPeers : 1, kChannels, 0, 0);
+// ENet's own socket is on the loopback: the bridge carries its datagrams.
+ENetHost* MakeHost(size_t peers) {
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = 0;
+    ENetHost* host = enet_host_create(&address, peers, kChannels, 0, 0);
     if (host == nullptr) return nullptr;
     // A packet that is not whole, or not ENet's, is dropped unread.
     host->checksum = enet_crc32;
@@ -83,58 +90,75 @@ EnetLink::~EnetLink() {
 }
 
 std::unique_ptr<EnetLink> EnetLink::Listen(uint16_t port, uint32_t build, std::string& error) {
-    if (!StartEnet()) {
-        error = "cannot start the network";
-        return nullptr;
-    }
-    ENetAddress address{};
-    address.host = ENET_HOST_ANY;
-    address.port = port;
-    // ENet shares its port with any other socket that allows it, ENet's
-    // own among them: a socket that allows no sharing finds a port in use.
-    const ENetSocket probe = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    const bool taken = probe != ENET_SOCKET_NULL && enet_socket_bind(probe, &address) != 0;
-    if (probe != ENET_SOCKET_NULL) enet_socket_destroy(probe);
-    ENetHost* host = taken ? nullptr : MakeHost(&address);
-    if (host == nullptr) {
-        error = "cannot listen on port " + std::to_string(port) + " (is another game using it?)";
-        return nullptr;
-    }
-    return std::unique_ptr<EnetLink>(new EnetLink(host, true, build));
+    std::unique_ptr<UdpCarrier> carrier = UdpCarrier::Open(port, error);
+    if (!carrier) return nullptr;
+    return Bridged(std::move(carrier), std::nullopt, true, build, error);
 }
 
 std::unique_ptr<EnetLink> EnetLink::Join(const std::string& name, uint16_t port, uint32_t build, std::string& error) {
-    if (!StartEnet()) {
+    const std::optional<UdpAddress> far = FindMachine(name, port, error);
+    if (!far) return nullptr;
+    std::unique_ptr<UdpCarrier> carrier = UdpCarrier::Open(0, error);
+    if (!carrier) return nullptr;
+    std::unique_ptr<EnetLink> link = Bridged(std::move(carrier), far, false, build, error);
+    if (link) link->joinHost_ = name;
+    return link;
+}
+
+std::unique_ptr<EnetLink> EnetLink::Over(std::unique_ptr<DatagramCarrier> carrier, const UdpAddress& far,
+                                         bool hosting, uint32_t build, std::string& error) {
+    // Only the other seat is let in: the carrier brings nobody else's bytes.
+    std::unique_ptr<EnetLink> link =
+        Bridged(std::move(carrier), hosting ? std::nullopt : std::optional(far), false, build, error);
+    if (link && hosting && !link->bridge_->StandIn(far)) {
         error = "cannot start the network";
         return nullptr;
     }
-    ENetAddress address{};
-    if (name.find(':') != std::string::npos) {
-        error = "cannot call " + PrintableQuote(name) + ": this build's network duel speaks IPv4 only";
-        return nullptr;
-    }
-    if (enet_address_set_host(&address, name.c_str()) != 0) {
-        error = "cannot find the machine " + PrintableQuote(name);
-        return nullptr;
-    }
-    ENetHost* host = MakeHost(nullptr);
+    return link;
+}
+
+std::unique_ptr<EnetLink> EnetLink::Bridged(std::unique_ptr<DatagramCarrier> carrier,
+                                            const std::optional<UdpAddress>& calling, bool strangers,
+                                            uint32_t build, std::string& error) {
+    ENetHost* host = StartEnet() ? MakeHost(calling ? 1 : kPeers) : nullptr;
     if (host == nullptr) {
         error = "cannot start the network";
         return nullptr;
     }
-    std::unique_ptr<EnetLink> link(new EnetLink(host, false, build));
-    link->joinHost_ = name;
-    link->joinPort_ = port;
-    link->callStart_ = link->NowNs();
-    link->Call();
+    std::unique_ptr<EnetLink> link(new EnetLink(host, !calling, build));
+    link->bridge_ = std::make_unique<LoopbackBridge>(std::move(carrier), host->address.port, strangers);
+    if (calling) {
+        const std::optional<uint16_t> standIn = link->bridge_->StandIn(*calling);
+        if (!standIn) {
+            error = "cannot start the network";
+            return nullptr;
+        }
+        link->callPort_ = *standIn;
+        link->joinPort_ = calling->port;
+        link->callStart_ = link->NowNs();
+        link->Call();
+    }
     return link;
 }
 
 void EnetLink::Call() {
     ENetAddress address{};
-    enet_address_set_host(&address, joinHost_.c_str());
-    address.port = joinPort_;
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = callPort_;
     calling_ = enet_host_connect(host_, &address, kChannels, 0);
+}
+
+int EnetLink::Turn(ENetEvent* event, int waitMs) {
+    const int64_t until = NowNs() + int64_t{waitMs} * 1000000;
+    for (;;) {
+        bridge_->Pump();
+        const int got = enet_host_service(host_, event, 0);
+        // What ENet sent just now goes on at once.
+        bridge_->Pump();
+        const int64_t left = until - NowNs();
+        if (got != 0 || left <= 0) return got;
+        bridge_->Wait(static_cast<int>((left + 999999) / 1000000));
+    }
 }
 
 void EnetLink::Notice(const std::string& line) { notices_.push_back(line); }
@@ -167,6 +191,7 @@ void EnetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data,
             return;
         }
         partner_ = peer;
+        bridge_->Keep(peer->address.port);
         std::erase_if(callers_, [peer](const auto& c) { return c.first == peer; });
         lastHeard_ = NowNs();
         inbox_.push_back(*message);
@@ -194,7 +219,7 @@ void EnetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data,
 void EnetLink::Service(int waitMs) {
     ENetEvent event;
     int wait = waitMs < 0 ? 0 : waitMs;
-    while (enet_host_service(host_, &event, static_cast<enet_uint32>(wait)) > 0) {
+    while (Turn(&event, wait) > 0) {
         wait = 0;
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
@@ -252,7 +277,7 @@ void EnetLink::Service(int waitMs) {
 
 bool EnetLink::Unanswered() const { return saidNoAnswer_ && partner_ == nullptr && !gone_; }
 
-std::string EnetLink::Calling() const { return joinHost_ + ":" + std::to_string(joinPort_); }
+std::string EnetLink::Calling() const { return HostPortText({joinHost_, joinPort_}); }
 
 void EnetLink::DropHalfOpen(int64_t now) {
     size_t busy = 0;
@@ -322,7 +347,7 @@ void EnetLink::Close() {
     const int64_t leave = std::clamp<int64_t>(4 * int64_t{partner_->roundTripTime} * 1000000, kLeaveLeastNs, kLeaveMostNs);
     const int64_t until = NowNs() + leave;
     ENetEvent event;
-    while (NowNs() < until && enet_host_service(host_, &event, 10) >= 0) {
+    while (NowNs() < until && Turn(&event, 10) >= 0) {
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
         if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == partner_) break;
     }

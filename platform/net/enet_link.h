@@ -1,6 +1,7 @@
 #pragma once
-// The wire between the two machines of a network duel over ENet. The host
-// listens and takes as its partner the first machine whose greeting is a
+// The wire between the two machines of a network duel over ENet, whose
+// datagrams a carrier takes to the other machine (a UDP socket of either
+// family, or a room server's client). The host listens and takes as its partner the first machine whose greeting is a
 // spaceduel of the same version; anyone else who calls (a stranger, a
 // third machine, another version) is refused with a reason and a line for
 // the player, and never reaches the game. Whatever arrives is decoded and
@@ -15,22 +16,30 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/datagram_carrier.h"
+#include "platform/net/loopback_bridge.h"
 #include "platform/net/net_link.h"
 #include "platform/net/net_message.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetEvent ENetEvent;
 
 namespace spaceduel {
 
 class EnetLink : public NetLink {
 public:
-    // The host's side, listening on `port` of every address; nullptr and
-    // `error` when the port cannot be had.
+    // The host's side, listening on `port` of every address of IPv4 and
+    // IPv6; nullptr and `error` when the port cannot be had.
     static std::unique_ptr<EnetLink> Listen(uint16_t port, uint32_t build, std::string& error);
-    // The guest's side, calling `host` at `port` (and calling again while
-    // nobody answers); nullptr and `error` for a name that is no address.
+    // The guest's side, calling `host` (a name, or an address of either
+    // family) at `port`, and calling again while nobody answers; nullptr
+    // and `error` for a name that is found nowhere.
     static std::unique_ptr<EnetLink> Join(const std::string& host, uint16_t port, uint32_t build, std::string& error);
+    // Either side over `carrier`, with the one machine at `far` (a room's
+    // other seat): the host listens for it, the guest calls it.
+    static std::unique_ptr<EnetLink> Over(std::unique_ptr<DatagramCarrier> carrier, const UdpAddress& far,
+                                          bool hosting, uint32_t build, std::string& error);
     ~EnetLink() override;
     EnetLink(const EnetLink&) = delete;
     EnetLink& operator=(const EnetLink&) = delete;
@@ -54,6 +63,11 @@ public:
 
 private:
     EnetLink(ENetHost* host, bool listening, uint32_t build);
+    static std::unique_ptr<EnetLink> Bridged(std::unique_ptr<DatagramCarrier> carrier,
+                                             const std::optional<UdpAddress>& calling, bool strangers,
+                                             uint32_t build, std::string& error);
+    // ENet's turn: the bridge passes on what waits, ENet takes it and sends.
+    int Turn(ENetEvent* event, int waitMs);
     void Received(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t length);
     void Refuse(ENetPeer* peer, RefuseReason reason, const std::string& notice);
     void Notice(const std::string& line);
@@ -61,10 +75,12 @@ private:
     void DropHalfOpen(int64_t now);
 
     ENetHost* host_;
+    std::unique_ptr<LoopbackBridge> bridge_;
     bool listening_;
     uint32_t build_;
     std::string joinHost_;
     uint16_t joinPort_ = 0;
+    uint16_t callPort_ = 0;  // the bridge's stand-in for the machine called
     ENetPeer* calling_ = nullptr;  // the guest's call not yet answered
     ENetPeer* partner_ = nullptr;
     bool gone_ = false;

@@ -1,6 +1,8 @@
 #include "platform/net/room_client.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -36,6 +38,13 @@ sockaddr_in6 ToSocket(const PublicAddress& a) {
     std::memcpy(&s.sin6_addr, a.ip.data(), 16);
     s.sin6_port = htons(a.port);
     return s;
+}
+
+PublicAddress FromSocket(const sockaddr_in6& s) {
+    PublicAddress a;
+    std::memcpy(a.ip.data(), &s.sin6_addr, 16);
+    a.port = ntohs(s.sin6_port);
+    return a;
 }
 
 int64_t NowMs() {
@@ -97,6 +106,48 @@ void RoomClient::SendDirect(const PublicAddress& to, std::span<const uint8_t> by
     ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&s), sizeof s);
 }
 
+void RoomClient::SendDirect(const PublicAddress& to, std::span<const uint8_t> bytes, int hops) {
+    // The one socket serves IPv4 (mapped) and IPv6 peers alike: both limits
+    // are set for this datagram and put back after it.
+    int ttl = 0, hopLimit = 0;
+    socklen_t n = sizeof ttl;
+    const bool gotTtl = ::getsockopt(fd_, IPPROTO_IP, IP_TTL, &ttl, &n) == 0;
+    n = sizeof hopLimit;
+    const bool gotHops = ::getsockopt(fd_, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &hopLimit, &n) == 0;
+    ::setsockopt(fd_, IPPROTO_IP, IP_TTL, &hops, sizeof hops);
+    ::setsockopt(fd_, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &hops, sizeof hops);
+    SendDirect(to, bytes);
+    if (gotTtl) ::setsockopt(fd_, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
+    if (gotHops) ::setsockopt(fd_, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &hopLimit, sizeof hopLimit);
+}
+
+std::vector<PublicAddress> RoomClient::LocalAddresses() const {
+    std::vector<PublicAddress> found;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return found;
+    const uint16_t port = LocalPort();
+    for (const ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+        PublicAddress a;
+        a.port = port;
+        if (i->ifa_addr->sa_family == AF_INET) {
+            // As the dual-stack socket sees it: IPv4-mapped.
+            a.ip[10] = a.ip[11] = 0xff;
+            std::memcpy(a.ip.data() + 12, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, 4);
+        } else if (i->ifa_addr->sa_family == AF_INET6) {
+            const in6_addr& ip = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr;
+            // A link-local address needs its interface, which another machine cannot name.
+            if (IN6_IS_ADDR_LINKLOCAL(&ip) || IN6_IS_ADDR_LOOPBACK(&ip)) continue;
+            std::memcpy(a.ip.data(), &ip, 16);
+        } else {
+            continue;
+        }
+        found.push_back(a);
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
 void RoomClient::Take(const RoomMessage& m) {
     if (const auto* made = std::get_if<RoomMadeReply>(&m)) {
         code_ = made->code;
@@ -137,7 +188,7 @@ std::vector<RoomMessage> RoomClient::Service(int waitMs) {
         const bool fromServer =
             std::memcmp(&from.sin6_addr, &server_.sin6_addr, 16) == 0 && from.sin6_port == server_.sin6_port;
         if (!fromServer) {
-            direct_.emplace_back(bytes.begin(), bytes.end());
+            direct_.push_back({FromSocket(from), {bytes.begin(), bytes.end()}});
             continue;
         }
         if (std::optional<RoomMessage> m = DecodeRoomMessage(bytes); m && m->index() >= 8) {
@@ -148,7 +199,14 @@ std::vector<RoomMessage> RoomClient::Service(int waitMs) {
     return got;
 }
 
-std::vector<std::vector<uint8_t>> RoomClient::TakeDirect() { return std::exchange(direct_, {}); }
+std::vector<std::vector<uint8_t>> RoomClient::TakeDirect() {
+    std::vector<std::vector<uint8_t>> bytes;
+    for (DirectDatagram& d : direct_) bytes.push_back(std::move(d.bytes));
+    direct_.clear();
+    return bytes;
+}
+
+std::vector<DirectDatagram> RoomClient::TakeDirectFrom() { return std::exchange(direct_, {}); }
 
 bool RoomClient::Await(const RoomMessage& request, int timeoutMs) {
     answered_ = false;

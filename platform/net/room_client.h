@@ -18,6 +18,12 @@
 
 namespace spaceduel {
 
+// One datagram that did not come from the server, and who sent it.
+struct DirectDatagram {
+    PublicAddress from;
+    std::vector<uint8_t> bytes;
+};
+
 class RoomClient {
 public:
     // A socket towards `host`:`port` (a name or a numeric address); nothing
@@ -44,12 +50,16 @@ public:
     void Read(uint32_t offset);
     // Straight to the other player's public address.
     void SendDirect(const PublicAddress& to, std::span<const uint8_t> bytes);
+    // The same with a TTL (hop limit) of `hops` for this datagram alone.
+    void SendDirect(const PublicAddress& to, std::span<const uint8_t> bytes, int hops);
 
     // Takes what arrived, waiting at most `waitMs` for the first datagram.
     // Server messages come back decoded (a proof of a new address is
     // answered at once, and comes back too); the rest go to TakeDirect().
     std::vector<RoomMessage> Service(int waitMs);
     std::vector<std::vector<uint8_t>> TakeDirect();
+    // The same, with who sent each.
+    std::vector<DirectDatagram> TakeDirectFrom();
 
     const std::optional<RoomCode>& Code() const { return code_; }
     const std::optional<RoomToken>& Token() const { return token_; }
@@ -59,6 +69,9 @@ public:
     const std::optional<std::string>& Elsewhere() const { return elsewhere_; }
     // Whether this socket's port is `port` (the tests give a seat a new one).
     uint16_t LocalPort() const;
+    // This socket's port on each of the machine's own addresses that
+    // another machine could reach (not loopback, not link-local).
+    std::vector<PublicAddress> LocalAddresses() const;
     // A new socket, so the server sees a new address: a line that dropped.
     bool Rebind();
 
@@ -76,7 +89,7 @@ private:
     std::optional<RefusedReason> refusal_;
     std::optional<std::string> elsewhere_;
     bool answered_ = false;
-    std::vector<std::vector<uint8_t>> direct_;
+    std::vector<DirectDatagram> direct_;
 };
 
 }  // namespace spaceduel

@@ -30,8 +30,7 @@
 #                    after 3 seconds, keeps calling, and gives up with 3
 #   port-taken       a second host on a taken port says so and ends with 3
 #   by-name          a guest that names the host plays as one that gives its
-#                    address; one that gives an IPv6 address is told this
-#                    build speaks IPv4 only, and ends with 3
+#                    address
 # usage: net_duel_test.sh NET_SIDE RELAY REPLAY BAD_PEER CASE [ARG]
 set -euo pipefail
 side=$1 relay=$2 replay=$3 badpeer=$4 case=$5 arg=${6:-}
@@ -252,11 +251,6 @@ port-taken)
 by-name)
     start host 1 "$here/round_player1.keys"
     hostpid=${pids[-1]}
-    status=0
-    "$side" --join "[::1]:$port" --code "$code" --keys "$here/round_player2.keys" --stream "$work/six.keys" \
-        2>"$work/six.err" || status=$?
-    [ $status = 3 ] || fail "the guest calling ::1 ended with status $status, not 3"
-    grep -q "speaks IPv4 only" "$work/six.err" || fail "the guest calling ::1 did not say why"
     "$side" --join "localhost:$port" --code "$code" --keys "$here/round_player2.keys" --stream "$work/guest.keys" \
         2>"$work/guest.err" || fail "the guest calling localhost ended with status $?"
     wait "$hostpid" || fail "the host ended with status $?"
