@@ -100,12 +100,14 @@ webtest() {
     node tests/web/page_life_test.js build-web/site "$scratch/life"
     node tests/web/touch_test.js build-web/site "$scratch/touch"
     python3 tests/web/serve_site_test.py build-web/site
+    node tests/web/room_duel_test.js build-web/site build/spaceduel-server "$scratch/room-duel"
     # The page's recordings play in the replay tool to the page's end, on the
     # picture the page ended on (a watched recording's, the computer's duel,
-    # the run through back and forward); those played by touch to their end.
+    # the run through back and forward, the duel of two pages through a room
+    # server); those played by touch to their end.
     mv "$scratch/recording.keys.rgb" "$scratch/recording.rgb"
     local run
-    for run in recording life-computer life-back touch-400x800 touch-844x390; do
+    for run in recording life-computer life-back touch-400x800 touch-844x390 room-duel; do
         ./build/spaceduel-replay "$scratch/$run.keys" --state "$scratch/$run.json" --screen "$scratch/$run.png"
         grep -q '"phase": "exit"' "$scratch/$run.json"
         if [ -f "$scratch/$run.rgb" ]; then

@@ -10,7 +10,8 @@
 namespace spaceduel {
 
 // The ways to play a run, and leaving the game.
-enum class MenuMode { TwoPlayers, Computer, Host, Join, Watch, Quit };
+// Host and Join are on this network; MakeRoom and JoinRoom through a room server.
+enum class MenuMode { TwoPlayers, Computer, Host, Join, MakeRoom, JoinRoom, Watch, Quit };
 
 // The computer's levels as the settings file and the menu name them, easiest first.
 inline constexpr const char* kMenuLevels[] = {"easy", "normal", "hard"};
@@ -41,6 +42,8 @@ struct MenuOffers {
     // False where the machine picks a recording itself (the page's file
     // picker): "watch a recording" is then chosen with no file named.
     bool recordingList = true;
+    // A duel against a friend through a room server ("play a friend").
+    bool rooms = false;
 };
 
 struct MenuInput {
@@ -60,6 +63,7 @@ struct MenuResult {
     int volume = 100;
     bool reducedFlashing = false;
     std::string watchFile;   // for Watch; empty where the machine picks it
+    std::string invitation;  // for JoinRoom, as typed
     ActionKeys keys = DefaultKeys();  // as the keys screen left them (and kept them)
     ActionKeys padButtons = DefaultPadButtons();
 };

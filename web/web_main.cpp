@@ -29,6 +29,7 @@
 #include "platform/recorder.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/web_platform.h"
+#include "web/room_duel.h"
 
 using namespace spaceduel;
 
@@ -49,6 +50,7 @@ struct PageMode {
     std::optional<std::string> watchFile;
     ComputerOptions computer;
     bool reducedFlashing = false;  // the page keeps the menu's line for every run
+    std::optional<RoomWords> room;  // a duel against a friend through a room server
 };
 
 // The run's words (the address's, or the page's own --watch FILE) as a
@@ -57,6 +59,7 @@ struct PageMode {
 std::optional<PageMode> ModeOf(int argc, char** argv) {
     PageMode mode;
     std::optional<Level> level;
+    std::optional<std::string> room, duel, server, invitation;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         const size_t equals = word.find('=');
@@ -86,6 +89,8 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
             }
             mode.computer.seats = *seats;
             mode.named = true;
+        } else if (name == "room" || name == "duel" || name == "server" || name == "invitation") {
+            (name == "room" ? room : name == "duel" ? duel : name == "server" ? server : invitation) = std::string(value);
         } else if (name == "level") {
             level = LevelNamed(value);
             if (!level) {
@@ -95,6 +100,16 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
         } else {
             Say("the address's " + PrintableQuote(std::string(name)) + " means nothing to the game; it is left out");
         }
+    }
+    if (room || invitation) {
+        std::string error;
+        mode.room = invitation ? RoomWordsOfInvitation(*invitation, server.value_or(""), error)
+                               : RoomWordsFrom(*room, duel.value_or(""), server.value_or(""), error);
+        if (!mode.room) {
+            Say(error);
+            return std::nullopt;
+        }
+        mode.named = true;
     }
     if (level) {
         if (mode.computer.seats.Any())
@@ -126,6 +141,8 @@ std::string MenuWords(const MenuResult& result) {
                     kMenuLevels[result.choices.level] + "\n";
             break;
         case MenuMode::Watch: words = "watch\n"; break;
+        case MenuMode::MakeRoom: words = "room=new\n"; break;
+        case MenuMode::JoinRoom: words = "invitation=" + result.invitation + "\n"; break;
         case MenuMode::Host:
         case MenuMode::Join:
         case MenuMode::Quit: break;
@@ -145,8 +162,10 @@ int ChooseInMenu(WebPlatform& pf, const PageMode& mode) {
     device.typing = [](bool) {};
     device.nextPress = [&pf] { return pf.NextPress(); };
     device.keepKeys = [](const ActionKeys&, const ActionKeys&) { return std::string(); };
+    device.checkInvitation = InvitationTrouble;
     MenuInput input;
-    input.offers = {.network = false, .watching = true, .volume = false, .keys = false, .recordingList = false};
+    input.offers = {.network = false, .watching = true, .volume = false, .keys = false, .recordingList = false,
+                    .rooms = true};
     input.reducedFlashing = mode.reducedFlashing;
     const MenuResult result = RunTitleMenu(input, device);
     page_menu_chose(MenuWords(result).c_str());
@@ -161,7 +180,7 @@ int ChooseInMenu(WebPlatform& pf, const PageMode& mode) {
 extern "C" EMSCRIPTEN_KEEPALIVE void spaceduel_finish_recording() { RunProgramEnd(); }
 
 int main(int argc, char** argv) {
-    WebPlatform pf;
+    WebPlatform pf(RoomDuelPause());
     const std::optional<PageMode> mode = ModeOf(argc, argv);
     if (!mode) {
         pf.Finish(true);
@@ -169,6 +188,12 @@ int main(int argc, char** argv) {
     }
     if (!mode->named) return ChooseInMenu(pf, *mode);
     pf.SetReducedFlashing(mode->reducedFlashing);
+    if (mode->room) {
+        PlayRoomDuel(pf, *mode->room, kRecordingPath);
+        RunProgramEnd();
+        pf.Finish();
+        return 0;
+    }
 
     // The computer's presses join the page's keys in front of it, so the
     // recording, which listens where the game reads, holds them too.

@@ -1,0 +1,212 @@
+#include "web/room_duel.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "core/key_codes.h"
+#include "core/printable_text.h"
+#include "match/match_loop.h"
+#include "platform/net/duel_code.h"
+#include "platform/net/lockstep_platform.h"
+#include "platform/net/relay_link.h"
+#include "platform/net/room_invitation.h"
+#include "platform/net/secure_link.h"
+#include "platform/net/web_socket_channel.h"
+#include "platform/program_end.h"
+#include "platform/recorder.h"
+#include "platform/web/page_calls.h"
+#include "text/text_mask.h"
+
+#ifndef SPACEDUEL_VERSION
+#error "SPACEDUEL_VERSION is the project's version, given by the build"
+#endif
+
+namespace spaceduel {
+
+namespace {
+
+// A server's address is a WebSocket's, and short.
+constexpr size_t kMostServerLength = 200;
+
+LockstepPlatform* playing = nullptr;  // the duel the page's pause goes to
+
+// The page's message in the game's own font, a line or a few, centred.
+void Show(WebPlatform& page, const std::vector<std::string>& lines) {
+    std::vector<uint8_t> mask;
+    const int top = 237 - 9 * static_cast<int>(lines.size() - 1);
+    for (size_t i = 0; i < lines.size(); ++i)
+        mask = MaskUnion(std::move(mask), TextMask(320, top + 18 * static_cast<int>(i), lines[i]));
+    page.SetMessage(std::move(mask));
+}
+
+// The message stays until Esc; the page's own keys still work.
+void ShowUntilEsc(WebPlatform& page, const std::string& text) {
+    std::fprintf(stderr, "spaceduel: %s\n", text.c_str());
+    Show(page, {text, "press Esc"});
+    while (page.WaitKey() != kEsc) {
+    }
+}
+
+bool IsServerAddress(std::string_view url) {
+    const bool ws = url.starts_with("ws://") || url.starts_with("wss://");
+    const size_t host = url.find("//") + 2;
+    if (!ws || url.size() <= host || url.size() > kMostServerLength) return false;
+    for (const char c : url)
+        if (c <= ' ' || c > '~') return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<RoomWords> RoomWordsFrom(std::string_view room, std::string_view duel, std::string_view server,
+                                       std::string& error) {
+    RoomWords words;
+    if (!IsServerAddress(server)) {
+        error = "server= wants a room server's address, ws://HOST:PORT/ or wss://HOST/PATH, not " +
+                PrintableQuote(std::string(server));
+        return std::nullopt;
+    }
+    words.server = server;
+    if (room == "new") {
+        if (!duel.empty()) {
+            error = "a new room draws its own duel's code: duel= is for joining a room";
+            return std::nullopt;
+        }
+        return words;
+    }
+    words.room = ParseRoomCode(std::string(room));
+    if (!words.room) {
+        error = "room= wants new or a room's code of six letters and digits, not " + PrintableQuote(std::string(room));
+        return std::nullopt;
+    }
+    const std::optional<std::string> code = DuelCodeFrom(duel);
+    if (!code) {
+        error = duel.empty() ? "the invitation has no duel's code (the link's part after #)"
+                             : "the duel's code is six letters and digits such as K7Q-4MZ, not " +
+                                   PrintableQuote(std::string(duel));
+        return std::nullopt;
+    }
+    words.duel = *code;
+    return words;
+}
+
+std::optional<RoomWords> RoomWordsOfInvitation(std::string_view typed, std::string_view pageServer,
+                                               std::string& error) {
+    const std::optional<RoomInvitation> invitation = ParseRoomInvitation(typed, error);
+    if (!invitation) return std::nullopt;
+    std::string server(pageServer);
+    if (!invitation->server.empty() && IsServerAddress(pageServer)) {
+        // The same way (ws or wss) and path, at the invitation's host.
+        const size_t host = server.find("//") + 2;
+        const size_t path = server.find('/', host);
+        server = server.substr(0, host) + invitation->server + (path == std::string::npos ? "/" : server.substr(path));
+    }
+    return RoomWordsFrom(CodeText(invitation->room), invitation->duel, server, error);
+}
+
+std::string InvitationTrouble(const std::string& typed) {
+    std::string error;
+    return ParseRoomInvitation(typed, error) ? std::string() : error;
+}
+
+MachineOptions RoomDuelPause() {
+    MachineOptions options;
+    options.pauseChanged = [](bool paused) {
+        if (playing != nullptr) playing->PauseChanged(paused);
+    };
+    options.whilePaused = [] { return playing == nullptr || playing->WhilePaused(); };
+    return options;
+}
+
+void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& recordingPath) {
+    page.OpenScreen();
+    const bool hosting = !words.room;
+    std::string error;
+    std::unique_ptr<WebSocketChannel> channel = WebSocketChannel::Open(words.server, error);
+    if (!channel) {
+        ShowUntilEsc(page, error);
+        return;
+    }
+    RelayLink relay(*channel, BuildTag(SPACEDUEL_VERSION));
+    // The duel's code never goes to the server: only the room's does.
+    const std::string code = hosting ? NewDuelCode() : words.duel;
+    if (hosting)
+        relay.MakeRoom();
+    else
+        relay.JoinRoom(*words.room);
+    SecureLink link(relay, code, hosting);
+
+    LockstepOptions options;
+    options.seat = hosting ? 1 : 2;
+    bool invited = false;
+    const std::string waiting = hosting ? "asking " + words.server + " for a room - Esc cancels"
+                                        : "joining room " + CodeText(*words.room) + " - Esc cancels";
+    options.say = [&page](const std::string& text) {
+        Show(page, text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text});
+    };
+    options.keepAlive = [&] {
+        page.WaitMs(2);
+        if (relay.Lost()) throw NetDuelOver{NetDuelOver::Why::Refused, relay.GoneReason()};
+        if (hosting && !invited && relay.Code()) {
+            invited = true;
+            const std::string room = CodeText(*relay.Code());
+            page_room_invitation(room.c_str(), code.c_str());
+            std::printf("spaceduel: room %s, duel's code %s\n", room.c_str(), code.c_str());
+            Show(page, {"waiting for your friend in room " + room, "the duel's code is " + code,
+                        "give both, or the page's link - Esc cancels"});
+        }
+    };
+    options.pauseHere = [&page] { page.Pause(); };
+    LockstepPlatform duel(page, link, options);
+
+    std::unique_ptr<Recorder> recorder;
+    const auto finish = [&] {
+        if (recorder) recorder->Finish(duel.Polls());
+    };
+    // The page going away ends the duel as a closed window does: the
+    // friend is told, the recording finished.
+    bool over = false;
+    const AtProgramEnd leaving([&] {
+        finish();
+        if (!over) {
+            over = true;
+            link.Send(ByeMessage{});
+            link.Close();
+        }
+    });
+
+    options.say(waiting);
+    PlatformInstall install(duel);
+    playing = &duel;
+    try {
+        if (!duel.Connect()) {
+            playing = nullptr;
+            over = true;
+            return;
+        }
+        // Both pages' recordings are the same file: the keys with the times
+        // their machines stamped them, under the host's start.
+        recorder = Recorder::Open(
+            recordingPath, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
+        if (recorder)
+            duel.ListenToKeys(recorder.get());
+        else
+            std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
+        RunMatch();
+        over = true;
+        duel.Leave();
+    } catch (const NetDuelOver& ended) {
+        over = true;
+        playing = nullptr;
+        finish();
+        ShowUntilEsc(page, ended.message);
+    }
+    playing = nullptr;
+    finish();
+}
+
+}  // namespace spaceduel
