@@ -208,11 +208,13 @@ var SpaceduelPage = (() => {
   }
   // A duel in a room gets the server, and a link's duel code from its
   // fragment (#K7Q-4MZ), which the browser never sends to anyone.
+  // A server= alone is only kept, for the rooms of the runs after.
   function withRoom(words) {
-    if (!words.some((w) => w.startsWith("room=") || w.startsWith("invitation="))) return words;
     const given = words.find((w) => w.startsWith("server="));
+    const server = roomServer(given ? given.slice(7) : null);
     const room = words.filter((w) => !w.startsWith("server="));
-    room.push("server=" + roomServer(given ? given.slice(7) : null));
+    if (!words.some((w) => w.startsWith("room=") || w.startsWith("invitation="))) return room;
+    room.push("server=" + server);
     const joining = words.some((w) => w.startsWith("room=") && w !== "room=new");
     if (joining && !words.some((w) => w.startsWith("duel=")) && location.hash.length > 1) {
       room.push("duel=" + decodeURIComponent(location.hash.slice(1)));

@@ -75,9 +75,15 @@ async function main() {
           "a server's address that is no WebSocket's is refused");
     await stray.close();
 
+    // The host's page keeps the server as its setting and makes the room
+    // from the title menu's "play a friend".
     const host = await openPage(browser);
-    await host.goto(base + "?room=new&" + serverWord);
-    check(await waitFor(host, () => SpaceduelPage.invitation !== undefined, 30000), "the host's page makes a room");
+    await host.goto(base + "?" + serverWord);
+    await waitFor(host, () => SpaceduelPage.events !== undefined, 10000);
+    await sleep(1000);
+    for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter", "Enter"]) await press(host, key);
+    check(await waitFor(host, () => SpaceduelPage.invitation !== undefined, 30000),
+          "the host's page makes a room from the title menu");
     const invitation = await host.evaluate(() => SpaceduelPage.invitation);
     check(/^[A-Z2-9]{6}$/.test(invitation.room) && /\?room=[A-Z2-9]{6}#/.test(invitation.link),
           "its link names the room in the query and the duel's code after #: " + invitation.link);
