@@ -32,8 +32,8 @@ struct RecordingEntry {
     std::string label;
 };
 
-// The lines a machine can play: the page has no network, no recordings
-// folder and no volume of its own.
+// The lines a machine can play: the page has no duel on this network (its
+// friends meet in rooms), no recordings folder and no volume of its own.
 struct MenuOffers {
     bool network = true;
     bool watching = true;

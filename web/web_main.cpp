@@ -151,9 +151,10 @@ std::string MenuWords(const MenuResult& result) {
 }
 
 // The title menu, in an instance of its own: no key it reads is recorded,
-// and the run it chooses starts afresh. The page has no network, lists no
-// recordings (its file picker chooses one), keeps no keys of one's own and
-// sets its loudness itself.
+// and the run it chooses starts afresh. The page plays a friend through a
+// room server rather than on this network, lists no recordings (its file
+// picker chooses one), keeps no keys of one's own and sets its loudness
+// itself.
 int ChooseInMenu(WebPlatform& pf, const PageMode& mode) {
     PlatformInstall install(pf);
     pf.SetReducedFlashing(mode.reducedFlashing);
