@@ -101,6 +101,7 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
             Say("the address's " + PrintableQuote(std::string(name)) + " means nothing to the game; it is left out");
         }
     }
+    if (duel && !room) Say("duel= is for joining a room (room=CODE); it is left out");
     if (room || invitation) {
         std::string error;
         mode.room = invitation ? RoomWordsOfInvitation(*invitation, server.value_or(""), error)
