@@ -6,37 +6,13 @@
 // the duel's code. The server is reached over a WebSocket, at the page's
 // setting.
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/machine/machine.h"
-#include "platform/net/room_message.h"
 #include "platform/web/web_platform.h"
+#include "web/room_words.h"
 
 namespace spaceduel {
-
-// What the page's words say of a room duel: "room=new" makes one,
-// "room=CODE" with "duel=CODE" joins one, "server=ws://HOST:PORT/" (or
-// wss://) is where the server listens.
-struct RoomWords {
-    std::string server;
-    std::optional<RoomCode> room;  // none: make a room
-    std::string duel;              // joining: the duel's code, as shown
-};
-
-// The words as given (each empty where the page gave none) as a room duel;
-// none, and one line in `error`, when they name none that can be played.
-std::optional<RoomWords> RoomWordsFrom(std::string_view room, std::string_view duel, std::string_view server,
-                                       std::string& error);
-
-// A typed invitation ([SERVER/]ROOM/DUEL) as a room duel: its server is
-// reached as the page reaches its own (`pageServer`'s way and path), or the
-// page's own serves where it names none.
-std::optional<RoomWords> RoomWordsOfInvitation(std::string_view typed, std::string_view pageServer,
-                                               std::string& error);
-// Empty when `typed` is an invitation; else the line saying why not.
-std::string InvitationTrouble(const std::string& typed);
 
 // A pause here pauses the friend's page too, and the friend's pause this
 // one, while a room duel is on.
