@@ -10,7 +10,7 @@ FriendChoice ChooseFriendWay(const MenuDevice& device, const std::function<std::
     constexpr int kMake = 0, kJoin = 1, kBack = 2;
     MenuPage page;
     page.title = "play a friend";
-    page.rows = {{"make a room", "and give your friend its invitation"},
+    page.rows = {{"make a room", "for your friend"},
                  {"join a room", "type the invitation"},
                  {"back", ""}};
     page.hint = "up and down choose - enter or space takes it - esc goes back";

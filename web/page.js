@@ -118,6 +118,7 @@ var SpaceduelPage = (() => {
     run.silence = live(silence);
     run.pollPads = () => { if (current === run) pollPads(run); };
     run.roomInvitation = live(showInvitation);
+    run.sayLine = live((text) => say(text));
     run.computerSeats = (one, two) => {
       run.computer = { one: one, two: two };
       if (current === run) showTouchFor(run);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <vector>
 
 #include "core/key_codes.h"
 #include "match/match_loop.h"
@@ -17,7 +16,6 @@
 #include "platform/program_end.h"
 #include "platform/recorder.h"
 #include "platform/web/page_calls.h"
-#include "text/text_mask.h"
 
 #ifndef SPACEDUEL_VERSION
 #error "SPACEDUEL_VERSION is the project's version, given by the build"
@@ -29,19 +27,9 @@ namespace {
 
 LockstepPlatform* playing = nullptr;  // the duel the page's pause goes to
 
-// The page's message in the game's own font, a line or a few, centred.
-void Show(WebPlatform& page, const std::vector<std::string>& lines) {
-    std::vector<uint8_t> mask;
-    const int top = 237 - 9 * static_cast<int>(lines.size() - 1);
-    for (size_t i = 0; i < lines.size(); ++i)
-        mask = MaskUnion(std::move(mask), TextMask(320, top + 18 * static_cast<int>(i), lines[i]));
-    page.SetMessage(std::move(mask));
-}
-
-// The message stays until Esc; the page's own keys still work.
+// The line stays until Esc, the page's warning; the page's own keys still work.
 void ShowUntilEsc(WebPlatform& page, const std::string& text) {
-    std::fprintf(stderr, "spaceduel: %s\n", text.c_str());
-    Show(page, {text, "press Esc"});
+    std::fprintf(stderr, "spaceduel: %s - press Esc\n", text.c_str());
     while (page.WaitKey() != kEsc) {
     }
 }
@@ -80,9 +68,8 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
     bool invited = false;
     const std::string waiting = hosting ? "asking " + words.server + " for a room - Esc cancels"
                                         : "joining room " + CodeText(*words.room) + " - Esc cancels";
-    options.say = [&page](const std::string& text) {
-        Show(page, text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text});
-    };
+    // The page shows the duel's lines beside the picture.
+    options.say = [](const std::string& text) { page_say(text.c_str()); };
     options.keepAlive = [&] {
         page.WaitMs(2);
         if (relay.Lost()) throw NetDuelOver{NetDuelOver::Why::Refused, relay.GoneReason()};
@@ -91,8 +78,6 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
             const std::string room = CodeText(*relay.Code());
             page_room_invitation(room.c_str(), code.c_str());
             std::printf("spaceduel: room %s, duel's code %s\n", room.c_str(), code.c_str());
-            Show(page, {"waiting for your friend in room " + room, "the duel's code is " + code,
-                        "give both, or the page's link - Esc cancels"});
         }
     };
     options.pauseHere = [&page] { page.Pause(); };

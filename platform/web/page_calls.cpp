@@ -28,6 +28,7 @@ EM_JS(void, page_signs, (bool paused, int sound), { Module.page.signs(paused, so
 EM_JS(void, page_room_invitation, (const char* room, const char* duel), {
     Module.page.roomInvitation(UTF8ToString(room), UTF8ToString(duel));
 });
+EM_JS(void, page_say, (const char* line), { Module.page.sayLine(UTF8ToString(line)); });
 EM_ASYNC_JS(void, page_yield_async, (), { await Module.page.yieldNow(); });
 EM_ASYNC_JS(void, page_sleep_async, (int ms), { await Module.page.sleep(ms); });
 EM_ASYNC_JS(void, page_rest_async, (int ms), { await Module.page.rest(ms); });
