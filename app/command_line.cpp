@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/printable_text.h"
 #include "platform/net/duel_code.h"
 #include "platform/net/host_port.h"
+#include "platform/net/room_invitation.h"
 
 #ifndef SPACEDUEL_VERSION
 #error "SPACEDUEL_VERSION is the project's version, given by the build"
@@ -68,6 +70,13 @@ encrypted with it. Each machine's keyboard plays its own player, with either
 player's keys; Esc on the controls screen, Ctrl-Q in a duel and a pause act
 on both machines.
 
+Through a room server (--server HOST[:PORT] for this run, or the settings'
+[network] server): --host makes a room and shows the invitation, such as
+rooms.example.org/HJK7MN/K7Q-4MZ, and the other player joins with it
+(spaceduel --join INVITATION); the server carries the duel where the two
+machines cannot reach each other, and never learns the duel's code. --server
+with no address starts the game's own room server for a LAN party.
+
 Exit status of a network duel: 0 played to its end (or cancelled with Esc
 before it began); 3 could not connect (no answer, a wrong code, another
 version, the port taken); 4 the other machine left or went silent; 5 the two
@@ -98,7 +107,7 @@ std::string ValueMismatch(int argc, const char* const* argv) {
     static constexpr std::string_view kValued[][2] = {{"--scale", "a whole number from 1 to 8"},
                                                       {"--record", "a file name"},
                                                       {"--watch", "a file name"},
-                                                      {"--join", "a machine's name or address and the host's code"},
+                                                      {"--join", "a machine's name or address and the host's code, or an invitation"},
                                                       {"--computer", "1, 2 or both"},
                                                       {"--level", "easy, normal or hard"},
                                                       {"--computer-seed", "a whole number from 0 to 4294967295"}};
@@ -167,9 +176,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     CLI::Option* joinOption =
         app.add_option("--join", join,
                        "Play a network duel as player 2 with the machine HOST (at PORT), with the code its "
-                       "window shows; also written HOST:PORT/CODE")
-            ->type_name("HOST[:PORT] CODE")
+                       "window shows; also written HOST:PORT/CODE; or in a room, with the invitation the host's "
+                       "window shows, [SERVER/]ROOM/CODE")
+            ->type_name("HOST[:PORT] CODE | INVITATION")
             ->expected(1, 2);
+    std::string server;
+    CLI::Option* serverOption =
+        app.add_option("--server", server,
+                       "Meet the other player in a room of the room server at HOST (at PORT, 47475 if not given): "
+                       "--host makes one, --join takes its invitation; with no address, the game runs a room server "
+                       "of its own for this run, and hosts")
+            ->type_name("[HOST[:PORT]]")
+            ->expected(0, 1);
     CLI::Option* computerOption =
         app.add_option("--computer", computer, "The computer plays player 1, player 2 or both (a demonstration)")
             ->type_name("1|2|both")
@@ -225,34 +243,61 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     line.force = forceFlag->count() > 0;
     if (line.force && !line.recordFile) return Refusal("--force needs --record");
     if (line.recordFile && line.watchFile) return Refusal("--watch and --record do not go together");
-    if (hostOption->count() > 0 || joinOption->count() > 0) {
+    if (serverOption->count() > 0) {
+        if (!server.empty()) {
+            std::string why;
+            if (!ParseHostPort(server, kDefaultRoomPort, why)) return Refusal("--server: " + why);
+        }
+        line.server = server;
+    }
+    // --server alone hosts a room.
+    const bool hosting = hostOption->count() > 0 || (line.server && joinOption->count() == 0);
+    if (hosting || joinOption->count() > 0) {
         if (hostOption->count() > 0 && joinOption->count() > 0) return Refusal("--host and --join do not go together");
         if (line.watchFile) return Refusal("--watch and a network duel do not go together");
+        if (line.server && !hostPort.empty())
+            return Refusal("--host PORT waits for a duel without a room: a room needs no port");
         std::string_view portText = hostPort;
         bool portGiven = !hostPort.empty();
         std::string where, code;
+        bool invited = false;
         if (joinOption->count() > 0) {
             where = join.front();
-            if (join.size() == 2) {
-                code = join.back();
-            } else if (const size_t slash = where.rfind('/'); slash != std::string::npos) {
-                code = where.substr(slash + 1);
-                where.resize(slash);
+            const std::string typed = join.size() == 2 ? where + "/" + join.back() : where;
+            // A room's invitation names its server, or --server does.
+            invited = line.server || std::count(typed.begin(), typed.end(), '/') == 2;
+            if (invited) {
+                if (line.server && line.server->empty())
+                    return Refusal("--server with no address is the host's own: --join takes its invitation alone");
+                std::string why;
+                const std::optional<RoomInvitation> invitation = ParseRoomInvitation(typed, why);
+                if (!invitation) return Refusal("--join: " + why);
+                line.joinRoom = CodeText(invitation->room);
+                line.joinCode = invitation->duel;
+                line.joinServer = invitation->server;
+            } else {
+                if (join.size() == 2) {
+                    code = join.back();
+                } else if (const size_t slash = where.rfind('/'); slash != std::string::npos) {
+                    code = where.substr(slash + 1);
+                    where.resize(slash);
+                }
+                std::optional<std::string_view> port;
+                const std::string host = SplitHostPort(where, port);
+                if (host.empty() || StartsWith(where, "-"))
+                    return Refusal("--join needs a machine's name or address, not " + PrintableQuote(where));
+                line.joinHost = host;
+                portGiven = port.has_value();
+                portText = port.value_or(std::string_view());
+                if (join.size() == 1 && code.empty())
+                    return Refusal("--join needs the code the host's window shows too, as in --join " +
+                                   PrintableQuote(where) + " K7Q-4MZ");
+                const std::optional<std::string> typedCode = DuelCodeFrom(code);
+                if (!typedCode)
+                    return Refusal("a duel's code is six letters and digits such as K7Q-4MZ, not " +
+                                   PrintableQuote(code));
+                line.joinCode = *typedCode;
             }
-            std::optional<std::string_view> port;
-            const std::string host = SplitHostPort(where, port);
-            if (host.empty() || StartsWith(where, "-"))
-                return Refusal("--join needs a machine's name or address, not " + PrintableQuote(where));
-            line.joinHost = host;
-            portGiven = port.has_value();
-            portText = port.value_or(std::string_view());
-            if (join.size() == 1 && code.empty())
-                return Refusal("--join needs the code the host's window shows too, as in --join " +
-                               PrintableQuote(where) + " K7Q-4MZ");
-            const std::optional<std::string> typed = DuelCodeFrom(code);
-            if (!typed)
-                return Refusal("a duel's code is six letters and digits such as K7Q-4MZ, not " + PrintableQuote(code));
-            line.joinCode = *typed;
         }
         int port = kDefaultDuelPort;
         if (portGiven) {
@@ -261,9 +306,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (error != std::errc() || stop != end || port < 1 || port > 65535)
                 return Refusal("a port is a whole number from 1 to 65535, not " + PrintableQuote(portText));
         }
-        if (hostOption->count() > 0) {
+        if (hosting) {
             line.hostPort = port;
-        } else {
+            line.hostPortWritten = portGiven;
+        } else if (!invited) {
             line.joinPort = port;
         }
     }
@@ -290,7 +336,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         line.computer.seed = seed;
     }
     if (line.computer.seats.Any() && line.watchFile) return Refusal("--watch and --computer do not go together");
-    if (line.computer.seats.Any() && (line.hostPort || line.joinHost))
+    if (line.computer.seats.Any() && (line.hostPort || line.joinHost || !line.joinRoom.empty()))
         return Refusal("--computer and a network duel do not go together");
     return {CommandAction::Run, line, "", 0};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The game's command line:
 //   spaceduel [--fullscreen] [--scale N] [--record FILE [--force] | --no-record]
-//             [--watch FILE] [--host [PORT] | --join HOST[:PORT] CODE]
+//             [--watch FILE] [--host [PORT] | --join HOST[:PORT] CODE | --join INVITATION]
+//             [--server [HOST[:PORT]]]
 //             [--computer 1|2|both [--level easy|normal|hard] [--computer-seed N]]
 //             [--help] [--version]
 // Parsing prints nothing and ends nothing: it says what the program should
@@ -31,6 +32,16 @@ struct CommandLine {
     std::optional<std::string> joinHost;
     int joinPort = 0;
     std::string joinCode;  // the host's code, as DuelCodeFrom shows it
+    // A duel in a room of a room server (room_invitation.h): the server as
+    // written, HOST[:PORT], or empty for the game's own, started for this
+    // run and told to the guest (--server with no address); without it,
+    // the settings' server, if any, hosts a --host that names no port.
+    std::optional<std::string> server;
+    bool hostPortWritten = false;  // --host PORT: a duel without a room
+    // The guest's invitation: the room's code (joinCode holds the duel's),
+    // and its server, when it names one.
+    std::string joinRoom;
+    std::string joinServer;
     ComputerOptions computer;  // no seats: two people play
     // The seed of the computer's own choices; none: a fresh one each run.
     std::optional<uint32_t> computerSeed;
@@ -38,6 +49,8 @@ struct CommandLine {
 
 // The port of a network duel when none is given.
 inline constexpr int kDefaultDuelPort = 47474;
+// The room server's UDP port when none is given.
+inline constexpr int kDefaultRoomPort = 47475;
 
 enum class CommandAction {
     Run,           // play (or watch) with `options`

@@ -12,7 +12,7 @@
 namespace spaceduel {
 
 bool NamesAWayToPlay(const CommandLine& line) {
-    return line.watchFile || line.hostPort || line.joinHost || line.computer.seats.Any();
+    return line.watchFile || line.hostPort || line.joinHost || !line.joinRoom.empty() || line.computer.seats.Any();
 }
 
 std::vector<std::string> WayToPlayArguments(const MenuResult& result) {

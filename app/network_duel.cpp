@@ -13,10 +13,13 @@
 #include "platform/net/duel_exit_status.h"
 #include "platform/net/enet_link.h"
 #include "platform/net/goodbye_link.h"
+#include "platform/net/host_port.h"
 #include "platform/net/lockstep_platform.h"
+#include "platform/net/room_carrier.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
+#include "rooms/embedded_rooms.h"
 #include "text/text_mask.h"
 
 #ifndef SPACEDUEL_VERSION
@@ -28,6 +31,7 @@ namespace spaceduel {
 namespace {
 
 LockstepPlatform* playing = nullptr;  // the duel the window's pause and figures go to
+const RoomCarrier* meeting = nullptr;  // the room the duel goes through, if any
 SdlPlatform* playingWindow = nullptr;
 std::string saying;         // the line the duel says now, in the window's middle
 bool figuresShown = false;  // Ctrl+N: the line's figures in the window's corner
@@ -37,10 +41,13 @@ std::vector<std::string> FigureLines(const NetFigures& f) {
     const auto ms = [](double v) { return std::to_string(static_cast<long long>(v + 0.5)) + " ms"; };
     char loss[32];
     std::snprintf(loss, sizeof loss, "%.1f", f.lossPercent);
-    return {"round trip " + ms(f.roundTripMs),
+    std::vector<std::string> lines = {"round trip " + ms(f.roundTripMs),
             "delay " + ms(static_cast<double>(f.inputDelay) * 1000 / kDuelPollsPerSecond),
             "loss " + std::string(loss) + " in 100",
             "waits " + std::to_string(f.waits) + ", " + std::to_string(f.waitedMs) + " ms"};
+    // Through a room: whether the two machines reach each other or the server carries the duel.
+    if (meeting != nullptr) lines.push_back(meeting->PathText());
+    return lines;
 }
 
 // The window's message in the game's own font, as a mask: a line in the
@@ -82,24 +89,92 @@ void ShareThePause(SdlOptions& options) {
     };
 }
 
-int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const RecordingPlace& recording) {
+namespace {
+
+// The room's way of a duel: the server from the command line, the
+// invitation or the settings, and the game's own started when asked for.
+// Nothing when the duel goes without a room.
+struct RoomPlace {
+    HostPort server;
+    std::string shown;  // as the invitation names it
+};
+
+std::optional<RoomPlace> RoomOf(const CommandLine& line, const std::string& settingsServer,
+                                std::unique_ptr<EmbeddedRooms>& own, std::string& error) {
+    std::string written;
+    if (!line.joinServer.empty()) {
+        written = line.joinServer;
+    } else if (line.server) {
+        written = *line.server;
+    } else if (line.hostPort && !line.hostPortWritten && !settingsServer.empty()) {
+        written = settingsServer;
+    } else if (line.joinRoom.empty()) {
+        return std::nullopt;
+    }
+    if (written.empty()) {
+        own = EmbeddedRooms::Start(static_cast<uint16_t>(kDefaultRoomPort), [](const std::string& event) {
+            std::fprintf(stderr, "spaceduel: rooms: %s\n", event.c_str());
+        }, error);
+        if (!own) return RoomPlace{};
+        std::printf("spaceduel: the game's own room server is at %s\n", own->Address().c_str());
+        std::fflush(stdout);
+        return RoomPlace{{"127.0.0.1", own->Port()}, own->Address()};
+    }
+    const std::optional<HostPort> server = ParseHostPort(written, static_cast<uint16_t>(kDefaultRoomPort), error);
+    if (!server) return RoomPlace{};
+    return RoomPlace{*server, written};
+}
+
+}  // namespace
+
+int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const RecordingPlace& recording,
+                    const std::string& settingsServer) {
     std::string error;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
     const bool hosting = line.hostPort.has_value();
     const std::string code = hosting ? NewDuelCode() : line.joinCode;
-    std::unique_ptr<EnetLink> wire =
-        hosting ? EnetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
-                : EnetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
+    std::unique_ptr<EmbeddedRooms> ownRooms;
+    const std::optional<RoomPlace> room = RoomOf(line, settingsServer, ownRooms, error);
+    std::unique_ptr<EnetLink> wire;
+    RoomCarrier* roomCarrier = nullptr;
+    std::string waiting;
     window.OpenScreen();
+    if (room && !room->server.host.empty()) {
+        saying = hosting ? "asking " + room->shown + " for a room" : "asking " + room->shown + " for the room";
+        ShowMessage();
+        window.WaitMs(1);
+        constexpr int kServerAnswerMs = 5000;
+        std::unique_ptr<RoomCarrier> carrier =
+            hosting ? RoomCarrier::MakeRoom(room->server.host, room->server.port, true, kServerAnswerMs, error)
+                    : RoomCarrier::JoinRoom(room->server.host, room->server.port, line.joinRoom, true, kServerAnswerMs,
+                                            error);
+        if (carrier) {
+            roomCarrier = carrier.get();
+            const std::string invitation = room->shown + "/" + carrier->Code() + "/" + code;
+            if (hosting) {
+                std::printf("spaceduel: the invitation is %s\n", invitation.c_str());
+                std::fflush(stdout);
+            }
+            waiting = hosting ? "waiting for player 2: invite with " + invitation + " - Esc cancels"
+                              : "joining room " + carrier->Code() + " on " + room->shown + " - Esc cancels";
+            wire = EnetLink::Over(std::move(carrier), RoomCarrier::kOtherSeat, hosting, build, error);
+        }
+    } else if (!room) {
+        wire = hosting ? EnetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
+                       : EnetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
+    }
     if (!wire) {
         ShowUntilEsc(window, error);
         return kDuelNotConnected;
     }
+    meeting = roomCarrier;
     SecureLink link(*wire, code, hosting);
-    const std::string waiting =
-        hosting ? "waiting for player 2 on port " + std::to_string(*line.hostPort) + ", code " + code + " - Esc cancels"
-                : "connecting to " + wire->Calling() + " - Esc cancels";
-    if (hosting) {
+    if (!roomCarrier) {
+        waiting = hosting ? "waiting for player 2 on port " + std::to_string(*line.hostPort) + ", code " + code +
+                                " - Esc cancels"
+                          : "connecting to " + wire->Calling() + " - Esc cancels";
+    }
+    if (hosting && !roomCarrier) {
         // Where a script or a second terminal can read it too.
         std::printf("spaceduel: the duel's code is %s\n", code.c_str());
         std::fflush(stdout);
@@ -142,6 +217,8 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
         if (!duel.Connect()) {
             playing = nullptr;
             playingWindow = nullptr;
+            meeting = nullptr;
+            if (roomCarrier != nullptr) roomCarrier->Bye();
             return kDuelPlayed;
         }
         started = true;
@@ -164,6 +241,8 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     playing = nullptr;
     playingWindow = nullptr;
     finish();
+    if (roomCarrier != nullptr) roomCarrier->Bye();
+    meeting = nullptr;
     return status;
 }
 

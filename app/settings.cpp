@@ -18,6 +18,7 @@
 #include "app/ini_text.h"
 #include "app/nearest_name.h"
 #include "core/printable_text.h"
+#include "platform/net/host_port.h"
 #include "platform/replace_file.h"
 
 namespace spaceduel {
@@ -111,8 +112,9 @@ constexpr SettingName kMenuMode{"menu", "mode"};
 constexpr SettingName kMenuLevel{"menu", "level"};
 constexpr SettingName kMenuSeat{"menu", "computer_seat"};
 constexpr SettingName kMenuJoin{"menu", "join"};
+constexpr SettingName kRoomServer{"network", "server"};
 constexpr SettingName kSettings[] = {kFullscreen, kScale,     kReducedFlashing, kVolume,
-                                     kMenuMode,   kMenuLevel, kMenuSeat,        kMenuJoin};
+                                     kMenuMode,   kMenuLevel, kMenuSeat,        kMenuJoin, kRoomServer};
 
 std::string Problem(const SettingName& setting, const std::string& value, const char* wanted) {
     const std::string named = std::string("[") + setting.section + "] " + setting.name;
@@ -437,6 +439,12 @@ LoadedSettings LoadSettings(const std::string& path) {
     read(kMenuLevel, "easy, normal or hard", level, menu.level);
     read(kMenuSeat, "1 or 2", seat, menu.computerSeat);
     read(kMenuJoin, "one address", address, menu.joinAddress);
+    const auto server = [](const std::string& v) -> std::optional<std::string> {
+        std::string why;
+        if (v.empty() || ParseHostPort(v, 1, why)) return v;
+        return std::nullopt;
+    };
+    read(kRoomServer, "a room server's HOST or HOST:PORT", server, loaded.settings.network.server);
     // In the order of the file, then the keys'.
     std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     LoadedControls controls = ReadControls(ini);

@@ -12,6 +12,8 @@
 //   level = normal
 //   computer_seat = 2
 //   join = HOST[:PORT]
+//   [network]
+//   server = HOST[:PORT]: the room server --host makes its rooms on
 //   [keys.player1], [keys.player2]: the players' own keys (control_settings.h)
 // A load names sections and names other than these, and passes over them; a
 // save keeps them, comments and all, line for line.
@@ -44,11 +46,19 @@ struct SoundSettings {
     bool operator==(const SoundSettings&) const = default;
 };
 
+struct NetworkSettings {
+    // The room server (HOST[:PORT], 47475 if no port) where --host makes a
+    // room and shows its invitation; empty: none, --host waits on its port.
+    std::string server;
+    bool operator==(const NetworkSettings&) const = default;
+};
+
 struct Settings {
     DisplaySettings display;
     SoundSettings sound;       // the volume, changed on the title menu
     ControlSettings controls;  // the players' own keys, changed on the keys screen
     MenuChoices menu;
+    NetworkSettings network;  // written by the player alone
     bool operator==(const Settings&) const = default;
 };
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "server/room_directory.h"
+#include "rooms/room_directory.h"
 
 struct redisContext;
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "server/redis_directory.h"
-#include "server/room_server.h"
+#include "rooms/room_server.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "platform/net/host_port.h"
 #include "platform/net/goodbye_link.h"
 #include "platform/net/lockstep_platform.h"
+#include "platform/net/room_carrier.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
 #include "tools/run_outputs.h"
@@ -144,6 +145,13 @@ int main(int argc, char** argv) {
     app.add_option("--host", hostPort, "Play player 1, waiting for the other machine on PORT")->type_name("PORT");
     app.add_option("--join", join, "Play player 2 with the machine at HOST:PORT")->type_name("HOST:PORT");
     app.add_option("--code", codeText, "The duel's code (the host draws one when none is given)")->type_name("CODE");
+    std::string server, room;
+    bool relayOnly = false;
+    app.add_option("--server", server, "Meet the other machine in a room of the room server at HOST:PORT: player 1 "
+                                       "makes the room, player 2 joins it with --room")
+        ->type_name("HOST:PORT");
+    app.add_option("--room", room, "Play player 2 in the room CODE of the --server")->type_name("CODE");
+    app.add_flag("--relay-only", relayOnly, "In a room, send nothing directly: the duel goes through the relay");
     app.add_option("--keys", keys, "This machine's player's keys, a key script")->required();
     app.add_option("--stream", streamFile, "Write the agreed stream here, as a key script")->required();
     app.add_option("--state", state, "Write the final game state here, as JSON");
@@ -155,7 +163,11 @@ int main(int argc, char** argv) {
     app.add_flag("--just-connect", justConnect,
                  "Connect, say the round trip, poll a second in step with the other machine and leave, playing nothing");
     CLI11_PARSE(app, argc, argv);
-    if (hostPort.has_value() == !join.empty()) return Say("give one of --host PORT and --join HOST:PORT", 2);
+    const bool inRoom = !server.empty();
+    if (inRoom && (hostPort || !join.empty())) return Say("--server goes without --host and --join", 2);
+    if (!inRoom && hostPort.has_value() == !join.empty()) return Say("give one of --host PORT and --join HOST:PORT", 2);
+    if (!room.empty() && !inRoom) return Say("--room needs --server", 2);
+    const bool hosting = inRoom ? room.empty() : hostPort.has_value();
 
     std::ifstream keyFile(keys);
     if (!keyFile) return Say("cannot read the key script " + PrintableQuote(keys), 2);
@@ -168,15 +180,26 @@ int main(int argc, char** argv) {
         const std::optional<std::string> typed = DuelCodeFrom(codeText);
         if (!typed) return Say("--code wants six letters and digits such as K7Q-4MZ", 2);
         code = *typed;
-    } else if (!hostPort) {
+    } else if (!hosting) {
         return Say("--join needs --code", 2);
     }
-    if (hostPort) std::cerr << "spaceduel-net-side: the duel's code is " << code << "\n";
+    if (hosting) std::cerr << "spaceduel-net-side: the duel's code is " << code << "\n";
 
     std::string error;
     std::unique_ptr<EnetLink> link;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
-    if (hostPort) {
+    RoomCarrier* meeting = nullptr;
+    if (inRoom) {
+        const std::optional<HostPort> where = ParseHostPort(server, 0, error);
+        if (!where || where->port == 0) return Say("--server needs HOST:PORT or [ADDRESS]:PORT", 2);
+        std::unique_ptr<RoomCarrier> carrier =
+            hosting ? RoomCarrier::MakeRoom(where->host, where->port, !relayOnly, 5000, error)
+                    : RoomCarrier::JoinRoom(where->host, where->port, room, !relayOnly, 5000, error);
+        if (!carrier) return Say(error, kDuelNotConnected);
+        meeting = carrier.get();
+        if (hosting) std::cerr << "spaceduel-net-side: the room is " << carrier->Code() << "\n";
+        link = EnetLink::Over(std::move(carrier), RoomCarrier::kOtherSeat, hosting, build, error);
+    } else if (hostPort) {
         if (*hostPort < 1 || *hostPort > 65535) return Say("--host needs a port from 1 to 65535", 2);
         link = EnetLink::Listen(static_cast<uint16_t>(*hostPort), build, error);
     } else {
@@ -185,12 +208,12 @@ int main(int argc, char** argv) {
         link = EnetLink::Join(where->host, where->port, build, error);
     }
     if (!link) return Say(error, kDuelNotConnected);
-    SecureLink secure(*link, code, hostPort.has_value());
+    SecureLink secure(*link, code, hosting);
     // The goodbye goes sealed, as everything after the greeting does.
     GoodbyeLink parting(secure);
 
     LockstepOptions options;
-    options.seat = hostPort ? 1 : 2;
+    options.seat = hosting ? 1 : 2;
     options.escCancels = false;
     options.connectTimeoutMs = connectTimeoutMs;
     options.say = [](const std::string& line) {
@@ -241,6 +264,7 @@ int main(int argc, char** argv) {
         }
         if (secure.Rejected() > 0)
             std::cerr << "spaceduel-net-side: " << secure.Rejected() << " messages failed the duel's check\n";
+        if (meeting != nullptr) std::cerr << "spaceduel-net-side: the path was " << meeting->PathText() << "\n";
         const NetFigures f = lockstep.Figures();
         std::cerr << "spaceduel-net-side: " << lockstep.Polls() << " polls, " << lockstep.Waits() << " polls waited for the other machine, "
                   << lockstep.WaitedMs() << " ms in all\n";

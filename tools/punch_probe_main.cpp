@@ -9,8 +9,11 @@
 // socket (a new address for the server), comes back with its token and
 // punches again when the server introduces the two anew.
 
+#include <arpa/inet.h>
+
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -49,6 +52,18 @@ std::optional<uint32_t> NumberOf(const std::vector<uint8_t>& b) {
     return static_cast<uint32_t>(b[4] | (b[5] << 8) | (b[6] << 16) | (uint32_t{b[7]} << 24));
 }
 
+std::string AddressText(const PublicAddress& a) {
+    char text[INET6_ADDRSTRLEN] = "";
+    const bool mapped = std::all_of(a.ip.begin(), a.ip.begin() + 10, [](uint8_t b) { return b == 0; }) &&
+                        a.ip[10] == 0xff && a.ip[11] == 0xff;
+    if (mapped) {
+        ::inet_ntop(AF_INET, a.ip.data() + 12, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(a.port);
+    }
+    ::inet_ntop(AF_INET6, a.ip.data(), text, sizeof text);
+    return "[" + std::string(text) + "]:" + std::to_string(a.port);
+}
+
 struct Arrivals {
     std::set<uint32_t> numbers;
     size_t direct = 0, relayed = 0;
@@ -74,7 +89,7 @@ int main(int argc, char** argv) {
     bool make = false;
     uint32_t count = 300;
     uint32_t tail = 0;
-    int everyMs = 5, waitMs = 10000, silentMs = 3000;
+    int everyMs = 5, waitMs = 10000, silentMs = 3000, meetMs = 30000;
     app.add_option("--server", server, "The room server's name or address")->capture_default_str();
     app.add_option("--port", port, "The room server's UDP port")->capture_default_str();
     auto* makeFlag = app.add_flag("--make", make, "Make a room and hold its first seat");
@@ -89,6 +104,9 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(1, 1000));
     app.add_option("--wait-ms", waitMs, "How long to wait for the other's datagrams after the last one is sent")
+        ->capture_default_str()
+        ->check(CLI::Range(100, 600000));
+    app.add_option("--meet-ms", meetMs, "How long to wait for the other seat")
         ->capture_default_str()
         ->check(CLI::Range(100, 600000));
     app.add_option("--silent-ms", silentMs, "The server's silence after which the line counts as dropped")
@@ -136,8 +154,13 @@ int main(int argc, char** argv) {
     uint32_t sent = 0;
     int punches = 0;
     Arrivals got;
+    const int64_t started = NowMs();
     for (;;) {
         const int64_t now = NowMs();
+        if (punches == 0 && now - started > meetMs) {
+            std::cerr << "spaceduel-punch-probe: the other seat did not come within " << meetMs << " ms\n";
+            return 1;
+        }
         if (now >= nextStay) {
             client->Stay();
             nextStay = now + 500;
@@ -146,23 +169,26 @@ int main(int argc, char** argv) {
             heardServer = NowMs();
             if (const auto* r = std::get_if<RelayedReply>(&m)) {
                 if (!punch || !punch->TakeRelayed(r->payload, NowMs())) got.Take(r->payload, false, count);
+            } else if (const auto* met = std::get_if<MetReply>(&m)) {
+                // A new introduction (the first, the other moved, or we
+                // came back from a new address): a new punch.
+                if (!punch || met->other != punchedTo) {
+                    punchedTo = met->other;
+                    punch = std::make_unique<HolePunch>(*client, seat, NowMs());
+                    introduced = NowMs();
+                    ++punches;
+                }
             } else if (std::holds_alternative<GoneReply>(m)) {
                 std::cout << "the other seat is gone" << std::endl;
             }
-        }
-        // A new introduction (the first, or the other moved): a new punch.
-        if (client->Other() && client->Other() != punchedTo) {
-            punchedTo = client->Other();
-            punch = std::make_unique<HolePunch>(*client, seat, NowMs());
-            introduced = NowMs();
-            ++punches;
         }
         if (punch) {
             const PunchVerdict before = punch->Verdict();
             const PunchVerdict verdict = punch->Step(NowMs());
             if (before == PunchVerdict::Trying && verdict != PunchVerdict::Trying)
                 std::cout << "path " << PunchVerdictText(verdict) << " in " << NowMs() - introduced << " ms"
-                          << (punches > 1 ? " (after coming back)" : "") << std::endl;
+                          << (punch->Path() ? " to " + AddressText(*punch->Path()) : std::string())
+                          << (punches > 1 ? " (met again)" : "") << std::endl;
             for (const std::vector<uint8_t>& b : punch->TakeDirect()) got.Take(b, true, count);
             if (verdict != PunchVerdict::Trying && sent < count && NowMs() >= nextSend) {
                 punch->Send(Numbered(sent++));
@@ -190,7 +216,8 @@ int main(int argc, char** argv) {
     const int64_t lingerEnd = NowMs() + 1000;
     while (NowMs() < lingerEnd) {
         for (const RoomMessage& m : client->Service(5))
-            if (const auto* r = std::get_if<RelayedReply>(&m); r && punch) punch->TakeRelayed(r->payload, NowMs());
+            if (const auto* r = std::get_if<RelayedReply>(&m); r && !(punch && punch->TakeRelayed(r->payload, NowMs())))
+                got.Take(r->payload, false, count);
         if (punch) {
             punch->Step(NowMs());
             for (const std::vector<uint8_t>& b : punch->TakeDirect()) got.Take(b, true, count);

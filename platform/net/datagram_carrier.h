@@ -32,6 +32,8 @@ public:
     virtual void Send(const UdpAddress& to, std::span<const uint8_t> bytes) = 0;
     // What arrived, waiting at most `waitMs` for the first datagram.
     virtual std::vector<CarriedDatagram> Take(int waitMs) = 0;
+    // The largest datagram it carries whole.
+    virtual size_t MostBytes() const { return kMaxDatagramBytes; }
 };
 
 }  // namespace spaceduel

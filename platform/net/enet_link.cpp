@@ -48,6 +48,8 @@ constexpr int64_t kLeaveMostNs = 3000000000;
 // when the other machine is gone, and a line that comes back within it
 // goes on.
 constexpr enet_uint32 kPeerSilenceMs = 25000;
+// How far ENet's datagrams may pass its MTU.
+constexpr size_t kMtuSlack = 32;
 // After this many bad messages from the partner, one more line says so only
 // every so many.
 constexpr int kBadMessageLines = 3;
@@ -101,7 +103,7 @@ std::unique_ptr<EnetLink> EnetLink::Join(const std::string& name, uint16_t port,
     std::unique_ptr<UdpCarrier> carrier = UdpCarrier::Open(0, error);
     if (!carrier) return nullptr;
     std::unique_ptr<EnetLink> link = Bridged(std::move(carrier), far, false, build, error);
-    if (link) link->joinHost_ = name;
+    if (link) link->callee_ = HostPortText({name, port});
     return link;
 }
 
@@ -114,6 +116,7 @@ std::unique_ptr<EnetLink> EnetLink::Over(std::unique_ptr<DatagramCarrier> carrie
         error = "cannot start the network";
         return nullptr;
     }
+    if (link) link->callee_ = "the room's host";
     return link;
 }
 
@@ -125,6 +128,11 @@ std::unique_ptr<EnetLink> EnetLink::Bridged(std::unique_ptr<DatagramCarrier> car
         error = "cannot start the network";
         return nullptr;
     }
+    // ENet's datagrams fit the carrier whole (its headers and checksum may
+    // pass its MTU by a few bytes); a peer takes the smaller of two sides'.
+    host->mtu = static_cast<enet_uint32>(std::min<size_t>(host->mtu, carrier->MostBytes() - kMtuSlack));
+    // Each slot took the MTU when the host was made.
+    for (ENetPeer* peer = host->peers; peer < host->peers + host->peerCount; ++peer) enet_peer_reset(peer);
     std::unique_ptr<EnetLink> link(new EnetLink(host, !calling, build));
     link->bridge_ = std::make_unique<LoopbackBridge>(std::move(carrier), host->address.port, strangers);
     if (calling) {
@@ -134,7 +142,6 @@ std::unique_ptr<EnetLink> EnetLink::Bridged(std::unique_ptr<DatagramCarrier> car
             return nullptr;
         }
         link->callPort_ = *standIn;
-        link->joinPort_ = calling->port;
         link->callStart_ = link->NowNs();
         link->Call();
     }
@@ -277,7 +284,7 @@ void EnetLink::Service(int waitMs) {
 
 bool EnetLink::Unanswered() const { return saidNoAnswer_ && partner_ == nullptr && !gone_; }
 
-std::string EnetLink::Calling() const { return HostPortText({joinHost_, joinPort_}); }
+std::string EnetLink::Calling() const { return callee_; }
 
 void EnetLink::DropHalfOpen(int64_t now) {
     size_t busy = 0;

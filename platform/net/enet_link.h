@@ -57,7 +57,7 @@ public:
     void Close() override;
 
     // The guest's: nobody has answered its call for a while (it keeps
-    // calling), and whom it calls, as HOST:PORT.
+    // calling), and whom it calls, as HOST:PORT (or the room's host).
     bool Unanswered() const;
     std::string Calling() const;
 
@@ -78,8 +78,7 @@ private:
     std::unique_ptr<LoopbackBridge> bridge_;
     bool listening_;
     uint32_t build_;
-    std::string joinHost_;
-    uint16_t joinPort_ = 0;
+    std::string callee_;
     uint16_t callPort_ = 0;  // the bridge's stand-in for the machine called
     ENetPeer* calling_ = nullptr;  // the guest's call not yet answered
     ENetPeer* partner_ = nullptr;

@@ -34,20 +34,28 @@ struct DirectMessage {
     uint8_t target = 0;
 };
 
-// Relayed: magic, kind, the host's opener rounds so far (0 from the guest),
-// how many addresses, and each: 16 bytes of address, a little-endian port.
-constexpr size_t kTellHeadBytes = 4 + 1 + 1 + 1;
+// Relayed: magic, kind, how many openers the host sent (0 from the guest),
+// whether the guest sends (0 from the host), how many addresses, and each:
+// 16 bytes of address, a little-endian port.
+constexpr size_t kTellHeadBytes = 4 + 1 + 1 + 1 + 1;
 constexpr size_t kAddressBytes = 16 + 2;
 struct TellMessage {
-    uint8_t openerRounds = 0;
+    uint8_t openers = 0;
+    bool sending = false;
     std::vector<PublicAddress> addresses;
 };
 
-// Openers are sent this far apart, as long as nothing came from the guest.
+// The next opener, one hop further, goes this long after the last while
+// nothing came from the guest, once the guest said it sends: only then is
+// the guest's router open towards the host, so that an opener that gets
+// that far is let in rather than spoiling the mapping.
 constexpr int64_t kOpenerRoundMs = 600;
-// The guest sends no sooner than the host's word that its router is open,
-// or this long after the introduction, should that word be lost.
-constexpr int64_t kGuestWaitMs = 300;
+// The guest sends no sooner than the host's word that its router is open
+// (told again every kTellEveryMs), or this long after the introduction,
+// should every word be lost. Not sooner: the host may have heard of the
+// introduction later (the server's word to it lost, and sent again), and a
+// probe reaching its router before its opener spoils that router's mapping.
+constexpr int64_t kGuestWaitMs = 1000;
 constexpr int64_t kProbeEveryMs = 100;
 constexpr int64_t kTellEveryMs = 500;
 
@@ -79,7 +87,8 @@ std::optional<DirectMessage> DecodeDirect(std::span<const uint8_t> b) {
 std::vector<uint8_t> EncodeTell(const TellMessage& m) {
     std::vector<uint8_t> b(kMagic, kMagic + sizeof kMagic);
     b.push_back(static_cast<uint8_t>(Kind::Tell));
-    b.push_back(m.openerRounds);
+    b.push_back(m.openers);
+    b.push_back(m.sending ? 1 : 0);
     b.push_back(static_cast<uint8_t>(m.addresses.size()));
     for (const PublicAddress& a : m.addresses) {
         b.insert(b.end(), a.ip.begin(), a.ip.end());
@@ -91,10 +100,12 @@ std::vector<uint8_t> EncodeTell(const TellMessage& m) {
 
 std::optional<TellMessage> DecodeTell(std::span<const uint8_t> b) {
     if (b.size() < kTellHeadBytes || !HasMagic(b) || b[4] != static_cast<uint8_t>(Kind::Tell)) return std::nullopt;
-    const size_t count = b[6];
+    const size_t count = b[7];
     if (count > kMaxLocalCandidates || b.size() != kTellHeadBytes + count * kAddressBytes) return std::nullopt;
     TellMessage m;
-    m.openerRounds = b[5];
+    m.openers = b[5];
+    if (b[6] > 1) return std::nullopt;
+    m.sending = b[6] == 1;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* at = b.data() + kTellHeadBytes + i * kAddressBytes;
         PublicAddress a;
@@ -154,13 +165,13 @@ const char* PunchVerdictText(PunchVerdict verdict) {
 
 HolePunch::HolePunch(PunchWire& wire, uint8_t seat, const PublicAddress& other, int64_t nowMs)
     : wire_(wire), seat_(seat) {
-    candidates_.push_back({other});
+    candidates_.push_back(other);
     Begin(nowMs);
 }
 
 HolePunch::HolePunch(RoomClient& client, uint8_t seat, int64_t nowMs)
     : own_(std::make_unique<RoomWire>(client)), wire_(*own_), seat_(seat) {
-    candidates_.push_back({client.Other().value_or(PublicAddress{})});
+    candidates_.push_back(client.Other().value_or(PublicAddress{}));
     Begin(nowMs);
 }
 
@@ -169,7 +180,7 @@ HolePunch::~HolePunch() = default;
 void HolePunch::Begin(int64_t nowMs) {
     start_ = nowMs;
     nonce_ = FreshNonce();
-    const PublicAddress& other = candidates_[0].address;
+    const PublicAddress& other = candidates_[0];
     if (other.transport != Transport::Udp || Unspecified(other)) {
         verdict_ = PunchVerdict::Relayed;
         return;
@@ -181,7 +192,7 @@ void HolePunch::Begin(int64_t nowMs) {
 
 std::optional<size_t> HolePunch::CandidateAt(const PublicAddress& from) const {
     for (size_t i = 0; i < candidates_.size(); ++i)
-        if (candidates_[i].address.ip == from.ip && candidates_[i].address.port == from.port) return i;
+        if (candidates_[i].ip == from.ip && candidates_[i].port == from.port) return i;
     return std::nullopt;
 }
 
@@ -192,40 +203,49 @@ void HolePunch::SendDue(int64_t nowMs) {
         return;
     }
     if (seat_ == 0 && !heardOther_) {
-        const int round = static_cast<int>((nowMs - start_) / kOpenerRoundMs);
-        const int hops = kFirstOpenerHops + round;
-        if (round > openerRound_ && hops <= kMaxOpenerHops) {
-            openerRound_ = round;
+        const bool due = openers_ == 0 || (otherSending_ && nowMs - lastOpenerMs_ >= kOpenerRoundMs);
+        const int hops = kFirstOpenerHops + openers_;
+        if (due && hops <= kMaxOpenerHops) {
             const std::vector<uint8_t> opener = EncodeDirect({Kind::Opener, nonce_, {}, 0});
-            wire_.SendDirect(candidates_[0].address, opener, hops);
+            wire_.SendDirect(candidates_[0], opener, hops);
+            ++openers_;
+            lastOpenerMs_ = nowMs;
             // The guest hears of it through the relay, which the opener
             // has already left behind.
             nextTell_ = nowMs;
         }
     }
+    if (seat_ == 1 && !sending_ && nowMs - start_ >= kGuestWaitMs) StartSending(nowMs);
     if (nowMs >= nextTell_) {
         TellMessage tell;
-        tell.openerRounds = static_cast<uint8_t>(seat_ == 0 ? openerRound_ + 1 : 0);
+        tell.openers = static_cast<uint8_t>(openers_);
+        tell.sending = sending_;
         tell.addresses = wire_.LocalAddresses();
         if (tell.addresses.size() > kMaxLocalCandidates) tell.addresses.resize(kMaxLocalCandidates);
         wire_.Relay(EncodeTell(tell));
         nextTell_ = nowMs + kTellEveryMs;
     }
     if (nowMs < nextProbe_) return;
-    const bool guestMaySend = mayProbe_ || nowMs - start_ >= kGuestWaitMs;
     bool sent = false;
     for (size_t i = 0; i < candidates_.size(); ++i) {
         // The host sends nothing with a normal TTL towards the guest's
         // router before the guest has sent through it; the other's own
         // addresses are not behind that router.
-        const bool may = seat_ == 1 ? guestMaySend : (i > 0 || heardOther_);
+        const bool may = seat_ == 1 ? sending_ : (i > 0 || heardOther_);
         if (!may) continue;
         const std::vector<uint8_t> probe =
             EncodeDirect({Kind::Probe, nonce_, otherNonce_.value_or(Nonce{}), static_cast<uint8_t>(i)});
-        wire_.SendDirect(candidates_[i].address, probe, 0);
+        wire_.SendDirect(candidates_[i], probe, 0);
         sent = true;
     }
     if (sent) nextProbe_ = nowMs + kProbeEveryMs;
+}
+
+void HolePunch::StartSending(int64_t nowMs) {
+    sending_ = true;
+    nextProbe_ = nowMs;
+    // The host may try its next opener only once it knows.
+    nextTell_ = nowMs;
 }
 
 bool HolePunch::TakeRelayed(std::span<const uint8_t> payload, int64_t nowMs) {
@@ -235,14 +255,12 @@ bool HolePunch::TakeRelayed(std::span<const uint8_t> payload, int64_t nowMs) {
     for (const PublicAddress& a : tell->addresses) {
         if (candidates_.size() > kMaxLocalCandidates) break;
         if (Unspecified(a) || CandidateAt(a)) continue;
-        candidates_.push_back({a});
+        candidates_.push_back(a);
         // A new address is probed at once.
         nextProbe_ = nowMs;
     }
-    if (seat_ == 1 && tell->openerRounds > 0 && !mayProbe_) {
-        mayProbe_ = true;
-        nextProbe_ = nowMs;
-    }
+    if (seat_ == 1 && tell->openers > 0 && !sending_) StartSending(nowMs);
+    if (seat_ == 0 && tell->sending) otherSending_ = true;
     SendDue(nowMs);
     return true;
 }

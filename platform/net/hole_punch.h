@@ -7,18 +7,22 @@
 // each side's first packet reaches the far router before that router has a
 // mapping for it, and the mapping made later clashes and moves. So the host
 // opens its own router first with an opener that dies on the way (a low
-// TTL: 2, then 3 ... up to kMaxOpenerHops, one a round), tells the guest
-// through the relay, and only then does the guest send. Each side probes the
-// other's public address and the machine addresses the other told through
-// the relay (two players on one LAN meet there: a home router seldom sends
-// its own public address back in), and answers the other's probes. A side
+// TTL: 2 first), tells the guest through the relay, and only then does the
+// guest send. While nothing comes through, the host tries again one hop
+// further each round, up to kMaxOpenerHops (a home behind two routers), but
+// only once the guest said it sends: by then the guest's router lets an
+// opener that gets that far in. Each side probes the other's public address
+// and the machine addresses the other told through the relay (two players
+// on one LAN meet there: a home router seldom sends its own public address
+// back in), and answers the other's probes. A side
 // knows the other hears it when an answer comes back from the address it
 // probed, carrying its own random nonce: a stranger's datagram, or one from
 // an address the other never gave, is not taken. No direct path within
 // kPunchVerdictMs: the relay.
 //
 // Nothing here waits: Step() is called from the game's poll loop or a
-// waiting loop, with the time.
+// waiting loop, with the time. A new introduction (the other seat came back
+// from a new address, or this one did) is a new punch.
 
 #include <array>
 #include <cstdint>
@@ -98,12 +102,9 @@ public:
     uint64_t Strangers() const { return strangers_; }
 
 private:
-    struct Candidate {
-        PublicAddress address;
-        bool answered = false;
-    };
     void Begin(int64_t nowMs);
     void SendDue(int64_t nowMs);
+    void StartSending(int64_t nowMs);
     void Take(const DirectDatagram& d, int64_t nowMs);
     std::optional<size_t> CandidateAt(const PublicAddress& from) const;
 
@@ -111,13 +112,15 @@ private:
     PunchWire& wire_;
     uint8_t seat_;
     int64_t start_ = 0;
-    std::vector<Candidate> candidates_;  // [0] the public address, then the other's own
+    std::vector<PublicAddress> candidates_;  // [0] the public address, then the other's own
     std::array<uint8_t, 8> nonce_{};
     std::optional<std::array<uint8_t, 8>> otherNonce_;
     PunchVerdict verdict_ = PunchVerdict::Trying;
     std::optional<PublicAddress> path_;
-    int openerRound_ = -1;      // the host: the rounds of openers sent
-    bool mayProbe_ = false;     // the guest: the host's router is open
+    int openers_ = 0;            // the host: openers sent
+    int64_t lastOpenerMs_ = 0;
+    bool otherSending_ = false;  // the host: the guest said it sends
+    bool sending_ = false;       // the guest: the host's router is open, it sends
     bool heardOther_ = false;   // a valid probe or answer came from the other
     int64_t nextProbe_ = 0;
     int64_t nextTell_ = 0;      // telling our own addresses through the relay

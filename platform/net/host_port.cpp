@@ -17,7 +17,8 @@ std::string SplitHostPort(std::string_view where, std::optional<std::string_view
         return std::string(where.substr(1, close - 1));
     }
     const size_t colon = where.rfind(':');
-    if (colon == std::string_view::npos || where.find(':') != colon) return std::string(where);  // a name, or IPv6 alone
+    if (colon == std::string_view::npos || where.find(':') != colon)
+        return std::string(where);  // a name, or IPv6 alone
     port = where.substr(colon + 1);
     return std::string(where.substr(0, colon));
 }

@@ -122,7 +122,8 @@ void LoopbackBridge::Wait(int waitMs) {
         FromEnet();
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        const std::vector<CarriedDatagram> got = carrier_->Take(static_cast<int>(std::clamp<int64_t>(left, 0, kWaitSliceMs)));
+        const std::vector<CarriedDatagram> got =
+            carrier_->Take(static_cast<int>(std::clamp<int64_t>(left, 0, kWaitSliceMs)));
         if (!got.empty()) {
             FromCarrier(got);
             return;

@@ -16,6 +16,8 @@ namespace spaceduel {
 
 namespace {
 
+// The most datagrams one look takes in.
+constexpr int kMostAtOnce = 256;
 constexpr std::array<uint8_t, 12> kMappedPrefix = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 
 bool Mapped(const UdpAddress& a) { return std::equal(kMappedPrefix.begin(), kMappedPrefix.end(), a.ip.begin()); }
@@ -93,7 +95,8 @@ std::vector<CarriedDatagram> UdpCarrier::Take(int waitMs) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, waitMs < 0 ? 0 : waitMs) <= 0) return got;
     uint8_t buffer[kMaxDatagramBytes];
-    for (;;) {
+    // A flood is taken a batch at a time, so the duel still gets its turns.
+    for (int taken = 0; taken < kMostAtOnce; ++taken) {
         sockaddr_storage from{};
         socklen_t n = sizeof from;
         const ssize_t size = ::recvfrom(fd_, buffer, sizeof buffer, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &n);

@@ -169,6 +169,12 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--join", "pc/K7Q-4MZZ"}, "not 'K7Q-4MZZ'"},
         {{"--join", "pc", "K7Q"}, "not 'K7Q'"},
         {{"--host", "--join", "pc", "K7Q-4MZ"}, "--host and --join do not go together"},
+        {{"--server", "rooms:0"}, "--server: a port is a whole number from 1 to 65535, not '0'"},
+        {{"--server", "rooms", "--host", "5000"}, "--host PORT waits for a duel without a room"},
+        {{"--server", "--join", "a/HJK7MN/K7Q-4MZ"}, "--server with no address is the host's own"},
+        {{"--server", "rooms", "--join", "HJK7MN"}, "--join: an invitation is the room's code and the duel's"},
+        {{"--join", "rooms/HJK7M0/K7Q-4MZ"}, "--join: a room's code is six letters and digits such as HJK7MN"},
+        {{"--server", "--computer", "2"}, "--computer and a network duel do not go together"},
         {{"--join", "pc", "K7Q-4MZ", "--watch", "a.rec"}, "--watch and a network duel do not go together"},
         {{"--computer", "3"}, "--computer wants 1, 2 or both, not '3'"},
         {{"--computer", "Both"}, "--computer wants 1, 2 or both, not 'Both'"},
@@ -234,6 +240,40 @@ TEST(CommandLine, NetworkDuels) {
         EXPECT_EQ(parsed.options.joinHost, c.joinHost);
         EXPECT_EQ(parsed.options.joinPort, c.joinPort);
         EXPECT_EQ(parsed.options.joinCode, c.joinCode);
+    }
+}
+
+struct RoomCase {
+    std::vector<std::string> args;
+    std::optional<std::string> server;
+    std::optional<int> hostPort;
+    bool hostPortWritten;
+    std::string joinRoom, joinCode, joinServer;
+};
+
+TEST(CommandLine, RoomDuels) {
+    const RoomCase cases[] = {
+        {{"--server"}, "", kDefaultDuelPort, false, "", "", ""},
+        {{"--server", "--host"}, "", kDefaultDuelPort, false, "", "", ""},
+        {{"--server", "rooms.example.org"}, "rooms.example.org", kDefaultDuelPort, false, "", "", ""},
+        {{"--host", "--server=[::1]:9"}, "[::1]:9", kDefaultDuelPort, false, "", "", ""},
+        {{"--host", "5000"}, {}, 5000, true, "", "", ""},  // no room: the settings' server is not asked
+        {{"--join", "rooms:9/hjk7mn/k7q4mz"}, {}, {}, false, "HJK7MN", "K7Q-4MZ", "rooms:9"},
+        {{"--join", "[::1]:9/HJK7MN/K7Q-4MZ"}, {}, {}, false, "HJK7MN", "K7Q-4MZ", "[::1]:9"},
+        {{"--server", "rooms", "--join", "HJK7MN/K7Q-4MZ"}, "rooms", {}, false, "HJK7MN", "K7Q-4MZ", ""},
+        {{"--server", "rooms", "--join", "HJK7MN", "K7Q-4MZ"}, "rooms", {}, false, "HJK7MN", "K7Q-4MZ", ""},
+    };
+    for (const RoomCase& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const ParsedCommandLine parsed = Parse(c.args);
+        ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        EXPECT_EQ(parsed.options.server, c.server);
+        EXPECT_EQ(parsed.options.hostPort, c.hostPort);
+        EXPECT_EQ(parsed.options.hostPortWritten, c.hostPortWritten);
+        EXPECT_EQ(parsed.options.joinRoom, c.joinRoom);
+        EXPECT_EQ(parsed.options.joinCode, c.joinCode);
+        EXPECT_EQ(parsed.options.joinServer, c.joinServer);
+        EXPECT_FALSE(parsed.options.joinHost);
     }
 }
 

@@ -78,6 +78,12 @@ TEST_F(SettingsTest, SaveMakesTheMissingFoldersPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+Settings RoomServer(const std::string& server) {
+    Settings s;
+    s.network.server = server;
+    return s;
+}
+
 struct FileCase {
     const char* name;
     std::string text;
@@ -114,11 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
                  Display(false, 4),
                  {}},
         FileCase{"OtherSectionsAndNamesAreNamedAndPassedOver",
-                 "[keys]\nfire = space\nscale = 7\n[display]\nscale = 5\nvsync = on\n[network]\nport = 9000\n",
+                 "[keys]\nfire = space\nscale = 7\n[display]\nscale = 5\nvsync = on\n[online]\nport = 9000\n",
                  Display(false, 5),
                  {"line 1: the game has no section [keys]; its lines are skipped",
                   "line 6: [display] has no setting 'vsync'; the line is skipped",
-                  "line 7: the game has no section [network]; its lines are skipped"}},
+                  "line 7: the game has no section [online]; its lines are skipped"}},
+        FileCase{"TheRoomServer", "[network]\nserver = [::1]:47475\n", RoomServer("[::1]:47475"), {}},
+        FileCase{"ARoomServerThatIsNoAddress", "[network]\nserver = rooms:http\n", {},
+                 {"line 2: [network] server 'rooms:http' is not a room server's HOST or HOST:PORT; the game uses its "
+                  "default"}},
         FileCase{"MisspeltNamesAndSections",
                  "[display]\nscael = 2\nFulscreen = true\nscale = 1\n[sonud]\nvolume = 5\n",
                  Display(false, 1),

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -30,7 +36,7 @@ PublicAddress At(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port) {
 // nothing goes out towards that address any more. A low-TTL datagram opens
 // its own router and dies at the next hop. A symmetric router gives every
 // address a port of its own, which nobody was told. The relay is the
-// server's, 20 ms each way.
+// server's, slower than the way between the homes.
 class Homes {
 public:
     static constexpr int kHost = 0, kGuest = 1, kStranger = 2;
@@ -43,6 +49,8 @@ public:
         bool alikeLans = false;  // both homes numbered alike: the guest's own address is the host's
         std::function<bool(int from, int hops)> lose = [](int, int) { return false; };
         bool loseTells = false;
+        int64_t directMs = 1, relayMs = 20;  // one way
+        int64_t hostLateMs = 0;  // the server's word to the host was lost: it starts later
     };
 
     explicit Homes(Options o) : o_(std::move(o)) {
@@ -58,8 +66,9 @@ public:
         }
         if (o_.alikeLans) localOf_[kGuest] = localOf_[kHost];
         for (int i = 0; i < 2; ++i) sides_[i].locals = {localOf_[i]};
-        host_ = std::make_unique<HolePunch>(sides_[kHost], 0, publicOf_[kGuest], now_);
         guest_ = std::make_unique<HolePunch>(sides_[kGuest], 1, publicOf_[kHost], now_);
+        hostStarts_ = now_ + o_.hostLateMs;
+        StartTheHost();
     }
 
     HolePunch& Punch(int side) { return side == kHost ? *host_ : *guest_; }
@@ -94,12 +103,15 @@ public:
                 if (f.at > now_) {
                     flights_.push_back(std::move(f));
                 } else if (f.relayed) {
-                    if (!Punch(f.to).TakeRelayed(f.bytes, now_)) linkRelayed_[f.to].push_back(f.bytes);
+                    // Before its punch, a side takes them for the link's.
+                    const bool punchs = (f.to == kHost ? host_ : guest_) && Punch(f.to).TakeRelayed(f.bytes, now_);
+                    if (!punchs) linkRelayed_[f.to].push_back(f.bytes);
                 } else {
                     sides_[f.to].inbox.push_back({f.from, std::move(f.bytes)});
                 }
             }
-            host_->Step(now_);
+            StartTheHost();
+            if (host_) host_->Step(now_);
             guest_->Step(now_);
         }
     }
@@ -107,7 +119,7 @@ public:
     int64_t RunToVerdicts(int64_t atMostMs = 3000) {
         const int64_t start = now_;
         while (now_ - start < atMostMs &&
-               (host_->Verdict() == PunchVerdict::Trying || guest_->Verdict() == PunchVerdict::Trying))
+               (!host_ || host_->Verdict() == PunchVerdict::Trying || guest_->Verdict() == PunchVerdict::Trying))
             Run(kTickMs);
         return now_ - start;
     }
@@ -136,17 +148,21 @@ private:
     static Mapping Key(int home, const PublicAddress& remote) { return {home, {remote.ip, remote.port}}; }
     int HomeOf(int side) const { return o_.sameLan && side == kGuest ? kHost : side; }
 
+    void StartTheHost() {
+        if (!host_ && now_ >= hostStarts_) host_ = std::make_unique<HolePunch>(sides_[kHost], 0, publicOf_[kGuest], now_);
+    }
+
     void Relay(int from, std::span<const uint8_t> bytes) {
         const bool tell = bytes.size() > 4 && bytes[0] == 'S' && bytes[1] == 'D' && bytes[2] == 'H' && bytes[3] == 'P';
         if (from == kStranger || (tell && o_.loseTells)) return;
-        flights_.push_back({1 - from, {}, {bytes.begin(), bytes.end()}, now_ + 20, true});
+        flights_.push_back({1 - from, {}, {bytes.begin(), bytes.end()}, now_ + o_.relayMs, true});
     }
 
     void Send(int from, const PublicAddress& to, std::span<const uint8_t> bytes, int hops) {
         log_.push_back({from, to, {bytes.begin(), bytes.end()}, hops});
         if (o_.lose(from, hops)) return;
         const auto land = [&](int side, const PublicAddress& seenFrom) {
-            flights_.push_back({side, seenFrom, {bytes.begin(), bytes.end()}, now_ + 1, false});
+            flights_.push_back({side, seenFrom, {bytes.begin(), bytes.end()}, now_ + o_.directMs, false});
         };
         // Within the sender's own home: its LAN.
         for (int side = 0; side < 3; ++side) {
@@ -170,7 +186,7 @@ private:
     }
 
     Options o_;
-    int64_t now_ = 1000;
+    int64_t now_ = 1000, hostStarts_ = 0;
     Side sides_[3];
     PublicAddress publicOf_[3], localOf_[3];
     std::unique_ptr<HolePunch> host_, guest_;
@@ -208,12 +224,13 @@ TEST_P(HolePunchCases, BothSidesComeToTheSameVerdictWithinTwoSeconds) {
               lan ? homes.LocalOf(Homes::kGuest) : homes.PublicOf(Homes::kGuest));
     EXPECT_EQ(*homes.Punch(Homes::kGuest).Path(), lan ? homes.LocalOf(Homes::kHost) : homes.PublicOf(Homes::kHost));
     const std::vector<uint8_t> hello = {1, 2, 3}, back = {4, 5};
+    const size_t relayedBefore = homes.LinkBytesRelayedTo(Homes::kHost).size();
     homes.Punch(Homes::kHost).Send(hello);
     homes.Punch(Homes::kGuest).Send(back);
-    homes.Run(20);
+    homes.Run(GetParam().options.directMs + 10);
     EXPECT_EQ(homes.Punch(Homes::kGuest).TakeDirect(), std::vector<std::vector<uint8_t>>{hello});
     EXPECT_EQ(homes.Punch(Homes::kHost).TakeDirect(), std::vector<std::vector<uint8_t>>{back});
-    EXPECT_TRUE(homes.LinkBytesRelayedTo(Homes::kHost).empty());
+    EXPECT_EQ(homes.LinkBytesRelayedTo(Homes::kHost).size(), relayedBefore);
 }
 
 Homes::Options With(std::function<void(Homes::Options&)> f) {
@@ -228,6 +245,22 @@ INSTANTIATE_TEST_SUITE_P(
         PunchCase{"TwoRoutersThatMasquerade", {}, PunchVerdict::Direct},
         // The guest starts after its wait instead of the host's word.
         PunchCase{"TheHostsWordLost", With([](Homes::Options& o) { o.loseTells = true; }), PunchVerdict::Direct},
+        PunchCase{"FarApart",
+                  With([](Homes::Options& o) {
+                      o.directMs = 80;
+                      o.relayMs = 100;
+                  }),
+                  PunchVerdict::Direct},
+        PunchCase{"FarApartAndTheHostsWordLost",
+                  With([](Homes::Options& o) {
+                      o.directMs = 80;
+                      o.relayMs = 100;
+                      o.loseTells = true;
+                  }),
+                  PunchVerdict::Direct},
+        // The guest waits for the host's word rather than the time.
+        PunchCase{"TheHostIntroducedLate", With([](Homes::Options& o) { o.hostLateMs = 700; }),
+                  PunchVerdict::Direct},
         PunchCase{"OneLanTheRouterSendsNothingBackIn", With([](Homes::Options& o) { o.sameLan = true; }),
                   PunchVerdict::Direct},
         PunchCase{"NoRoutersAndTheOpenerLost",
@@ -363,6 +396,50 @@ TEST(HolePunch, ARelayedMessageIsThePunchsOnlyWithItsMark) {
     // Marked but not a whole message: the punch's, and dropped.
     EXPECT_TRUE(host.TakeRelayed(std::vector<uint8_t>{'S', 'D', 'H', 'P', 4, 1, 9}, homes.Now()));
     EXPECT_TRUE(host.TakeRelayed(std::vector<uint8_t>{'S', 'D', 'H', 'P'}, homes.Now()));
+}
+
+// The TTL each datagram arrived with, at a socket of the test's own.
+int ArrivedTtl(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) != 1) return -1;
+    char data[64], control[64];
+    iovec io{data, sizeof data};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    if (::recvmsg(fd, &m, 0) < 0) return -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) return *reinterpret_cast<int*>(CMSG_DATA(c));
+    return -1;
+}
+
+TEST(HolePunch, TheOpenersTtlIsThatOneDatagramsAlone) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof at;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &n), 0);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+
+    std::string error;
+    std::unique_ptr<RoomClient> client = RoomClient::Open("127.0.0.1", 9, error);
+    ASSERT_TRUE(client) << error;
+    const PublicAddress to = At(127, 0, 0, 1, ntohs(at.sin_port));
+    const uint8_t bytes[] = {1};
+    client->SendDirect(to, bytes);
+    const int normal = ArrivedTtl(fd);
+    EXPECT_GT(normal, kMaxOpenerHops);
+    client->SendDirect(to, bytes, kFirstOpenerHops);
+    EXPECT_EQ(ArrivedTtl(fd), kFirstOpenerHops);
+    client->SendDirect(to, bytes);
+    EXPECT_EQ(ArrivedTtl(fd), normal);
+    ::close(fd);
 }
 
 // Two room clients over the loopback through the real server: the opener's

@@ -86,7 +86,8 @@ struct BridgeTest : ::testing::Test {
     std::vector<CarriedDatagram> sent;
     EnetStandIn enet;
     std::unique_ptr<LoopbackBridge> Bridge(bool strangers) {
-        return std::make_unique<LoopbackBridge>(std::make_unique<MemoryCarrier>(&incoming, &sent), enet.port, strangers);
+        return std::make_unique<LoopbackBridge>(std::make_unique<MemoryCarrier>(&incoming, &sent), enet.port,
+                                                strangers);
     }
 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/net/secure_link.h"
-#include "server/room_table.h"
+#include "rooms/room_table.h"
 
 namespace spaceduel {
 namespace {

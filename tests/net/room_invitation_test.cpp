@@ -42,8 +42,8 @@ TEST(RoomInvitation, TypedInvitationsAreReadOrRefusedWithALine) {
 }
 
 TEST(RoomInvitation, ItsTextIsReadBackAsItself) {
-    for (const RoomInvitation& invitation : {RoomInvitation{"", Room("HJK7MN"), "K7Q-4MZ"},
-                                             RoomInvitation{"[::1]:47475", Room("ABC234"), "ZZZ-999"}}) {
+    for (const RoomInvitation& invitation :
+         {RoomInvitation{"", Room("HJK7MN"), "K7Q-4MZ"}, RoomInvitation{"[::1]:47475", Room("ABC234"), "ZZZ-999"}}) {
         std::string error;
         EXPECT_EQ(ParseRoomInvitation(RoomInvitationText(invitation), error), invitation);
     }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/net/room_message.h"
-#include "server/room_server.h"
+#include "rooms/room_server.h"
 
 namespace spaceduel {
 

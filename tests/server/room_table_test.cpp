@@ -1,4 +1,4 @@
-#include "server/room_table.h"
+#include "rooms/room_table.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "server/room_table.h"
+#include "rooms/room_table.h"
 
 namespace spaceduel {
 

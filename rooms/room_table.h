@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/net/room_message.h"
-#include "server/rate_limit.h"
-#include "server/room_directory.h"
+#include "rooms/rate_limit.h"
+#include "rooms/room_directory.h"
 
 namespace spaceduel {
 
@@ -121,6 +121,8 @@ private:
     };
 
     void MakeRoom(const Peer& from, Clock::time_point now, std::vector<Outgoing>& out);
+    // The seat `role` (0 the host, 1 the guest) held by `from`, with a fresh token.
+    Seat& TakeSeat(Room& room, int role, const Peer& from, Clock::time_point now);
     // The room with this code here, or nothing once the asker was told
     // where it is or that there is none.
     Room* Find(const Peer& from, const RoomCode& code, const std::string& what, std::vector<Outgoing>& out);

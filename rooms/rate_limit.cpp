@@ -1,4 +1,4 @@
-#include "server/rate_limit.h"
+#include "rooms/rate_limit.h"
 
 #include <algorithm>
 #include <cstring>

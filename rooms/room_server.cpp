@@ -1,4 +1,4 @@
-#include "server/room_server.h"
+#include "rooms/room_server.h"
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>

@@ -1,4 +1,4 @@
-#include "server/room_table.h"
+#include "rooms/room_table.h"
 
 #include <sodium.h>
 
@@ -167,14 +167,19 @@ void RoomTable::MakeRoom(const Peer& from, Clock::time_point now, std::vector<Ou
     Room& room = rooms_[code];
     room.code = code;
     room.lastUsed = room.refreshed = now;
-    Seat& host = room.seats[0];
-    host.held = true;
-    host.token = NewToken(code, 0);
-    host.peer = from;
-    host.confirmed = Confirmed(from);
-    host.lastHeard = now;
+    const Seat& host = TakeSeat(room, 0, from, now);
     log_("room " + CodeText(code) + " made by " + PeerText(from));
     Send(from, RoomMadeReply{code, host.token}, out);
+}
+
+RoomTable::Seat& RoomTable::TakeSeat(Room& room, int role, const Peer& from, Clock::time_point now) {
+    Seat& seat = room.seats[role];
+    seat.held = true;
+    seat.token = NewToken(room.code, role);
+    seat.peer = from;
+    seat.confirmed = Confirmed(from);
+    seat.lastHeard = now;
+    return seat;
 }
 
 RoomTable::Room* RoomTable::Find(const Peer& from, const RoomCode& code, const std::string& what,
@@ -200,12 +205,7 @@ void RoomTable::Join(const Peer& from, const RoomCode& code, Clock::time_point n
     if (room.joined) return Refuse(from, RefusedReason::RoomFull, what, out);
     room.joined = true;
     room.lastUsed = now;
-    Seat& guest = room.seats[1];
-    guest.held = true;
-    guest.token = NewToken(code, 1);
-    guest.peer = from;
-    guest.confirmed = Confirmed(from);
-    guest.lastHeard = now;
+    const Seat& guest = TakeSeat(room, 1, from, now);
     log_("room " + CodeText(code) + " joined by " + PeerText(from));
     Send(from, JoinedReply{guest.token}, out);
     Introduce(room, out);

@@ -1,0 +1,151 @@
+#include "platform/net/room_carrier.h"
+
+#include <chrono>
+
+#include "core/printable_text.h"
+#include "platform/net/host_port.h"
+
+#include "platform/net/hole_punch.h"
+#include "platform/net/room_client.h"
+#include "platform/net/room_message.h"
+
+namespace spaceduel {
+
+namespace {
+
+// The server loses a seat it has not heard from for a while.
+constexpr int64_t kStayEveryMs = 1000;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+// The punch's way to the other seat over the room client's socket; without
+// the direct path only the relay is left.
+class RoomCarrier::Wire final : public PunchWire {
+public:
+    Wire(RoomClient& client, bool direct) : client_(client), direct_(direct) {}
+    void SendDirect(const PublicAddress& to, std::span<const uint8_t> bytes, int hops) override {
+        if (!direct_) return;
+        if (hops > 0)
+            client_.SendDirect(to, bytes, hops);
+        else
+            client_.SendDirect(to, bytes);
+    }
+    void Relay(std::span<const uint8_t> bytes) override { client_.Relay(bytes); }
+    std::vector<DirectDatagram> TakeDirect() override {
+        std::vector<DirectDatagram> got = client_.TakeDirectFrom();
+        if (!direct_) got.clear();
+        return got;
+    }
+    std::vector<PublicAddress> LocalAddresses() override {
+        return direct_ ? client_.LocalAddresses() : std::vector<PublicAddress>{};
+    }
+
+    PublicAddress other;  // where the punch looks for the other seat
+
+private:
+    RoomClient& client_;
+    bool direct_;
+};
+
+RoomCarrier::RoomCarrier(std::unique_ptr<RoomClient> client, uint8_t seat, bool direct)
+    : client_(std::move(client)), seat_(seat), direct_(direct), wire_(std::make_unique<Wire>(*client_, direct)) {
+    // A guest is often introduced in the very answer that seats it.
+    Introduced(NowMs());
+}
+
+RoomCarrier::~RoomCarrier() = default;
+
+namespace {
+
+// Why the server would not seat this side, as the player is told.
+std::string NotSeated(const RoomClient& client, const std::string& server) {
+    if (client.Refusal()) return "the room server " + server + " says: " + RefusedText(*client.Refusal());
+    if (client.Elsewhere()) return "the room is kept by the server " + *client.Elsewhere() + ": join through it";
+    return "no answer from the room server " + server;
+}
+
+}  // namespace
+
+std::unique_ptr<RoomCarrier> RoomCarrier::MakeRoom(const std::string& host, uint16_t port, bool direct, int timeoutMs,
+                                                   std::string& error) {
+    std::unique_ptr<RoomClient> client = RoomClient::Open(host, port, error);
+    if (!client) return nullptr;
+    if (!client->MakeRoom(timeoutMs)) {
+        error = NotSeated(*client, HostPortText({host, port}));
+        return nullptr;
+    }
+    return std::unique_ptr<RoomCarrier>(new RoomCarrier(std::move(client), 0, direct));
+}
+
+std::unique_ptr<RoomCarrier> RoomCarrier::JoinRoom(const std::string& host, uint16_t port, const std::string& code,
+                                                   bool direct, int timeoutMs, std::string& error) {
+    const std::optional<RoomCode> room = ParseRoomCode(code);
+    if (!room) {
+        error = "a room's code is six letters and digits such as HJK7MN, not " + PrintableQuote(code);
+        return nullptr;
+    }
+    std::unique_ptr<RoomClient> client = RoomClient::Open(host, port, error);
+    if (!client) return nullptr;
+    if (!client->Join(*room, timeoutMs)) {
+        error = NotSeated(*client, HostPortText({host, port}));
+        return nullptr;
+    }
+    return std::unique_ptr<RoomCarrier>(new RoomCarrier(std::move(client), 1, direct));
+}
+
+// The relay's bound, the direct path's too: the path may change mid-duel.
+size_t RoomCarrier::MostBytes() const { return kMaxPayloadBytes; }
+
+std::string RoomCarrier::Code() const { return client_->Code() ? CodeText(*client_->Code()) : ""; }
+
+bool RoomCarrier::Met() const { return punch_ != nullptr; }
+
+const char* RoomCarrier::PathText() const {
+    return PunchVerdictText(punch_ ? punch_->Verdict() : PunchVerdict::Trying);
+}
+
+void RoomCarrier::Bye() { client_->Bye(); }
+
+void RoomCarrier::Introduced(int64_t nowMs) {
+    // A seat that comes back from a new address is punched for again.
+    if (!client_->Other() || (punch_ && *client_->Other() == wire_->other)) return;
+    wire_->other = *client_->Other();
+    punch_ = std::make_unique<HolePunch>(*wire_, seat_, wire_->other, nowMs);
+}
+
+void RoomCarrier::Send(const UdpAddress&, std::span<const uint8_t> bytes) {
+    // Before the introduction there is nobody to send to: the link calls again.
+    if (punch_) punch_->Send(bytes);
+}
+
+std::vector<CarriedDatagram> RoomCarrier::Take(int waitMs) {
+    std::vector<CarriedDatagram> got;
+    const auto link = [&got](std::span<const uint8_t> bytes) {
+        got.push_back({kOtherSeat, {bytes.begin(), bytes.end()}});
+    };
+    const int64_t now = NowMs();
+    if (now >= nextStayMs_) {
+        client_->Stay();
+        nextStayMs_ = now + kStayEveryMs;
+    }
+    for (const RoomMessage& m : client_->Service(waitMs)) {
+        Introduced(NowMs());
+        if (const auto* relayed = std::get_if<RelayedReply>(&m); relayed && punch_) {
+            if (!punch_->TakeRelayed(relayed->payload, NowMs())) link(relayed->payload);
+        }
+    }
+    if (!punch_) {
+        client_->TakeDirectFrom();  // nobody's yet
+        return got;
+    }
+    punch_->Step(NowMs());
+    for (const std::vector<uint8_t>& bytes : punch_->TakeDirect()) link(bytes);
+    return got;
+}
+
+}  // namespace spaceduel
