@@ -22,7 +22,9 @@ game_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev nlohmann-json3-d
 test_packages=(libgtest-dev libx11-dev xvfb xdotool imagemagick desktop-file-utils groff-base man-db dpkg-dev time x11-utils x11-xkb-utils
     lintian appstream librsvg2-bin binutils redis-server systemd iproute2 nftables)
 fuzz_packages=(clang libclang-rt-14-dev)
-web_packages=(emscripten nlohmann-json3-dev python3)
+# The page's libsodium is built from Debian's source package: apt fetches it,
+# dpkg-dev unpacks it, the autotools make its configure.
+web_packages=(emscripten nlohmann-json3-dev python3 dpkg-dev autoconf automake libtool debian-archive-keyring)
 webtest_packages=(chromium imagemagick)
 
 install_missing() {
@@ -99,13 +101,14 @@ webtest() {
     node tests/web/touch_test.js build-web/site "$scratch/touch"
     node tests/web/page_menu_test.js build-web/site "$scratch/page"
     python3 tests/web/serve_site_test.py build-web/site
+    node tests/web/room_duel_test.js build-web/site build/spaceduel-server "$scratch/room-duel"
     # The page's recordings play in the replay tool to the page's end, on the
     # picture the page ended on (a watched recording's, the computer's duel,
-    # the run through back and forward); those played by touch and with keys
-    # of one's own to their end.
+    # the run through back and forward, the duel of two pages through a room
+    # server); those played by touch and with keys of one's own to their end.
     mv "$scratch/recording.keys.rgb" "$scratch/recording.rgb"
     local run
-    for run in recording life-computer life-back touch-400x800 touch-844x390 page-menu-keys; do
+    for run in recording life-computer life-back touch-400x800 touch-844x390 page-menu-keys room-duel; do
         ./build/spaceduel-replay "$scratch/$run.keys" --state "$scratch/$run.json" --screen "$scratch/$run.png"
         grep -q '"phase": "exit"' "$scratch/$run.json"
         if [ -f "$scratch/$run.rgb" ]; then

@@ -24,6 +24,8 @@ std::vector<std::string> WayToPlayArguments(const MenuResult& result) {
         case MenuMode::Host: return {"--host"};
         case MenuMode::Join: return {"--join", c.joinAddress};
         case MenuMode::Watch: return {"--watch", result.watchFile};
+        case MenuMode::MakeRoom:
+        case MenuMode::JoinRoom:  // the window's menu offers no rooms
         case MenuMode::TwoPlayers:
         case MenuMode::Quit: break;
     }

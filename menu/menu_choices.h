@@ -12,7 +12,8 @@
 namespace spaceduel {
 
 // The ways to play a run, and leaving the game.
-enum class MenuMode { TwoPlayers, Computer, Host, Join, Watch, Quit };
+// Host and Join are on this network; MakeRoom and JoinRoom through a room server.
+enum class MenuMode { TwoPlayers, Computer, Host, Join, MakeRoom, JoinRoom, Watch, Quit };
 
 // The ways to play as the settings name them ("two_players", "computer",
 // "host", "join", "watch"; any case), and back; Quit has no name.
@@ -40,8 +41,8 @@ struct RecordingEntry {
     std::string label;
 };
 
-// The lines a machine can play: the page has no network, no recordings
-// folder and no volume of its own.
+// The lines a machine can play: the page has no duel on this network (its
+// friends meet in rooms), no recordings folder and no volume of its own.
 struct MenuOffers {
     bool network = true;
     bool watching = true;
@@ -50,6 +51,8 @@ struct MenuOffers {
     // False where the machine picks a recording itself (the page's file
     // picker): "watch a recording" is then chosen with no file named.
     bool recordingList = true;
+    // A duel against a friend through a room server ("play a friend").
+    bool rooms = false;
 };
 
 struct MenuInput {
@@ -69,6 +72,7 @@ struct MenuResult {
     int volume = 100;
     bool reducedFlashing = false;
     std::string watchFile;   // for Watch; empty where the machine picks it
+    std::string invitation;  // for JoinRoom, as typed
     ActionKeys keys = DefaultKeys();  // as the keys screen left them (and kept them)
     ActionKeys padButtons = DefaultPadButtons();
 };

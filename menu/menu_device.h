@@ -19,6 +19,9 @@ struct MenuDevice {
     // Puts the players' new keys in force and keeps them; empty, or one
     // line saying why they could not be kept.
     std::function<std::string(const ActionKeys& keys, const ActionKeys& padButtons)> keepKeys;
+    // Reads a typed invitation to a friend's room: empty when it is one,
+    // else the line saying why not.
+    std::function<std::string(const std::string& typed)> checkInvitation;
 };
 
 }  // namespace spaceduel

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "menu/friend_screen.h"
 #include "menu/keys_screen.h"
 #include "menu/line_entry.h"
 #include "menu/menu_keys.h"
@@ -25,6 +26,7 @@ constexpr Line kLines[kTitleLineCount] = {
     {TitleLine::Seat, "    the computer plays"},
     {TitleLine::Host, "play a friend on this network: host"},
     {TitleLine::Join, "play a friend on this network: join"},
+    {TitleLine::Friend, "play a friend"},
     {TitleLine::Watch, "watch a recording"},
     {TitleLine::Keys, "keys"},
     {TitleLine::Sound, "sound"},
@@ -41,6 +43,8 @@ TitleLine LineOf(MenuMode mode) {
         case MenuMode::Computer: return TitleLine::Computer;
         case MenuMode::Host: return TitleLine::Host;
         case MenuMode::Join: return TitleLine::Join;
+        case MenuMode::MakeRoom:
+        case MenuMode::JoinRoom: return TitleLine::Friend;
         case MenuMode::Watch: return TitleLine::Watch;
         case MenuMode::Quit: return TitleLine::Quit;
     }
@@ -60,6 +64,7 @@ public:
         const MenuOffers& o = input.offers;
         for (const Line& l : kLines) {
             const bool offered = ((l.line != TitleLine::Host && l.line != TitleLine::Join) || o.network) &&
+                                 (l.line != TitleLine::Friend || o.rooms) &&
                                  (l.line != TitleLine::Watch || o.watching) &&
                                  (l.line != TitleLine::Sound || o.volume) && (l.line != TitleLine::Keys || o.keys);
             if (offered) lines_.push_back(l);
@@ -164,6 +169,16 @@ private:
                 }
                 Play(MenuMode::Join);
                 return true;
+            }
+            case TitleLine::Friend: {
+                const FriendChoice choice = ChooseFriendWay(device_, device_.checkInvitation);
+                if (choice.end == FriendChoice::End::Quit) {
+                    Leave();
+                    return true;
+                }
+                if (choice.end == FriendChoice::End::MakeRoom) Play(MenuMode::MakeRoom);
+                if (choice.end == FriendChoice::End::Join) Play(MenuMode::JoinRoom).invitation = choice.invitation;
+                return choice.end != FriendChoice::End::Back;
             }
             case TitleLine::Watch: {
                 if (!input_.offers.recordingList) {

@@ -13,8 +13,8 @@
 namespace spaceduel {
 
 // The lines of the menu, top to bottom.
-enum class TitleLine { TwoPlayers, Computer, Level, Seat, Host, Join, Watch, Keys, Sound, Flashing, Quit };
-inline constexpr int kTitleLineCount = 11;
+enum class TitleLine { TwoPlayers, Computer, Level, Seat, Host, Join, Friend, Watch, Keys, Sound, Flashing, Quit };
+inline constexpr int kTitleLineCount = 12;
 
 // The volume changes by this much a press.
 inline constexpr int kVolumeStep = 10;

@@ -38,7 +38,7 @@ PublicAddress AddressOf(const asio::ip::address& ip, uint16_t port, Transport tr
 // server spends its time on rooms rather than on calls.
 struct RoomServer::UdpBatch {
     static constexpr int kSize = 64;
-    std::array<std::array<uint8_t, kMaxMessageBytes + 1>, kSize> buffers;
+    std::array<std::array<uint8_t, kMaxRoomMessageBytes + 1>, kSize> buffers;
     std::array<sockaddr_storage, kSize> names;
     std::array<iovec, kSize> iov;
     std::array<mmsghdr, kSize> headers;
@@ -118,7 +118,7 @@ private:
         timeout.idle_timeout = server_.options_.wsSilentFor;
         timeout.keep_alive_pings = true;
         ws_.set_option(timeout);
-        ws_.read_message_max(kMaxMessageBytes);
+        ws_.read_message_max(kMaxRoomMessageBytes);
         ws_.binary(true);
         ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
             if (!self->Alive()) return;

@@ -124,8 +124,9 @@ TEST_F(TitleMenuTest, TheLitLineStandsOnItsBar) {
     input.choices.mode = MenuMode::Watch;
     Keys({Ext(kDown)});
     EXPECT_THROW(Run(), RunStopped);
-    const int lit = static_cast<int>(TitleLine::Keys);
-    for (int line = 0; line < kTitleLineCount; ++line) {
+    // Its row: the window offers no "play a friend" above it.
+    const int lit = static_cast<int>(TitleLine::Keys) - 1;
+    for (int line = 0; line < kTitleLineCount - 1; ++line) {
         const int y = kMenuFirstRowY + line * kMenuRowStep;
         EXPECT_EQ(CountColour(140, y - 5, 500, y + 9, kMenuBarColour) > 0, line == lit) << line;
     }
@@ -190,6 +191,36 @@ TEST_F(TitleMenuTest, AMachineThatPicksTheFileItselfIsToldToWatchWithNoList) {
     EXPECT_EQ(result.mode, MenuMode::Watch);
     EXPECT_EQ(result.choices.mode, MenuMode::Watch);
     EXPECT_TRUE(result.watchFile.empty());
+}
+
+TEST_F(TitleMenuTest, AFriendsRoomIsMadeOrJoinedByAnInvitationThatReads) {
+    input.offers.rooms = true;
+    input.choices.mode = MenuMode::MakeRoom;  // the menu opens on "play a friend"
+    std::vector<std::string> checked;
+    device.checkInvitation = [&checked](const std::string& typed) {
+        checked.push_back(typed);
+        return typed == "HJK7MN/K7Q-4MZ" ? std::string() : std::string("no invitation");
+    };
+    Keys({kEnter, kEnter});
+    EXPECT_EQ(Run().mode, MenuMode::MakeRoom);
+
+    // One that does not read is told, and typed again from where it was.
+    Keys({kEnter, Ext(kDown), kEnter});
+    Type("nope");
+    Keys({kEnter, kEnter, 8, 8, 8, 8});
+    Type("HJK7MN/K7Q-4MZ");
+    Keys({kEnter});
+    const MenuResult joined = Run();
+    EXPECT_EQ(joined.mode, MenuMode::JoinRoom);
+    EXPECT_EQ(joined.choices.mode, MenuMode::JoinRoom);
+    EXPECT_EQ(joined.invitation, "HJK7MN/K7Q-4MZ");
+    EXPECT_EQ(checked, (std::vector<std::string>{"nope", "HJK7MN/K7Q-4MZ"}));
+
+    // Esc goes back to the menu, Ctrl-Q leaves from the screen itself.
+    Keys({kEnter, kEsc, kCtrlQ});
+    EXPECT_EQ(Run().mode, MenuMode::Quit);
+    Keys({kEnter, kCtrlQ});
+    EXPECT_EQ(Run().mode, MenuMode::Quit);
 }
 
 TEST_F(TitleMenuTest, ANoticeIsShownUntilTheNextKey) {

@@ -63,7 +63,7 @@ void SendTo(int fd, const sockaddr_in& to, const std::vector<uint8_t>& bytes) {
 }
 
 std::optional<RoomMessage> ReceiveOne(int fd, sockaddr_in* from = nullptr) {
-    uint8_t buffer[kMaxMessageBytes + 1];
+    uint8_t buffer[kMaxRoomMessageBytes + 1];
     sockaddr_in f{};
     socklen_t n = sizeof f;
     const ssize_t size = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&f), &n);
@@ -176,7 +176,7 @@ void Play(std::vector<Room*> rooms, const sockaddr_in& server, bool direct, doub
         const int ready = ::epoll_wait(ep, events, 256, 1);
         for (int k = 0; k < ready; ++k) {
             Side& s = *static_cast<Side*>(events[k].data.ptr);
-            uint8_t buffer[kMaxMessageBytes + 1];
+            uint8_t buffer[kMaxRoomMessageBytes + 1];
             for (;;) {
                 const ssize_t size = ::recv(s.fd, buffer, sizeof buffer, 0);
                 if (size <= 0) break;

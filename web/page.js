@@ -118,6 +118,8 @@ var SpaceduelPage = (() => {
     run.tone = live(tone);
     run.silence = live(silence);
     run.pollPads = () => { if (current === run) pollPads(run); };
+    run.roomInvitation = live(showInvitation);
+    run.sayLine = live((text) => say(text));
     run.computerSeats = (one, two) => {
       run.computer = { one: one, two: two };
       if (current === run) showTouchFor(run);
@@ -204,6 +206,45 @@ var SpaceduelPage = (() => {
   }
   const hasKeys = (text) => text.includes("\n# ms ");
 
+  // ---- a friend's room ------------------------------------------------------
+
+  // The room server the page reaches: the address's server= (kept for the
+  // runs after it), else the one kept, else the page's own host (over TLS
+  // where the page is, behind a proxy at /rooms).
+  const kServerItem = "spaceduel-server";
+  function roomServer(given) {
+    try {
+      if (given) localStorage.setItem(kServerItem, given);
+      else given = localStorage.getItem(kServerItem);
+    } catch (err) {
+      // no storage: the address's, or the default
+    }
+    if (given) return given;
+    return location.protocol === "https:" ? "wss://" + location.host + "/rooms" :
+                                            "ws://" + location.hostname + ":47476/";
+  }
+  // A duel in a room gets the server, and a link's duel code from its
+  // fragment (#K7Q-4MZ), which the browser never sends to anyone.
+  // A server= alone is only kept, for the rooms of the runs after.
+  function withRoom(words) {
+    const given = words.find((w) => w.startsWith("server="));
+    const server = roomServer(given ? given.slice(7) : null);
+    const room = words.filter((w) => !w.startsWith("server="));
+    if (!words.some((w) => w.startsWith("room=") || w.startsWith("invitation="))) return room;
+    room.push("server=" + server);
+    const joining = words.some((w) => w.startsWith("room=") && w !== "room=new");
+    if (joining && !words.some((w) => w.startsWith("duel=")) && location.hash.length > 1) {
+      room.push("duel=" + decodeURIComponent(location.hash.slice(1)));
+    }
+    return room;
+  }
+  // The room is made: the friend's link, and the two codes to type instead.
+  function showInvitation(room, duel) {
+    const link = location.origin + location.pathname + "?room=" + room + "#" + duel;
+    page.invitation = { room: room, duel: duel, link: link };
+    say("your friend joins at " + link + " (or types " + room + "/" + duel + ")");
+  }
+
   // ---- loading the game -----------------------------------------------------
 
   // The compiled game, once; each run instantiates it.
@@ -260,7 +301,9 @@ var SpaceduelPage = (() => {
     padsReadAt = -Infinity;
     document.getElementById("again").hidden = true;
     showTouchFor(run);
-    if (!run.watching) say(run.words.length > 0 ? "playing: " + run.words.join(" ") : "the title menu: choose with the keys");
+    run.words = withRoom(run.words);
+    const shown = run.words.filter((w) => !w.startsWith("duel="));
+    if (!run.watching) say(shown.length > 0 ? "playing: " + shown.join(" ") : "the title menu: choose with the keys");
     else say("watching a recording: Esc ends it");
     try {
       compiled = compiled || compileGame();

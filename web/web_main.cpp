@@ -33,6 +33,7 @@
 #include "platform/web/page_calls.h"
 #include "platform/web/web_platform.h"
 #include "web/page_memory.h"
+#include "web/room_duel.h"
 
 using namespace spaceduel;
 
@@ -51,6 +52,7 @@ struct PageMode {
     std::optional<std::string> watchFile;
     ComputerOptions computer;
     std::optional<bool> reducedFlashing;  // for this run; none: as the menu left it
+    std::optional<RoomWords> room;  // a duel against a friend through a room server
 };
 
 // The run's words (the address's, or the page's own --watch FILE) as a
@@ -59,6 +61,7 @@ struct PageMode {
 std::optional<PageMode> ModeOf(int argc, char** argv) {
     PageMode mode;
     std::optional<Level> level;
+    std::optional<std::string> room, duel, server, invitation;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         const size_t equals = word.find('=');
@@ -88,6 +91,8 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
             }
             mode.computer.seats = *seats;
             mode.named = true;
+        } else if (name == "room" || name == "duel" || name == "server" || name == "invitation") {
+            (name == "room" ? room : name == "duel" ? duel : name == "server" ? server : invitation) = std::string(value);
         } else if (name == "level") {
             level = LevelNamed(value);
             if (!level) {
@@ -97,6 +102,17 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
         } else {
             Say("the address's " + PrintableQuote(std::string(name)) + " means nothing to the game; it is left out");
         }
+    }
+    if (duel && !room) Say("duel= is for joining a room (room=CODE); it is left out");
+    if (room || invitation) {
+        std::string error;
+        mode.room = invitation ? RoomWordsOfInvitation(*invitation, server.value_or(""), error)
+                               : RoomWordsFrom(*room, duel.value_or(""), server.value_or(""), error);
+        if (!mode.room) {
+            Say(error);
+            return std::nullopt;
+        }
+        mode.named = true;
     }
     if (level) {
         if (mode.computer.seats.Any())
@@ -128,6 +144,8 @@ std::string MenuWords(const MenuResult& result) {
                     kMenuLevels[result.choices.level] + "\n";
             break;
         case MenuMode::Watch: words = "watch\n"; break;
+        case MenuMode::MakeRoom: words = "room=new\n"; break;
+        case MenuMode::JoinRoom: words = "invitation=" + result.invitation + "\n"; break;
         case MenuMode::Host:
         case MenuMode::Join:
         case MenuMode::Quit: break;
@@ -136,8 +154,8 @@ std::string MenuWords(const MenuResult& result) {
 }
 
 // The title menu, in an instance of its own: no key it reads is recorded,
-// and the run it chooses starts afresh. The page has no network of its own
-// and lists no recordings (its file picker chooses one). Its choices are
+// and the run it chooses starts afresh. The page plays a friend through a
+// room server rather than on this network, and lists no recordings (its file picker chooses one). Its choices are
 // kept as the menu leaves them, and the keys screen's at once.
 int ChooseInMenu(WebPlatform& pf, MenuMemory memory, bool reducedFlashing) {
     PlatformInstall install(pf);
@@ -153,9 +171,11 @@ int ChooseInMenu(WebPlatform& pf, MenuMemory memory, bool reducedFlashing) {
         pf.UseKeys(keys, padButtons);
         return KeepPageMemory(memory);
     };
+    device.checkInvitation = InvitationTrouble;
     MenuInput input;
     input.offers.network = false;
     input.offers.recordingList = false;
+    input.offers.rooms = true;
     input.choices = memory.choices;
     input.volume = memory.volume;
     input.reducedFlashing = reducedFlashing;
@@ -175,7 +195,7 @@ int ChooseInMenu(WebPlatform& pf, MenuMemory memory, bool reducedFlashing) {
 extern "C" EMSCRIPTEN_KEEPALIVE void spaceduel_finish_recording() { RunProgramEnd(); }
 
 int main(int argc, char** argv) {
-    WebPlatform pf;
+    WebPlatform pf(RoomDuelPause());
     const std::optional<PageMode> mode = ModeOf(argc, argv);
     if (!mode) {
         pf.Finish(true);
@@ -188,6 +208,12 @@ int main(int argc, char** argv) {
     if (!mode->named) return ChooseInMenu(pf, memory, reducedFlashing);
     pf.SetReducedFlashing(reducedFlashing);
     if (!mode->watchFile && memory.controls != ControlSettings{}) page_own_keys();
+    if (mode->room) {
+        PlayRoomDuel(pf, *mode->room, kRecordingPath);
+        RunProgramEnd();
+        pf.Finish();
+        return 0;
+    }
 
     // The computer's presses join the page's keys in front of it, so the
     // recording, which listens where the game reads, holds them too.

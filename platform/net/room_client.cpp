@@ -178,7 +178,7 @@ std::vector<RoomMessage> RoomClient::Service(int waitMs) {
     std::vector<RoomMessage> got;
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, waitMs) <= 0) return got;
-    uint8_t buffer[kMaxMessageBytes + 1];
+    uint8_t buffer[kMaxRoomMessageBytes + 1];
     for (;;) {
         sockaddr_in6 from{};
         socklen_t n = sizeof from;

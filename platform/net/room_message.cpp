@@ -178,7 +178,7 @@ std::vector<uint8_t> EncodeRoomMessage(const RoomMessage& message) {
 }
 
 std::optional<RoomMessage> DecodeRoomMessage(std::span<const uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > kMaxMessageBytes) return std::nullopt;
+    if (bytes.empty() || bytes.size() > kMaxRoomMessageBytes) return std::nullopt;
     const std::optional<size_t> index = IndexOf(bytes[0]);
     if (!index) return std::nullopt;
     Reader r(bytes);

@@ -44,7 +44,7 @@ inline constexpr size_t kRequestBytes = 64;
 // The most of the players' bytes one message carries (fits one datagram on
 // any path), and the most one room keeps of its stream for watchers.
 inline constexpr size_t kMaxPayloadBytes = 1200;
-inline constexpr size_t kMaxMessageBytes = 1 + kTokenBytes + 8 + kMaxPayloadBytes;
+inline constexpr size_t kMaxRoomMessageBytes = 1 + kTokenBytes + 8 + kMaxPayloadBytes;
 inline constexpr size_t kMaxStreamBytes = 4u << 20;
 // A server's name, as the directory tells a guest where its room is.
 inline constexpr size_t kMaxServerNameBytes = kRequestBytes - 2;

@@ -25,6 +25,10 @@ EM_JS(void, page_poll_pads, (), { Module.page.pollPads(); });
 EM_JS(void, page_tone, (int hz, double atMs), { Module.page.tone(hz, atMs); });
 EM_JS(void, page_silence, (bool silent, double atMs), { Module.page.silence(silent, atMs); });
 EM_JS(void, page_signs, (bool paused, int sound), { Module.page.signs(paused, sound); });
+EM_JS(void, page_room_invitation, (const char* room, const char* duel), {
+    Module.page.roomInvitation(UTF8ToString(room), UTF8ToString(duel));
+});
+EM_JS(void, page_say, (const char* line), { Module.page.sayLine(UTF8ToString(line)); });
 EM_ASYNC_JS(void, page_yield_async, (), { await Module.page.yieldNow(); });
 EM_ASYNC_JS(void, page_sleep_async, (int ms), { await Module.page.sleep(ms); });
 EM_ASYNC_JS(void, page_rest_async, (int ms), { await Module.page.rest(ms); });

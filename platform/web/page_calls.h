@@ -56,6 +56,13 @@ void page_tone(int hz, double atMs);
 void page_silence(bool silent, double atMs);
 // The signs over the picture: the pause, and the sound (0 none, 1 on, 2 off).
 void page_signs(bool paused, int sound);
+// A room for a duel against a friend is made: its code and the duel's, for
+// the page to show with its link (the duel's code in the link's fragment,
+// which browsers send nowhere).
+void page_room_invitation(const char* room, const char* duel);
+// A line for the player beside the picture, where the window lays its
+// messages over it (a network duel's waits); "" takes it away.
+void page_say(const char* line);
 // Hands the thread to the page: for as short a time as it can; for `ms`;
 // for about `ms` or until the next event (a pad's press too), whichever is
 // sooner.

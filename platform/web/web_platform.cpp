@@ -1,5 +1,7 @@
 #include "platform/web/web_platform.h"
 
+#include <utility>
+
 #include <emscripten.h>
 
 #include <algorithm>
@@ -221,7 +223,7 @@ void WebPort::Show(const uint8_t* pixels, const RowVersions& versions, int backd
 
 }  // namespace
 
-WebPlatform::WebPlatform() : Machine(std::make_unique<WebPort>(*this), MachineOptions{}) {}
+WebPlatform::WebPlatform(MachineOptions options) : Machine(std::make_unique<WebPort>(*this), std::move(options)) {}
 
 void WebPlatform::CloseScreen() {
     if (ScreenOpen()) ShowFrameNow();

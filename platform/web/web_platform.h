@@ -17,7 +17,7 @@ namespace spaceduel {
 
 class WebPlatform : public Machine {
 public:
-    WebPlatform();
+    explicit WebPlatform(MachineOptions options = {});
 
     // The picture stays on the page: the last one is painted.
     void CloseScreen() override;

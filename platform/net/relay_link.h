@@ -1,0 +1,104 @@
+#pragma once
+// A network duel's wire through a room of the room server, over one
+// ordered, reliable connection to it (RoomChannel: the page's WebSocket).
+// The host asks for a room and is given its code; the guest asks for the
+// other seat by that code. Once the server has met the two seats, both
+// lanes of the link (the game's messages, and the keys and pings that may
+// elsewhere be lost) go as the payload of the server's relay messages, so
+// here nothing is lost, doubled or overtaken. The server reads none of it:
+// a SecureLink in front of this one locks the duel with its code, which the
+// server is never told.
+//
+// A relayed payload is one piece of one duel message: a first byte of 1
+// when more pieces of the same message follow, 0 on its last piece, then
+// the piece's bytes; a message longer than the relay's bound goes in
+// several pieces, and one longer than the largest duel message is dropped.
+//
+// The wire greets as ENet's does: once the two are met the guest says
+// hello first, and the host takes the guest as its partner when that
+// hello is of this game and version, or refuses it. The seat says it is
+// still there every second, as the server asks.
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/net_link.h"
+#include "platform/net/room_channel.h"
+#include "platform/net/room_message.h"
+
+namespace spaceduel {
+
+class RelayLink : public NetLink {
+public:
+    // `build`: this game's version, as BuildTag() gives it.
+    RelayLink(RoomChannel& channel, uint32_t build);
+
+    // The first request, once: a new room (this machine hosts, player 1),
+    // or the other seat of the room with this code (player 2).
+    void MakeRoom();
+    void JoinRoom(const RoomCode& code);
+
+    // The room's code, once the server has made the room (the host's), or
+    // the one asked for (the guest's).
+    const std::optional<RoomCode>& Code() const { return code_; }
+    // The server gave this machine its seat.
+    bool Seated() const { return token_.has_value(); }
+    // Both seats are taken.
+    bool Met() const { return met_; }
+    // The connection to the server failed or was closed by it, or the
+    // server refused the first request (GoneReason() says which): this
+    // link will never reach a partner.
+    bool Lost() const { return lost_; }
+
+    void Service(int waitMs) override;
+    std::optional<NetMessage> Next() override;
+    void Send(const NetMessage& message) override;
+    std::vector<std::string> TakeNotices() override;
+    bool HasPartner() const override { return partner_; }
+    bool PartnerGone() const override { return gone_; }
+    const std::string& GoneReason() const override { return goneReason_; }
+    int64_t NowNs() const override { return channel_.NowNs(); }
+    int64_t LastHeardNs() const override { return lastHeard_; }
+    void ForgetPartner() override;
+    void Close() override;
+
+    // The most bytes of a duel message one relay message carries.
+    static constexpr size_t kPieceBytes = kMaxPayloadBytes - 1;
+
+private:
+    void SendToServer(const RoomMessage& message);
+    void Take(const RoomMessage& message);
+    void TakePiece(const std::vector<uint8_t>& payload);
+    void Received(const std::vector<uint8_t>& bytes);
+    void Relay(const std::vector<uint8_t>& bytes);
+    void Refuse(RefuseReason reason, const std::string& notice);
+    void Lose(const std::string& reason);
+    void Notice(const std::string& line);
+
+    RoomChannel& channel_;
+    uint32_t build_;
+    bool host_ = true;
+    bool asked_ = false;
+    std::optional<RoomCode> code_;
+    std::optional<RoomToken> token_;
+    bool met_ = false;
+    bool partner_ = false;
+    bool heardPartner_ = false;  // the guest's: a refusal is only ever the host's first word
+    bool refused_ = false;       // the host's: the caller was sent away
+    bool gone_ = false;
+    bool closed_ = false;
+    bool lost_ = false;
+    std::string goneReason_;
+    int64_t lastHeard_ = 0;
+    int64_t lastStayNs_ = 0;
+    std::vector<uint8_t> assembling_;  // the pieces of a duel message so far
+    bool overlong_ = false;            // the message being assembled is past every bound: dropped
+    int64_t badMessages_ = 0;
+    std::deque<NetMessage> inbox_;
+    std::vector<std::string> notices_;
+};
+
+}  // namespace spaceduel

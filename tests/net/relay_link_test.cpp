@@ -1,0 +1,298 @@
+#include "platform/net/relay_link.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/secure_link.h"
+#include "rooms/room_table.h"
+
+namespace spaceduel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr uint32_t kBuild = 7;
+
+class RoomInMemory;
+
+// One page's WebSocket to the server in memory: ordered and whole, as a
+// WebSocket is; the server's answers wait until the page looks.
+class MemoryChannel : public RoomChannel {
+public:
+    MemoryChannel(RoomInMemory& room, uint64_t connection) : room_(room), connection_(connection) {}
+    void Send(std::span<const uint8_t> message) override;
+    std::vector<std::vector<uint8_t>> Take() override {
+        std::vector<std::vector<uint8_t>> got(arrived.begin(), arrived.end());
+        arrived.clear();
+        return got;
+    }
+    bool Closed() const override { return closed; }
+    const std::string& Failure() const override { return failure; }
+    void Close() override;
+    int64_t NowNs() const override;
+
+    std::deque<std::vector<uint8_t>> arrived;
+    bool closed = false;
+    std::string failure;
+
+private:
+    RoomInMemory& room_;
+    uint64_t connection_;
+};
+
+// The room server's table behind two WebSocket connections, on the test's clock.
+class RoomInMemory {
+public:
+    RoomInMemory() : table_(directory_, RoomRules{}, [this](const std::string& line) { log.push_back(line); }) {}
+
+    MemoryChannel& Connect() {
+        const uint64_t id = channels_.size() + 1;
+        channels_[id] = std::make_unique<MemoryChannel>(*this, id);
+        return *channels_[id];
+    }
+    void Receive(uint64_t connection, std::span<const uint8_t> bytes) {
+        std::vector<Outgoing> out;
+        table_.Receive(PeerOf(connection), bytes, now, out);
+        Deliver(out);
+        relayedBytes.push_back({bytes.begin(), bytes.end()});
+    }
+    void Closed(uint64_t connection) {
+        std::vector<Outgoing> out;
+        table_.Closed(PeerOf(connection), now, out);
+        Deliver(out);
+    }
+    void Advance(std::chrono::milliseconds d) {
+        now += d;
+        std::vector<Outgoing> out;
+        table_.Tick(now, out);
+        Deliver(out);
+    }
+
+    Clock::time_point now = Clock::now();
+    std::vector<std::string> log;
+    std::vector<std::vector<uint8_t>> relayedBytes;  // everything the server was given
+
+private:
+    static Peer PeerOf(uint64_t connection) {
+        Peer p;
+        p.address.transport = Transport::WebSocket;
+        p.address.ip[10] = p.address.ip[11] = 0xff;
+        p.address.ip[12] = 127;
+        p.address.ip[15] = 1;
+        p.address.port = static_cast<uint16_t>(40000 + connection);
+        p.connection = connection;
+        return p;
+    }
+    void Deliver(std::vector<Outgoing>& out) {
+        for (Outgoing& o : out) {
+            MemoryChannel& c = *channels_.at(o.to.connection);
+            if (!c.closed) c.arrived.push_back(std::move(o.bytes));
+        }
+    }
+
+    LocalDirectory directory_;
+    RoomTable table_;
+    std::map<uint64_t, std::unique_ptr<MemoryChannel>> channels_;
+};
+
+void MemoryChannel::Send(std::span<const uint8_t> message) {
+    if (!closed) room_.Receive(connection_, message);
+}
+void MemoryChannel::Close() {
+    if (closed) return;
+    closed = true;
+    failure = "closed";
+    room_.Closed(connection_);
+}
+int64_t MemoryChannel::NowNs() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(room_.now.time_since_epoch()).count();
+}
+
+class RelayLinkTest : public ::testing::Test {
+public:
+    // Both links look, the clock moving on a few milliseconds each time.
+    void Settle(int rounds = 5) {
+        for (int i = 0; i < rounds; ++i) {
+            room.Advance(std::chrono::milliseconds(5));
+            for (NetLink* l : links) l->Service(0);
+        }
+    }
+    // A host's room, and a guest of `guestBuild` in it by its code.
+    void Meet(uint32_t guestBuild = kBuild) {
+        host = std::make_unique<RelayLink>(room.Connect(), kBuild);
+        guest = std::make_unique<RelayLink>(room.Connect(), guestBuild);
+        links = {host.get(), guest.get()};
+        host->MakeRoom();
+        Settle();
+        ASSERT_TRUE(host->Code().has_value());
+        guest->JoinRoom(*host->Code());
+        Settle();
+    }
+    std::vector<NetMessage> Drain(NetLink& link) {
+        std::vector<NetMessage> got;
+        while (std::optional<NetMessage> m = link.Next()) got.push_back(*m);
+        return got;
+    }
+
+    RoomInMemory room;
+    std::unique_ptr<RelayLink> host, guest;
+    std::vector<NetLink*> links;
+};
+
+TEST_F(RelayLinkTest, AGuestOfTheSameGameIsTheHostsPartnerAndBothLanesArriveInOrder) {
+    Meet();
+    ASSERT_TRUE(host->Seated() && guest->Seated() && host->Met() && guest->Met());
+    ASSERT_TRUE(host->HasPartner());
+    ASSERT_TRUE(guest->HasPartner());
+    ASSERT_EQ(Drain(*host), (std::vector<NetMessage>{HelloMessage{kNetMagic, kNetProtocol, kBuild}}));
+
+    // Keys (a lane that may elsewhere be lost) between game messages, and a
+    // keys message longer than one relay piece.
+    KeysMessage full;
+    for (size_t i = 0; i < kMaxKeysPerMessage; ++i) full.keys.push_back({i + 1, 0x48, static_cast<uint32_t>(i), i});
+    ASSERT_GT(EncodeMessage(full).size(), RelayLink::kPieceBytes);
+    const std::vector<NetMessage> sent = {PingMessage{1, 99, false}, DelayMessage{9000, 40}, full, PauseMessage{true},
+                                          KeysMessage{}, ByeMessage{}};
+    for (const NetMessage& m : sent) host->Send(m);
+    for (const NetMessage& m : sent) guest->Send(m);
+    Settle();
+    EXPECT_EQ(Drain(*guest), sent);
+    EXPECT_EQ(Drain(*host), sent);
+    EXPECT_EQ(host->TakeNotices(), std::vector<std::string>{});
+    EXPECT_EQ(guest->TakeNotices(), std::vector<std::string>{});
+}
+
+TEST_F(RelayLinkTest, AGuestOfAnotherVersionIsRefusedAndTold) {
+    Meet(kBuild + 1);
+    EXPECT_FALSE(host->HasPartner());
+    EXPECT_TRUE(guest->PartnerGone());
+    EXPECT_EQ(guest->GoneReason(), RefuseText(RefuseReason::Version));
+    EXPECT_EQ(host->TakeNotices(), std::vector<std::string>{"refused a caller running another version of spaceduel"});
+}
+
+TEST_F(RelayLinkTest, WhatCannotReachAPartnerIsLostWithItsReason) {
+    struct Case {
+        const char* name;
+        std::function<void(RelayLinkTest&)> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a code no room has",
+         [](RelayLinkTest& t) {
+             t.guest = std::make_unique<RelayLink>(t.room.Connect(), kBuild);
+             t.links = {t.guest.get()};
+             t.guest->JoinRoom(*ParseRoomCode("ABCDEF"));
+         },
+         "the room server refused: no such room"},
+        {"the server's connection closing",
+         [](RelayLinkTest& t) {
+             MemoryChannel& c = t.room.Connect();
+             t.guest = std::make_unique<RelayLink>(c, kBuild);
+             t.links = {t.guest.get()};
+             t.guest->MakeRoom();
+             t.Settle();
+             c.closed = true;
+             c.failure = "the room server at ws://x closed the connection";
+         },
+         "the room server at ws://x closed the connection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(*this);
+        Settle();
+        EXPECT_TRUE(guest->Lost());
+        EXPECT_TRUE(guest->PartnerGone());
+        EXPECT_EQ(guest->GoneReason(), c.reason);
+        guest->ForgetPartner();  // a host waiting on: still nobody can come
+        EXPECT_TRUE(guest->PartnerGone());
+    }
+}
+
+TEST_F(RelayLinkTest, ALeaverIsGoneForTheOtherAfterEverythingItSent) {
+    Meet();
+    Drain(*host);
+    host->Send(ByeMessage{});
+    host->Close();
+    Settle();
+    EXPECT_EQ(Drain(*guest), std::vector<NetMessage>{ByeMessage{}});
+    EXPECT_TRUE(guest->PartnerGone());
+    EXPECT_EQ(guest->GoneReason(), "the other machine has left");
+}
+
+TEST_F(RelayLinkTest, TheSeatsStayWhileTheDuelIsSilent) {
+    Meet();
+    for (int s = 0; s < 30; ++s) {
+        room.Advance(std::chrono::seconds(1));
+        host->Service(0);
+        guest->Service(0);
+    }
+    host->Send(PauseMessage{true});
+    Settle();
+    EXPECT_FALSE(guest->PartnerGone());
+    EXPECT_EQ(Drain(*guest), std::vector<NetMessage>{PauseMessage{true}});
+}
+
+TEST_F(RelayLinkTest, APartnersMessagePastEveryBoundIsDroppedAndTheLinkGoesOn) {
+    host = std::make_unique<RelayLink>(room.Connect(), kBuild);
+    links = {host.get()};
+    host->MakeRoom();
+    Settle();
+    // The other seat is the test's own, speaking the room's messages itself.
+    MemoryChannel& stranger = room.Connect();
+    stranger.Send(EncodeRoomMessage(JoinRoomRequest{*host->Code()}));
+    Settle();
+    RoomToken token{};
+    for (const std::vector<uint8_t>& bytes : stranger.Take()) {
+        const std::optional<RoomMessage> m = DecodeRoomMessage(bytes);
+        if (m && std::holds_alternative<JoinedReply>(*m)) token = std::get<JoinedReply>(*m).token;
+    }
+    const auto relay = [&](uint8_t more, const std::vector<uint8_t>& bytes) {
+        RelayRequest piece{token, {more}};
+        piece.payload.insert(piece.payload.end(), bytes.begin(), bytes.end());
+        stranger.Send(EncodeRoomMessage(piece));
+    };
+    relay(0, EncodeMessage(HelloMessage{kNetMagic, kNetProtocol, kBuild}));
+    // Pieces that add up to more than any duel message, then a last one.
+    const std::vector<uint8_t> filler(RelayLink::kPieceBytes, 0xee);
+    relay(1, filler);
+    relay(1, filler);
+    relay(0, {0x01});
+    relay(0, EncodeMessage(PauseMessage{true}));
+    Settle();
+    ASSERT_TRUE(host->HasPartner());
+    EXPECT_EQ(Drain(*host), (std::vector<NetMessage>{HelloMessage{kNetMagic, kNetProtocol, kBuild}, PauseMessage{true}}));
+    EXPECT_EQ(host->TakeNotices(), std::vector<std::string>{"dropped a bad message from the other machine (1 so far)"});
+}
+
+TEST_F(RelayLinkTest, LockedWithTheDuelsCodeTheServerSeesNoneOfTheDuel) {
+    Meet();
+    SecureLink hostLock(*host, "K7Q-4MZ", true);
+    SecureLink guestLock(*guest, "K7Q-4MZ", false);
+    links = {&hostLock, &guestLock};
+    Settle(40);
+    ASSERT_TRUE(hostLock.Locked());
+    ASSERT_TRUE(guestLock.Locked());
+    const std::vector<uint8_t> secret = {'S', 'E', 'C', 'R', 'E', 'T', 'K', 'E', 'Y', 'S'};
+    KeysMessage keys;
+    for (uint8_t c : secret) keys.keys.push_back({1, c, 0, 1});
+    const size_t before = room.relayedBytes.size();
+    hostLock.Send(keys);
+    Settle();
+    std::vector<NetMessage> got = Drain(guestLock);
+    got.erase(std::remove_if(got.begin(), got.end(), [](const NetMessage& m) { return !std::holds_alternative<KeysMessage>(m); }),
+              got.end());
+    ASSERT_EQ(got, std::vector<NetMessage>{keys});
+    // The keys' codes nowhere in what the server was given.
+    for (size_t i = before; i < room.relayedBytes.size(); ++i) {
+        const std::vector<uint8_t>& bytes = room.relayedBytes[i];
+        EXPECT_EQ(std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()), bytes.end());
+    }
+}
+
+}  // namespace
+}  // namespace spaceduel

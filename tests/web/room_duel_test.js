@@ -1,0 +1,145 @@
+// Page against page through a room server: a spaceduel-server on the
+// loopback, one page makes a room and shows its link, a second page opens
+// that link, and the two play a scripted duel relayed by the server, each
+// player on their own page. Both pages must record the same run to the
+// byte and end on the same picture; a bad server address and a room that
+// is not there are refused in one line.
+//
+//   node room_duel_test.js SITE_DIR SPACEDUEL_SERVER OUT
+//
+// OUT.keys and OUT.rgb are the run and its last picture, for the replay
+// tool to play to the same end.
+"use strict";
+
+const { spawn } = require("child_process");
+const fs = require("fs");
+const { serve, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
+
+const [siteDir, serverProgram, out] = process.argv.slice(2);
+
+let failures = 0;
+function check(ok, what) {
+  if (ok) return console.log("ok: " + what);
+  failures++;
+  console.log("FAIL: " + what);
+}
+
+// The server on ports of its own, and the WebSocket port it says it took.
+function startServer() {
+  const server = spawn(serverProgram, ["--bind", "127.0.0.1", "--port", "0", "--ws-port", "0"],
+                       { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("the server said no ports: " + log)), 10000);
+    server.stderr.on("data", (d) => {
+      log += d;
+      const m = /WebSocket port (\d+)/.exec(log);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ process: server, ws: Number(m[1]), log: () => log });
+      }
+    });
+  });
+}
+
+// A key held for a moment, as a player presses it.
+async function press(page, key, ms = 120) {
+  await page.keyboard.down(key);
+  await sleep(ms);
+  await page.keyboard.up(key);
+  await sleep(150);
+}
+
+// The page's run has its recording: the duel is on, both pages met.
+const recording = () => SpaceduelPage.recordingText() !== null;
+
+async function main() {
+  const server = await startServer();
+  const site = await serve(siteDir);
+  const base = "http://127.0.0.1:" + site.address().port + "/site/";
+  const serverWord = "server=" + encodeURIComponent("ws://127.0.0.1:" + server.ws + "/");
+  // Each page in a browser of its own, as two players' are: a tab behind
+  // another is hidden, and a hidden page pauses.
+  const browser = await launch();
+  const friendsBrowser = await launch();
+  try {
+    // A room that is not there, and an address that is no server's.
+    const stray = await openPage(browser);
+    await stray.goto(base + "?room=ABCDEF&" + serverWord + "#K7Q-4MZ");
+    check(await waitFor(stray, () => /no such room/.test(document.getElementById("status").textContent), 15000),
+          "a room that is not there is told in one line");
+    await press(stray, "Escape");
+    check(await waitFor(stray, () => SpaceduelPage.over, 5000), "and Esc ends the run");
+    await stray.goto(base + "?room=new&server=http%3A%2F%2Fexample");
+    check(await waitFor(stray, () => SpaceduelPage.over && SpaceduelPage.refused, 15000),
+          "a server's address that is no WebSocket's is refused");
+    await stray.close();
+
+    // The host's page keeps the server as its setting and makes the room
+    // from the title menu's "play a friend".
+    const host = await openPage(browser);
+    await host.goto(base + "?" + serverWord);
+    await waitFor(host, () => SpaceduelPage.events !== undefined, 10000);
+    await sleep(1000);
+    for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter", "Enter"]) await press(host, key);
+    check(await waitFor(host, () => SpaceduelPage.invitation !== undefined, 30000),
+          "the host's page makes a room from the title menu");
+    const invitation = await host.evaluate(() => SpaceduelPage.invitation);
+    check(/^[A-Z2-9]{6}$/.test(invitation.room) && /\?room=[A-Z2-9]{6}#/.test(invitation.link),
+          "its link names the room in the query and the duel's code after #: " + invitation.link);
+    check(!server.log().includes(invitation.duel.replace("-", "")) && !server.log().includes(invitation.duel),
+          "the server never heard the duel's code");
+
+    const guest = await openPage(friendsBrowser);
+    const [path, fragment] = invitation.link.split("#");
+    await guest.goto(path + "&" + serverWord + "#" + fragment);
+    check(await waitFor(host, recording, 30000) && await waitFor(guest, recording, 30000),
+          "the friend's page opens the link and both pages meet");
+    await sleep(500);
+
+    // Each player on their own page: a ship each, straight to Done, the
+    // controls screen gone on, some flying and firing, and the host's
+    // Ctrl-Q (F10) ends the match on both.
+    await press(host, "Enter");
+    await press(guest, "Space");
+    await sleep(500);
+    await press(host, "ArrowUp");
+    await press(guest, "KeyW");
+    await sleep(800);
+    await press(host, "Escape");
+    await sleep(1500);
+    await press(host, "ArrowUp", 600);
+    await press(guest, "KeyW", 600);
+    await press(host, "PageUp");
+    await press(guest, "KeyE");
+    await press(guest, "KeyA", 400);
+    await sleep(1000);
+    await press(host, "F10");
+    check(await waitFor(host, () => SpaceduelPage.over, 20000) && await waitFor(guest, () => SpaceduelPage.over, 20000),
+          "the host's Ctrl-Q ends the match on both pages");
+    await sleep(500);
+    const hostKeys = await host.evaluate(() => SpaceduelPage.recordingText());
+    const guestKeys = await guest.evaluate(() => SpaceduelPage.recordingText());
+    check(hostKeys !== null && hostKeys === guestKeys, "both pages recorded the same run, byte for byte");
+    check(hostKeys !== null && (hostKeys.match(/^\d+ /gm) || []).length >= 8,
+          "the run holds the players' keys of the duel");
+    const hostPicture = await canvasRgb(host);
+    const guestPicture = await canvasRgb(guest);
+    check(hostPicture.equals(guestPicture), "both pages end on the same picture");
+    if (hostKeys !== null) fs.writeFileSync(out + ".keys", hostKeys);
+    fs.writeFileSync(out + ".rgb", hostPicture);
+    check(/room [A-Z2-9]{6} joined by ws /.test(server.log()), "the server logged the room's guest");
+  } finally {
+    await browser.close();
+    await friendsBrowser.close();
+    site.close();
+    server.process.kill("SIGTERM");
+  }
+  console.log((failures === 0 ? "page against page: all passed" : "page against page: " + failures + " failed"));
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+main().catch((err) => {
+  console.log("FAIL: " + err.message);
+  process.exit(1);
+});
