@@ -626,6 +626,10 @@ int64_t LockstepPlatform::QuietPolls(int64_t most) {
     for (const Stream& s : streams_)
         if (s.read < s.keys.size()) n = std::min(n, static_cast<int64_t>(s.keys[s.read].poll) - t - 1);
     n = std::min(n, nextHashPoll_ - Polls() - 1);
+    // The stretch ends where the network is looked at next: a window that
+    // slept on through it would hear the other machine late, and measure
+    // that into the round trip.
+    n = std::min(n, lastNetworkPoll_ + kPollsPerNetworkLook - 1 - Polls());
     if (n <= 0) return 0;
     return std::min(BehindQuietPolls(n), n);
 }
