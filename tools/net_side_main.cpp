@@ -91,7 +91,7 @@ protected:
         if (key == nullptr) return false;
         // An extended key's two codes go together.
         if (afterPrefix_) return true;
-        if (!upAt_) upAt_ = Polls();
+        if (!seen_) Comes(*key);
         const int64_t ms = script_.PeekMs();
         if (ms <= 0) return Reached(*key) || Target(*key) <= Lands();
         if (!Reached(*key)) return false;
@@ -105,14 +105,14 @@ protected:
     uint8_t NextKey() override {
         const ScriptedKey key = *script_.Peek();
         const int64_t target = Target(key);
-        // A key the script placed ahead of the run when it came up.
-        if (script_.PeekMs() <= 0 && key.poll > *upAt_ && Lands() > target) {
+        // A late extended key is counted once, by its first code.
+        if (!afterPrefix_ && placing_ && script_.PeekMs() <= 0 && Lands() > target) {
             ++lateKeys_;
             mostLate_ = std::max(mostLate_, Lands() - target);
         }
         nextTarget_ = target + 1;
         afterPrefix_ = key.code == kExtendedPrefix && !afterPrefix_;
-        upAt_.reset();
+        seen_ = false;
         script_.Take();
         return key.code;
     }
@@ -128,6 +128,15 @@ protected:
     }
 
 private:
+    // A key comes up: the keys of a poll that was still ahead of the run
+    // when its first key came up are placed there (those of a screen that
+    // counts no polls are not).
+    void Comes(const ScriptedKey& key) {
+        seen_ = true;
+        if (key.poll == placingPoll_) return;
+        placingPoll_ = key.poll;
+        placing_ = key.poll > Polls();
+    }
     // A key's poll is reached by the poll now being made.
     bool Reached(const ScriptedKey& key) const { return key.poll <= Polls() + 1; }
     int64_t Target(const ScriptedKey& key) const { return std::max(key.poll, nextTarget_); }
@@ -153,7 +162,9 @@ private:
     const LockstepPlatform* lockstep_ = nullptr;
     int64_t nextTarget_ = 0;
     bool afterPrefix_ = false;
-    std::optional<int64_t> upAt_;  // the run's poll count when the next key came up
+    bool seen_ = false;  // the next key has come up
+    int64_t placingPoll_ = -1;
+    bool placing_ = false;  // the keys of placingPoll_ are placed at it
     int64_t lateKeys_ = 0;
     int64_t mostLate_ = 0;
     int unpaced_ = 0;
