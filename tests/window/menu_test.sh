@@ -89,7 +89,7 @@ grep -q '^mode = watch$' "$settings" || fail "watching was not kept as the menu'
 echo "ok: the newest recording, chosen from the menu's list, plays to its end"
 
 # ---- the keys screen ----------------------------------------------------------------
-on_the_menu keys           # the menu opens on "watch a recording"
+on_the_menu keys          # the menu opens on "watch a recording"
 down 1                    # keys
 press Return
 down 2                    # player 1's thrust
@@ -110,7 +110,7 @@ quit_and_replay keys "$newest"
 echo "ok: the keys screen wrote thrust = j, and j thrusts"
 
 # ---- the computer, and reduced flashing switched on ---------------------------------------
-on_the_menu computer       # the menu opens on "two players"
+on_the_menu computer      # the menu opens on "two players"
 down 9                    # reduced flashing
 press Return
 up 8                      # one player against the computer
@@ -182,7 +182,7 @@ second=":$(head -n1 "$work/display2")"
 trap 'kill -KILL "${host_pid:-}" "${guest_pid:-}" 2>/dev/null; kill "$second_xvfb" 2>/dev/null; cleanup' EXIT
 
 rm -f "$recordings"/*.keys
-on_the_menu host --scale 1  # the menu opens on the computer's line
+on_the_menu host --scale 1 # the menu opens on the computer's line
 down 3                     # host: the menu gives way to the wait
 press Return
 # The guest's settings are its own: its menu opens on its first line.
