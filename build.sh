@@ -19,7 +19,7 @@ cd "$(dirname "$0")"
 # the tests need on top.
 game_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev libinih-dev libenet-dev
     libsodium-dev libboost-dev libhiredis-dev)
-test_packages=(libgtest-dev libx11-dev xvfb xdotool imagemagick desktop-file-utils groff-base man-db dpkg-dev time x11-utils x11-xkb-utils
+test_packages=(libgtest-dev libx11-dev libxtst-dev xvfb xdotool imagemagick desktop-file-utils groff-base man-db dpkg-dev time x11-utils x11-xkb-utils
     lintian appstream librsvg2-bin binutils redis-server systemd iproute2 nftables)
 fuzz_packages=(clang libclang-rt-14-dev)
 # The page's libsodium is built from Debian's source package: apt fetches it,

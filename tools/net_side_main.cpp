@@ -19,6 +19,7 @@
 
 #include "core/duel_pace.h"
 #include "core/game_state.h"
+#include "core/key_codes.h"
 #include "core/printable_text.h"
 #include "match/match_loop.h"
 #include "platform/forwarding_platform.h"
@@ -71,24 +72,40 @@ private:
     KeyListener* also_ = nullptr;
 };
 
-// The local player's keys from a key script, each once the run's poll
-// count has reached its poll and, for a key after a "# ms N" comment, N
-// milliseconds of real time after that (and after the key before it): the
-// hangar's screens do not count polls, and a player waits to see the
-// other's choices before going on.
+// The local player's keys from a key script. A key after a "# ms N"
+// comment comes N milliseconds of real time after the run's poll count has
+// reached its poll (and after the key before it): the hangar's screens do
+// not count polls, and a player waits to see the other's choices before
+// going on. Every other key is handed to the lockstep as soon as the stamp
+// it gets there (the input delay D past the poll it is handed at) is its
+// named poll, so that the game reads it at that very poll whatever D the
+// line calls for, as a replay of the script would; where D has already
+// passed that poll it goes at once, and is counted as late. Keys that name
+// the same poll come one poll after another, as the replay reads them (the
+// two codes of an extended key too, handed over together).
 class PacedScript : public ForwardingPlatform {
 public:
     PacedScript(Platform& behind, KeyScriptReader& script, bool paced)
         : ForwardingPlatform(behind), script_(script), paced_(paced) {}
+    // The lockstep in front, whose input delay the keys are handed ahead by.
+    void HandAheadOf(const LockstepPlatform& lockstep) { lockstep_ = &lockstep; }
     void TellPollsBehind() { BehindQuietPolls(0); }
+    // Keys that named a poll still to come and were read after it, and by
+    // how many polls at most.
+    int64_t LateKeys() const { return lateKeys_; }
+    int64_t MostLate() const { return mostLate_; }
 
 protected:
-    bool KeyWaitingAt(int64_t poll) override {
+    bool KeyWaitingAt(int64_t /*poll*/) override {
         if (paced_) Pace();
         const ScriptedKey* key = script_.Peek();
-        if (key == nullptr || key->poll > poll) return false;
+        if (key == nullptr) return false;
+        // An extended key's two codes go together.
+        if (afterPrefix_) return true;
+        if (!seen_) Comes(*key);
         const int64_t ms = script_.PeekMs();
-        if (ms <= 0) return true;
+        if (ms <= 0) return Reached(*key) || Target(*key) <= Lands();
+        if (!Reached(*key)) return false;
         const auto now = std::chrono::steady_clock::now();
         if (!due_ || dueKey_ != std::pair{key->poll, ms}) {
             due_ = now;
@@ -97,17 +114,47 @@ protected:
         return now - *due_ >= std::chrono::milliseconds(ms);
     }
     uint8_t NextKey() override {
-        const uint8_t code = script_.Peek()->code;
+        const ScriptedKey key = *script_.Peek();
+        const int64_t target = Target(key);
+        // A late extended key is counted once, by its first code.
+        if (!afterPrefix_ && placing_ && script_.PeekMs() <= 0 && Lands() > target) {
+            ++lateKeys_;
+            mostLate_ = std::max(mostLate_, Lands() - target);
+        }
+        nextTarget_ = target + 1;
+        afterPrefix_ = key.code == kExtendedPrefix && !afterPrefix_;
+        seen_ = false;
         script_.Take();
-        return code;
+        return key.code;
     }
     int64_t QuietPolls(int64_t most) override {
         if (paced_) return 0;  // every poll keeps the pace
         const ScriptedKey* key = script_.Peek();
-        return key == nullptr ? most : std::max<int64_t>(0, key->poll - Polls() - 1);
+        if (key == nullptr) return most;
+        if (afterPrefix_) return 0;
+        // The poll count from which the key is handed over.
+        int64_t from = key->poll - 1;
+        if (script_.PeekMs() <= 0) from = std::min(from, Target(*key) - Lead());
+        return std::max<int64_t>(0, from - Polls());
     }
 
 private:
+    // A key comes up: the keys of a poll that was still ahead of the run
+    // when its first key came up are placed there (those of a screen that
+    // counts no polls are not).
+    void Comes(const ScriptedKey& key) {
+        seen_ = true;
+        if (key.poll == placingPoll_) return;
+        placingPoll_ = key.poll;
+        placing_ = key.poll > Polls();
+    }
+    // A key's poll is reached by the poll now being made.
+    bool Reached(const ScriptedKey& key) const { return key.poll <= Polls() + 1; }
+    int64_t Target(const ScriptedKey& key) const { return std::max(key.poll, nextTarget_); }
+    int64_t Lead() const { return 1 + (lockstep_ != nullptr ? lockstep_->InputDelay() : 0); }
+    // The poll a key handed over now is read at.
+    int64_t Lands() const { return Polls() + Lead(); }
+
     // The window's pace of the duel's polls, for figures of a real duel: a
     // schedule that starts afresh after a stretch without polls (a screen
     // that waits for keys).
@@ -123,6 +170,14 @@ private:
 
     KeyScriptReader& script_;
     bool paced_;
+    const LockstepPlatform* lockstep_ = nullptr;
+    int64_t nextTarget_ = 0;
+    bool afterPrefix_ = false;
+    bool seen_ = false;  // the next key has come up
+    int64_t placingPoll_ = -1;
+    bool placing_ = false;  // the keys of placingPoll_ are placed at it
+    int64_t lateKeys_ = 0;
+    int64_t mostLate_ = 0;
     int unpaced_ = 0;
     std::chrono::steady_clock::time_point scheduled_{};
     std::optional<std::chrono::steady_clock::time_point> due_;
@@ -235,6 +290,7 @@ int main(int argc, char** argv) {
         if (!line.empty()) std::cerr << "spaceduel-net-side: " << line << "\n";
     };
     LockstepPlatform lockstep(player, parting, options);
+    player.HandAheadOf(lockstep);
 
     std::ofstream stream(streamFile, std::ios::trunc);
     if (!stream) return Say("cannot write the stream file " + PrintableQuote(streamFile), 1);
@@ -299,6 +355,9 @@ int main(int argc, char** argv) {
                   << " ms of " << lockstep.OwnKeyDelaysMs().size() << "; held back " << f.holds << " times, " << f.heldMs
                   << " ms; input delay " << f.inputDelay << " polls at the end, changed " << f.delayChanges
                   << " times; round trip " << f.roundTripMs << " ms; " << f.lossPercent << " % of keys messages lost\n";
+        if (player.LateKeys() > 0)
+            std::cerr << "spaceduel-net-side: " << player.LateKeys() << " keys of the script came after the polls it names, by up to "
+                      << player.MostLate() << " polls\n";
     }
     stream.flush();
     if (script.Fault()) status = Say("bad key script, line " + std::to_string(script.Fault()->line) + ": " + script.Fault()->message, 2);

@@ -667,7 +667,10 @@ int64_t LockstepPlatform::QuietPolls(int64_t most) {
     if (nextHashPoll_ == 0) nextHashPoll_ = kHashEvery;
     audible_ = false;
     if (replaying_) return std::max<int64_t>(0, std::min(QuietBound(most), replayTo_ - Polls() - 1));
-    const int64_t n = QuietBound(most);
+    // The stretch ends where the network is looked at next: a window that
+    // slept on through it would hear the other machine late, and measure
+    // that into the round trip.
+    const int64_t n = std::min(QuietBound(most), lastNetworkPoll_ + kPollsPerNetworkLook - 1 - Polls());
     if (n <= 0) return 0;
     return std::min(BehindQuietPolls(n), n);
 }

@@ -78,7 +78,7 @@ protected:
             OtherMachine();
         };
         options.say = [this](const std::string& line) { said.push_back(line); };
-        side = std::make_unique<LockstepPlatform>(local, *mine, options);
+        side = std::make_unique<LockstepPlatform>(*behind, *mine, options);
         partner = Partner{};
         welcomeDelay = 0;
         heard.clear();
@@ -196,6 +196,7 @@ protected:
     }
 
     HeadlessPlatform local{{}, kForever};
+    Platform* behind = &local;  // the machine's own platform the lockstep stands in front of
     LockstepOptions options;
     std::unique_ptr<MemoryWire> wire;
     MemoryEnd* mine = nullptr;
@@ -403,6 +404,52 @@ TEST_F(Lockstep, TheMachineAheadHoldsBackUntilNeitherLeads) {
         ASSERT_FALSE(side->OwnKeyDelaysMs().empty());
         EXPECT_LE(side->OwnKeyDelaysMs().back(), static_cast<double>(side->InputDelay()) / kPollsPerMs + 2);
     }
+}
+
+// A window in front of the headless platform: the duel's quiet polls are
+// slept through, the line and the other machine going on meanwhile, before
+// the lockstep looks at what came.
+class SleepingWindow : public HeadlessPlatform {
+public:
+    explicit SleepingWindow(std::function<void(int64_t)> pass)
+        : HeadlessPlatform({}, kForever), pass_(std::move(pass)) {}
+
+protected:
+    int64_t QuietPolls(int64_t most) override {
+        pass_(most);
+        return most;
+    }
+
+private:
+    std::function<void(int64_t)> pass_;
+};
+
+// Each quiet stretch ends where the lockstep looks at the network next, so
+// a window hears the other machine as it speaks: the round trip it measures
+// is the line's, not the line's and its sleep, and D stays as the line
+// called for.
+TEST_F(Lockstep, AWindowSleepingThroughQuietPollsHearsTheOtherMachineAtOnce) {
+    int64_t owed = 0;
+    const auto pass = [&](int64_t polls) {
+        for (owed += polls; owed >= kPollsPerMs; owed -= kPollsPerMs) {
+            wire->AdvanceMs(1);
+            OtherMachine();
+        }
+    };
+    SleepingWindow window(pass);
+    behind = &window;
+    ASSERT_TRUE(ConnectWith(1, WireFaults{.delayMs = 10}));
+    const int64_t d = side->InputDelay();
+    int64_t slept = 0;
+    while (side->Polls() < 3 * kDuelPollsPerSecond) {
+        slept += side->SkipQuietPolls(kForever);
+        side->KeyWaiting();
+        pass(1);
+    }
+    EXPECT_GT(slept, 2 * kDuelPollsPerSecond) << "the window slept through too few polls to tell";
+    EXPECT_LE(side->RoundTripMs(), 22);
+    EXPECT_EQ(side->InputDelay(), d);
+    EXPECT_EQ(side->Waits(), 0);
 }
 
 // A blocking screen takes the other machine's key once it knows nothing can

@@ -2,11 +2,12 @@
 # Two headless machines of a network duel over the loopback, each playing
 # its own player's keys, in one of these cases:
 #   same-run DELAY   through a relay of DELAY ms one way (with jitter and
-#                    loss; 0: no relay): both end with the same state, screen,
-#                    tone log and agreed stream, and a replay of the stream
-#                    gives them too
+#                    loss; 0: no relay): every duel key of the scripts read
+#                    at the poll it names, the run in round 2 when it ends;
+#                    both end with the same state, screen, tone log and
+#                    agreed stream, and a replay of the stream gives them too
 #   diverge          one side draws one extra random number: both report it
-#                    within a second
+#                    within half a second
 #   stall            the guest is stopped for 5 s in round 1's duel (both at
 #                    the window's pace) and goes on:
 #                    the host counts the silence down, and both end as in
@@ -106,6 +107,11 @@ same-run | bad-peers | stall)
     for f in keys json png tones; do
         cmp -s "$work/host.$f" "$work/guest.$f" || fail "the two sides' $f differ"
     done
+    # The scripts' duel keys at the polls they name, whatever D the line
+    # called for: the run is the one the scripts were written for.
+    if grep -h "came after the polls it names" "$work/host.err" "$work/guest.err"; then
+        fail "keys of a script were read after their polls"
+    fi
     "$replay" "$work/host.keys" --state "$work/replay.json" --screen "$work/replay.png" --sound "$work/replay.tones" \
         || fail "the agreed stream does not replay"
     for f in json png tones; do
@@ -138,10 +144,10 @@ diverge)
         grep -q "went different ways at poll" "$work/$s.err" || fail "$s did not report the difference"
     done
     # Found within half a second of duel of the extra draw (the first key
-    # read from poll 100000 on is read by 600001), on both sides.
+    # read from poll 100000 on is read at 690001), on both sides.
     for s in host guest; do
         at=$(sed -n 's/.*went different ways at poll \([0-9]*\).*/\1/p' "$work/$s.err" | head -1)
-        [ "$at" -le $((600001 + 90000)) ] || fail "$s found the difference only at poll $at"
+        [ "$at" -le $((690001 + 45000)) ] || fail "$s found the difference only at poll $at"
     done
     grep -h "different ways" "$work/host.err" "$work/guest.err"
     ;;

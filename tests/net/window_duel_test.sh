@@ -24,7 +24,6 @@ source "$(dirname "$0")/../window/window_session.sh"
 pids=()
 trap 'for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; cleanup' EXIT
 require_tools Xvfb xdotool import compare
-export SDL_AUDIODRIVER=dummy
 
 displays=()
 for n in 1 2; do
@@ -71,22 +70,15 @@ exits() {
 }
 # host NAME: a host on display one; its code, once it is told, in $code.
 host() {
-    DISPLAY=$one "$game" --host "$port" --scale 1 --record "$work/$1-one.keys" >"$work/$1-one.out" 2>"$work/$1-one.err" &
-    hostpid=$!
+    DISPLAY=$one open_game "$1-one" --host "$port" --scale 1 --record "$work/$1-one.keys"
+    hostpid=$game_pid
     pids+=($hostpid)
-    code=
-    for _ in $(seq 100); do
-        code=$(sed -n 's/^spaceduel: the duel.s code is \(...-...\)$/\1/p' "$work/$1-one.out")
-        [ -n "$code" ] && break
-        sleep 0.1
-    done
-    [ -n "$code" ] || fail "the host told no code"
+    code=$(duel_code "$work/$1-one.out") || fail "the host told no code"
 }
 # guest NAME [CODE]: a guest on display two, with the host's code unless told.
 guest() {
-    DISPLAY=$two "$game" --join "127.0.0.1:$port/${2:-$code}" --scale 1 --record "$work/$1-two.keys" \
-        2>"$work/$1-two.err" &
-    guestpid=$!
+    DISPLAY=$two open_game "$1-two" --join "127.0.0.1:$port/${2:-$code}" --scale 1 --record "$work/$1-two.keys"
+    guestpid=$game_pid
     pids+=($guestpid)
 }
 
@@ -100,8 +92,8 @@ for _ in $(seq 50); do
 done
 [ "$(differ blank waiting)" != 0 ] || fail "the waiting host's window says nothing"
 firsthost=$hostpid
-DISPLAY=$two "$game" --host "$port" --scale 1 --no-record >/dev/null 2>"$work/taken.err" &
-takenpid=$!
+DISPLAY=$two open_game taken --host "$port" --scale 1 --no-record
+takenpid=$game_pid
 pids+=($takenpid)
 sleep 1.5
 shot "$two" taken
@@ -122,8 +114,8 @@ shot "$two" wrong
 press "$two" Escape
 exits $guestpid 30; [ "$exited" = 3 ] || fail "Esc did not end the guest with the wrong code with status 3"
 grep -q "refused a caller that gave the wrong code" "$work/cancel-one.err" || fail "the host did not say the code was wrong"
-DISPLAY=$two "$game" --join "127.0.0.1:$((port + 3))/$code" --scale 1 --no-record 2>"$work/unanswered.err" &
-guestpid=$!
+DISPLAY=$two open_game unanswered --join "127.0.0.1:$((port + 3))/$code" --scale 1 --no-record
+guestpid=$game_pid
 pids+=($guestpid)
 sleep 1.5
 shot "$two" calling

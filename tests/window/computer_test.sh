@@ -16,11 +16,7 @@ require_tools Xvfb xdotool
 
 start_display
 
-SDL_AUDIODRIVER=dummy "$game" --computer 2 --level hard --record "$work/vs.keys" </dev/null >"$work/game.out" 2>"$work/game.err" &
-game_pid=$!
-window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
-[ -n "$window" ] || fail "no window titled spaceduel appeared"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+start_game game --computer 2 --level hard --record "$work/vs.keys"
 press() { xdotool key --delay 80 "$@"; sleep 0.4; }
 
 sleep 1

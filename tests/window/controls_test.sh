@@ -29,23 +29,15 @@ require_tools Xvfb xdotool setxkbmap xwininfo import convert od
 start_display
 setxkbmap us || fail "cannot set the US keyboard layout"
 
-# Starts the game with the given arguments as run $1; sets game_pid, window.
-start_game() {
-    local run=$1; shift
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$run.raw" "$game" "$@" \
-        </dev/null >"$work/$run.out" 2>"$work/$run.err" &
-    game_pid=$!
-    window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
-    [ -n "$window" ] || fail "run $run: no window titled spaceduel appeared"
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    past_the_menu "$@"
-    sleep 1
-}
+# The shots' loudness is read from what the disk driver writes.
+audio=disk
 
 press() { xdotool key --delay 80 "$@"; sleep 0.4; }
 
-# From the selection screen to the duel; $1 is player 1's thrust (Up).
+# From the selection screen, a moment after it opens, to the duel; $1 is
+# player 1's thrust (Up).
 to_the_duel() {
+    sleep 1
     press Return space
     press "${1:-Up}" w    # thrust is also the shop's up: both cursors wrap to "Done"
     press Escape

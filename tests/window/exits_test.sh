@@ -39,18 +39,6 @@ echo "ok: no screen for the menu: $(cat "$work/nomenu.err"), nothing recorded"
 
 start_display
 
-start_game() {  # $1 the run's name: records to $work/$1.keys; $audio the sound driver (dummy)
-    # A script's background job starts with SIGINT ignored, and the game keeps
-    # what it was started with ignored; it is started as from a terminal.
-    SDL_AUDIODRIVER=${audio:-dummy} \
-        env --default-signal=INT "$game" --record "$work/$1.keys" </dev/null >"$work/$1.out" 2>"$work/$1.err" &
-    game_pid=$!
-    window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
-    [ -n "$window" ] || fail "run $1: no window titled spaceduel appeared"
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    past_the_menu
-}
-
 # Into the duel, and a shot whose key the recording must keep.
 to_the_duel() {
     xdotool key --delay 80 Return space Up w Escape
@@ -69,7 +57,7 @@ kept_the_shot() {  # $1 the run's name
 for round in $(seq 10); do
     audio=dummy
     [ $((round % 2)) = 0 ] && audio=alsa
-    start_game "burst$round"
+    start_game "burst$round" --record "$work/burst$round.keys"
     to_the_duel
     # 40 weapon and special keys of both players while their effects play.
     xdotool key --delay 5 $(for _ in $(seq 5); do echo Prior Home Next End e q c z; done)
@@ -86,7 +74,7 @@ echo "ok: Ctrl-Q after a burst of 40 keys quits, 10 times out of 10, the recordi
 
 # ---- signals ------------------------------------------------------------------
 for sig in INT TERM HUP; do
-    start_game "$sig"
+    start_game "$sig" --record "$work/$sig.keys"
     to_the_duel
     kill -"$sig" "$game_pid"
     wait_exit 30
@@ -97,7 +85,7 @@ done
 echo "ok: SIGINT, SIGTERM and SIGHUP end the game with status 0 and the recording whole"
 
 # ---- the window's close button ---------------------------------------------------
-start_game closed
+start_game closed --record "$work/closed.keys"
 to_the_duel
 "$close_window" "$window" || fail "cannot send the close request"
 wait_exit 30
@@ -107,7 +95,7 @@ grep -q '^# end polls [0-9]*$' "$work/closed.keys" || fail "the close button: th
 echo "ok: the close button ends the game with status 0 and the recording whole"
 
 # ---- the window destroyed from outside ---------------------------------------------
-start_game destroyed
+start_game destroyed --record "$work/destroyed.keys"
 to_the_duel
 "$close_window" --destroy "$window" || fail "cannot destroy the window"
 wait_exit 50
@@ -119,7 +107,7 @@ grep -q '^# end polls' "$work/destroyed.keys" || fail "a destroyed window: the r
 echo "ok: a window destroyed from outside: $(cat "$work/destroyed.err")"
 
 # ---- the X server killed ----------------------------------------------------------
-start_game gone
+start_game gone --record "$work/gone.keys"
 to_the_duel
 kill -KILL "$xvfb_pid"
 xvfb_pid=

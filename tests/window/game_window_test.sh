@@ -36,17 +36,8 @@ require_tools Xvfb xdotool import convert xprop od
 # ---- a display of our own -----------------------------------------------
 start_display
 
-# Starts the game as run $1; sets game_pid and window.
-start_game() {
-    # A script's background job starts with SIGINT ignored, and the game keeps
-    # what it was started with ignored; it is started as from a terminal.
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" \
-        env --default-signal=INT "$game" </dev/null >"$work/$1.out" 2>"$work/$1.err" &
-    game_pid=$!
-    window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
-    [ -n "$window" ] || fail "run $1: no window titled spaceduel appeared"
-    past_the_menu
-}
+# The speaker's stream is read from what the disk driver writes.
+audio=disk
 
 # Ends the current run with $2 (a signal name or "close"); status 0 in 3 s.
 end_game() {

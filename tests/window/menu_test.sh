@@ -31,14 +31,10 @@ setxkbmap us || fail "cannot set the US keyboard layout"
 settings="$XDG_CONFIG_HOME/spaceduel/settings.ini"
 recordings="$XDG_STATE_HOME/spaceduel/recordings"
 
-# Starts the game with the given arguments as run $1; sets game_pid, window.
-start_game() {
-    local run=$1; shift
-    SDL_AUDIODRIVER=dummy "$game" "$@" </dev/null >"$work/$run.out" 2>"$work/$run.err" &
-    game_pid=$!
-    window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
-    [ -n "$window" ] || fail "run $run: no window titled spaceduel appeared"
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
+# on_the_menu RUN [ARGS...]: the game with ARGS, its menu drawn and taking
+# keys.
+on_the_menu() {
+    open_game "$@"
     sleep 1
 }
 
@@ -65,7 +61,7 @@ quit_and_replay() {
 }
 
 # ---- two players ---------------------------------------------------------------
-start_game two
+on_the_menu two
 press Return              # the menu's first line: two players at one keyboard
 press Return space Up w Escape
 press Prior               # a shot
@@ -77,13 +73,13 @@ grep -q '^[0-9]* PgUp$' "$first" || fail "the shot is not in the recording"
 echo "ok: the menu's first line plays two players, recorded from the match on"
 
 # ---- a way to play on the command line: no menu ------------------------------------
-start_game straight --watch "$first"
+on_the_menu straight --watch "$first"
 wait_exit 150
 [ "$status" = 0 ] || fail "--watch with no key pressed did not play to its end ($status)"
 echo "ok: --watch plays the recording without a menu"
 
 # ---- watching from the menu's list --------------------------------------------------
-start_game listed
+on_the_menu listed
 down 6                    # watch a recording
 press Return
 press Return              # the newest
@@ -93,7 +89,7 @@ grep -q '^mode = watch$' "$settings" || fail "watching was not kept as the menu'
 echo "ok: the newest recording, chosen from the menu's list, plays to its end"
 
 # ---- the keys screen ----------------------------------------------------------------
-start_game keys           # the menu opens on "watch a recording"
+on_the_menu keys          # the menu opens on "watch a recording"
 down 1                    # keys
 press Return
 down 2                    # player 1's thrust
@@ -114,7 +110,7 @@ quit_and_replay keys "$newest"
 echo "ok: the keys screen wrote thrust = j, and j thrusts"
 
 # ---- the computer, and reduced flashing switched on ---------------------------------------
-start_game computer       # the menu opens on "two players"
+on_the_menu computer      # the menu opens on "two players"
 down 9                    # reduced flashing
 press Return
 up 8                      # one player against the computer
@@ -138,7 +134,7 @@ echo "ok: the menu's second line plays against the computer; reduced flashing is
 # hit some 13 s in. Leaves the grabs in $work/$1-*.png and the run's keys
 # in $work/$1.keys.
 watch_the_computer() {  # $1 run
-    start_game "$1" --computer both --level hard --computer-seed 0 --scale 1 --record "$work/$1.keys"
+    on_the_menu "$1" --computer both --level hard --computer-seed 0 --scale 1 --record "$work/$1.keys"
     sleep 8
     local until=$(( $(date +%s) + 14 )) n=0
     while [ "$(date +%s)" -lt "$until" ]; do
@@ -183,31 +179,23 @@ second_xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display2" ] && break; sleep 0.1; done
 [ -s "$work/display2" ] || fail "the second Xvfb did not start"
 second=":$(head -n1 "$work/display2")"
-trap 'kill -KILL "${guest_pid:-}" 2>/dev/null; kill "$second_xvfb" 2>/dev/null; cleanup' EXIT
+trap 'kill -KILL "${host_pid:-}" "${guest_pid:-}" 2>/dev/null; kill "$second_xvfb" 2>/dev/null; cleanup' EXIT
 
 rm -f "$recordings"/*.keys
-start_game host --scale 1  # the menu opens on the computer's line
+on_the_menu host --scale 1 # the menu opens on the computer's line
 down 3                     # host: the menu gives way to the wait
 press Return
 # The guest's settings are its own: its menu opens on its first line.
-DISPLAY=$second XDG_CONFIG_HOME="$work/guest-config" SDL_AUDIODRIVER=dummy "$game" --scale 1 </dev/null >"$work/guest.out" 2>"$work/guest.err" &
-guest_pid=$!
-guest_window=$(DISPLAY=$second timeout 30 xdotool search --sync --all --pid "$guest_pid" --name '^spaceduel$' | head -n1)
-[ -n "$guest_window" ] || fail "the guest's window did not appear"
-DISPLAY=$second xdotool windowfocus --sync "$guest_window" 2>/dev/null || true
-sleep 1
+host_pid=$game_pid host_window=$window
+DISPLAY=$second XDG_CONFIG_HOME="$work/guest-config" on_the_menu guest --scale 1
+guest_pid=$game_pid guest_window=$window
+game_pid=$host_pid window=$host_window
 for _ in $(seq 5); do DISPLAY=$second xdotool key Down; sleep 0.3; done   # join
 DISPLAY=$second xdotool key Return
 sleep 0.3
 # The duel's code, as the host tells it, typed after the address (the
 # game's keys give small letters, which the code takes as well).
-code=
-for _ in $(seq 50); do
-    code=$(sed -n 's/^spaceduel: the duel.s code is \(...-...\)$/\1/p' "$work/host.out")
-    [ -n "$code" ] && break
-    sleep 0.2
-done
-[ -n "$code" ] || fail "the host from the menu told no code"
+code=$(duel_code "$work/host.out") || fail "the host from the menu told no code"
 DISPLAY=$second xdotool type --delay 80 "127.0.0.1:47474/$(echo "$code" | tr 'A-Z' 'a-z')"
 DISPLAY=$second xdotool key Return
 sleep 3

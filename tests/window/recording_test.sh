@@ -34,17 +34,6 @@ echo "ok: a bad recording is refused: $(cat "$work/bad.err")"
 
 start_display
 
-# Starts the game with the given arguments as run $1; sets game_pid, window.
-start_game() {
-    local run=$1; shift
-    SDL_AUDIODRIVER=dummy "$game" "$@" </dev/null >"$work/$run.out" 2>"$work/$run.err" &
-    game_pid=$!
-    window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
-    [ -n "$window" ] || fail "run $run: no window titled spaceduel appeared"
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    past_the_menu "$@"
-}
-
 # The window's logical picture, 640 x 480, from a screenshot.
 picture() {  # $1 output
     eval "$(xdotool getwindowgeometry --shell "$window")"

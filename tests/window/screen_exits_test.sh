@@ -50,16 +50,6 @@ echo "ok: a recording that exists is refused: $(cat "$work/exists.err")"
 
 start_display
 
-start_game() {  # $1 the run's name: records to $work/$1.keys; then the game's own arguments
-    local run=$1; shift
-    SDL_AUDIODRIVER=dummy "$game" --record "$work/$run.keys" "$@" </dev/null >"$work/$run.out" 2>"$work/$run.err" &
-    game_pid=$!
-    window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
-    [ -n "$window" ] || fail "run $run: no window titled spaceduel appeared"
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    past_the_menu "$@"
-}
-
 press() { xdotool key --delay 80 "$@"; sleep 0.6; }
 
 # Lit pixels in the bottom 24 rows of the window's 640 x 480 picture.
@@ -88,7 +78,7 @@ quit_on() {  # $1 the run's name, $2 the phase the replay must end in
 # ---- what the window says ---------------------------------------------------------
 export XDG_PICTURES_DIR="$work/pictures"
 printf '0 Enter\n' >"$work/signs.keys"
-start_game signs --force --scale 5
+start_game signs --record "$work/signs.keys" --force --scale 5
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] || fail "--scale 5 on a 1280 x 1024 screen: a window of $WIDTH x $HEIGHT"
 [ "$(wc -l <"$work/signs.err")" -eq 1 ] || fail "--scale 5: not one line: $(cat "$work/signs.err")"
@@ -107,21 +97,21 @@ grep -q '^0 Enter$' "$work/signs.keys" && fail "--force: the old recording is st
 echo "ok: --force records over a file that is there"
 
 # ---- Ctrl-Q on every blocking screen ----------------------------------------------
-start_game selection
+start_game selection --record "$work/selection.keys"
 quit_on selection selection
 
-start_game shop
+start_game shop --record "$work/shop.keys"
 press Return space
 quit_on shop shop
 
-start_game controls
+start_game controls --record "$work/controls.keys"
 press Return space
 press Up w
 quit_on controls controls
 
 # The computer in player 1's seat sinks a player 2 who does nothing in some
 # eleven seconds of the duel; the wait after it is for player 2's Esc.
-start_game settlement --computer 1 --level hard
+start_game settlement --record "$work/settlement.keys" --computer 1 --level hard
 sleep 1
 press space
 sleep 2

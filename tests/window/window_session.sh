@@ -1,7 +1,8 @@
 # What the window tests share, sourced by each: a scratch folder that goes
 # away with the test (and the game and the display with it) and holds the
-# game's files, one way to fail, a virtual X display of 1280 x 1024, and
-# waiting for the game to end.
+# game's files, one way to fail, a virtual X display of 1280 x 1024, the
+# game started in its window, a host's duel code, and waiting for the game
+# to end.
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -53,6 +54,42 @@ past_the_menu() {
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key Return
     sleep 0.3
+}
+
+# open_game RUN [ARGS...]: the game ($game) with ARGS on $DISPLAY, in the
+# background as if from a terminal (a script's background job starts with
+# SIGINT ignored, and the game would keep it ignored), its standard output
+# and error in $work/RUN.out and RUN.err; its pid in game_pid and its
+# window, focused, in window. Its sound goes to SDL's driver $audio (dummy
+# unless set); the disk driver writes $work/RUN.raw.
+open_game() {
+    local run=$1; shift
+    SDL_AUDIODRIVER=${audio:-dummy} SDL_DISKAUDIOFILE="$work/$run.raw" \
+        env --default-signal=INT "$game" "$@" </dev/null >"$work/$run.out" 2>"$work/$run.err" &
+    game_pid=$!
+    window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
+    [ -n "$window" ] || fail "run $run: no window titled spaceduel appeared"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# start_game RUN [ARGS...]: open_game, and on past the title menu where
+# ARGS leave the game on it.
+start_game() {
+    open_game "$@"
+    shift
+    past_the_menu "$@"
+}
+
+# duel_code FILE: the duel's code as a host tells it on its standard output
+# (FILE), once it has, within 10 seconds; false if it never does.
+duel_code() {
+    local told
+    for _ in $(seq 100); do
+        told=$(sed -n 's/^spaceduel: the duel.s code is \(...-...\)$/\1/p' "$1" 2>/dev/null)
+        [ -n "$told" ] && { echo "$told"; return 0; }
+        sleep 0.1
+    done
+    return 1
 }
 
 # Waits up to $1 tenths of a second for the game to end and sets status to
