@@ -16,6 +16,7 @@
 #include "platform/net/host_port.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/room_carrier.h"
+#include "platform/net/room_message.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
