@@ -82,6 +82,24 @@ void ShipWatch::ShotFrom(const Ship& ship, int64_t poll) {
     placed_ = poll;
 }
 
+void ShipWatch::HitBy(const Ship& shooter, WeaponMount mount, int64_t poll) {
+    if (visible_ || shooter.weaponRange <= 0) return;  // a drawn ship is seen anyway
+    // The point of the shot's line nearest to where it was reckoned, within
+    // the stretch its samples reach.
+    const int side = MountSideAngle(shooter.shipClass);
+    const Pixel m =
+        PolarPoint(shooter.x, shooter.y, shooter.heading, mount == MountRight ? -side : side, kMountDistance);
+    const double cx = CosOfDegrees(shooter.heading), sy = SinOfDegrees(shooter.heading);
+    const Point near = NearestImage({double(m.x), double(m.y)}, {x_, y_});
+    const double along =
+        std::clamp((near.x - m.x) * cx + (m.y - near.y) * sy, kFirstSample, kFirstSample - 1 + shooter.weaponRange);
+    seen_ = true;
+    x_ = seenX_ = m.x + along * cx;
+    y_ = seenY_ = m.y - along * sy;
+    speed_ = 0;
+    placed_ = poll;
+}
+
 double ShipWatch::TicksUnseen(int64_t poll) const { return double(poll - placed_) / kPollsPerTick; }
 
 int64_t ShipWatch::ShieldDropsAt(int64_t poll) const {
