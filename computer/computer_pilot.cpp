@@ -545,15 +545,31 @@ void ComputerPilot::NewDuelIfNew(int64_t poll) {
     shieldPressed_ = -1;
     lastTurnAt_ = -1;
     lastFired_ = duelStart_;
+    ownShot_.reset();
 }
 
 void ComputerPilot::Pressed(Action act, int64_t poll) {
     // Its own ship shows whether the press raised a shield.
     const Ship& me = Own();
-    if (act == Action::RightWeapon || act == Action::LeftWeapon) lastFired_ = poll;
+    if (act == Action::RightWeapon || act == Action::LeftWeapon) {
+        lastFired_ = poll;
+        const WeaponMount mount = act == Action::RightWeapon ? MountRight : MountLeft;
+        if (WeaponOn(me, mount) == WeaponLaser && me.energy >= kLaserEnergy && me.mode != ModeStunned)
+            ownShot_ = OwnShot{me, mount, Opponent().hull, me.missileLife != -1 || me.futonLife > 0, poll};
+    }
     if (act == Action::Special2 && me.shipClass == ClassStarFighter && me.mode != ModeShielded &&
         me.mode != ModeStunned && me.energy >= kPlasmaShieldEnergy)
         shieldPressed_ = poll;
+}
+
+void ComputerPilot::NoteOwnHit(int64_t poll) {
+    if (!ownShot_ || poll <= ownShot_->poll) return;
+    const OwnShot shot = *ownShot_;
+    ownShot_.reset();
+    // A missile or futon of its own gone since may have made the hit.
+    const bool projectileOut = Own().missileLife != -1 || Own().futonLife > 0;
+    if (Opponent().hull < shot.foeHull && !(shot.projectileOut && !projectileOut))
+        foeWatch_.HitBy(shot.ship, shot.mount, poll);
 }
 
 void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
@@ -621,6 +637,7 @@ std::optional<Plan> ComputerPilot::Steady(std::optional<Plan> plan, int64_t poll
 std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     NewDuelIfNew(poll);
     foeWatch_.Look(Opponent(), poll);
+    NoteOwnHit(poll);
     poll_ = poll;
     me_ = SeenSelf(poll);
     foe_ = SeenFoe();

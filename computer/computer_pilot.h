@@ -52,6 +52,8 @@ private:
 
     // Forgets the last duel when this one is new.
     void NewDuelIfNew(int64_t poll);
+    // A shot of its own that the hull bar shows landed places an unseen opponent.
+    void NoteOwnHit(int64_t poll);
     int ReactionTicks() const;
     int GapTicks() const;
     std::optional<Plan> Dodge(const Ship& me, Point meThen);
@@ -83,8 +85,18 @@ private:
     int foeEnergy_ = 0, foeMissileLife_ = -1, foeFutonLife_ = -1;
     bool holding_ = false;      // a shield is to be renewed: no other press now
     bool shortBursts_ = false;  // under a shield to renew: one turn a press
-    bool closeIn_ = false;      // the duel has gone on long: no more standing off
-    double nearer_ = 0;         // how much nearer than the standoff the last looks found the gun bearing
+    // Its last laser shot, to tell by the opponent's hull bar whether it
+    // landed, and whether a missile or futon of its own may have hit instead.
+    struct OwnShot {
+        Ship ship;
+        WeaponMount mount;
+        int16 foeHull;
+        bool projectileOut;
+        int64_t poll;
+    };
+    std::optional<OwnShot> ownShot_;
+    bool closeIn_ = false;  // the duel has gone on long: no more standing off
+    double nearer_ = 0;     // how much nearer than the standoff the last looks found the gun bearing
 };
 
 // Seats a computer of the options' level in each seat they name.

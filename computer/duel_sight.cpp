@@ -82,6 +82,28 @@ void ShipWatch::ShotFrom(const Ship& ship, int64_t poll) {
     placed_ = poll;
 }
 
+void ShipWatch::HitBy(const Ship& shooter, WeaponMount mount, int64_t poll) {
+    if (visible_ || shooter.weaponRange <= 0) return;  // a drawn ship is seen anyway
+    // It was within the hit circle of the stretch the shot's samples reach:
+    // a reckoning that agrees stands; one that does not is wrong, and the
+    // line is the likeliest place, where it comes nearest the reckoning.
+    const int side = MountSideAngle(shooter.shipClass);
+    const Pixel m =
+        PolarPoint(shooter.x, shooter.y, shooter.heading, mount == MountRight ? -side : side, kMountDistance);
+    const double cx = CosOfDegrees(shooter.heading), sy = SinOfDegrees(shooter.heading);
+    const Point near = NearestImage({double(m.x), double(m.y)}, {x_, y_});
+    const double along =
+        std::clamp((near.x - m.x) * cx + (m.y - near.y) * sy, kFirstSample, kFirstSample - 1 + shooter.weaponRange);
+    const Point onLine{m.x + along * cx, m.y - along * sy};
+    if (DistanceBetween(onLine, near) > kHitRadius) {
+        x_ = onLine.x, y_ = onLine.y;
+        speed_ = 0;
+    }
+    seen_ = true;
+    seenX_ = x_, seenY_ = y_;
+    placed_ = poll;
+}
+
 double ShipWatch::TicksUnseen(int64_t poll) const { return double(poll - placed_) / kPollsPerTick; }
 
 int64_t ShipWatch::ShieldDropsAt(int64_t poll) const {

@@ -30,6 +30,9 @@ public:
     // A shot was drawn leaving `ship` at duel poll `poll`: the ship was
     // there then, whether it showed or not.
     void ShotFrom(const Ship& ship, int64_t poll);
+    // A laser shot `shooter` fired from `mount` at duel poll `poll` was seen
+    // to land (the flash, the hull bar): the ship, shown or not, was on its line.
+    void HitBy(const Ship& shooter, WeaponMount mount, int64_t poll);
     // The ship's shield key was read at duel poll `poll`: a shield that
     // shows at the next look went up then.
     void ShieldKeyAt(int64_t poll) { shieldKey_ = poll; }

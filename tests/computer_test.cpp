@@ -267,6 +267,39 @@ TEST_F(ComputerDuel, SearchesForACloakedShipWhereItsShotCameFrom) {
     }
 }
 
+// A shot of its own that the hull bar shows landed puts a cloaked ship on
+// the shot's line, and it fires again; one that missed leaves it where it
+// was reckoned, and so does a hit its own missile may have made.
+TEST_F(ComputerDuel, FiresBackAlongItsShotWhenTheHullBarShowsItLanded) {
+    const struct {
+        const char* name;
+        bool landed;
+        bool missileGone;  // its own missile, out at the shot, was gone after it
+        bool firesAgain;
+    } shots[] = {
+        {"the hull bar fell", true, false, true},
+        {"the hull bar stood", false, false, false},
+        {"the hull bar fell as its missile went", true, true, false},
+    };
+    for (const auto& s : shots) {
+        SCOPED_TRACE(s.name);
+        NewShip(1, ClassSpider);
+        NewShip(2, ClassStarFighter);
+        Place(two, 200, 200, 0);  // facing right
+        one.mode = ModeCloaked;
+        Place(one, 300, 200, 0);  // unseen, straight ahead within reach
+        ComputerPilot pilot(2, Level::Hard, 0);
+        pilot.DuelAct(1);  // reckoned where the duel started it, low on the right
+        if (s.missileGone) two.missileLife = 5;
+        pilot.Pressed(Action::RightWeapon, 2);
+        if (s.landed) one.hull -= 5;
+        two.missileLife = -1;
+        const std::optional<Plan> plan = pilot.DuelAct(3 * kPollsPerTick);
+        const bool fires = plan && plan->act == Action::RightWeapon;
+        EXPECT_EQ(fires, s.firesAgain);
+    }
+}
+
 // A runner that crosses the arena's edge is chased across it, the short way.
 TEST_F(ComputerDuel, ChasesARunnerTheShortWayRoundTheWrap) {
     const struct {

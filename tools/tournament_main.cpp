@@ -79,9 +79,9 @@ protected:
         if (trace_ && game.runStatus.phase == Phase::Battle && (poll - startPoll_) % (kDuelPollsPerSecond / 2) == 0) {
             for (int p = 1; p <= 2; ++p) {
                 const Ship& s = game.Players[p];
-                std::printf("%s%d: c%d w%d%d (%4.0f,%4.0f) h%3d v%d hull%4d en%4d mode%d", p == 1 ? "" : "   ", p,
-                            s.shipClass, s.rightWeapon, s.leftWeapon, s.exactX, s.exactY, s.heading, s.speed, s.hull,
-                            s.energy, s.mode);
+                std::printf("%s%d: c%d w%d%d r%d rc%d (%4.0f,%4.0f) h%3d v%d hull%4d en%4d mode%d", p == 1 ? "" : "   ",
+                            p, s.shipClass, s.rightWeapon, s.leftWeapon, s.weaponRange, s.recharge, s.exactX, s.exactY,
+                            s.heading, s.speed, s.hull, s.energy, s.mode);
             }
             std::printf("  t=%.1f\n", Seconds(poll));
         }
