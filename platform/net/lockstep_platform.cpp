@@ -250,10 +250,23 @@ void LockstepPlatform::MoveOwnComplete() { Own().complete = std::max(Own().compl
 
 int64_t LockstepPlatform::OwnDelay() const { return inDuel_ ? std::max<int64_t>(0, delay_ - WindowPolls()) : delay_; }
 
+int64_t LockstepPlatform::NextOwnStamp() const {
+    const Stream& own = streams_[options_.seat - 1];
+    const int64_t last = own.keys.empty() ? 0 : static_cast<int64_t>(own.keys.back().poll);
+    return std::max({last, LocalTime() + 1 + OwnDelay(), own.complete + 1});
+}
+
+// While a blocking read waits, the own time runs on with the clock, and a
+// key read then goes to that screen: the lead is the one the polls will
+// have once it has read.
+int64_t LockstepPlatform::OwnKeyLead() const {
+    if (blocked_) return 1 + OwnDelay();
+    return PollAt(NextOwnStamp()) - Polls();
+}
+
 void LockstepPlatform::Stamp(KeyCodes key) {
     Stream& own = Own();
-    const int64_t last = own.keys.empty() ? 0 : static_cast<int64_t>(own.keys.back().poll);
-    const int64_t stamp = std::max({last, LocalTime() + 1 + OwnDelay(), own.complete + 1});
+    const int64_t stamp = NextOwnStamp();
     const auto ms = static_cast<uint32_t>((link_.NowNs() - startNs_) / kNsPerMs);
     // Both machines take it a one-way trip from now, if a blocking read waits
     // for it: the duel goes on from there.

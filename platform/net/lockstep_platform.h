@@ -134,6 +134,11 @@ public:
     void Leave();
 
     int64_t InputDelay() const { return delay_; }
+    // How many polls from now a key of this machine's player, read now, is
+    // played: the input delay and a poll, or in the duel played ahead only
+    // the part of the delay the window cannot take up, and never before a
+    // poll the own stream is already complete to.
+    int64_t OwnKeyLead() const;
     // The duel's time now: the poll count, moved on at blocking reads to
     // where the keys they took could reach both machines. The keys' stamps
     // are in it.
@@ -236,6 +241,8 @@ private:
     // The delay the own keys take: in the duel only the part of the input
     // delay the window cannot take up.
     int64_t OwnDelay() const;
+    // The stamp a key of the own player read now takes.
+    int64_t NextOwnStamp() const;
     void HoldRead(int64_t poll, uint8_t code);
     void PassAgreed();
     int64_t QuietBound(int64_t most) const;
