@@ -51,10 +51,9 @@ private:
     bool Replay(int64_t from) {
         const int64_t present = pf_.Polls();
         for (;;) {
-            const DuelSnapshot* state = states_.BackTo(from);
-            if (state == nullptr) return false;
-            RestoreDuel(*state);
-            rollback_.Replay(state->mark, present);
+            const DuelMark* mark = states_.BackTo(from);
+            if (mark == nullptr) return false;
+            rollback_.Replay(*mark, present);
             bool over = false;
             std::optional<int64_t> again;
             while (!over && pf_.Polls() < present && !(again = rollback_.ChangedFrom())) {

@@ -6,35 +6,30 @@
 #include <cstdint>
 #include <vector>
 
+#include "battle/picture_history.h"
 #include "core/game_state.h"
 #include "platform/duel_rollback.h"
-#include "platform/indexed_frame.h"
 
 namespace spaceduel {
 
 struct DuelSnapshot {
     GameState game;
-    IndexedFrame picture;
     DuelMark mark;  // the poll count and the backdrop, as the platform has them
 };
-
-// The game and the picture as they stand, under the platform's mark.
-void SaveDuel(DuelSnapshot& into, const DuelMark& mark);
-// The game and the picture put back (the picture to be shown afresh); the
-// mark is the platform's to put back.
-void RestoreDuel(const DuelSnapshot& from);
 
 class DuelSnapshots {
 public:
     // Room for `count` states; a save beyond it takes the oldest one's place.
     explicit DuelSnapshots(size_t count);
 
+    // The game and the picture as they stand, under the platform's mark.
     void Save(const DuelMark& mark);
     // The latest state saved before poll `poll` was played (its mark's
-    // poll count below it), and every later one forgotten: the duel goes
-    // on from there. The oldest kept where none is that early; nullptr
-    // when none is kept at all.
-    const DuelSnapshot* BackTo(int64_t poll);
+    // poll count below it) put back, the game and the picture, and every
+    // later one forgotten: the duel goes on from there. The oldest kept
+    // where none is that early. Its mark, for the platform to put back;
+    // nullptr when none is kept at all.
+    const DuelMark* BackTo(int64_t poll);
     // The poll count of the latest saved; -1 when none is.
     int64_t LatestPolls() const;
     size_t Size() const { return size_; }
@@ -43,6 +38,7 @@ private:
     DuelSnapshot& At(size_t age) { return ring_[(newest_ + ring_.size() - age) % ring_.size()]; }
 
     std::vector<DuelSnapshot> ring_;
+    PictureHistory pictures_;
     size_t newest_ = 0;
     size_t size_ = 0;
 };

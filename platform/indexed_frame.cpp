@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace spaceduel {
 
@@ -66,6 +67,26 @@ void IndexedFrame::Clear() {
     }
     penX_ = 0;
     penY_ = 0;
+}
+
+void IndexedFrame::PutRow(int y, const uint8_t* pixels) {
+    if (y < 0 || y >= kScreenHeight) return;
+    uint8_t* row = &pixels_[static_cast<size_t>(y) * kScreenWidth];
+    if (std::memcmp(row, pixels, kScreenWidth) == 0) return;
+    std::memcpy(row, pixels, kScreenWidth);
+    ++counts_.versions.rows[static_cast<size_t>(y)];
+    changed_ = true;
+}
+
+void IndexedFrame::Swap(IndexedFrame& other) noexcept {
+    std::swap(pixels_, other.pixels_);
+    std::swap(drawColour_, other.drawColour_);
+    std::swap(fillColour_, other.fillColour_);
+    std::swap(penX_, other.penX_);
+    std::swap(penY_, other.penY_);
+    std::swap(changed_, other.changed_);
+    std::swap(counts_.versions.picture, other.counts_.versions.picture);
+    counts_.versions.rows.swap(other.counts_.versions.rows);
 }
 
 void IndexedFrame::Plot(int x, int y, int c) {

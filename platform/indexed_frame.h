@@ -72,6 +72,13 @@ public:
     void MarkUnseen() { changed_ = true; }
     const RowVersions& Versions() const { return counts_.versions; }
 
+    // Row `y` laid down whole from `pixels` (kScreenWidth of them), as when a
+    // saved picture is put back: counted as changed only where it differs.
+    void PutRow(int y, const uint8_t* pixels);
+    // The two pictures change places, each keeping its counts under its own
+    // number: neither needs a whole repaint or a whole copy afterwards.
+    void Swap(IndexedFrame& other) noexcept;
+
 private:
     void Plot(int x, int y, int c);
     // The same inside the picture, where the caller has made sure of it.

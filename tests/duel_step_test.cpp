@@ -48,7 +48,8 @@ std::vector<ToneEvent> TonesFrom(const std::vector<ToneEvent>& log, size_t first
 // A stretch of the straight run: where it starts, saved, and what the run
 // had at its end.
 struct Stretch {
-    DuelSnapshot start;
+    DuelSnapshots start{1};
+    int64_t startPolls = 0;
     size_t keysRead = 0;
     size_t firstTone = 0;
     int64_t startMs = 0;
@@ -105,7 +106,8 @@ TEST(DuelStep, AStretchPlayedFromItsSavedStateIsTheStraightRunPixelAndToneForTon
         straightRun([&](int64_t step, HeadlessPlatform& straight) {
             for (Stretch& s : plan) {
                 if (s.startStep == step) {
-                    SaveDuel(s.start, {straight.Polls(), straight.Backdrop()});
+                    s.start.Save({straight.Polls(), straight.Backdrop()});
+                    s.startPolls = straight.Polls();
                     s.keysRead = script.size() - straight.KeysLeft();
                     s.firstTone = straight.ToneLog().size();
                     s.startMs = straight.NowMs();
@@ -120,17 +122,17 @@ TEST(DuelStep, AStretchPlayedFromItsSavedStateIsTheStraightRunPixelAndToneForTon
             }
         });
 
-        for (const Stretch& s : plan) {
+        for (Stretch& s : plan) {
             if (!s.reached) continue;
             ++stretches;
             // The keys not yet read, none before the next poll.
             std::vector<ScriptedKey> rest(script.begin() + static_cast<std::ptrdiff_t>(s.keysRead), script.end());
-            for (ScriptedKey& k : rest) k.poll = std::max(k.poll, s.start.mark.polls + 1);
+            for (ScriptedKey& k : rest) k.poll = std::max(k.poll, s.startPolls + 1);
             HeadlessPlatform again(rest, lastPoll);
             PlatformInstall install(again);
             again.OpenScreen();
-            ASSERT_EQ(again.SkipQuietPolls(s.start.mark.polls), s.start.mark.polls);
-            RestoreDuel(s.start);
+            ASSERT_EQ(again.SkipQuietPolls(s.startPolls), s.startPolls);
+            ASSERT_NE(s.start.BackTo(s.startPolls + 1), nullptr);
             while (again.Polls() < s.endPolls && !DuelStep(again)) {
             }
             EXPECT_EQ(again.Polls(), s.endPolls);
@@ -152,14 +154,14 @@ TEST(DuelSnapshots, BackToTheLatestStateBeforeAPollForgettingTheLater) {
         states.Save({polls, 0});
     }
     EXPECT_EQ(states.Size(), 3u);  // the state at poll 0 made room
-    const DuelSnapshot* back = states.BackTo(6000);
+    const DuelMark* back = states.BackTo(6000);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->mark.polls, 3000);
-    EXPECT_EQ(back->game.scratchCounter, 3);
+    EXPECT_EQ(back->polls, 3000);
+    EXPECT_EQ(game.scratchCounter, 3);
     EXPECT_EQ(states.LatestPolls(), 3000);
     EXPECT_EQ(states.Size(), 1u);
     states.Save({4000, 0});
-    EXPECT_EQ(states.BackTo(1)->mark.polls, 3000);  // none so early: the oldest
+    EXPECT_EQ(states.BackTo(1)->polls, 3000);  // none so early: the oldest
 }
 
 }  // namespace

@@ -15,12 +15,16 @@
 #      one process on the wire in memory, on its clock): each player's own
 #      key to its game and to the other screen, corrections per minute and
 #      their depth, and each machine's processor time against one PC.
-#   tools/bench_net.sh [JOINS]   (20 unless given)
+# Sections 1 and 2 play the duel TICKS ahead (--rollback) where given, and
+# then say how often each side corrected it.
+#   tools/bench_net.sh [JOINS] [TICKS]   (20 joins unless given; the lockstep)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build >/dev/null
 cmake --build build -j4 --target spaceduel-net-side spaceduel-udp-relay spaceduel-bench-rollback >/dev/null
 joins=${1:-20}
+ahead=()
+[ $# -ge 2 ] && ahead=(--rollback "$2")
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -39,11 +43,11 @@ duel() {
     local relay=$!
     pids+=("$relay")
     ./build/spaceduel-net-side --paced --host "$port" --code K7Q-4MZ --keys tests/net/round_player1.keys --stream "$work/$name.h" \
-        2>"$work/$name.h.err" &
+        "${ahead[@]}" 2>"$work/$name.h.err" &
     local host=$!
     sleep 0.2
     ./build/spaceduel-net-side --paced --join "127.0.0.1:$((port + 1))" --code K7Q-4MZ --keys tools/bench_net_player2.keys \
-        --stream "$work/$name.g" 2>"$work/$name.g.err" || true
+        --stream "$work/$name.g" "${ahead[@]}" 2>"$work/$name.g.err" || true
     wait "$host" || true
     kill "$relay" 2>/dev/null || true
     cmp -s "$work/$name.h" "$work/$name.g" || echo "  ($name: the two sides' streams differ)"
@@ -55,6 +59,12 @@ ownKey() { field "$1" 's/.*own keys to the duel, median \([0-9.]*\) ms of \([0-9
 waited() { field "$1" 's/.*polls waited for the other machine, \([0-9]*\) ms in all.*/\1/p'; }
 held() { field "$1" 's/.*held back \([0-9]*\) times, \([0-9]*\) ms.*/\2/p'; }
 polls() { field "$1" 's/.*: \([0-9]*\) polls, .*/\1/p'; }
+corrected() { field "$1" 's/.*ticks: \([0-9]*\) corrections, \([0-9]*\) polls played again.*/\1 (\2 polls)/p'; }
+# played_ahead H G: each side's corrections, where the duel was played ahead.
+played_ahead() {
+    [ ${#ahead[@]} -gt 0 ] && echo "    corrections h/g: $(corrected "$1") / $(corrected "$2")"
+    return 0
+}
 
 echo "1. Fairness: each player's own key to its own game, by round trip"
 printf "%-12s %11s %6s %16s %16s %14s %14s\n" "round trip" "measured ms" "D ms" "host's key ms" "guest's key ms" \
@@ -64,6 +74,7 @@ for oneway in 0 10 50 150; do
     h=$work/trip$oneway.h.err g=$work/trip$oneway.g.err
     printf "%-12s %11.1f %6s %16s %16s %14s %14s\n" "$((2 * oneway)) ms" "$(trip "$h")" "$(delayMs "$h")" \
         "$(ownKey "$h")" "$(ownKey "$g")" "$(waited "$h")/$(waited "$g")" "$(held "$h")/$(held "$g")"
+    played_ahead "$h" "$g"
 done
 
 echo
@@ -79,6 +90,7 @@ for row in "50 5 5" "50 5 20" "50 5 5 --duplicate 10 --reorder 10"; do
     printf "%-28s %10s %14s %18s %12s\n" "$delay ms, $jitter ms, $loss %${rest:+ ($rest)}" "$seconds" "$wh/$wg" \
         "$(awk -v a="$wh" -v b="$wg" -v s="$seconds" 'BEGIN { printf "%.0f/%.0f", a * 60 / s, b * 60 / s }')" \
         "$(awk -v a="$wh" -v b="$wg" -v s="$seconds" 'BEGIN { m = a > b ? a : b; printf "%.1f %%", m / (s * 10) }')"
+    played_ahead "$h" "$g"
 done
 
 echo

@@ -4,7 +4,8 @@
 // of the window's pixels until enough of them change: the time from the
 // press reaching the display to that first change, in ms. For
 // tools/bench_window_delay.sh: the box is where the pressed key's ship
-// stands, the keys turn it one way and back.
+// stands, the keys turn it one way and back. The box watched may be in a
+// window of another display (the other machine's screen in a network duel).
 
 #include <CLI/CLI.hpp>
 #include <X11/Xlib.h>
@@ -53,6 +54,13 @@ size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     return n;
 }
 
+// A window id as xdotool gives it; 0 where the text is none.
+unsigned long WindowId(const std::string& text) {
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(text.c_str(), &end, 0);
+    return end == text.c_str() || *end != '\0' ? 0 : id;
+}
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // A box that stays the same for a while: nothing is moving in it.
@@ -88,6 +96,7 @@ int main(int argc, char** argv) {
     int pauseMs = 400;
     int timeoutMs = 3000;
     size_t leastPixels = 8;
+    std::string watchDisplay, watchWindowText;
     app.add_option("--window", windowText, "The window's id, as xdotool gives it")->required();
     app.add_option("--keys", keyNames, "Key names (X keysyms) pressed in turn, such as Left Right")->required();
     app.add_option("--box", boxValues, "The box watched: X Y WIDTH HEIGHT in the window's pixels")
@@ -98,6 +107,9 @@ int main(int argc, char** argv) {
     app.add_option("--timeout", timeoutMs, "A press whose change is not seen within MS counts as missed")
         ->check(CLI::Range(10, 60000));
     app.add_option("--least-pixels", leastPixels, "A change is this many pixels of the box or more");
+    app.add_option("--watch-display", watchDisplay, "Watch the box on this X display instead")->type_name("DISPLAY");
+    app.add_option("--watch-window", watchWindowText, "Watch the box in this window instead (its id)")
+        ->type_name("ID");
     CLI11_PARSE(app, argc, argv);
 
     const Box box{boxValues[0], boxValues[1], boxValues[2], boxValues[3]};
@@ -105,17 +117,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "spaceduel-key-to-screen: --box wants a width and a height above 0\n");
         return 2;
     }
-    char* end = nullptr;
-    const unsigned long id = std::strtoul(windowText.c_str(), &end, 0);
-    if (end == windowText.c_str() || *end != '\0' || id == 0) {
-        std::fprintf(stderr, "spaceduel-key-to-screen: --window wants a window id, not %s\n", windowText.c_str());
+    const unsigned long id = WindowId(windowText);
+    const unsigned long watchId = watchWindowText.empty() ? id : WindowId(watchWindowText);
+    if (id == 0 || watchId == 0) {
+        std::fprintf(stderr, "spaceduel-key-to-screen: --window and --watch-window want a window id\n");
         return 2;
     }
     const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    if (!display) {
+    const std::unique_ptr<Display, int (*)(Display*)> other(
+        watchDisplay.empty() ? nullptr : XOpenDisplay(watchDisplay.c_str()), XCloseDisplay);
+    if (!display || (!watchDisplay.empty() && !other)) {
         std::fprintf(stderr, "spaceduel-key-to-screen: cannot open the display\n");
         return 1;
     }
+    Display* watched = other ? other.get() : display.get();
     XSetErrorHandler(Refused);
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor)) {
@@ -132,9 +147,9 @@ int main(int argc, char** argv) {
         }
         keys.push_back(code);
     }
-    const auto window = static_cast<Window>(id);
-    if (Grab(display.get(), window, box).empty()) {
-        std::fprintf(stderr, "spaceduel-key-to-screen: cannot read the box of window %s\n", windowText.c_str());
+    const auto window = static_cast<Window>(watchId);
+    if (Grab(watched, window, box).empty()) {
+        std::fprintf(stderr, "spaceduel-key-to-screen: cannot read the box of the window watched\n");
         return 1;
     }
 
@@ -146,13 +161,13 @@ int main(int argc, char** argv) {
     int missed = 0;
     for (int i = 0; i < presses; ++i) {
         const KeyCode key = keys[static_cast<size_t>(i) % keys.size()];
-        const std::vector<uint32_t> before = StillBox(display.get(), window, box);
+        const std::vector<uint32_t> before = StillBox(watched, window, box);
         Tap(display.get(), key);
         const Clock::time_point pressed = Clock::now();
         LetGo(display.get(), key);
         bool seen = false;
         while (Clock::now() - pressed < std::chrono::milliseconds(timeoutMs)) {
-            if (Differing(before, Grab(display.get(), window, box)) >= leastPixels) {
+            if (Differing(before, Grab(watched, window, box)) >= leastPixels) {
                 seen = true;
                 break;
             }

@@ -77,9 +77,10 @@ private:
 // reached its poll (and after the key before it): the hangar's screens do
 // not count polls, and a player waits to see the other's choices before
 // going on. Every other key is handed to the lockstep as soon as the stamp
-// it gets there (the input delay D past the poll it is handed at) is its
-// named poll, so that the game reads it at that very poll whatever D the
-// line calls for, as a replay of the script would; where D has already
+// it gets there (the input delay D past the poll it is handed at; in a
+// duel played ahead, only what the window leaves of D) is its named poll,
+// so that the game reads it at that very poll whatever D the line calls
+// for, as a replay of the script would; where D has already
 // passed that poll it goes at once, and is counted as late. Keys that name
 // the same poll come one poll after another, as the replay reads them (the
 // two codes of an extended key too, handed over together).
@@ -151,7 +152,7 @@ private:
     // A key's poll is reached by the poll now being made.
     bool Reached(const ScriptedKey& key) const { return key.poll <= Polls() + 1; }
     int64_t Target(const ScriptedKey& key) const { return std::max(key.poll, nextTarget_); }
-    int64_t Lead() const { return 1 + (lockstep_ != nullptr ? lockstep_->InputDelay() : 0); }
+    int64_t Lead() const { return lockstep_ != nullptr ? lockstep_->OwnKeyLead() : 1; }
     // The poll a key handed over now is read at.
     int64_t Lands() const { return Polls() + Lead(); }
 
@@ -204,6 +205,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> state, screen, sound;
     int64_t divergeAt = -1;
     int connectTimeoutMs = 10000;
+    int rollbackTicks = 0;
     bool paced = false;
     bool justConnect = false;
     app.add_option("--host", hostPort, "Play player 1, waiting for the other machine on PORT")->type_name("PORT");
@@ -226,6 +228,10 @@ int main(int argc, char** argv) {
     app.add_option("--publish", publishTo,
                    "Make a room for watchers on the room server at HOST:PORT and send it the agreed stream (the host)")
         ->type_name("HOST:PORT");
+    app.add_option("--rollback", rollbackTicks,
+                   "In the duel, play up to TICKS ticks ahead of the other machine's keys and correct (0: lockstep)")
+        ->type_name("TICKS")
+        ->check(CLI::Range(0, kMostRollbackTicks));
     app.add_flag("--paced", paced, "Poll at the window's pace, 90000 polls a second, instead of at full speed");
     app.add_flag("--just-connect", justConnect,
                  "Connect, say the round trip, poll a second in step with the other machine and leave, playing nothing");
@@ -286,6 +292,7 @@ int main(int argc, char** argv) {
     options.seat = hosting ? 1 : 2;
     options.escCancels = false;
     options.connectTimeoutMs = connectTimeoutMs;
+    options.rollbackTicks = rollbackTicks;
     options.say = [](const std::string& line) {
         if (!line.empty()) std::cerr << "spaceduel-net-side: " << line << "\n";
     };
@@ -355,6 +362,10 @@ int main(int argc, char** argv) {
                   << " ms of " << lockstep.OwnKeyDelaysMs().size() << "; held back " << f.holds << " times, " << f.heldMs
                   << " ms; input delay " << f.inputDelay << " polls at the end, changed " << f.delayChanges
                   << " times; round trip " << f.roundTripMs << " ms; " << f.lossPercent << " % of keys messages lost\n";
+        if (rollbackTicks > 0)
+            std::cerr << "spaceduel-net-side: played ahead by up to " << rollbackTicks << " ticks: " << f.corrections
+                      << " corrections, " << f.correctedPolls << " polls played again; the other's keys to this game, median "
+                      << MedianMs(lockstep.OtherKeyDelaysMs()) << " ms of " << lockstep.OtherKeyDelaysMs().size() << "\n";
         if (player.LateKeys() > 0)
             std::cerr << "spaceduel-net-side: " << player.LateKeys() << " keys of the script came after the polls it names, by up to "
                       << player.MostLate() << " polls\n";

@@ -250,10 +250,23 @@ void LockstepPlatform::MoveOwnComplete() { Own().complete = std::max(Own().compl
 
 int64_t LockstepPlatform::OwnDelay() const { return inDuel_ ? std::max<int64_t>(0, delay_ - WindowPolls()) : delay_; }
 
+int64_t LockstepPlatform::NextOwnStamp() const {
+    const Stream& own = streams_[options_.seat - 1];
+    const int64_t last = own.keys.empty() ? 0 : static_cast<int64_t>(own.keys.back().poll);
+    return std::max({last, LocalTime() + 1 + OwnDelay(), own.complete + 1});
+}
+
+// While a blocking read waits, the own time runs on with the clock, and a
+// key read then goes to that screen: the lead is the one the polls will
+// have once it has read.
+int64_t LockstepPlatform::OwnKeyLead() const {
+    if (blocked_) return 1 + OwnDelay();
+    return PollAt(NextOwnStamp()) - Polls();
+}
+
 void LockstepPlatform::Stamp(KeyCodes key) {
     Stream& own = Own();
-    const int64_t last = own.keys.empty() ? 0 : static_cast<int64_t>(own.keys.back().poll);
-    const int64_t stamp = std::max({last, LocalTime() + 1 + OwnDelay(), own.complete + 1});
+    const int64_t stamp = NextOwnStamp();
     const auto ms = static_cast<uint32_t>((link_.NowNs() - startNs_) / kNsPerMs);
     // Both machines take it a one-way trip from now, if a blocking read waits
     // for it: the duel goes on from there.
@@ -769,9 +782,11 @@ void LockstepPlatform::DuelBegins() {
 void LockstepPlatform::DuelEnds() {
     agreedPoll_ = std::max(agreedPoll_, Polls());
     for (const HeldRead& r : heldReads_) {
+        PassMarks(r.poll);
         lastKeyMs_ = r.ms;
         if (listener_ != nullptr) listener_->KeyRead(r.poll, r.code);
     }
+    PassMarks(agreedPoll_ + 1);
     for (const HeldHash& h : heldHashes_) SendHash(h.poll, h.keys, h.hash);
     heldReads_.clear();
     heldHashes_.clear();
@@ -846,6 +861,11 @@ void LockstepPlatform::HoldRead(int64_t poll, uint8_t code) {
 // What the game read and passed up to the last poll both machines agree
 // on, and not since changed, goes on to whoever listens and to the
 // comparison.
+void LockstepPlatform::PassMarks(int64_t polls) {
+    for (; !heldMarks_.empty() && heldMarks_.front() <= polls; heldMarks_.pop_front())
+        if (listener_ != nullptr) listener_->PollsReached(heldMarks_.front());
+}
+
 void LockstepPlatform::PassAgreed() {
     int64_t sure = std::min(Other().complete, Own().complete);
     if (changedFrom_) sure = std::min(sure, *changedFrom_ - 1);
@@ -855,9 +875,11 @@ void LockstepPlatform::PassAgreed() {
     while (!heldReads_.empty() && heldReads_.front().poll <= agreed) {
         const HeldRead r = heldReads_.front();
         heldReads_.pop_front();
+        PassMarks(r.poll);
         lastKeyMs_ = r.ms;
         if (listener_ != nullptr) listener_->KeyRead(r.poll, r.code);
     }
+    PassMarks(agreed + 1);
     while (!heldHashes_.empty() && heldHashes_.front().poll <= agreed) {
         const HeldHash h = heldHashes_.front();
         heldHashes_.pop_front();

@@ -134,6 +134,11 @@ public:
     void Leave();
 
     int64_t InputDelay() const { return delay_; }
+    // How many polls from now a key of this machine's player, read now, is
+    // played: the input delay and a poll, or in the duel played ahead only
+    // the part of the delay the window cannot take up, and never before a
+    // poll the own stream is already complete to.
+    int64_t OwnKeyLead() const;
     // The duel's time now: the poll count, moved on at blocking reads to
     // where the keys they took could reach both machines. The keys' stamps
     // are in it.
@@ -214,6 +219,8 @@ private:
     public:
         explicit HeldReads(LockstepPlatform& lockstep) : lockstep_(lockstep) {}
         void KeyRead(int64_t poll, uint8_t code) override { lockstep_.HoldRead(poll, code); }
+        // A mark is told once, and stands whatever is played again after it.
+        void PollsReached(int64_t polls) override { lockstep_.heldMarks_.push_back(polls); }
 
     private:
         LockstepPlatform& lockstep_;
@@ -236,8 +243,12 @@ private:
     // The delay the own keys take: in the duel only the part of the input
     // delay the window cannot take up.
     int64_t OwnDelay() const;
+    // The stamp a key of the own player read now takes.
+    int64_t NextOwnStamp() const;
     void HoldRead(int64_t poll, uint8_t code);
     void PassAgreed();
+    // The held "polls reached" marks up to `polls`: each once the keys below it are passed on.
+    void PassMarks(int64_t polls);
     int64_t QuietBound(int64_t most) const;
     void SendHash(int64_t poll, int64_t keys, uint64_t h);
 
@@ -350,6 +361,7 @@ private:
     std::deque<KeptMark> marks_;
     std::deque<HeldRead> heldReads_;
     std::deque<HeldHash> heldHashes_;
+    std::deque<int64_t> heldMarks_;
     int64_t agreedPoll_ = 0;  // what was read and passed up to here is passed on
     HeldReads holding_{*this};
     KeyListener* listener_ = nullptr;  // whoever listens to the run's keys, for the agreed ones

@@ -26,14 +26,14 @@ double ThreadCpuSeconds() {
 void TwoMachines::Park(int machine) {
     cpu_[machine] += ThreadCpuSeconds() - since_[machine];
     kept_[machine].game = game;
-    std::swap(kept_[machine].picture, Screen());
+    kept_[machine].picture.Swap(Screen());
     delete installs_[machine];
     installs_[machine] = nullptr;
 }
 
 void TwoMachines::Resume(int machine) {
     game = kept_[machine].game;
-    std::swap(kept_[machine].picture, Screen());
+    kept_[machine].picture.Swap(Screen());
     installs_[machine] = new PlatformInstall(*installed_[machine]);
     since_[machine] = ThreadCpuSeconds();
 }

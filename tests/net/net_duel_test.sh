@@ -6,8 +6,12 @@
 #                    at the poll it names, the run in round 2 when it ends;
 #                    both end with the same state, screen, tone log and
 #                    agreed stream, and a replay of the stream gives them too
-#   diverge          one side draws one extra random number: both report it
-#                    within half a second
+#   ahead DELAY      as same-run, both sides playing the duel 8 ticks ahead
+#                    (--rollback 8): the duel corrected where the other's
+#                    keys came late, still every key at the poll it names
+#   diverge [ahead]  one side draws one extra random number: both report it
+#                    within half a second (of what both agree on, playing
+#                    ahead)
 #   stall            the guest is stopped for 5 s in round 1's duel (both at
 #                    the window's pace) and goes on:
 #                    the host counts the silence down, and both end as in
@@ -69,8 +73,10 @@ ms_now() { date +%s%3N; }
 
 joinport=$port
 case $case in
-same-run | bad-peers | stall)
+same-run | bad-peers | stall | ahead)
     delay=${arg:-0}
+    ahead=()
+    [ "$case" = ahead ] && ahead=(--rollback 8)
     if [ "$delay" != 0 ]; then
         "$relay" --listen "$relayport" --to "$port" --delay "$delay" --jitter $((delay / 10)) --loss 1 \
             --seconds 100 2>"$work/relay.err" &
@@ -82,7 +88,7 @@ same-run | bad-peers | stall)
     [ "$case" = stall ] && pace=(--paced)
     # A silent caller holds its slot 10 s before it is refused.
     [ "$case" = bad-peers ] && pace=(--connect-timeout 30000)
-    start host 1 "$here/round_player1.keys" "${pace[@]}"
+    start host 1 "$here/round_player1.keys" "${pace[@]}" "${ahead[@]}"
     hostpid=${pids[-1]}
     if [ "$case" = bad-peers ]; then
         sleep 0.3
@@ -90,7 +96,7 @@ same-run | bad-peers | stall)
     fi
     sleep 0.2
     [ "$case" = bad-peers ] && pace=()
-    start guest 2 "$here/round_player2.keys" "${pace[@]}"
+    start guest 2 "$here/round_player2.keys" "${pace[@]}" "${ahead[@]}"
     guestpid=${pids[-1]}
     if [ "$case" = bad-peers ]; then
         sleep 2
@@ -128,12 +134,21 @@ same-run | bad-peers | stall)
     if [ "$case" = stall ]; then
         grep -q "waiting for the other machine: 1[0-9] s" "$work/host.err" || fail "the host did not count the silence down"
     fi
-    grep -h "round trip\|polls," "$work/host.err" "$work/guest.err"
+    if [ "$case" = ahead ]; then
+        # Played ahead for real: through a slow line a key of the other
+        # player came for polls already played, and the duel went back.
+        corrections=$(sed -n 's/.*played ahead by up to 8 ticks: \([0-9]*\) corrections.*/\1/p' "$work/host.err" \
+            "$work/guest.err" | awk '{ n += $1 } END { print n + 0 }')
+        [ "$delay" = 0 ] || [ "$corrections" -gt 0 ] || fail "neither side corrected its duel"
+    fi
+    grep -h "round trip\|polls,\|played ahead" "$work/host.err" "$work/guest.err"
     ;;
 diverge)
-    start host 1 "$here/round_player1.keys"
+    ahead=()
+    [ "$arg" = ahead ] && ahead=(--rollback 8)
+    start host 1 "$here/round_player1.keys" "${ahead[@]}"
     sleep 0.2
-    start guest 2 "$here/round_player2.keys" --diverge-at-poll 100000
+    start guest 2 "$here/round_player2.keys" --diverge-at-poll 100000 "${ahead[@]}"
     status=0
     wait "${pids[0]}" || status=$?
     [ $status = 5 ] || fail "the host ended with status $status, not 5"
