@@ -769,9 +769,11 @@ void LockstepPlatform::DuelBegins() {
 void LockstepPlatform::DuelEnds() {
     agreedPoll_ = std::max(agreedPoll_, Polls());
     for (const HeldRead& r : heldReads_) {
+        PassMarks(r.poll);
         lastKeyMs_ = r.ms;
         if (listener_ != nullptr) listener_->KeyRead(r.poll, r.code);
     }
+    PassMarks(agreedPoll_ + 1);
     for (const HeldHash& h : heldHashes_) SendHash(h.poll, h.keys, h.hash);
     heldReads_.clear();
     heldHashes_.clear();
@@ -846,6 +848,11 @@ void LockstepPlatform::HoldRead(int64_t poll, uint8_t code) {
 // What the game read and passed up to the last poll both machines agree
 // on, and not since changed, goes on to whoever listens and to the
 // comparison.
+void LockstepPlatform::PassMarks(int64_t polls) {
+    for (; !heldMarks_.empty() && heldMarks_.front() <= polls; heldMarks_.pop_front())
+        if (listener_ != nullptr) listener_->PollsReached(heldMarks_.front());
+}
+
 void LockstepPlatform::PassAgreed() {
     int64_t sure = std::min(Other().complete, Own().complete);
     if (changedFrom_) sure = std::min(sure, *changedFrom_ - 1);
@@ -855,9 +862,11 @@ void LockstepPlatform::PassAgreed() {
     while (!heldReads_.empty() && heldReads_.front().poll <= agreed) {
         const HeldRead r = heldReads_.front();
         heldReads_.pop_front();
+        PassMarks(r.poll);
         lastKeyMs_ = r.ms;
         if (listener_ != nullptr) listener_->KeyRead(r.poll, r.code);
     }
+    PassMarks(agreed + 1);
     while (!heldHashes_.empty() && heldHashes_.front().poll <= agreed) {
         const HeldHash h = heldHashes_.front();
         heldHashes_.pop_front();

@@ -214,6 +214,8 @@ private:
     public:
         explicit HeldReads(LockstepPlatform& lockstep) : lockstep_(lockstep) {}
         void KeyRead(int64_t poll, uint8_t code) override { lockstep_.HoldRead(poll, code); }
+        // A mark is told once, and stands whatever is played again after it.
+        void PollsReached(int64_t polls) override { lockstep_.heldMarks_.push_back(polls); }
 
     private:
         LockstepPlatform& lockstep_;
@@ -238,6 +240,8 @@ private:
     int64_t OwnDelay() const;
     void HoldRead(int64_t poll, uint8_t code);
     void PassAgreed();
+    // The held "polls reached" marks up to `polls`: each once the keys below it are passed on.
+    void PassMarks(int64_t polls);
     int64_t QuietBound(int64_t most) const;
     void SendHash(int64_t poll, int64_t keys, uint64_t h);
 
@@ -350,6 +354,7 @@ private:
     std::deque<KeptMark> marks_;
     std::deque<HeldRead> heldReads_;
     std::deque<HeldHash> heldHashes_;
+    std::deque<int64_t> heldMarks_;
     int64_t agreedPoll_ = 0;  // what was read and passed up to here is passed on
     HeldReads holding_{*this};
     KeyListener* listener_ = nullptr;  // whoever listens to the run's keys, for the agreed ones

@@ -41,7 +41,14 @@ void PrintTo(const Read& r, std::ostream* os) { *os << r.poll << ":" << int{r.co
 
 struct Reads : KeyListener {
     void KeyRead(int64_t poll, uint8_t code) override { reads.push_back({poll, code}); }
+    void PollsReached(int64_t polls) override { marks.push_back({polls, reads.size()}); }
     std::vector<Read> reads;
+    struct Mark {
+        int64_t polls;
+        size_t readsBefore;
+        bool operator==(const Mark&) const = default;
+    };
+    std::vector<Mark> marks;
 };
 
 struct CollectFields {
@@ -161,6 +168,7 @@ protected:
                     return;
                 }
                 side.lockstep->ListenToKeys(&side.recorded);
+                side.lockstep->MarkPollsEvery(markEvery);
                 OpenScreen();
                 duel.SetUpShips();
                 RunBattle();
@@ -201,6 +209,7 @@ protected:
     std::unique_ptr<MemoryWire> wire;
     std::unique_ptr<TwoMachines> machines;
     Side sides[2];
+    int64_t markEvery = 0;
 };
 
 // Random duels over lines that delay, jitter (and so reorder), lose and
@@ -222,6 +231,35 @@ TEST_F(RollbackDuel, RandomDuelsOverBadLinesEndAsTheStraightRunOfTheAgreedStream
         for (int s = 0; s < 2; ++s) {
             EXPECT_GT(side(s).figures.corrections, 0) << "machine " << s + 1;
             EXPECT_GT(side(s).figures.checkpoints, 0) << "machine " << s + 1;
+        }
+    }
+}
+
+// The marks of how far the duel went reach the recording only from polls
+// both machines agree on: each stands after every key below it and before
+// every key at or past it, one at every period, alike on both machines, so
+// a watcher of the growing recording never plays past a key still to come.
+TEST_F(RollbackDuel, PollMarksComeOnlyFromAgreedPolls) {
+    markEvery = 450;
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomDuel duel(seed + 40, 80, 5000);
+        duel.Add({duel.Presses().back().poll + 3000, 1, Action::Quit});
+        Play(duel, {.delayMs = 60 + static_cast<int>(seed) * 30, .jitterMs = 20, .lossPercent = 5, .seed = seed});
+        ExpectTheStraightRunOfTheAgreedStream(duel);
+        EXPECT_GT(side(0).figures.corrections + side(1).figures.corrections, 0);
+        EXPECT_EQ(side(0).recorded.marks, side(1).recorded.marks);
+        const Reads& r = side(0).recorded;
+        ASSERT_EQ(static_cast<int64_t>(r.marks.size()), side(0).end.polls / markEvery);
+        for (size_t i = 0; i < r.marks.size(); ++i) {
+            const Reads::Mark& m = r.marks[i];
+            EXPECT_EQ(m.polls, static_cast<int64_t>(i + 1) * markEvery);
+            if (m.readsBefore > 0) {
+                EXPECT_LT(r.reads[m.readsBefore - 1].poll, m.polls) << "mark " << m.polls;
+            }
+            if (m.readsBefore < r.reads.size()) {
+                EXPECT_GE(r.reads[m.readsBefore].poll, m.polls) << "mark " << m.polls;
+            }
         }
     }
 }
