@@ -8,6 +8,7 @@
 #include "platform/net/hole_punch.h"
 #include "platform/net/room_client.h"
 #include "platform/net/room_message.h"
+#include "platform/net/room_stream.h"
 
 namespace spaceduel {
 
@@ -15,6 +16,9 @@ namespace {
 
 // The server loses a seat it has not heard from for a while.
 constexpr int64_t kStayEveryMs = 1000;
+// The stream goes on well within its sender's half second for a piece
+// lost on the way.
+constexpr int64_t kPumpEveryMs = 50;
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -111,6 +115,16 @@ const char* RoomCarrier::PathText() const {
 
 void RoomCarrier::Bye() { client_->Bye(); }
 
+void RoomCarrier::SendStreamOut(int mostMs) {
+    if (sender_ == nullptr) return;
+    for (const int64_t until = NowMs() + mostMs; !sender_->AllTaken() && NowMs() < until;) {
+        sender_->Pump(*client_, NowMs());
+        for (const RoomMessage& m : client_->Service(20)) sender_->Heard(m);
+    }
+    // The duel's datagrams that came meanwhile are of a duel that is over.
+    client_->TakeDirectFrom();
+}
+
 void RoomCarrier::Introduced(int64_t nowMs) {
     // A seat that comes back from a new address is punched for again.
     if (!client_->Other() || (punch_ && *client_->Other() == wire_->other)) return;
@@ -134,10 +148,15 @@ std::vector<CarriedDatagram> RoomCarrier::Take(int waitMs) {
         nextStayMs_ = now + kStayEveryMs;
     }
     for (const RoomMessage& m : client_->Service(waitMs)) {
+        if (sender_ != nullptr) sender_->Heard(m);
         Introduced(NowMs());
         if (const auto* relayed = std::get_if<RelayedReply>(&m); relayed && punch_) {
             if (!punch_->TakeRelayed(relayed->payload, NowMs())) link(relayed->payload);
         }
+    }
+    if (sender_ != nullptr && NowMs() >= nextPumpMs_) {
+        sender_->Pump(*client_, NowMs());
+        nextPumpMs_ = NowMs() + kPumpEveryMs;
     }
     if (!punch_) {
         client_->TakeDirectFrom();  // nobody's yet

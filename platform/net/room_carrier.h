@@ -18,6 +18,7 @@ namespace spaceduel {
 
 class RoomClient;
 class HolePunch;
+class RoomStreamSender;
 
 class RoomCarrier : public DatagramCarrier {
 public:
@@ -51,6 +52,13 @@ public:
     // Tells the server this seat leaves.
     void Bye();
 
+    // From now on the run's recording, as `sender` copies it, goes to the
+    // room for its watchers, sent along with the duel's own datagrams.
+    void StreamTo(RoomStreamSender* sender) { sender_ = sender; }
+    // The duel is over: what of the stream the server has not taken yet
+    // goes now, for up to `mostMs`, so the watchers see the end too.
+    void SendStreamOut(int mostMs);
+
 private:
     class Wire;
     RoomCarrier(std::unique_ptr<RoomClient> client, uint8_t seat, bool direct);
@@ -62,6 +70,8 @@ private:
     std::unique_ptr<Wire> wire_;
     std::unique_ptr<HolePunch> punch_;
     int64_t nextStayMs_ = 0;
+    RoomStreamSender* sender_ = nullptr;
+    int64_t nextPumpMs_ = 0;
 };
 
 }  // namespace spaceduel
