@@ -19,6 +19,8 @@ constexpr int64_t kStayEveryMs = 1000;
 // The stream goes on well within its sender's half second for a piece
 // lost on the way.
 constexpr int64_t kPumpEveryMs = 50;
+// Three stays unanswered: this seat's way to the server is gone.
+constexpr int64_t kRebindAfterMs = 3000;
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -59,7 +61,8 @@ private:
 RoomCarrier::RoomCarrier(std::unique_ptr<RoomClient> client, uint8_t seat, bool direct)
     : client_(std::move(client)), seat_(seat), direct_(direct), wire_(std::make_unique<Wire>(*client_, direct)) {
     // A guest is often introduced in the very answer that seats it.
-    Introduced(NowMs());
+    heardMs_ = NowMs();
+    Introduced(heardMs_);
 }
 
 RoomCarrier::~RoomCarrier() = default;
@@ -125,9 +128,21 @@ void RoomCarrier::SendStreamOut(int mostMs) {
     client_->TakeDirectFrom();
 }
 
+void RoomCarrier::RebindWhenSilent(int64_t nowMs, bool heard) {
+    if (heard) heardMs_ = nowMs;
+    if (nowMs - heardMs_ < kRebindAfterMs) return;
+    heardMs_ = nowMs;  // the new socket has as long to be answered
+    if (!client_->Rebind()) return;
+    punchAgain_ = punch_ != nullptr;
+    client_->Stay();
+    nextStayMs_ = nowMs + kStayEveryMs;
+}
+
 void RoomCarrier::Introduced(int64_t nowMs) {
-    // A seat that comes back from a new address is punched for again.
-    if (!client_->Other() || (punch_ && *client_->Other() == wire_->other)) return;
+    // A seat that comes back from a new address is punched for again, and
+    // so is the other seat once this one is back from a new address.
+    if (!client_->Other() || (punch_ && !punchAgain_ && *client_->Other() == wire_->other)) return;
+    punchAgain_ = false;
     wire_->other = *client_->Other();
     punch_ = std::make_unique<HolePunch>(*wire_, seat_, wire_->other, nowMs);
 }
@@ -147,13 +162,16 @@ std::vector<CarriedDatagram> RoomCarrier::Take(int waitMs) {
         client_->Stay();
         nextStayMs_ = now + kStayEveryMs;
     }
+    bool heard = false;
     for (const RoomMessage& m : client_->Service(waitMs)) {
+        heard = true;
         if (sender_ != nullptr) sender_->Heard(m);
-        Introduced(NowMs());
+        if (!punchAgain_ || std::holds_alternative<MetReply>(m)) Introduced(NowMs());
         if (const auto* relayed = std::get_if<RelayedReply>(&m); relayed && punch_) {
             if (!punch_->TakeRelayed(relayed->payload, NowMs())) link(relayed->payload);
         }
     }
+    RebindWhenSilent(NowMs(), heard);
     if (sender_ != nullptr && NowMs() >= nextPumpMs_) {
         sender_->Pump(*client_, NowMs());
         nextPumpMs_ = NowMs() + kPumpEveryMs;
