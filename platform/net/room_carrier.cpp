@@ -171,17 +171,22 @@ std::vector<CarriedDatagram> RoomCarrier::Take(int waitMs) {
             if (!punch_->TakeRelayed(relayed->payload, NowMs())) link(relayed->payload);
         }
     }
-    RebindWhenSilent(NowMs(), heard);
     if (sender_ != nullptr && NowMs() >= nextPumpMs_) {
         sender_->Pump(*client_, NowMs());
         nextPumpMs_ = NowMs() + kPumpEveryMs;
     }
     if (!punch_) {
         client_->TakeDirectFrom();  // nobody's yet
+        RebindWhenSilent(NowMs(), heard);
         return got;
     }
     punch_->Step(NowMs());
-    for (const std::vector<uint8_t>& bytes : punch_->TakeDirect()) link(bytes);
+    for (const std::vector<uint8_t>& bytes : punch_->TakeDirect()) {
+        heard = true;
+        link(bytes);
+    }
+    // A direct duel goes on while the other seat is heard, the server or not.
+    RebindWhenSilent(NowMs(), heard);
     return got;
 }
 

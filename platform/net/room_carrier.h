@@ -63,8 +63,9 @@ private:
     class Wire;
     RoomCarrier(std::unique_ptr<RoomClient> client, uint8_t seat, bool direct);
     void Introduced(int64_t nowMs);
-    // The server silent for a while: the line dropped, or the router's
-    // mapping went; a new socket shows the seat's token from a new address.
+    // The server and the other seat silent for a while: the line dropped,
+    // or the router's mapping went; a new socket shows the seat's token
+    // from a new address.
     void RebindWhenSilent(int64_t nowMs, bool heard);
 
     std::unique_ptr<RoomClient> client_;
@@ -75,7 +76,7 @@ private:
     int64_t nextStayMs_ = 0;
     RoomStreamSender* sender_ = nullptr;
     int64_t nextPumpMs_ = 0;
-    int64_t heardMs_ = 0;      // the server's last word
+    int64_t heardMs_ = 0;      // the last word of the server or the other seat
     bool punchAgain_ = false;  // rebound: the next introduction is punched for anew
 };
 
