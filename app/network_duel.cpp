@@ -17,6 +17,7 @@
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/room_carrier.h"
 #include "platform/net/room_message.h"
+#include "platform/net/room_stream.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
@@ -92,6 +93,9 @@ void ShareThePause(SdlOptions& options) {
 
 namespace {
 
+// How long the end of the room's stream may take to reach its server.
+constexpr int kStreamOutMs = 5000;
+
 // The room's way of a duel: the server from the command line, the
 // invitation or the settings, and the game's own started when asked for.
 // Nothing when the duel goes without a room.
@@ -136,6 +140,9 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     const std::string code = hosting ? NewDuelCode() : line.joinCode;
     std::unique_ptr<EmbeddedRooms> ownRooms;
     const std::optional<RoomPlace> room = RoomOf(line, settingsServer, ownRooms, error);
+    // The host's copy of the run for the room's watchers; it outlives the
+    // link, which may still be serviced as it closes.
+    std::unique_ptr<RoomStreamSender> toWatchers;
     std::unique_ptr<EnetLink> wire;
     RoomCarrier* roomCarrier = nullptr;
     std::string waiting;
@@ -231,19 +238,34 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
                 recording, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
             if (!recorder) std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
         }
+        if (roomCarrier != nullptr) {
+            // Both machines mark the same polls, so their recordings stay the
+            // same file; the host's goes to the room, recorded here or not.
+            duel.MarkPollsEvery(kRecordingMarkPolls);
+            if (hosting) {
+                if (!recorder) recorder = Recorder::OpenCopyOnly([&duel] { return duel.LastKeyMs(); }, std::time_t(duel.StartTime()));
+                toWatchers = std::make_unique<RoomStreamSender>();
+                recorder->CopyTo(toWatchers.get());
+                roomCarrier->StreamTo(toWatchers.get());
+            }
+        }
         if (recorder) duel.ListenToKeys(recorder.get());
         RunMatch();
         duel.Leave();
     } catch (const NetDuelOver& over) {
         playing = nullptr;
         finish();
+        if (roomCarrier != nullptr) roomCarrier->SendStreamOut(kStreamOutMs);
         ShowUntilEsc(window, over.message);
         status = DuelExitStatus(over.why, started);
     }
     playing = nullptr;
     playingWindow = nullptr;
     finish();
-    if (roomCarrier != nullptr) roomCarrier->Bye();
+    if (roomCarrier != nullptr) {
+        roomCarrier->SendStreamOut(kStreamOutMs);
+        roomCarrier->Bye();
+    }
     meeting = nullptr;
     return status;
 }

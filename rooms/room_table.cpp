@@ -202,7 +202,18 @@ void RoomTable::Join(const Peer& from, const RoomCode& code, Clock::time_point n
     if (!found) return;
     Room& room = *found;
     if (!room.seats[0].held) return Refuse(from, RefusedReason::NoSuchRoom, what, out);
-    if (room.joined) return Refuse(from, RefusedReason::RoomFull, what, out);
+    if (room.joined) {
+        // The guest's reply was lost on the way and it asks again from the
+        // same address: it hears its own seat's token once more.
+        const Seat& guest = room.seats[1];
+        if (guest.held && guest.peer == from) {
+            room.lastUsed = now;
+            Send(from, JoinedReply{guest.token}, out);
+            Introduce(room, out);
+            return;
+        }
+        return Refuse(from, RefusedReason::RoomFull, what, out);
+    }
     room.joined = true;
     room.lastUsed = now;
     const Seat& guest = TakeSeat(room, 1, from, now);

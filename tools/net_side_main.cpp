@@ -32,6 +32,7 @@
 #include "platform/net/goodbye_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/room_carrier.h"
+#include "platform/net/room_stream.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
@@ -259,6 +260,8 @@ int main(int argc, char** argv) {
     if (hosting) std::cerr << "spaceduel-net-side: the duel's code is " << code << "\n";
 
     std::string error;
+    // The host's stream for its room's watchers; it outlives the link.
+    std::unique_ptr<RoomStreamSender> toWatchers;
     std::unique_ptr<EnetLink> link;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
     RoomCarrier* meeting = nullptr;
@@ -331,11 +334,17 @@ int main(int argc, char** argv) {
             started = true;
             std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
                       << lockstep.InputDelay() << " polls\n";
-            if (!publishTo.empty()) {
+            if (!publishTo.empty() || (meeting != nullptr && hosting)) {
                 copy = Recorder::OpenCopyOnly([&lockstep] { return lockstep.LastKeyMs(); }, lockstep.StartTime());
                 writer.Also(copy.get());
                 lockstep.MarkPollsEvery(kRecordingMarkPolls);
-                publisher.Start(*copy);
+                if (!publishTo.empty()) {
+                    publisher.Start(*copy);
+                } else {
+                    toWatchers = std::make_unique<RoomStreamSender>();
+                    copy->CopyTo(toWatchers.get());
+                    meeting->StreamTo(toWatchers.get());
+                }
             }
             if (justConnect) {
                 // A second of polls in step with the other machine: both
@@ -352,6 +361,7 @@ int main(int argc, char** argv) {
         }
         if (copy) copy->Finish(lockstep.Polls());
         publisher.Stop();
+        if (toWatchers) meeting->SendStreamOut(5000);
         if (secure.Rejected() > 0)
             std::cerr << "spaceduel-net-side: " << secure.Rejected() << " messages failed the duel's check\n";
         if (meeting != nullptr) std::cerr << "spaceduel-net-side: the path was " << meeting->PathText() << "\n";

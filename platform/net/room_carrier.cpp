@@ -8,6 +8,7 @@
 #include "platform/net/hole_punch.h"
 #include "platform/net/room_client.h"
 #include "platform/net/room_message.h"
+#include "platform/net/room_stream.h"
 
 namespace spaceduel {
 
@@ -15,6 +16,11 @@ namespace {
 
 // The server loses a seat it has not heard from for a while.
 constexpr int64_t kStayEveryMs = 1000;
+// The stream goes on well within its sender's half second for a piece
+// lost on the way.
+constexpr int64_t kPumpEveryMs = 50;
+// Three stays unanswered: this seat's way to the server is gone.
+constexpr int64_t kRebindAfterMs = 3000;
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -55,7 +61,8 @@ private:
 RoomCarrier::RoomCarrier(std::unique_ptr<RoomClient> client, uint8_t seat, bool direct)
     : client_(std::move(client)), seat_(seat), direct_(direct), wire_(std::make_unique<Wire>(*client_, direct)) {
     // A guest is often introduced in the very answer that seats it.
-    Introduced(NowMs());
+    heardMs_ = NowMs();
+    Introduced(heardMs_);
 }
 
 RoomCarrier::~RoomCarrier() = default;
@@ -111,9 +118,31 @@ const char* RoomCarrier::PathText() const {
 
 void RoomCarrier::Bye() { client_->Bye(); }
 
+void RoomCarrier::SendStreamOut(int mostMs) {
+    if (sender_ == nullptr) return;
+    for (const int64_t until = NowMs() + mostMs; !sender_->AllTaken() && NowMs() < until;) {
+        sender_->Pump(*client_, NowMs());
+        for (const RoomMessage& m : client_->Service(20)) sender_->Heard(m);
+    }
+    // The duel's datagrams that came meanwhile are of a duel that is over.
+    client_->TakeDirectFrom();
+}
+
+void RoomCarrier::RebindWhenSilent(int64_t nowMs, bool heard) {
+    if (heard) heardMs_ = nowMs;
+    if (nowMs - heardMs_ < kRebindAfterMs) return;
+    heardMs_ = nowMs;  // the new socket has as long to be answered
+    if (!client_->Rebind()) return;
+    punchAgain_ = punch_ != nullptr;
+    client_->Stay();
+    nextStayMs_ = nowMs + kStayEveryMs;
+}
+
 void RoomCarrier::Introduced(int64_t nowMs) {
-    // A seat that comes back from a new address is punched for again.
-    if (!client_->Other() || (punch_ && *client_->Other() == wire_->other)) return;
+    // A seat that comes back from a new address is punched for again, and
+    // so is the other seat once this one is back from a new address.
+    if (!client_->Other() || (punch_ && !punchAgain_ && *client_->Other() == wire_->other)) return;
+    punchAgain_ = false;
     wire_->other = *client_->Other();
     punch_ = std::make_unique<HolePunch>(*wire_, seat_, wire_->other, nowMs);
 }
@@ -133,18 +162,31 @@ std::vector<CarriedDatagram> RoomCarrier::Take(int waitMs) {
         client_->Stay();
         nextStayMs_ = now + kStayEveryMs;
     }
+    bool heard = false;
     for (const RoomMessage& m : client_->Service(waitMs)) {
-        Introduced(NowMs());
+        heard = true;
+        if (sender_ != nullptr) sender_->Heard(m);
+        if (!punchAgain_ || std::holds_alternative<MetReply>(m)) Introduced(NowMs());
         if (const auto* relayed = std::get_if<RelayedReply>(&m); relayed && punch_) {
             if (!punch_->TakeRelayed(relayed->payload, NowMs())) link(relayed->payload);
         }
     }
+    if (sender_ != nullptr && NowMs() >= nextPumpMs_) {
+        sender_->Pump(*client_, NowMs());
+        nextPumpMs_ = NowMs() + kPumpEveryMs;
+    }
     if (!punch_) {
         client_->TakeDirectFrom();  // nobody's yet
+        RebindWhenSilent(NowMs(), heard);
         return got;
     }
     punch_->Step(NowMs());
-    for (const std::vector<uint8_t>& bytes : punch_->TakeDirect()) link(bytes);
+    for (const std::vector<uint8_t>& bytes : punch_->TakeDirect()) {
+        heard = true;
+        link(bytes);
+    }
+    // A direct duel goes on while the other seat is heard, the server or not.
+    RebindWhenSilent(NowMs(), heard);
     return got;
 }
 

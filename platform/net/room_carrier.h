@@ -18,6 +18,7 @@ namespace spaceduel {
 
 class RoomClient;
 class HolePunch;
+class RoomStreamSender;
 
 class RoomCarrier : public DatagramCarrier {
 public:
@@ -51,10 +52,21 @@ public:
     // Tells the server this seat leaves.
     void Bye();
 
+    // From now on the run's recording, as `sender` copies it, goes to the
+    // room for its watchers, sent along with the duel's own datagrams.
+    void StreamTo(RoomStreamSender* sender) { sender_ = sender; }
+    // The duel is over: what of the stream the server has not taken yet
+    // goes now, for up to `mostMs`, so the watchers see the end too.
+    void SendStreamOut(int mostMs);
+
 private:
     class Wire;
     RoomCarrier(std::unique_ptr<RoomClient> client, uint8_t seat, bool direct);
     void Introduced(int64_t nowMs);
+    // The server and the other seat silent for a while: the line dropped,
+    // or the router's mapping went; a new socket shows the seat's token
+    // from a new address.
+    void RebindWhenSilent(int64_t nowMs, bool heard);
 
     std::unique_ptr<RoomClient> client_;
     uint8_t seat_;
@@ -62,6 +74,10 @@ private:
     std::unique_ptr<Wire> wire_;
     std::unique_ptr<HolePunch> punch_;
     int64_t nextStayMs_ = 0;
+    RoomStreamSender* sender_ = nullptr;
+    int64_t nextPumpMs_ = 0;
+    int64_t heardMs_ = 0;      // the last word of the server or the other seat
+    bool punchAgain_ = false;  // rebound: the next introduction is punched for anew
 };
 
 }  // namespace spaceduel

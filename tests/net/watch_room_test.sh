@@ -7,6 +7,10 @@
 #          players ended on, well before it could have by playing it all
 #   cut    the host is killed in the duel: the watcher plays what came and
 #          ends with one line once the server has given up the host's seat
+#   room   the duel itself is played through the room it is watched in (the
+#          host's stream goes along with the duel's bytes); the watcher
+#          joins late and ends on the players' last picture a few seconds
+#          after them
 # usage: watch_room_test.sh SERVER NET_SIDE WATCH_SIDE CASE
 set -euo pipefail
 server=$1 side=$2 watch=$3 case=$4
@@ -30,19 +34,54 @@ rooms=$((port + 1))
 pids+=($!)
 for _ in $(seq 50); do grep -q "rooms on UDP port" "$work/server.err" && break; sleep 0.1; done
 
-"$side" --host "$port" --code K7Q-4MZ --keys "$here/round_player1.keys" --stream "$work/host.keys" \
-    --screen "$work/host.png" --paced --publish "127.0.0.1:$rooms" 2>"$work/host.err" &
-hostpid=$!
-pids+=($hostpid)
-for _ in $(seq 50); do grep -q "^spaceduel-net-side: the watchers' room is " "$work/host.err" && break; sleep 0.1; done
-room=$(sed -n "s/^spaceduel-net-side: the watchers' room is \([A-Z0-9]*\)$/\1/p" "$work/host.err")
-[ -n "$room" ] || fail "the host made no room"
-"$side" --join "127.0.0.1:$port" --code K7Q-4MZ --keys "$here/round_player2.keys" --stream "$work/guest.keys" \
-    --screen "$work/guest.png" --paced 2>"$work/guest.err" &
-guestpid=$!
-pids+=($guestpid)
+if [ "$case" = room ]; then
+    "$side" --server "127.0.0.1:$rooms" --code K7Q-4MZ --keys "$here/round_player1.keys" \
+        --stream "$work/host.keys" --screen "$work/host.png" --paced 2>"$work/host.err" &
+    hostpid=$!
+    pids+=($hostpid)
+    for _ in $(seq 50); do grep -q "^spaceduel-net-side: the room is " "$work/host.err" && break; sleep 0.1; done
+    room=$(sed -n "s/^spaceduel-net-side: the room is \([A-Z0-9]*\)$/\1/p" "$work/host.err")
+    [ -n "$room" ] || fail "the host made no room"
+    "$side" --server "127.0.0.1:$rooms" --room "$room" --code K7Q-4MZ \
+        --keys "$here/round_player2.keys" --stream "$work/guest.keys" --screen "$work/guest.png" --paced \
+        2>"$work/guest.err" &
+    guestpid=$!
+    pids+=($guestpid)
+else
+    "$side" --host "$port" --code K7Q-4MZ --keys "$here/round_player1.keys" --stream "$work/host.keys" \
+        --screen "$work/host.png" --paced --publish "127.0.0.1:$rooms" 2>"$work/host.err" &
+    hostpid=$!
+    pids+=($hostpid)
+    for _ in $(seq 50); do grep -q "^spaceduel-net-side: the watchers' room is " "$work/host.err" && break; sleep 0.1; done
+    room=$(sed -n "s/^spaceduel-net-side: the watchers' room is \([A-Z0-9]*\)$/\1/p" "$work/host.err")
+    [ -n "$room" ] || fail "the host made no room"
+    "$side" --join "127.0.0.1:$port" --code K7Q-4MZ --keys "$here/round_player2.keys" --stream "$work/guest.keys" \
+        --screen "$work/guest.png" --paced 2>"$work/guest.err" &
+    guestpid=$!
+    pids+=($guestpid)
+fi
 
 case $case in
+room)
+    sleep 9
+    "$watch" --server 127.0.0.1 --port "$rooms" --room "$room" --screen "$work/watch.png" 2>"$work/watch.err" &
+    watchpid=$!
+    pids+=($watchpid)
+    wait "$hostpid" || fail "the host ended with status $?"
+    wait "$guestpid" || fail "the guest ended with status $?"
+    ended=$(date +%s%3N)
+    wait "$watchpid" || fail "the watcher ended with status $?"
+    behind=$(($(date +%s%3N) - ended))
+    cmp -s "$work/host.keys" "$work/guest.keys" || fail "the players' streams differ"
+    cmp -s "$work/host.png" "$work/guest.png" || fail "the players' last pictures differ"
+    cmp -s "$work/host.png" "$work/watch.png" || fail "the watcher's last picture is not the players'"
+    polls=$(sed -n 's/^spaceduel-net-side: \([0-9]*\) polls,.*/\1/p' "$work/host.err")
+    grep -q "^spaceduel-watch-side: $polls polls watched" "$work/watch.err" || fail "the watcher stopped elsewhere"
+    # Caught up unseen, then a few seconds behind the players to their end.
+    [ "$behind" -lt 7000 ] || fail "the watcher ended $behind ms after the players"
+    grep -q "refused" "$work/server.err" && fail "the server refused something"
+    echo "watched $polls polls, joined 9 s late, ended $behind ms after the players"
+    ;;
 late)
     # Round 1's duel is well on by now.
     sleep 9

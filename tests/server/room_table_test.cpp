@@ -175,6 +175,31 @@ TEST_F(RoomTableTest, WrongCodesFullRoomsAndStrangersAreRefused) {
     }
 }
 
+TEST_F(RoomTableTest, AGuestWhoseJoinedReplyWasLostHearsItsOwnTokenAgain) {
+    const Seated host = Host(Udp(1, 5000));
+    const Seated guest = Guest(Udp(2, 6000), host.code);  // its reply never arrives
+    for (int again = 0; again < 2; ++again) {
+        const std::vector<Outgoing> out = Send(guest.peer, JoinRoomRequest{host.code});
+        const std::optional<JoinedReply> joined = First<JoinedReply>(To(out, guest.peer));
+        ASSERT_TRUE(joined.has_value()) << "ask " << again;
+        EXPECT_EQ(joined->token, guest.token) << "ask " << again;
+        EXPECT_FALSE(RefusalIn(To(out, guest.peer)).has_value());
+    }
+    // With the token it is seated as if the first reply had come.
+    const std::vector<Outgoing> out = Send(guest.peer, StayRequest{guest.token, std::nullopt});
+    EXPECT_TRUE(First<MetReply>(To(out, host.peer)).has_value());
+    // Nobody else gets the seat: another port of the same machine is another address.
+    for (const Peer& other : {Udp(2, 6001), Udp(3, 6000)}) {
+        EXPECT_EQ(RefusalIn(To(Send(other, JoinRoomRequest{host.code}), other)), RefusedReason::RoomFull)
+            << PeerText(other);
+    }
+    // A seat lost for silence is not handed back by asking.
+    Advance(10s);
+    Send(host.peer, StayRequest{host.token, std::nullopt});
+    Advance(rules.seatHeldFor - 10s + 2s);
+    EXPECT_EQ(RefusalIn(To(Send(guest.peer, JoinRoomRequest{host.code}), guest.peer)), RefusedReason::RoomFull);
+}
+
 TEST_F(RoomTableTest, ALateWatcherGetsTheStreamFromTheStartThenLiveAndCannotSend) {
     const Seated host = Host(Udp(1, 5000));
     const Seated guest = Guest(Udp(2, 6000), host.code);
