@@ -16,6 +16,7 @@
 #include "platform/net/host_port.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/room_carrier.h"
+#include "platform/net/room_seat_link.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
@@ -31,7 +32,7 @@ namespace spaceduel {
 namespace {
 
 LockstepPlatform* playing = nullptr;  // the duel the window's pause and figures go to
-const RoomCarrier* meeting = nullptr;  // the room the duel goes through, if any
+const RoomSeatLink* meeting = nullptr;  // the room the duel goes through, if any
 SdlPlatform* playingWindow = nullptr;
 std::string saying;         // the line the duel says now, in the window's middle
 bool figuresShown = false;  // Ctrl+N: the line's figures in the window's corner
@@ -96,6 +97,7 @@ namespace {
 // Nothing when the duel goes without a room.
 struct RoomPlace {
     HostPort server;
+    uint16_t webSocketPort = 0;  // the pages' way in, where a page in the other seat is met
     std::string shown;  // as the invitation names it
 };
 
@@ -118,11 +120,12 @@ std::optional<RoomPlace> RoomOf(const CommandLine& line, const std::string& sett
         if (!own) return RoomPlace{};
         std::printf("spaceduel: the game's own room server is at %s\n", own->Address().c_str());
         std::fflush(stdout);
-        return RoomPlace{{"127.0.0.1", own->Port()}, own->Address()};
+        return RoomPlace{{"127.0.0.1", own->Port()}, own->WsPort(), own->Address()};
     }
     const std::optional<HostPort> server = ParseHostPort(written, static_cast<uint16_t>(kDefaultRoomPort), error);
     if (!server) return RoomPlace{};
-    return RoomPlace{*server, written};
+    // The server's WebSocket port is the one after its UDP port, as its defaults have them.
+    return RoomPlace{*server, static_cast<uint16_t>(server->port + 1), written};
 }
 
 }  // namespace
@@ -135,8 +138,9 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     const std::string code = hosting ? NewDuelCode() : line.joinCode;
     std::unique_ptr<EmbeddedRooms> ownRooms;
     const std::optional<RoomPlace> room = RoomOf(line, settingsServer, ownRooms, error);
-    std::unique_ptr<EnetLink> wire;
-    RoomCarrier* roomCarrier = nullptr;
+    std::unique_ptr<EnetLink> direct;
+    std::unique_ptr<RoomSeatLink> roomSeat;
+    NetLink* wire = nullptr;
     std::string waiting;
     window.OpenScreen();
     if (room && !room->server.host.empty()) {
@@ -149,7 +153,6 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
                     : RoomCarrier::JoinRoom(room->server.host, room->server.port, line.joinRoom, true, kServerAnswerMs,
                                             error);
         if (carrier) {
-            roomCarrier = carrier.get();
             const std::string invitation = room->shown + "/" + carrier->Code() + "/" + code;
             if (hosting) {
                 std::printf("spaceduel: the invitation is %s\n", invitation.c_str());
@@ -157,24 +160,27 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
             }
             waiting = hosting ? "waiting for player 2: invite with " + invitation + " - Esc cancels"
                               : "joining room " + carrier->Code() + " on " + room->shown + " - Esc cancels";
-            wire = EnetLink::Over(std::move(carrier), RoomCarrier::kOtherSeat, hosting, build, error);
+            roomSeat = RoomSeatLink::Over(std::move(carrier), hosting, build, room->server.host, room->webSocketPort,
+                                          error);
+            wire = roomSeat.get();
         }
     } else if (!room) {
-        wire = hosting ? EnetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
-                       : EnetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
+        direct = hosting ? EnetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
+                         : EnetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
+        wire = direct.get();
     }
     if (!wire) {
         ShowUntilEsc(window, error);
         return kDuelNotConnected;
     }
-    meeting = roomCarrier;
+    meeting = roomSeat.get();
     SecureLink link(*wire, code, hosting);
-    if (!roomCarrier) {
+    if (!roomSeat) {
         waiting = hosting ? "waiting for player 2 on port " + std::to_string(*line.hostPort) + ", code " + code +
                                 " - Esc cancels"
-                          : "connecting to " + wire->Calling() + " - Esc cancels";
+                          : "connecting to " + direct->Calling() + " - Esc cancels";
     }
-    if (hosting && !roomCarrier) {
+    if (hosting && !roomSeat) {
         // Where a script or a second terminal can read it too.
         std::printf("spaceduel: the duel's code is %s\n", code.c_str());
         std::fflush(stdout);
@@ -185,11 +191,12 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     options.seat = hosting ? 1 : 2;
     options.rollbackTicks = line.rollbackTicks.value_or(LockstepOptions::kDefaultRollbackTicks);
     bool toldNoAnswer = false;
-    options.keepAlive = [&window, &wire, &toldNoAnswer, &options] {
+    options.keepAlive = [&window, &direct, &roomSeat, &toldNoAnswer, &options] {
         window.WaitMs(2);
-        if (!toldNoAnswer && wire->Unanswered()) {
+        const bool unanswered = direct ? direct->Unanswered() : roomSeat->Unanswered();
+        if (!toldNoAnswer && unanswered) {
             toldNoAnswer = true;
-            options.say("no answer from " + wire->Calling() + " yet - Esc cancels");
+            options.say("no answer from " + (direct ? direct->Calling() : roomSeat->Calling()) + " yet - Esc cancels");
         }
     };
     options.say = [](const std::string& text) {
@@ -219,7 +226,7 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
             playing = nullptr;
             playingWindow = nullptr;
             meeting = nullptr;
-            if (roomCarrier != nullptr) roomCarrier->Bye();
+            if (roomSeat) roomSeat->Bye();
             return kDuelPlayed;
         }
         started = true;
@@ -242,7 +249,7 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     playing = nullptr;
     playingWindow = nullptr;
     finish();
-    if (roomCarrier != nullptr) roomCarrier->Bye();
+    if (roomSeat) roomSeat->Bye();
     meeting = nullptr;
     return status;
 }

@@ -50,6 +50,8 @@ EmbeddedRooms::~EmbeddedRooms() {
 
 uint16_t EmbeddedRooms::Port() const { return loop_->server->UdpPort(); }
 
+uint16_t EmbeddedRooms::WsPort() const { return loop_->server->WsPort(); }
+
 std::string EmbeddedRooms::Address() const {
     std::string host = "127.0.0.1";
     ifaddrs* all = nullptr;

@@ -21,6 +21,8 @@ public:
     EmbeddedRooms& operator=(const EmbeddedRooms&) = delete;
 
     uint16_t Port() const;
+    // The WebSocket port, the pages'.
+    uint16_t WsPort() const;
     // How the other machines of the network reach it, HOST:PORT: this
     // machine's first IPv4 address that is not the loopback's (the
     // loopback's when it has none).

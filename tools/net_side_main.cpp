@@ -32,6 +32,7 @@
 #include "platform/net/goodbye_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/room_carrier.h"
+#include "platform/net/room_seat_link.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
@@ -215,6 +216,9 @@ int main(int argc, char** argv) {
                                        "makes the room, player 2 joins it with --room")
         ->type_name("HOST:PORT");
     app.add_option("--room", room, "Play player 2 in the room CODE of the --server")->type_name("CODE");
+    std::optional<int> wsPort;
+    app.add_option("--ws-port", wsPort, "The --server's WebSocket port, where a page in the other seat is met (its "
+                                        "UDP port + 1 when not given)")->type_name("PORT");
     app.add_flag("--relay-only", relayOnly, "In a room, send nothing directly: the duel goes through the relay");
     app.add_option("--keys", keys, "This machine's player's keys, a key script")->required();
     app.add_option("--stream", streamFile, "Write the agreed stream here, as a key script")->required();
@@ -253,9 +257,9 @@ int main(int argc, char** argv) {
     if (hosting) std::cerr << "spaceduel-net-side: the duel's code is " << code << "\n";
 
     std::string error;
-    std::unique_ptr<EnetLink> link;
+    std::unique_ptr<NetLink> link;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
-    RoomCarrier* meeting = nullptr;
+    RoomSeatLink* meeting = nullptr;
     if (inRoom) {
         const std::optional<HostPort> where = ParseHostPort(server, 0, error);
         if (!where || where->port == 0) return Say("--server needs HOST:PORT or [ADDRESS]:PORT", 2);
@@ -263,9 +267,12 @@ int main(int argc, char** argv) {
             hosting ? RoomCarrier::MakeRoom(where->host, where->port, !relayOnly, 5000, error)
                     : RoomCarrier::JoinRoom(where->host, where->port, room, !relayOnly, 5000, error);
         if (!carrier) return Say(error, kDuelNotConnected);
-        meeting = carrier.get();
         if (hosting) std::cerr << "spaceduel-net-side: the room is " << carrier->Code() << "\n";
-        link = EnetLink::Over(std::move(carrier), RoomCarrier::kOtherSeat, hosting, build, error);
+        if (wsPort && (*wsPort < 1 || *wsPort > 65535)) return Say("--ws-port needs a port from 1 to 65535", 2);
+        auto seat = RoomSeatLink::Over(std::move(carrier), hosting, build, where->host,
+                                       static_cast<uint16_t>(wsPort.value_or(where->port + 1)), error);
+        meeting = seat.get();
+        link = std::move(seat);
     } else if (hostPort) {
         if (*hostPort < 1 || *hostPort > 65535) return Say("--host needs a port from 1 to 65535", 2);
         link = EnetLink::Listen(static_cast<uint16_t>(*hostPort), build, error);

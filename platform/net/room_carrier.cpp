@@ -106,14 +106,26 @@ std::string RoomCarrier::Code() const { return client_->Code() ? CodeText(*clien
 bool RoomCarrier::Met() const { return punch_ != nullptr; }
 
 const char* RoomCarrier::PathText() const {
+    if (otherIsPage_) return PunchVerdictText(PunchVerdict::Relayed);
     return PunchVerdictText(punch_ ? punch_->Verdict() : PunchVerdict::Trying);
 }
 
-void RoomCarrier::Bye() { client_->Bye(); }
+void RoomCarrier::Bye() {
+    // A seat moved to a page's way leaves from there.
+    if (!otherIsPage_) client_->Bye();
+}
+
+const std::optional<RoomToken>& RoomCarrier::Token() const { return client_->Token(); }
+
+const std::optional<RoomCode>& RoomCarrier::RoomCodeOf() const { return client_->Code(); }
 
 void RoomCarrier::Introduced(int64_t nowMs) {
     // A seat that comes back from a new address is punched for again.
-    if (!client_->Other() || (punch_ && *client_->Other() == wire_->other)) return;
+    if (!client_->Other() || otherIsPage_ || (punch_ && *client_->Other() == wire_->other)) return;
+    if (client_->Other()->transport == Transport::WebSocket) {
+        otherIsPage_ = true;
+        return;
+    }
     wire_->other = *client_->Other();
     punch_ = std::make_unique<HolePunch>(*wire_, seat_, wire_->other, nowMs);
 }
@@ -129,6 +141,7 @@ std::vector<CarriedDatagram> RoomCarrier::Take(int waitMs) {
         got.push_back({kOtherSeat, {bytes.begin(), bytes.end()}});
     };
     const int64_t now = NowMs();
+    if (otherIsPage_) return got;
     if (now >= nextStayMs_) {
         client_->Stay();
         nextStayMs_ = now + kStayEveryMs;

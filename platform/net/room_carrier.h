@@ -9,10 +9,11 @@
 
 #include <cstdint>
 #include <memory>
-
+#include <optional>
 #include <string>
 
 #include "platform/net/datagram_carrier.h"
+#include "platform/net/room_message.h"
 
 namespace spaceduel {
 
@@ -51,6 +52,14 @@ public:
     // Tells the server this seat leaves.
     void Bye();
 
+    // The other seat is a page, which speaks no datagrams: nothing goes
+    // to it from here, nor does this side stay any more, since the seat
+    // moves to a WebSocket of its own (RoomSeatLink) with its token.
+    bool OtherIsPage() const { return otherIsPage_; }
+    // The seat's token, and the room's code, for that move.
+    const std::optional<RoomToken>& Token() const;
+    const std::optional<RoomCode>& RoomCodeOf() const;
+
 private:
     class Wire;
     RoomCarrier(std::unique_ptr<RoomClient> client, uint8_t seat, bool direct);
@@ -62,6 +71,7 @@ private:
     std::unique_ptr<Wire> wire_;
     std::unique_ptr<HolePunch> punch_;
     int64_t nextStayMs_ = 0;
+    bool otherIsPage_ = false;
 };
 
 }  // namespace spaceduel
