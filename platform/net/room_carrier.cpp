@@ -141,7 +141,6 @@ std::vector<CarriedDatagram> RoomCarrier::Take(int waitMs) {
         got.push_back({kOtherSeat, {bytes.begin(), bytes.end()}});
     };
     const int64_t now = NowMs();
-    if (otherIsPage_) return got;
     if (now >= nextStayMs_) {
         client_->Stay();
         nextStayMs_ = now + kStayEveryMs;

@@ -52,9 +52,9 @@ public:
     // Tells the server this seat leaves.
     void Bye();
 
-    // The other seat is a page, which speaks no datagrams: nothing goes
-    // to it from here, nor does this side stay any more, since the seat
-    // moves to a WebSocket of its own (RoomSeatLink) with its token.
+    // The other seat is a page, which speaks no datagrams: nothing goes to
+    // it from here. The seat moves to a WebSocket of its own with its token
+    // (RoomSeatLink), and this carrier is no longer serviced.
     bool OtherIsPage() const { return otherIsPage_; }
     // The seat's token, and the room's code, for that move.
     const std::optional<RoomToken>& Token() const;
