@@ -230,6 +230,9 @@ int main(int argc, char** argv) {
     app.add_option("--publish", publishTo,
                    "Make a room for watchers on the room server at HOST:PORT and send it the agreed stream (the host)")
         ->type_name("HOST:PORT");
+    std::string recordTo;
+    app.add_option("--record", recordTo, "Record the run here, as the window records a network duel (not with --publish)")
+        ->type_name("FILE");
     app.add_flag("--paced", paced, "Poll at the window's pace, 90000 polls a second, instead of at full speed");
     app.add_flag("--just-connect", justConnect,
                  "Connect, say the round trip, poll a second in step with the other machine and leave, playing nothing");
@@ -239,6 +242,7 @@ int main(int argc, char** argv) {
     if (!inRoom && hostPort.has_value() == !join.empty()) return Say("give one of --host PORT and --join HOST:PORT", 2);
     if (!room.empty() && !inRoom) return Say("--room needs --server", 2);
     const bool hosting = inRoom ? room.empty() : hostPort.has_value();
+    if (!recordTo.empty() && !publishTo.empty()) return Say("--record goes without --publish", 2);
 
     std::ifstream keyFile(keys);
     if (!keyFile) return Say("cannot read the key script " + PrintableQuote(keys), 2);
@@ -331,6 +335,12 @@ int main(int argc, char** argv) {
             started = true;
             std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
                       << lockstep.InputDelay() << " polls\n";
+            if (!recordTo.empty()) {
+                copy = Recorder::Open(recordTo, [&lockstep] { return lockstep.LastKeyMs(); }, error,
+                                      std::time_t(lockstep.StartTime()));
+                if (!copy) return Say(error, 1);
+                writer.Also(copy.get());
+            }
             if (!publishTo.empty()) {
                 copy = Recorder::OpenCopyOnly([&lockstep] { return lockstep.LastKeyMs(); }, lockstep.StartTime());
                 writer.Also(copy.get());
