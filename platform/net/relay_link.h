@@ -18,8 +18,8 @@
 // hello first, and the host takes the guest as its partner when that
 // hello is of this game and version, or refuses it; a guest the host has
 // not answered yet says it again when the host moves to another way to the
-// server (a window host turns to its WebSocket once it meets a page). The seat says it is
-// still there every second, as the server asks.
+// server (a window host turns to its WebSocket once it meets a page). The
+// seat says it is still there every second, as the server asks.
 
 #include <cstdint>
 #include <deque>

@@ -39,7 +39,8 @@ struct WindowAndPage {
     }
 };
 
-WindowAndPage Meet(const LoopbackServer& server, bool windowHosts) {
+// `windowWsPort`: where the window looks for the server's WebSocket (0: where it is).
+WindowAndPage Meet(const LoopbackServer& server, bool windowHosts, uint16_t windowWsPort = 0) {
     WindowAndPage w;
     std::string error;
     w.pageSocket = NativeWebSocketChannel::Open("127.0.0.1", server.WsPort());
@@ -73,7 +74,8 @@ WindowAndPage Meet(const LoopbackServer& server, bool windowHosts) {
         EXPECT_TRUE(carrier) << error;
         if (!carrier) return w;
     }
-    w.window = RoomSeatLink::Over(std::move(carrier), windowHosts, kBuild, "127.0.0.1", server.WsPort(), error);
+    w.window = RoomSeatLink::Over(std::move(carrier), windowHosts, kBuild, "127.0.0.1",
+                                  windowWsPort != 0 ? windowWsPort : server.WsPort(), error);
     EXPECT_TRUE(w.window) << error;
     return w;
 }
@@ -126,6 +128,17 @@ INSTANTIATE_TEST_SUITE_P(EitherSeat, WindowAgainstPage, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& seat) {
                              return seat.param ? "WindowHosts" : "PageHosts";
                          });
+
+TEST(WindowAgainstPage, AWebSocketPortTheWindowCannotReachEndsItsSeatWithALine) {
+    uint16_t nobody = 0;
+    { nobody = LoopbackServer().WsPort(); }
+    LoopbackServer server;
+    WindowAndPage w = Meet(server, false, nobody);
+    ASSERT_TRUE(w.window);
+    EXPECT_TRUE(w.PumpUntil([&] { return w.window->PartnerGone(); }, 8000));
+    EXPECT_FALSE(w.window->HasPartner());
+    EXPECT_NE(w.window->GoneReason().find("WebSocket"), std::string::npos) << w.window->GoneReason();
+}
 
 TEST(NativeWebSocketChannel, ANoServerClosesWithALine) {
     // A port of the loopback that nobody listens on: the server's, once it is gone.
