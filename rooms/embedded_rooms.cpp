@@ -5,6 +5,7 @@
 #include <net/if.h>
 
 #include <thread>
+#include <utility>
 
 #include "rooms/room_server.h"
 
@@ -20,8 +21,12 @@ struct EmbeddedRooms::Loop {
 std::unique_ptr<EmbeddedRooms> EmbeddedRooms::Start(uint16_t port, Log log, std::string& error) {
     auto loop = std::make_unique<Loop>();
     ServerOptions options;
-    for (const uint16_t tried : {port, uint16_t{0}}) {
-        options.udpPort = tried;
+    // The pages' port is the one after the rooms' where it is free: a
+    // window in the other seat of a page looks for it there.
+    const uint16_t next = port == 0 ? 0 : static_cast<uint16_t>(port + 1);
+    for (const auto& [udp, ws] : {std::pair{port, next}, std::pair{port, uint16_t{0}}, std::pair{uint16_t{0}, uint16_t{0}}}) {
+        options.udpPort = udp;
+        options.wsPort = ws;
         try {
             loop->server = std::make_unique<RoomServer>(loop->io, options, loop->directory, RoomRules{}, log);
             break;

@@ -13,7 +13,8 @@ class EmbeddedRooms {
 public:
     using Log = std::function<void(const std::string&)>;
     // Rooms on UDP port `port` of every address (a free port when that one
-    // is taken), WebSocket on a free port; each room event to `log`.
+    // is taken), WebSocket on the port after it (again, a free one when
+    // taken); each room event to `log`.
     // Nothing, and one line in `error`, when no port can be had.
     static std::unique_ptr<EmbeddedRooms> Start(uint16_t port, Log log, std::string& error);
     ~EmbeddedRooms();
