@@ -59,8 +59,6 @@ struct CommandLine {
 
 // The port of a network duel when none is given.
 inline constexpr int kDefaultDuelPort = 47474;
-// The room server's UDP port when none is given.
-inline constexpr int kDefaultRoomPort = 47475;
 
 enum class CommandAction {
     Run,           // play (or watch) with `options`

@@ -16,6 +16,7 @@
 #include "platform/net/host_port.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/room_carrier.h"
+#include "platform/net/room_message.h"
 #include "platform/net/room_seat_link.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
@@ -124,8 +125,9 @@ std::optional<RoomPlace> RoomOf(const CommandLine& line, const std::string& sett
     }
     const std::optional<HostPort> server = ParseHostPort(written, static_cast<uint16_t>(kDefaultRoomPort), error);
     if (!server) return RoomPlace{};
-    // The server's WebSocket port is the one after its UDP port, as its defaults have them.
-    return RoomPlace{*server, static_cast<uint16_t>(server->port + 1), written};
+    // The server's WebSocket port is as far from its UDP port as their defaults are.
+    const int webSocketPort = server->port + (kDefaultRoomWebSocketPort - kDefaultRoomPort);
+    return RoomPlace{*server, static_cast<uint16_t>(webSocketPort), written};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/net/room_message.h"
 #include "rooms/room_server.h"
 
 namespace spaceduel {
@@ -21,9 +22,9 @@ struct EmbeddedRooms::Loop {
 std::unique_ptr<EmbeddedRooms> EmbeddedRooms::Start(uint16_t port, Log log, std::string& error) {
     auto loop = std::make_unique<Loop>();
     ServerOptions options;
-    // The pages' port is the one after the rooms' where it is free: a
-    // window in the other seat of a page looks for it there.
-    const uint16_t next = port == 0 ? 0 : static_cast<uint16_t>(port + 1);
+    // The pages' port is as far from the rooms' as their defaults are,
+    // where it is free: a window in the other seat of a page looks there.
+    const uint16_t next = port == 0 ? 0 : static_cast<uint16_t>(port + kDefaultRoomWebSocketPort - kDefaultRoomPort);
     for (const auto& [udp, ws] : {std::pair{port, next}, std::pair{port, uint16_t{0}}, std::pair{uint16_t{0}, uint16_t{0}}}) {
         options.udpPort = udp;
         options.wsPort = ws;

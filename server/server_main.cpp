@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     using namespace spaceduel;
     CLI::App app{"spaceduel-server: rooms where two spaceduel players meet by a short code, and others watch."};
     ServerOptions options;
-    options.udpPort = 47475;
-    options.wsPort = 47476;
+    options.udpPort = kDefaultRoomPort;
+    options.wsPort = kDefaultRoomWebSocketPort;
     RoomRules rules;
     std::string directory, name;
     app.add_option("--port", options.udpPort, "The UDP port of the game's windows")->capture_default_str();

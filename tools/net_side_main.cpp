@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
         if (hosting) std::cerr << "spaceduel-net-side: the room is " << carrier->Code() << "\n";
         if (wsPort && (*wsPort < 1 || *wsPort > 65535)) return Say("--ws-port needs a port from 1 to 65535", 2);
         auto seat = RoomSeatLink::Over(std::move(carrier), hosting, build, where->host,
-                                       static_cast<uint16_t>(wsPort.value_or(where->port + 1)), error);
+                                       static_cast<uint16_t>(wsPort.value_or(where->port + kDefaultRoomWebSocketPort - kDefaultRoomPort)), error);
         meeting = seat.get();
         link = std::move(seat);
     } else if (hostPort) {

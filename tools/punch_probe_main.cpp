@@ -85,7 +85,7 @@ struct Arrivals {
 int main(int argc, char** argv) {
     CLI::App app{"spaceduel-punch-probe: one seat of a room, through the routers, reporting the path and what arrived."};
     std::string server = "127.0.0.1", codeFile, join;
-    uint16_t port = 47475;
+    uint16_t port = spaceduel::kDefaultRoomPort;
     bool make = false;
     uint32_t count = 300;
     uint32_t tail = 0;

@@ -69,7 +69,7 @@ int Say(const std::string& line, int status) {
 int main(int argc, char** argv) {
     CLI::App app{"spaceduel-watch-side: a headless watcher of a room's duel."};
     std::string server, room, screen;
-    uint16_t port = 47475;
+    uint16_t port = spaceduel::kDefaultRoomPort;
     app.add_option("--server", server, "The room server's name or address")->required();
     app.add_option("--port", port, "Its UDP port")->capture_default_str();
     app.add_option("--room", room, "The room's code")->required();

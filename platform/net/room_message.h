@@ -46,6 +46,10 @@ inline constexpr size_t kRequestBytes = 64;
 inline constexpr size_t kMaxPayloadBytes = 1200;
 inline constexpr size_t kMaxRoomMessageBytes = 1 + kTokenBytes + 8 + kMaxPayloadBytes;
 inline constexpr size_t kMaxStreamBytes = 4u << 20;
+// The room server's ports when none is given: UDP for the windows,
+// WebSocket for the pages (behind the proxy that speaks TLS).
+inline constexpr uint16_t kDefaultRoomPort = 47475;
+inline constexpr uint16_t kDefaultRoomWebSocketPort = 47476;
 // A server's name, as the directory tells a guest where its room is.
 inline constexpr size_t kMaxServerNameBytes = kRequestBytes - 2;
 

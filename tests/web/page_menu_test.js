@@ -52,16 +52,16 @@ async function freshPage(browser) {
 }
 
 // The menu's lines in the page, top to bottom: two players, the computer,
-// its level, its seat, watch, keys, sound, flashing, quit.
+// its level, its seat, play a friend, watch, keys, sound, flashing, quit.
 async function rememberedAcrossAReload(browser, origin) {
   const { context, page, seen } = await freshPage(browser);
   await page.goto(origin + "/site/index.html");
   check(await menuShown(page), "a bare address shows the title menu");
   await press(page, "ArrowDown", "ArrowDown", "ArrowRight",  // the level: hard
               "ArrowDown", "ArrowRight",                      // the seat: player 1
-              "ArrowDown", "ArrowDown", "ArrowDown", "ArrowLeft", "ArrowLeft", "ArrowLeft",  // volume 70
+              "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowLeft", "ArrowLeft", "ArrowLeft",  // volume 70
               "ArrowDown", "ArrowRight",                      // reduced flashing on
-              "ArrowUp", "ArrowUp", "ArrowUp", "ArrowUp", "ArrowUp", "ArrowUp", "Enter");
+              "ArrowUp", "ArrowUp", "ArrowUp", "ArrowUp", "ArrowUp", "ArrowUp", "ArrowUp", "Enter");
   check(await playing(page, "computer=1 level=hard"), `the computer chosen with its level and seat plays (${(await status(page))[0]})`);
   const memory = await kept(page);
   check(memory === "menu.mode=computer\nmenu.level=hard\nmenu.computer_seat=1\nsound.volume=70\n" +
@@ -126,7 +126,7 @@ async function keysScreen(browser, origin) {
   const { context, page, seen } = await freshPage(browser);
   await page.goto(origin + "/site/index.html");
   await menuShown(page);
-  await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter");  // keys
+  await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter");  // keys
   await press(page, "ArrowDown", "ArrowDown", "Enter", "KeyJ");  // player 1's thrust
   check(await waitFor(page, (item) => localStorage.getItem(item) === "menu.mode=two_players\nmenu.level=normal\n" +
                         "menu.computer_seat=2\nsound.volume=100\ndisplay.reduced_flashing=false\nkeys.player1.thrust=j\n",
@@ -141,7 +141,7 @@ async function keysScreen(browser, origin) {
         `after the refusal the action takes a free key (${JSON.stringify(await kept(page))})`);
   // Back on the menu, player 2's thrust climbs to "two players": player
   // 1's Up is nobody's now.
-  await press(page, "Escape", "KeyW", "KeyW", "KeyW", "KeyW", "KeyW", "Enter");
+  await press(page, "Escape", "KeyW", "KeyW", "KeyW", "KeyW", "KeyW", "KeyW", "Enter");
   check(await playing(page, "play=two"), `the two players' run starts from the menu (${(await status(page))[0]})`);
   check(/your own keys play/.test((await status(page))[0]), `the page says the players' own keys play (${(await status(page))[0]})`);
 
