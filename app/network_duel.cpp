@@ -17,6 +17,7 @@
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/room_carrier.h"
 #include "platform/net/room_message.h"
+#include "platform/net/room_seat_link.h"
 #include "platform/net/room_stream.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
@@ -33,7 +34,7 @@ namespace spaceduel {
 namespace {
 
 LockstepPlatform* playing = nullptr;  // the duel the window's pause and figures go to
-const RoomCarrier* meeting = nullptr;  // the room the duel goes through, if any
+const RoomSeatLink* meeting = nullptr;  // the room the duel goes through, if any
 SdlPlatform* playingWindow = nullptr;
 std::string saying;         // the line the duel says now, in the window's middle
 bool figuresShown = false;  // Ctrl+N: the line's figures in the window's corner
@@ -101,6 +102,7 @@ constexpr int kStreamOutMs = 5000;
 // Nothing when the duel goes without a room.
 struct RoomPlace {
     HostPort server;
+    uint16_t webSocketPort = 0;  // the pages' way in, where a page in the other seat is met
     std::string shown;  // as the invitation names it
 };
 
@@ -123,11 +125,13 @@ std::optional<RoomPlace> RoomOf(const CommandLine& line, const std::string& sett
         if (!own) return RoomPlace{};
         std::printf("spaceduel: the game's own room server is at %s\n", own->Address().c_str());
         std::fflush(stdout);
-        return RoomPlace{{"127.0.0.1", own->Port()}, own->Address()};
+        return RoomPlace{{"127.0.0.1", own->Port()}, own->WsPort(), own->Address()};
     }
     const std::optional<HostPort> server = ParseHostPort(written, static_cast<uint16_t>(kDefaultRoomPort), error);
     if (!server) return RoomPlace{};
-    return RoomPlace{*server, written};
+    // The server's WebSocket port is as far from its UDP port as their defaults are.
+    const int webSocketPort = server->port + (kDefaultRoomWebSocketPort - kDefaultRoomPort);
+    return RoomPlace{*server, static_cast<uint16_t>(webSocketPort), written};
 }
 
 }  // namespace
@@ -143,8 +147,9 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     // The host's copy of the run for the room's watchers; it outlives the
     // link, which may still be serviced as it closes.
     std::unique_ptr<RoomStreamSender> toWatchers;
-    std::unique_ptr<EnetLink> wire;
-    RoomCarrier* roomCarrier = nullptr;
+    std::unique_ptr<EnetLink> direct;
+    std::unique_ptr<RoomSeatLink> roomSeat;
+    NetLink* wire = nullptr;
     std::string waiting;
     window.OpenScreen();
     if (room && !room->server.host.empty()) {
@@ -157,7 +162,6 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
                     : RoomCarrier::JoinRoom(room->server.host, room->server.port, line.joinRoom, true, kServerAnswerMs,
                                             error);
         if (carrier) {
-            roomCarrier = carrier.get();
             const std::string invitation = room->shown + "/" + carrier->Code() + "/" + code;
             if (hosting) {
                 std::printf("spaceduel: the invitation is %s\n", invitation.c_str());
@@ -165,24 +169,27 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
             }
             waiting = hosting ? "waiting for player 2: invite with " + invitation + " - Esc cancels"
                               : "joining room " + carrier->Code() + " on " + room->shown + " - Esc cancels";
-            wire = EnetLink::Over(std::move(carrier), RoomCarrier::kOtherSeat, hosting, build, error);
+            roomSeat = RoomSeatLink::Over(std::move(carrier), hosting, build, room->server.host, room->webSocketPort,
+                                          error);
+            wire = roomSeat.get();
         }
     } else if (!room) {
-        wire = hosting ? EnetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
-                       : EnetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
+        direct = hosting ? EnetLink::Listen(static_cast<uint16_t>(*line.hostPort), build, error)
+                         : EnetLink::Join(*line.joinHost, static_cast<uint16_t>(line.joinPort), build, error);
+        wire = direct.get();
     }
     if (!wire) {
         ShowUntilEsc(window, error);
         return kDuelNotConnected;
     }
-    meeting = roomCarrier;
+    meeting = roomSeat.get();
     SecureLink link(*wire, code, hosting);
-    if (!roomCarrier) {
+    if (!roomSeat) {
         waiting = hosting ? "waiting for player 2 on port " + std::to_string(*line.hostPort) + ", code " + code +
                                 " - Esc cancels"
-                          : "connecting to " + wire->Calling() + " - Esc cancels";
+                          : "connecting to " + direct->Calling() + " - Esc cancels";
     }
-    if (hosting && !roomCarrier) {
+    if (hosting && !roomSeat) {
         // Where a script or a second terminal can read it too.
         std::printf("spaceduel: the duel's code is %s\n", code.c_str());
         std::fflush(stdout);
@@ -193,11 +200,12 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     options.seat = hosting ? 1 : 2;
     options.rollbackTicks = line.rollbackTicks.value_or(LockstepOptions::kDefaultRollbackTicks);
     bool toldNoAnswer = false;
-    options.keepAlive = [&window, &wire, &toldNoAnswer, &options] {
+    options.keepAlive = [&window, &direct, &roomSeat, &toldNoAnswer, &options] {
         window.WaitMs(2);
-        if (!toldNoAnswer && wire->Unanswered()) {
+        const bool unanswered = direct ? direct->Unanswered() : roomSeat->Unanswered();
+        if (!toldNoAnswer && unanswered) {
             toldNoAnswer = true;
-            options.say("no answer from " + wire->Calling() + " yet - Esc cancels");
+            options.say("no answer from " + (direct ? direct->Calling() : roomSeat->Calling()) + " yet - Esc cancels");
         }
     };
     options.say = [](const std::string& text) {
@@ -227,7 +235,7 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
             playing = nullptr;
             playingWindow = nullptr;
             meeting = nullptr;
-            if (roomCarrier != nullptr) roomCarrier->Bye();
+            if (roomSeat) roomSeat->Bye();
             return kDuelPlayed;
         }
         started = true;
@@ -238,15 +246,16 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
                 recording, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
             if (!recorder) std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
         }
-        if (roomCarrier != nullptr) {
+        if (roomSeat && !roomSeat->WithPage()) {
             // Both machines mark the same polls, so their recordings stay the
             // same file; the host's goes to the room, recorded here or not.
+            // A page keeps no marks, and its room has no watchers' stream.
             duel.MarkPollsEvery(kRecordingMarkPolls);
             if (hosting) {
                 if (!recorder) recorder = Recorder::OpenCopyOnly([&duel] { return duel.LastKeyMs(); }, std::time_t(duel.StartTime()));
                 toWatchers = std::make_unique<RoomStreamSender>();
                 recorder->CopyTo(toWatchers.get());
-                roomCarrier->StreamTo(toWatchers.get());
+                roomSeat->StreamTo(toWatchers.get());
             }
         }
         if (recorder) duel.ListenToKeys(recorder.get());
@@ -255,16 +264,16 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
     } catch (const NetDuelOver& over) {
         playing = nullptr;
         finish();
-        if (roomCarrier != nullptr) roomCarrier->SendStreamOut(kStreamOutMs);
+        if (roomSeat) roomSeat->SendStreamOut(kStreamOutMs);
         ShowUntilEsc(window, over.message);
         status = DuelExitStatus(over.why, started);
     }
     playing = nullptr;
     playingWindow = nullptr;
     finish();
-    if (roomCarrier != nullptr) {
-        roomCarrier->SendStreamOut(kStreamOutMs);
-        roomCarrier->Bye();
+    if (roomSeat) {
+        roomSeat->SendStreamOut(kStreamOutMs);
+        roomSeat->Bye();
     }
     meeting = nullptr;
     return status;

@@ -5,7 +5,9 @@
 #include <net/if.h>
 
 #include <thread>
+#include <utility>
 
+#include "platform/net/room_message.h"
 #include "rooms/room_server.h"
 
 namespace spaceduel {
@@ -20,8 +22,12 @@ struct EmbeddedRooms::Loop {
 std::unique_ptr<EmbeddedRooms> EmbeddedRooms::Start(uint16_t port, Log log, std::string& error) {
     auto loop = std::make_unique<Loop>();
     ServerOptions options;
-    for (const uint16_t tried : {port, uint16_t{0}}) {
-        options.udpPort = tried;
+    // The pages' port is as far from the rooms' as their defaults are,
+    // where it is free: a window in the other seat of a page looks there.
+    const uint16_t next = port == 0 ? 0 : static_cast<uint16_t>(port + kDefaultRoomWebSocketPort - kDefaultRoomPort);
+    for (const auto& [udp, ws] : {std::pair{port, next}, std::pair{port, uint16_t{0}}, std::pair{uint16_t{0}, uint16_t{0}}}) {
+        options.udpPort = udp;
+        options.wsPort = ws;
         try {
             loop->server = std::make_unique<RoomServer>(loop->io, options, loop->directory, RoomRules{}, log);
             break;
@@ -49,6 +55,8 @@ EmbeddedRooms::~EmbeddedRooms() {
 }
 
 uint16_t EmbeddedRooms::Port() const { return loop_->server->UdpPort(); }
+
+uint16_t EmbeddedRooms::WsPort() const { return loop_->server->WsPort(); }
 
 std::string EmbeddedRooms::Address() const {
     std::string host = "127.0.0.1";

@@ -32,6 +32,7 @@
 #include "platform/net/goodbye_link.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/room_carrier.h"
+#include "platform/net/room_seat_link.h"
 #include "platform/net/room_stream.h"
 #include "platform/net/secure_link.h"
 #include "platform/program_end.h"
@@ -218,6 +219,9 @@ int main(int argc, char** argv) {
                                        "makes the room, player 2 joins it with --room")
         ->type_name("HOST:PORT");
     app.add_option("--room", room, "Play player 2 in the room CODE of the --server")->type_name("CODE");
+    std::optional<int> wsPort;
+    app.add_option("--ws-port", wsPort, "The --server's WebSocket port, where a page in the other seat is met (its "
+                                        "UDP port + 1 when not given)")->type_name("PORT");
     app.add_flag("--relay-only", relayOnly, "In a room, send nothing directly: the duel goes through the relay");
     app.add_option("--keys", keys, "This machine's player's keys, a key script")->required();
     app.add_option("--stream", streamFile, "Write the agreed stream here, as a key script")->required();
@@ -233,6 +237,9 @@ int main(int argc, char** argv) {
                    "In the duel, play up to TICKS ticks ahead of the other machine's keys and correct (0: lockstep)")
         ->type_name("TICKS")
         ->check(CLI::Range(0, kMostRollbackTicks));
+    std::string recordTo;
+    app.add_option("--record", recordTo, "Record the run here, as the window records a network duel (not with --publish)")
+        ->type_name("FILE");
     app.add_flag("--paced", paced, "Poll at the window's pace, 90000 polls a second, instead of at full speed");
     app.add_flag("--just-connect", justConnect,
                  "Connect, say the round trip, poll a second in step with the other machine and leave, playing nothing");
@@ -242,6 +249,7 @@ int main(int argc, char** argv) {
     if (!inRoom && hostPort.has_value() == !join.empty()) return Say("give one of --host PORT and --join HOST:PORT", 2);
     if (!room.empty() && !inRoom) return Say("--room needs --server", 2);
     const bool hosting = inRoom ? room.empty() : hostPort.has_value();
+    if (!recordTo.empty() && !publishTo.empty()) return Say("--record goes without --publish", 2);
 
     std::ifstream keyFile(keys);
     if (!keyFile) return Say("cannot read the key script " + PrintableQuote(keys), 2);
@@ -262,9 +270,9 @@ int main(int argc, char** argv) {
     std::string error;
     // The host's stream for its room's watchers; it outlives the link.
     std::unique_ptr<RoomStreamSender> toWatchers;
-    std::unique_ptr<EnetLink> link;
+    std::unique_ptr<NetLink> link;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
-    RoomCarrier* meeting = nullptr;
+    RoomSeatLink* meeting = nullptr;
     if (inRoom) {
         const std::optional<HostPort> where = ParseHostPort(server, 0, error);
         if (!where || where->port == 0) return Say("--server needs HOST:PORT or [ADDRESS]:PORT", 2);
@@ -272,9 +280,12 @@ int main(int argc, char** argv) {
             hosting ? RoomCarrier::MakeRoom(where->host, where->port, !relayOnly, 5000, error)
                     : RoomCarrier::JoinRoom(where->host, where->port, room, !relayOnly, 5000, error);
         if (!carrier) return Say(error, kDuelNotConnected);
-        meeting = carrier.get();
         if (hosting) std::cerr << "spaceduel-net-side: the room is " << carrier->Code() << "\n";
-        link = EnetLink::Over(std::move(carrier), RoomCarrier::kOtherSeat, hosting, build, error);
+        if (wsPort && (*wsPort < 1 || *wsPort > 65535)) return Say("--ws-port needs a port from 1 to 65535", 2);
+        auto seat = RoomSeatLink::Over(std::move(carrier), hosting, build, where->host,
+                                       static_cast<uint16_t>(wsPort.value_or(where->port + kDefaultRoomWebSocketPort - kDefaultRoomPort)), error);
+        meeting = seat.get();
+        link = std::move(seat);
     } else if (hostPort) {
         if (*hostPort < 1 || *hostPort > 65535) return Say("--host needs a port from 1 to 65535", 2);
         link = EnetLink::Listen(static_cast<uint16_t>(*hostPort), build, error);
@@ -334,9 +345,19 @@ int main(int argc, char** argv) {
             started = true;
             std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
                       << lockstep.InputDelay() << " polls\n";
-            if (!publishTo.empty() || (meeting != nullptr && hosting)) {
-                copy = Recorder::OpenCopyOnly([&lockstep] { return lockstep.LastKeyMs(); }, lockstep.StartTime());
+            if (!recordTo.empty()) {
+                copy = Recorder::Open(recordTo, [&lockstep] { return lockstep.LastKeyMs(); }, error,
+                                      std::time_t(lockstep.StartTime()));
+                if (!copy) return Say(error, 1);
                 writer.Also(copy.get());
+            }
+            // A page in the other seat keeps no marks: the recordings stay the
+            // same file, and the room's stream is the windows' only.
+            if (!publishTo.empty() || (meeting != nullptr && hosting && !meeting->WithPage())) {
+                if (!copy) {
+                    copy = Recorder::OpenCopyOnly([&lockstep] { return lockstep.LastKeyMs(); }, lockstep.StartTime());
+                    writer.Also(copy.get());
+                }
                 lockstep.MarkPollsEvery(kRecordingMarkPolls);
                 if (!publishTo.empty()) {
                     publisher.Start(*copy);

@@ -33,6 +33,16 @@ void RelayLink::JoinRoom(const RoomCode& code) {
     SendToServer(JoinRoomRequest{code});
 }
 
+void RelayLink::MoveSeat(bool host, const RoomCode& code, const RoomToken& token) {
+    if (asked_) return;
+    asked_ = true;
+    host_ = host;
+    code_ = code;
+    token_ = token;
+    lastStayNs_ = NowNs();
+    SendToServer(StayRequest{token, std::nullopt});
+}
+
 void RelayLink::SendToServer(const RoomMessage& message) {
     if (closed_) return;
     const std::vector<uint8_t> bytes = EncodeRoomMessage(message);
@@ -87,8 +97,18 @@ void RelayLink::Take(const RoomMessage& message) {
                 token_ = m.token;
                 lastStayNs_ = NowNs();
             } else if constexpr (std::is_same_v<T, MetReply>) {
-                if (!token_ || met_) return;
+                if (!token_) return;
+                if (met_) {
+                    // The host has moved: a hello it has not answered went
+                    // to where it was.
+                    const bool moved = !(m.other == other_);
+                    other_ = m.other;
+                    if (moved && !host_ && partner_ && !heardPartner_ && !gone_)
+                        Send(HelloMessage{kNetMagic, kNetProtocol, build_});
+                    return;
+                }
                 met_ = true;
+                other_ = m.other;
                 if (!host_ && !gone_) {
                     partner_ = true;
                     lastHeard_ = NowNs();

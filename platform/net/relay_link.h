@@ -16,8 +16,10 @@
 //
 // The wire greets as ENet's does: once the two are met the guest says
 // hello first, and the host takes the guest as its partner when that
-// hello is of this game and version, or refuses it. The seat says it is
-// still there every second, as the server asks.
+// hello is of this game and version, or refuses it; a guest the host has
+// not answered yet says it again when the host moves to another way to the
+// server (a window host turns to its WebSocket once it meets a page). The
+// seat says it is still there every second, as the server asks.
 
 #include <cstdint>
 #include <deque>
@@ -40,6 +42,10 @@ public:
     // or the other seat of the room with this code (player 2).
     void MakeRoom();
     void JoinRoom(const RoomCode& code);
+    // Or, instead, a seat this machine already holds through another way
+    // to the server (the window's UDP): it moves to this connection with
+    // the seat's token, and the duel goes on here.
+    void MoveSeat(bool host, const RoomCode& code, const RoomToken& token);
 
     // The room's code, once the server has made the room (the host's), or
     // the one asked for (the guest's).
@@ -85,6 +91,7 @@ private:
     std::optional<RoomCode> code_;
     std::optional<RoomToken> token_;
     bool met_ = false;
+    PublicAddress other_;  // where the server last said the other seat is
     bool partner_ = false;
     bool heardPartner_ = false;  // the guest's: a refusal is only ever the host's first word
     bool refused_ = false;       // the host's: the caller was sent away

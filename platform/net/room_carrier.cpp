@@ -113,10 +113,18 @@ std::string RoomCarrier::Code() const { return client_->Code() ? CodeText(*clien
 bool RoomCarrier::Met() const { return punch_ != nullptr; }
 
 const char* RoomCarrier::PathText() const {
+    if (otherIsPage_) return PunchVerdictText(PunchVerdict::Relayed);
     return PunchVerdictText(punch_ ? punch_->Verdict() : PunchVerdict::Trying);
 }
 
-void RoomCarrier::Bye() { client_->Bye(); }
+void RoomCarrier::Bye() {
+    // A seat moved to a page's way leaves from there.
+    if (!otherIsPage_) client_->Bye();
+}
+
+const std::optional<RoomToken>& RoomCarrier::Token() const { return client_->Token(); }
+
+const std::optional<RoomCode>& RoomCarrier::RoomCodeOf() const { return client_->Code(); }
 
 void RoomCarrier::SendStreamOut(int mostMs) {
     if (sender_ == nullptr) return;
@@ -141,7 +149,11 @@ void RoomCarrier::RebindWhenSilent(int64_t nowMs, bool heard) {
 void RoomCarrier::Introduced(int64_t nowMs) {
     // A seat that comes back from a new address is punched for again, and
     // so is the other seat once this one is back from a new address.
-    if (!client_->Other() || (punch_ && !punchAgain_ && *client_->Other() == wire_->other)) return;
+    if (!client_->Other() || otherIsPage_ || (punch_ && !punchAgain_ && *client_->Other() == wire_->other)) return;
+    if (client_->Other()->transport == Transport::WebSocket) {
+        otherIsPage_ = true;
+        return;
+    }
     punchAgain_ = false;
     wire_->other = *client_->Other();
     punch_ = std::make_unique<HolePunch>(*wire_, seat_, wire_->other, nowMs);

@@ -9,10 +9,11 @@
 
 #include <cstdint>
 #include <memory>
-
+#include <optional>
 #include <string>
 
 #include "platform/net/datagram_carrier.h"
+#include "platform/net/room_message.h"
 
 namespace spaceduel {
 
@@ -59,6 +60,14 @@ public:
     // goes now, for up to `mostMs`, so the watchers see the end too.
     void SendStreamOut(int mostMs);
 
+    // The other seat is a page, which speaks no datagrams: nothing goes to
+    // it from here. The seat moves to a WebSocket of its own with its token
+    // (RoomSeatLink), and this carrier is no longer serviced.
+    bool OtherIsPage() const { return otherIsPage_; }
+    // The seat's token, and the room's code, for that move.
+    const std::optional<RoomToken>& Token() const;
+    const std::optional<RoomCode>& RoomCodeOf() const;
+
 private:
     class Wire;
     RoomCarrier(std::unique_ptr<RoomClient> client, uint8_t seat, bool direct);
@@ -78,6 +87,7 @@ private:
     int64_t nextPumpMs_ = 0;
     int64_t heardMs_ = 0;      // the last word of the server or the other seat
     bool punchAgain_ = false;  // rebound: the next introduction is punched for anew
+    bool otherIsPage_ = false;
 };
 
 }  // namespace spaceduel

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,6 +52,42 @@ TEST(EmbeddedRooms, ATakenPortGivesAFreeOne) {
         first->Port(), [](const std::string&) {}, error);
     ASSERT_TRUE(second) << error;
     EXPECT_NE(second->Port(), first->Port());
+}
+
+// A TCP port of the loopback held for as long as it lives.
+struct HeldPort {
+    explicit HeldPort(uint16_t port) : fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        held = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
+    }
+    ~HeldPort() { ::close(fd); }
+    int fd;
+    bool held = false;
+};
+
+TEST(EmbeddedRooms, PagesComeInOnThePortAfterTheRoomsOrAFreeOneWhenItIsTaken) {
+    std::string error;
+    uint16_t port = 0;
+    {
+        const std::unique_ptr<EmbeddedRooms> probe = EmbeddedRooms::Start(0, [](const std::string&) {}, error);
+        ASSERT_TRUE(probe) << error;
+        port = probe->Port();
+    }
+    {
+        const std::unique_ptr<EmbeddedRooms> rooms = EmbeddedRooms::Start(port, [](const std::string&) {}, error);
+        ASSERT_TRUE(rooms) << error;
+        EXPECT_EQ(rooms->Port(), port);
+        EXPECT_EQ(rooms->WsPort(), port + 1);
+    }
+    const HeldPort taken(static_cast<uint16_t>(port + 1));
+    ASSERT_TRUE(taken.held);
+    const std::unique_ptr<EmbeddedRooms> rooms = EmbeddedRooms::Start(port, [](const std::string&) {}, error);
+    ASSERT_TRUE(rooms) << error;
+    EXPECT_EQ(rooms->Port(), port);
+    EXPECT_NE(rooms->WsPort(), 0);
+    EXPECT_NE(rooms->WsPort(), port + 1);
 }
 
 }  // namespace

@@ -313,6 +313,37 @@ TEST_F(RoomTableTest, ASeatComesBackFromANewAddressWithItsTokenWithinTwentySecon
     EXPECT_EQ(RefusalIn(To(Send(moved, StayRequest{guest.token, std::nullopt}), moved)), RefusedReason::NotYours);
 }
 
+// A window meets a page: its seat moves from its datagrams to a WebSocket
+// connection of its own, with its token and nothing less.
+TEST_F(RoomTableTest, AWindowsSeatMovesToAWebSocketWithItsTokenAlone) {
+    const Seated host = Host(Udp(1, 5000));
+    Send(host.peer, StayRequest{host.token, std::nullopt});
+    Peer page = Udp(2, 40000);
+    page.address.transport = Transport::WebSocket;
+    page.connection = 1;
+    const Seated guest = Guest(page, host.code);
+    Peer window = Udp(1, 41000);
+    window.address.transport = Transport::WebSocket;
+    window.connection = 2;
+
+    RoomToken stranger = host.token;
+    stranger[0] ^= 1;
+    std::vector<Outgoing> out = Send(window, StayRequest{stranger, std::nullopt});
+    EXPECT_EQ(RefusalIn(To(out, window)), RefusedReason::NotYours);
+    EXPECT_EQ(BytesTo(out, page), 0u) << "a wrong token moves nothing";
+    EXPECT_TRUE(First<RelayedReply>(To(Send(page, RelayRequest{guest.token, {7}}), host.peer)).has_value());
+
+    out = Send(window, StayRequest{host.token, std::nullopt});
+    const std::optional<MetReply> toPage = First<MetReply>(To(out, page));
+    ASSERT_TRUE(toPage.has_value()) << "the page hears where the host is now";
+    EXPECT_EQ(toPage->other, window.address);
+    EXPECT_TRUE(First<MetReply>(To(out, window)).has_value());
+    out = Send(page, RelayRequest{guest.token, {8}});
+    EXPECT_TRUE(First<RelayedReply>(To(out, window)).has_value());
+    EXPECT_EQ(BytesTo(out, host.peer), 0u) << "nothing goes to the seat's old address";
+    EXPECT_TRUE(First<RelayedReply>(To(Send(window, RelayRequest{host.token, {9}}), page)).has_value());
+}
+
 TEST_F(RoomTableTest, ARoomEndsAfterTenMinutesUnusedAndNotWhileInUse) {
     const Seated idle = Host(Udp(1, 5000));
     const Seated busy = Host(Udp(2, 5000));

@@ -1,0 +1,110 @@
+#include "platform/net/room_seat_link.h"
+
+#include <utility>
+
+#include "platform/net/enet_link.h"
+#include "platform/net/native_web_socket_channel.h"
+#include "platform/net/relay_link.h"
+#include "platform/net/room_carrier.h"
+
+namespace spaceduel {
+
+std::unique_ptr<RoomSeatLink> RoomSeatLink::Over(std::unique_ptr<RoomCarrier> carrier, bool hosting, uint32_t build,
+                                                 const std::string& webSocketHost, uint16_t webSocketPort,
+                                                 std::string& error) {
+    RoomCarrier& seat = *carrier;
+    std::unique_ptr<EnetLink> enet = EnetLink::Over(std::move(carrier), RoomCarrier::kOtherSeat, hosting, build, error);
+    if (!enet) return nullptr;
+    return std::unique_ptr<RoomSeatLink>(
+        new RoomSeatLink(std::move(enet), seat, hosting, build, webSocketHost, webSocketPort));
+}
+
+RoomSeatLink::RoomSeatLink(std::unique_ptr<EnetLink> enet, RoomCarrier& carrier, bool hosting, uint32_t build,
+                           std::string webSocketHost, uint16_t webSocketPort)
+    : enet_(std::move(enet)),
+      carrier_(carrier),
+      hosting_(hosting),
+      build_(build),
+      webSocketHost_(std::move(webSocketHost)),
+      webSocketPort_(webSocketPort) {}
+
+RoomSeatLink::~RoomSeatLink() = default;
+
+NetLink& RoomSeatLink::Now() { return relay_ ? static_cast<NetLink&>(*relay_) : *enet_; }
+
+const NetLink& RoomSeatLink::Now() const { return relay_ ? static_cast<const NetLink&>(*relay_) : *enet_; }
+
+void RoomSeatLink::MoveToPage() {
+    socket_ = NativeWebSocketChannel::Open(webSocketHost_, webSocketPort_);
+    relay_ = std::make_unique<RelayLink>(*socket_, build_);
+    relay_->MoveSeat(hosting_, *carrier_.RoomCodeOf(), *carrier_.Token());
+    notices_.push_back("the other player is on a page: the duel goes through the room server's WebSocket");
+}
+
+void RoomSeatLink::Service(int waitMs) {
+    if (!relay_) {
+        enet_->Service(waitMs);
+        if (!carrier_.OtherIsPage()) return;
+        MoveToPage();
+        waitMs = 0;
+    }
+    socket_->Wait(waitMs);
+    relay_->Service(0);
+}
+
+std::optional<NetMessage> RoomSeatLink::Next() { return Now().Next(); }
+
+void RoomSeatLink::Send(const NetMessage& message) { Now().Send(message); }
+
+std::vector<std::string> RoomSeatLink::TakeNotices() {
+    std::vector<std::string> lines = std::exchange(notices_, {});
+    for (std::string& line : enet_->TakeNotices()) lines.push_back(std::move(line));
+    if (relay_)
+        for (std::string& line : relay_->TakeNotices()) lines.push_back(std::move(line));
+    return lines;
+}
+
+bool RoomSeatLink::HasPartner() const { return Now().HasPartner(); }
+
+bool RoomSeatLink::PartnerGone() const { return Now().PartnerGone(); }
+
+const std::string& RoomSeatLink::GoneReason() const { return Now().GoneReason(); }
+
+int64_t RoomSeatLink::NowNs() const { return enet_->NowNs(); }
+
+int64_t RoomSeatLink::LastHeardNs() const {
+    // Both clocks are the machine's steady one.
+    return Now().LastHeardNs();
+}
+
+void RoomSeatLink::ForgetPartner() { Now().ForgetPartner(); }
+
+void RoomSeatLink::Close() {
+    if (relay_) relay_->Close();
+    enet_->Close();
+}
+
+std::string RoomSeatLink::Code() const { return carrier_.Code(); }
+
+const char* RoomSeatLink::PathText() const { return carrier_.PathText(); }
+
+bool RoomSeatLink::Unanswered() const { return !relay_ && enet_->Unanswered(); }
+
+std::string RoomSeatLink::Calling() const { return enet_->Calling(); }
+
+void RoomSeatLink::StreamTo(RoomStreamSender* sender) {
+    if (!WithPage()) carrier_.StreamTo(sender);
+}
+
+void RoomSeatLink::SendStreamOut(int mostMs) {
+    if (!WithPage()) carrier_.SendStreamOut(mostMs);
+}
+
+void RoomSeatLink::Bye() {
+    if (relay_)
+        relay_->Close();
+    else
+        carrier_.Bye();
+}
+
+}  // namespace spaceduel

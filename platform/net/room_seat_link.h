@@ -1,0 +1,86 @@
+#pragma once
+// The window's seat in a room duel, whoever is in the other seat: another
+// window is reached by datagrams (ENet over the room carrier, directly or
+// through the server's relay), but a page speaks only WebSocket. So once
+// the server has met the two seats and says the other is a page, the seat
+// moves to a WebSocket of its own to the server with its token, and the
+// duel goes there as the page's does (RelayLink): the same pieces, the
+// guest's hello first. A window host cannot know before it is met, so the
+// choice is made then; until it is made nothing of the duel is sent.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/net/net_link.h"
+
+namespace spaceduel {
+
+class EnetLink;
+class NativeWebSocketChannel;
+class RelayLink;
+class RoomCarrier;
+class RoomStreamSender;
+
+class RoomSeatLink : public NetLink {
+public:
+    // The seat `carrier` holds (the host's when `hosting`); a page in the
+    // other seat is met through the server's WebSocket at
+    // `webSocketHost`:`webSocketPort`. Nothing, and one line in `error`,
+    // when ENet cannot be had.
+    static std::unique_ptr<RoomSeatLink> Over(std::unique_ptr<RoomCarrier> carrier, bool hosting, uint32_t build,
+                                              const std::string& webSocketHost, uint16_t webSocketPort,
+                                              std::string& error);
+    ~RoomSeatLink() override;
+    RoomSeatLink(const RoomSeatLink&) = delete;
+    RoomSeatLink& operator=(const RoomSeatLink&) = delete;
+
+    void Service(int waitMs) override;
+    std::optional<NetMessage> Next() override;
+    void Send(const NetMessage& message) override;
+    std::vector<std::string> TakeNotices() override;
+    bool HasPartner() const override;
+    bool PartnerGone() const override;
+    const std::string& GoneReason() const override;
+    int64_t NowNs() const override;
+    int64_t LastHeardNs() const override;
+    void ForgetPartner() override;
+    void Close() override;
+
+    // The room's code, as it is shown.
+    std::string Code() const;
+    // "direct" or "relayed" ("trying" until it is known).
+    const char* PathText() const;
+    // The other seat is a page: the duel goes through the WebSocket.
+    bool WithPage() const { return relay_ != nullptr; }
+    // The guest's: nobody has answered its call for a while, and whom it calls.
+    bool Unanswered() const;
+    std::string Calling() const;
+    // The room's watchers' stream, as `sender` copies the run, goes along
+    // with the seat's datagrams; a seat moved to a page's WebSocket sends
+    // none. After the duel, what the server has not taken yet goes, for up
+    // to `mostMs`.
+    void StreamTo(RoomStreamSender* sender);
+    void SendStreamOut(int mostMs);
+    // Tells the server this seat leaves.
+    void Bye();
+
+private:
+    RoomSeatLink(std::unique_ptr<EnetLink> enet, RoomCarrier& carrier, bool hosting, uint32_t build,
+                 std::string webSocketHost, uint16_t webSocketPort);
+    void MoveToPage();
+    NetLink& Now();
+    const NetLink& Now() const;
+
+    std::unique_ptr<EnetLink> enet_;  // owns the carrier
+    RoomCarrier& carrier_;
+    bool hosting_;
+    uint32_t build_;
+    std::string webSocketHost_;
+    uint16_t webSocketPort_;
+    std::unique_ptr<NativeWebSocketChannel> socket_;
+    std::unique_ptr<RelayLink> relay_;
+    std::vector<std::string> notices_;
+};
+
+}  // namespace spaceduel

@@ -1,0 +1,159 @@
+#include "platform/net/room_seat_link.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../server/loopback_server.h"
+#include "platform/net/native_web_socket_channel.h"
+#include "platform/net/relay_link.h"
+#include "platform/net/room_carrier.h"
+
+namespace spaceduel {
+namespace {
+
+constexpr uint32_t kBuild = 7;
+using Clock = std::chrono::steady_clock;
+
+// A window's seat through the loopback server, and a page's beside it: its
+// RelayLink over a WebSocket, as the page has them.
+struct WindowAndPage {
+    std::unique_ptr<RoomSeatLink> window;
+    std::unique_ptr<NativeWebSocketChannel> pageSocket;
+    std::unique_ptr<RelayLink> page;
+
+    // Services both until `done`, or `ms` have gone.
+    bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            window->Service(2);
+            pageSocket->Wait(2);
+            page->Service(0);
+            if (done && done()) return true;
+        }
+        return done && done();
+    }
+};
+
+// `windowWsPort`: where the window looks for the server's WebSocket (0: where it is).
+WindowAndPage Meet(const LoopbackServer& server, bool windowHosts, uint16_t windowWsPort = 0) {
+    WindowAndPage w;
+    std::string error;
+    w.pageSocket = NativeWebSocketChannel::Open("127.0.0.1", server.WsPort());
+    w.page = std::make_unique<RelayLink>(*w.pageSocket, kBuild);
+    std::unique_ptr<RoomCarrier> carrier;
+    if (windowHosts) {
+        carrier = RoomCarrier::MakeRoom("127.0.0.1", server.UdpPort(), true, 2000, error);
+        EXPECT_TRUE(carrier) << error;
+        if (!carrier) return w;
+        w.page->JoinRoom(*ParseRoomCode(carrier->Code()));
+        // The page meets the host at its datagrams' address and says hello
+        // there, before the host knows it should move.
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (!w.page->Met() && Clock::now() < end) {
+            carrier->Take(2);
+            w.pageSocket->Wait(2);
+            w.page->Service(0);
+        }
+        EXPECT_TRUE(w.page->Met());
+        EXPECT_TRUE(carrier->OtherIsPage());
+    } else {
+        w.page->MakeRoom();
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (!w.page->Code() && Clock::now() < end) {
+            w.pageSocket->Wait(10);
+            w.page->Service(0);
+        }
+        EXPECT_TRUE(w.page->Code());
+        if (!w.page->Code()) return w;
+        carrier = RoomCarrier::JoinRoom("127.0.0.1", server.UdpPort(), CodeText(*w.page->Code()), true, 2000, error);
+        EXPECT_TRUE(carrier) << error;
+        if (!carrier) return w;
+    }
+    w.window = RoomSeatLink::Over(std::move(carrier), windowHosts, kBuild, "127.0.0.1",
+                                  windowWsPort != 0 ? windowWsPort : server.WsPort(), error);
+    EXPECT_TRUE(w.window) << error;
+    return w;
+}
+
+// The partner's messages that are not its greeting.
+std::vector<NetMessage> Heard(NetLink& link) {
+    std::vector<NetMessage> got;
+    while (std::optional<NetMessage> m = link.Next())
+        if (!std::holds_alternative<HelloMessage>(*m)) got.push_back(*m);
+    return got;
+}
+
+class WindowAgainstPage : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WindowAgainstPage, TheSeatMovesToTheWebSocketAndTheDuelGoesThereInOrder) {
+    LoopbackServer server;
+    WindowAndPage w = Meet(server, GetParam());
+    ASSERT_TRUE(w.window);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.window->HasPartner() && w.page->HasPartner(); }))
+        << "window partner " << w.window->HasPartner() << ", page partner " << w.page->HasPartner();
+    EXPECT_TRUE(w.window->WithPage());
+    EXPECT_STREQ(w.window->PathText(), "relayed");
+    EXPECT_TRUE(server.Logged(std::string("the ") + (GetParam() ? "host" : "guest") + " is back from ws"));
+
+    // Past a few of the seat's seconds: its old way (UDP) says nothing any
+    // more, so the server keeps it on the WebSocket.
+    w.PumpUntil(nullptr, 2500);
+    const SealedMessage small{false, {1, 2, 3}};
+    const SealedMessage large{false, std::vector<uint8_t>(kMaxSealedBytes, 0x5a)};  // in several pieces
+    w.window->Send(small);
+    w.window->Send(large);
+    w.page->Send(large);
+    w.page->Send(small);
+    std::vector<NetMessage> atPage, atWindow;
+    w.PumpUntil([&] {
+        for (NetMessage& m : Heard(*w.page)) atPage.push_back(m);
+        for (NetMessage& m : Heard(*w.window)) atWindow.push_back(m);
+        return atPage.size() >= 2 && atWindow.size() >= 2;
+    });
+    EXPECT_EQ(atPage, (std::vector<NetMessage>{small, large}));
+    EXPECT_EQ(atWindow, (std::vector<NetMessage>{large, small}));
+    EXPECT_FALSE(server.Logged("is back from udp")) << "a seat went back to its datagrams";
+
+    // The window leaves through the WebSocket, and the page hears it.
+    w.window->Bye();
+    EXPECT_TRUE(w.PumpUntil([&] { return w.page->PartnerGone(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherSeat, WindowAgainstPage, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& seat) {
+                             return seat.param ? "WindowHosts" : "PageHosts";
+                         });
+
+TEST(WindowAgainstPage, AWebSocketPortTheWindowCannotReachEndsItsSeatWithALine) {
+    uint16_t nobody = 0;
+    { nobody = LoopbackServer().WsPort(); }
+    LoopbackServer server;
+    WindowAndPage w = Meet(server, false, nobody);
+    ASSERT_TRUE(w.window);
+    EXPECT_TRUE(w.PumpUntil([&] { return w.window->PartnerGone(); }, 8000));
+    EXPECT_FALSE(w.window->HasPartner());
+    EXPECT_NE(w.window->GoneReason().find("WebSocket"), std::string::npos) << w.window->GoneReason();
+}
+
+TEST(NativeWebSocketChannel, ANoServerClosesWithALine) {
+    // A port of the loopback that nobody listens on: the server's, once it is gone.
+    uint16_t port = 0;
+    { port = LoopbackServer().WsPort(); }
+    std::unique_ptr<NativeWebSocketChannel> c = NativeWebSocketChannel::Open("127.0.0.1", port);
+    const uint8_t request[] = {1};
+    c->Send(request);  // kept until it opens, which it never does
+    const auto end = Clock::now() + std::chrono::seconds(6);
+    while (!c->Closed() && Clock::now() < end) c->Wait(50);
+    EXPECT_TRUE(c->Closed());
+    EXPECT_FALSE(c->IsOpen());
+    EXPECT_NE(c->Failure().find("port " + std::to_string(port)), std::string::npos) << c->Failure();
+    EXPECT_TRUE(c->Take().empty());
+}
+
+}  // namespace
+}  // namespace spaceduel

@@ -1,0 +1,182 @@
+// Page against window through a room server: a spaceduel-server on the
+// loopback, a page in headless Chromium in one seat and the window's own
+// code in the other (spaceduel-net-side, the window's duel without a
+// window, its keys from a key script). Once the server has met them the
+// window's seat moves to a WebSocket of its own, since a page speaks no
+// datagrams, and the duel is relayed. Both ways round (the page makes the
+// room, the window joins it; the window makes it, the page joins) the two
+// must record the same run to the byte and end on the same picture.
+//
+//   node page_window_test.js SITE_DIR SPACEDUEL_SERVER SPACEDUEL_NET_SIDE OUT
+//
+// OUT-page-hosts and OUT-window-hosts .keys and .rgb are each run and its
+// last picture, for the replay tool to play to the same end.
+"use strict";
+
+const { spawn, execFileSync } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { check, finish, serve, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
+
+const [siteDir, serverProgram, netSide, out] = process.argv.slice(2);
+const duelCode = "K7Q-4MZ";
+
+// The server on ports of its own, and the ports it says it took.
+function startServer() {
+  const server = spawn(serverProgram, ["--bind", "127.0.0.1", "--port", "0", "--ws-port", "0"],
+                       { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("the server said no ports: " + log)), 10000);
+    server.stderr.on("data", (d) => {
+      log += d;
+      const m = /UDP port (\d+) and WebSocket port (\d+)/.exec(log);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ process: server, udp: Number(m[1]), ws: Number(m[2]), log: () => log });
+      }
+    });
+  });
+}
+
+// The window's side: its keys written as a key script, its run recorded as
+// the window records a network duel, its last picture as PNG.
+function startWindow(server, keys, name, extra) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "page-window-"));
+  fs.writeFileSync(path.join(dir, "keys"), keys);
+  const files = { dir, record: path.join(dir, "record.keys"), screen: path.join(dir, "screen.png") };
+  const side = spawn(netSide, ["--server", "127.0.0.1:" + server.udp, "--ws-port", String(server.ws),
+                               "--keys", path.join(dir, "keys"), "--stream", path.join(dir, "stream"),
+                               "--record", files.record, "--screen", files.screen,
+                               "--connect-timeout", "60000", ...extra],
+                     { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  side.stderr.on("data", (d) => { log += d; });
+  files.log = () => log;
+  files.ended = new Promise((resolve) => side.on("exit", (code) => resolve(code)));
+  files.process = side;
+  files.name = name;
+  return files;
+}
+
+// True once `test` holds here in node, false after `ms`.
+async function until(test, ms) {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) if (test()) return true;
+  return test();
+}
+
+// A key held for a moment, as a player presses it.
+async function press(page, key, ms = 120) {
+  await page.keyboard.down(key);
+  await sleep(ms);
+  await page.keyboard.up(key);
+  await sleep(150);
+}
+
+// The page's run has its recording: the duel is on, both seats met.
+const recording = () => SpaceduelPage.recordingText() !== null;
+
+// The page and the window played one duel: the same run, the same end.
+async function compare(page, window, what, to) {
+  const status = await Promise.race([window.ended, sleep(30000).then(() => "still running")]);
+  check(status === 0, what + ": the window's side ended the duel as played (" + status + ")");
+  check(await waitFor(page, () => SpaceduelPage.over, 20000), what + ": the page's run is over");
+  await sleep(500);
+  const pageKeys = await page.evaluate(() => SpaceduelPage.recordingText());
+  const windowKeys = fs.existsSync(window.record) ? fs.readFileSync(window.record, "utf8") : null;
+  check(pageKeys !== null && pageKeys === windowKeys, what + ": page and window recorded the same run, byte for byte");
+  check(pageKeys !== null && (pageKeys.match(/^\d+ /gm) || []).length >= 8, what + ": the run holds both players' keys");
+  check(/the path was relayed/.test(window.log()), what + ": the duel went through the server's relay");
+  const pagePicture = await canvasRgb(page);
+  let windowPicture = Buffer.alloc(0);
+  if (fs.existsSync(window.screen)) windowPicture = execFileSync("convert", [window.screen, "rgb:-"]);
+  check(pagePicture.equals(windowPicture), what + ": page and window end on the same picture");
+  if (pageKeys !== null) fs.writeFileSync(to + ".keys", pageKeys);
+  fs.writeFileSync(to + ".rgb", pagePicture);
+  if (status !== 0) console.log(window.log());
+  fs.rmSync(window.dir, { recursive: true, force: true });
+}
+
+// The page makes the room from the title menu's "play a friend"; the
+// window, player 2, joins it by its code.
+async function pageHosts(browser, base, server, serverWord) {
+  const host = await openPage(browser);
+  await host.goto(base + "?" + serverWord);
+  await waitFor(host, () => SpaceduelPage.events !== undefined, 10000);
+  await sleep(1000);
+  for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter", "Enter"]) await press(host, key);
+  check(await waitFor(host, () => SpaceduelPage.invitation !== undefined, 30000), "the page makes a room");
+  const invitation = await host.evaluate(() => SpaceduelPage.invitation);
+  // Player 2: a ship once the page's player has chosen, straight to Done,
+  // then a second into the duel some thrust, a shot and a turn.
+  const window = startWindow(server, ["# ms 1000", "0 Space", "# ms 1500", "0 w",
+                                      "90001 w w w", "150001 e", "200001 a a a", ""].join("\n"),
+                             "window", ["--room", invitation.room, "--code", invitation.duel]);
+  check(await waitFor(host, recording, 30000), "page hosts: the window joins the page's room and they meet");
+  await sleep(500);
+  await press(host, "Enter");
+  await sleep(2000);
+  await press(host, "ArrowUp");
+  await sleep(2000);
+  await press(host, "Escape");
+  await sleep(1500);
+  await press(host, "ArrowUp", 600);
+  await press(host, "PageUp");
+  await press(host, "ArrowLeft", 300);
+  await sleep(2500);
+  await press(host, "F10");
+  await compare(host, window, "page hosts", out + "-page-hosts");
+  check(/room [A-Z2-9]{6}: the guest is back from ws /.test(server.log()),
+        "page hosts: the window's seat moved to its WebSocket");
+  await host.close();
+}
+
+// The window, player 1, makes the room; the page opens its link.
+async function windowHosts(browser, base, server, serverWord) {
+  const window = startWindow(server, ["# ms 1500", "0 Enter", "# ms 2500", "0 Up", "# ms 2000", "0 Esc",
+                                      "90001 Up Up Up", "120001 PgUp", "200001 Left Left", "450001 Ctrl-Q", ""].join("\n"),
+                             "window", ["--code", duelCode]);
+  check(await until(() => /the room is ([A-Z2-9]{6})/.test(window.log()), 10000),
+        "the window makes a room");
+  const room = /the room is ([A-Z2-9]{6})/.exec(window.log())[1];
+  const guest = await openPage(browser);
+  await guest.goto(base + "?room=" + room + "&" + serverWord + "#" + duelCode);
+  check(await waitFor(guest, recording, 30000), "window hosts: the page joins the window's room and they meet");
+  await sleep(500);
+  await press(guest, "Space");
+  await sleep(2500);
+  await press(guest, "KeyW");
+  await sleep(4000);
+  await press(guest, "KeyW", 600);
+  await press(guest, "KeyE");
+  await press(guest, "KeyD", 300);
+  await compare(guest, window, "window hosts", out + "-window-hosts");
+  check(/room [A-Z2-9]{6}: the host is back from ws /.test(server.log()),
+        "window hosts: the window's seat moved to its WebSocket");
+  await guest.close();
+}
+
+async function main() {
+  const server = await startServer();
+  const site = await serve(siteDir);
+  const base = "http://127.0.0.1:" + site.address().port + "/site/";
+  const serverWord = "server=" + encodeURIComponent("ws://127.0.0.1:" + server.ws + "/");
+  const browser = await launch();
+  try {
+    await pageHosts(browser, base, server, serverWord);
+    await windowHosts(browser, base, server, serverWord);
+    check(!server.log().includes(duelCode) && !server.log().includes(duelCode.replace("-", "")),
+          "the server never heard the duel's code");
+  } finally {
+    await browser.close();
+    site.close();
+    server.process.kill("SIGTERM");
+  }
+  finish("page against window");
+}
+
+main().catch((err) => {
+  console.log("FAIL " + err.message);
+  process.exit(1);
+});
