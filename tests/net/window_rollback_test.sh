@@ -58,13 +58,7 @@ same() {
 DISPLAY=$one "$game" --host "$port" --scale 1 --record "$work/one.keys" >"$work/one.out" 2>"$work/one.err" &
 hostpid=$!
 pids+=($hostpid)
-code=
-for _ in $(seq 100); do
-    code=$(sed -n 's/^spaceduel: the duel.s code is \(...-...\)$/\1/p' "$work/one.out")
-    [ -n "$code" ] && break
-    sleep 0.1
-done
-[ -n "$code" ] || fail "the host told no code"
+code=$(duel_code "$work/one.out") || fail "the host told no code"
 sleep 1
 DISPLAY=$two "$game" --join "127.0.0.1:$((port + 1))/$code" --scale 1 --record "$work/two.keys" 2>"$work/two.err" &
 guestpid=$!
