@@ -276,10 +276,12 @@ void LockstepPlatform::Stamp(KeyCodes key) {
         own.keys.push_back({static_cast<uint64_t>(stamp), key.code[i], ms, at});
         pressNs_.push_back(link_.NowNs());
     }
-    // No later key is stamped at or before it: the stream is complete to
-    // there, and the other machine knows it with the key (the duel's end,
-    // when this key ends it, is agreed without another word).
-    own.complete = std::max(own.complete, stamp);
+    // Playing ahead, no later key is stamped at or before it: the stream is
+    // complete to there, and the other machine knows it with the key (the
+    // duel's end, when this key ends it, is agreed without another word).
+    // In lockstep the stream stays complete only to the delay, so that keys
+    // pressed together keep their poll.
+    if (options_.rollbackTicks > 0) own.complete = std::max(own.complete, stamp);
 }
 
 // The local player's next key, if one waits, as the key of this machine's
