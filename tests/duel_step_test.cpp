@@ -19,25 +19,6 @@
 namespace spaceduel {
 namespace {
 
-// Every field of the game, in the field table's order.
-struct CollectFields {
-    std::vector<double>& out;
-    template <typename T>
-    void operator()(const char* /*name*/, const T& value, FieldReach /*reach*/) {
-        if constexpr (std::is_arithmetic_v<T>) {
-            out.push_back(static_cast<double>(value));
-        } else {
-            for (const auto& entry : value.entries) VisitFields(entry, *this);
-        }
-    }
-};
-
-std::vector<double> GameFields() {
-    std::vector<double> out;
-    VisitFields(game, CollectFields{out});
-    return out;
-}
-
 // Tones as heard from a moment on: their pitches and their times from it.
 std::vector<ToneEvent> TonesFrom(const std::vector<ToneEvent>& log, size_t first, size_t end, int64_t fromMs) {
     std::vector<ToneEvent> out;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/game_data.h"
 #include "core/game_state.h"
 #include "core/key_codes.h"
+#include "core/state_fields.h"
 
 namespace spaceduel {
 
@@ -109,5 +111,25 @@ private:
     std::mt19937_64 dice;
     std::vector<Press> presses_;
 };
+
+// Every number of `game`, in the order its fields are visited: two runs
+// are in the same state when these are equal.
+struct CollectFields {
+    std::vector<double>& out;
+    template <typename T>
+    void operator()(const char* /*name*/, const T& value, FieldReach /*reach*/) {
+        if constexpr (std::is_arithmetic_v<T>) {
+            out.push_back(static_cast<double>(value));
+        } else {
+            for (const auto& entry : value.entries) VisitFields(entry, *this);
+        }
+    }
+};
+
+inline std::vector<double> GameFields() {
+    std::vector<double> out;
+    VisitFields(game, CollectFields{out});
+    return out;
+}
 
 }  // namespace spaceduel

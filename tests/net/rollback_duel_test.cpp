@@ -51,24 +51,6 @@ struct Reads : KeyListener {
     std::vector<Mark> marks;
 };
 
-struct CollectFields {
-    std::vector<double>& out;
-    template <typename T>
-    void operator()(const char* /*name*/, const T& value, FieldReach /*reach*/) {
-        if constexpr (std::is_arithmetic_v<T>) {
-            out.push_back(static_cast<double>(value));
-        } else {
-            for (const auto& entry : value.entries) VisitFields(entry, *this);
-        }
-    }
-};
-
-std::vector<double> GameFields() {
-    std::vector<double> out;
-    VisitFields(game, CollectFields{out});
-    return out;
-}
-
 // How a duel ended on one machine, or in the straight run.
 struct End {
     std::string over;  // what stopped it before its end, if anything
