@@ -76,7 +76,10 @@ Through a room server (--server HOST[:PORT] for this run, or the settings'
 rooms.example.org/HJK7MN/K7Q-4MZ, and the other player joins with it
 (spaceduel --join INVITATION); the server carries the duel where the two
 machines cannot reach each other, and never learns the duel's code. --server
-with no address starts the game's own room server for a LAN party.
+with no address starts the game's own room server for a LAN party. Against a
+player on a web page the window goes to the server's WebSocket: the port after
+its UDP port, or --web-socket wss://rooms.example.org/rooms (or the settings'
+[network] web_socket) where a TLS proxy stands in front of it.
 
 Exit status of a network duel: 0 played to its end (or cancelled with Esc
 before it began); 3 could not connect (no answer, a wrong code, another
@@ -115,6 +118,7 @@ std::string ValueMismatch(int argc, const char* const* argv) {
                                                       {"--watch", "a file name"},
                                                       {"--watch-room", "the room server and the room's code"},
                                                       {"--join", "a machine's name or address and the host's code, or an invitation"},
+                                                      {"--web-socket", "a WebSocket address"},
                                                       {"--computer", "1, 2 or both"},
                                                       {"--level", "easy, normal or hard"},
                                                       {"--computer-seed", "a whole number from 0 to 4294967295"}};
@@ -201,6 +205,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                        "of its own for this run, and hosts")
             ->type_name("[HOST[:PORT]]")
             ->expected(0, 1);
+    std::string webSocket;
+    CLI::Option* webSocketOption =
+        app.add_option("--web-socket", webSocket,
+                       "In a room, meet a player on a web page through the room server's WebSocket at this address "
+                       "(ws://, or wss:// through its TLS proxy; the port after the server's UDP port if not given)")
+            ->type_name("ws[s]://HOST[:PORT]/PATH");
     std::string rollback;
     CLI::Option* rollbackOption =
         app.add_option("--rollback", rollback,
@@ -350,6 +360,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         } else if (!invited) {
             line.joinPort = port;
         }
+    }
+    if (webSocketOption->count() > 0) {
+        const bool inRoom = (line.hostPort && !line.hostPortWritten) || !line.joinRoom.empty();
+        if (!inRoom) return Refusal("--web-socket goes with a duel in a room (--server, or --join INVITATION)");
+        if (line.server && line.server->empty())
+            return Refusal("--server with no address runs the game's own room server, whose WebSocket the game knows");
+        std::string why;
+        line.webSocket = ParseWebSocketAddress(webSocket, why);
+        if (!line.webSocket) return Refusal("--web-socket: " + why);
     }
     if (rollbackOption->count() > 0) {
         if (!line.hostPort && !line.joinHost) return Refusal("--rollback needs --host or --join");

@@ -2,7 +2,7 @@
 // The game's command line:
 //   spaceduel [--fullscreen] [--scale N] [--record FILE [--force] | --no-record]
 //             [--watch FILE | --watch-room SERVER/ROOM] [--host [PORT] | --join HOST[:PORT] CODE | --join INVITATION]
-//             [--server [HOST[:PORT]]] [--rollback TICKS]
+//             [--server [HOST[:PORT]]] [--web-socket ws[s]://HOST[:PORT]/PATH] [--rollback TICKS]
 //             [--computer 1|2|both [--level easy|normal|hard] [--computer-seed N]]
 //             [--help] [--version]
 // Parsing prints nothing and ends nothing: it says what the program should
@@ -16,6 +16,7 @@
 #include "computer/computer_options.h"
 #include "platform/net/host_port.h"
 #include "platform/net/lockstep_platform.h"
+#include "platform/net/web_socket_address.h"
 
 namespace spaceduel {
 
@@ -48,6 +49,9 @@ struct CommandLine {
     // and its server, when it names one.
     std::string joinRoom;
     std::string joinServer;
+    // Where this run's room server seats a page's rival window (--web-socket);
+    // none: the settings' for their server, else the port after its UDP port.
+    std::optional<WebSocketAddress> webSocket;
     // How many ticks the network duel plays ahead of the other machine's
     // keys, 0..kMostRollbackTicks (0: every key waits the input delay);
     // none: the default.

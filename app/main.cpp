@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
         pc.ShowNote("your own keys play - the hangar shows the default keys");
     }
     if (line.hostPort || line.joinHost || !line.joinRoom.empty()) {
-        return PlayNetworkDuel(pc, line, RecordingPlaceOf(line, env), run.network.server);
+        return PlayNetworkDuel(pc, line, RecordingPlaceOf(line, env), run.network);
     }
     // The computer's presses join the keyboard's in front of the window, so
     // the recording, which listens where the game reads, holds them too.

@@ -20,6 +20,7 @@
 #include "platform/net/room_seat_link.h"
 #include "platform/net/room_stream.h"
 #include "platform/net/secure_link.h"
+#include "platform/net/web_socket_address.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
 #include "rooms/embedded_rooms.h"
@@ -102,19 +103,34 @@ constexpr int kStreamOutMs = 5000;
 // Nothing when the duel goes without a room.
 struct RoomPlace {
     HostPort server;
-    uint16_t webSocketPort = 0;  // the pages' way in, where a page in the other seat is met
+    WebSocketAddress webSocket;  // the pages' way in, where a page in the other seat is met
     std::string shown;  // as the invitation names it
 };
 
-std::optional<RoomPlace> RoomOf(const CommandLine& line, const std::string& settingsServer,
+// The server's WebSocket: as the command line names it, or the settings
+// for their own server, or the port as far from its UDP port as their
+// defaults are.
+WebSocketAddress WebSocketOf(const HostPort& server, const CommandLine& line, const NetworkSettings& settings) {
+    if (line.webSocket) return *line.webSocket;
+    std::string why;
+    const std::optional<HostPort> settingsServer =
+        ParseHostPort(settings.server, static_cast<uint16_t>(kDefaultRoomPort), why);
+    if (!settings.webSocket.empty() && settingsServer == server) {
+        if (const std::optional<WebSocketAddress> set = ParseWebSocketAddress(settings.webSocket, why)) return *set;
+    }
+    const int port = server.port + (kDefaultRoomWebSocketPort - kDefaultRoomPort);
+    return WebSocketAddress{false, server.host, static_cast<uint16_t>(port), "/"};
+}
+
+std::optional<RoomPlace> RoomOf(const CommandLine& line, const NetworkSettings& settings,
                                 std::unique_ptr<EmbeddedRooms>& own, std::string& error) {
     std::string written;
     if (!line.joinServer.empty()) {
         written = line.joinServer;
     } else if (line.server) {
         written = *line.server;
-    } else if (line.hostPort && !line.hostPortWritten && !settingsServer.empty()) {
-        written = settingsServer;
+    } else if (line.hostPort && !line.hostPortWritten && !settings.server.empty()) {
+        written = settings.server;
     } else if (line.joinRoom.empty()) {
         return std::nullopt;
     }
@@ -125,25 +141,23 @@ std::optional<RoomPlace> RoomOf(const CommandLine& line, const std::string& sett
         if (!own) return RoomPlace{};
         std::printf("spaceduel: the game's own room server is at %s\n", own->Address().c_str());
         std::fflush(stdout);
-        return RoomPlace{{"127.0.0.1", own->Port()}, own->WsPort(), own->Address()};
+        return RoomPlace{{"127.0.0.1", own->Port()}, {false, "127.0.0.1", own->WsPort(), "/"}, own->Address()};
     }
     const std::optional<HostPort> server = ParseHostPort(written, static_cast<uint16_t>(kDefaultRoomPort), error);
     if (!server) return RoomPlace{};
-    // The server's WebSocket port is as far from its UDP port as their defaults are.
-    const int webSocketPort = server->port + (kDefaultRoomWebSocketPort - kDefaultRoomPort);
-    return RoomPlace{*server, static_cast<uint16_t>(webSocketPort), written};
+    return RoomPlace{*server, WebSocketOf(*server, line, settings), written};
 }
 
 }  // namespace
 
 int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const RecordingPlace& recording,
-                    const std::string& settingsServer) {
+                    const NetworkSettings& settings) {
     std::string error;
     const uint32_t build = BuildTag(SPACEDUEL_VERSION);
     const bool hosting = line.hostPort.has_value();
     const std::string code = hosting ? NewDuelCode() : line.joinCode;
     std::unique_ptr<EmbeddedRooms> ownRooms;
-    const std::optional<RoomPlace> room = RoomOf(line, settingsServer, ownRooms, error);
+    const std::optional<RoomPlace> room = RoomOf(line, settings, ownRooms, error);
     // The host's copy of the run for the room's watchers; it outlives the
     // link, which may still be serviced as it closes.
     std::unique_ptr<RoomStreamSender> toWatchers;
@@ -169,7 +183,7 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
             }
             waiting = hosting ? "waiting for player 2: invite with " + invitation + " - Esc cancels"
                               : "joining room " + carrier->Code() + " on " + room->shown + " - Esc cancels";
-            roomSeat = RoomSeatLink::Over(std::move(carrier), hosting, build, room->server.host, room->webSocketPort,
+            roomSeat = RoomSeatLink::Over(std::move(carrier), hosting, build, room->webSocket, settings.webSocketCa,
                                           error);
             wire = roomSeat.get();
         }

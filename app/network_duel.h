@@ -22,9 +22,11 @@ void ShareThePause(SdlOptions& options);
 // Plays the duel on `window`, recording at `recording` (nowhere: not
 // recorded); however the program ends meanwhile, the recording ends at the
 // duel's polls. A duel in a room goes through the command line's server,
-// or the invitation's, or `settingsServer` for a host whose port is not
-// written. Returns the exit status (see duel_exit_status.h).
+// or the invitation's, or the settings' for a host whose port is not
+// written; a page in the other seat is met at the command line's
+// WebSocket, or the settings' for their server. Returns the exit status
+// (see duel_exit_status.h).
 int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const RecordingPlace& recording,
-                    const std::string& settingsServer);
+                    const NetworkSettings& settings);
 
 }  // namespace spaceduel

@@ -19,6 +19,7 @@
 #include "core/nearest_name.h"
 #include "core/printable_text.h"
 #include "platform/net/host_port.h"
+#include "platform/net/web_socket_address.h"
 #include "platform/replace_file.h"
 
 namespace spaceduel {
@@ -113,8 +114,11 @@ constexpr SettingName kMenuLevel{"menu", "level"};
 constexpr SettingName kMenuSeat{"menu", "computer_seat"};
 constexpr SettingName kMenuJoin{"menu", "join"};
 constexpr SettingName kRoomServer{"network", "server"};
-constexpr SettingName kSettings[] = {kFullscreen, kScale,     kReducedFlashing, kVolume,
-                                     kMenuMode,   kMenuLevel, kMenuSeat,        kMenuJoin, kRoomServer};
+constexpr SettingName kRoomWebSocket{"network", "web_socket"};
+constexpr SettingName kRoomWebSocketCa{"network", "web_socket_ca"};
+constexpr SettingName kSettings[] = {kFullscreen, kScale,     kReducedFlashing, kVolume,    kMenuMode,
+                                     kMenuLevel,  kMenuSeat,  kMenuJoin,        kRoomServer, kRoomWebSocket,
+                                     kRoomWebSocketCa};
 
 std::string Problem(const SettingName& setting, const std::string& value, const char* wanted) {
     const std::string named = std::string("[") + setting.section + "] " + setting.name;
@@ -423,6 +427,14 @@ LoadedSettings LoadSettings(const std::string& path) {
         return std::nullopt;
     };
     read(kRoomServer, "a room server's HOST or HOST:PORT", server, loaded.settings.network.server);
+    const auto webSocket = [](const std::string& v) -> std::optional<std::string> {
+        std::string why;
+        if (v.empty() || ParseWebSocketAddress(v, why)) return v;
+        return std::nullopt;
+    };
+    read(kRoomWebSocket, "a WebSocket address, ws://HOST[:PORT]/PATH or wss://HOST[:PORT]/PATH", webSocket,
+         loaded.settings.network.webSocket);
+    read(kRoomWebSocketCa, "one file's name", address, loaded.settings.network.webSocketCa);
     // In the order of the file, then the keys'.
     std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     LoadedControls controls = ReadControls(ini.entries);

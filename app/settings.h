@@ -14,6 +14,9 @@
 //   join = HOST[:PORT]
 //   [network]
 //   server = HOST[:PORT]: the room server --host makes its rooms on
+//   web_socket = ws[s]://HOST[:PORT]/PATH: that server's WebSocket, for a
+//     rival on a page, where it is not the port after the server's UDP port
+//   web_socket_ca = FILE: a CA's certificates, trusted for wss:// besides the machine's
 //   [keys.player1], [keys.player2]: the players' own keys (control_settings.h)
 // A load names sections and names other than these, and passes over them; a
 // save keeps them, comments and all, line for line.
@@ -50,6 +53,12 @@ struct NetworkSettings {
     // The room server (HOST[:PORT], 47475 if no port) where --host makes a
     // room and shows its invitation; empty: none, --host waits on its port.
     std::string server;
+    // Where the windows reach the pages' seats of that server, as
+    // ParseWebSocketAddress reads it; empty: the port after its UDP port.
+    std::string webSocket;
+    // A file of PEM certificates trusted for a wss:// WebSocket beside the
+    // machine's own (a private deployment's CA); empty: the machine's alone.
+    std::string webSocketCa;
     bool operator==(const NetworkSettings&) const = default;
 };
 

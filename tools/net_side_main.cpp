@@ -35,6 +35,7 @@
 #include "platform/net/room_seat_link.h"
 #include "platform/net/room_stream.h"
 #include "platform/net/secure_link.h"
+#include "platform/net/web_socket_address.h"
 #include "platform/program_end.h"
 #include "platform/recorder.h"
 #include "tools/room_publisher.h"
@@ -222,6 +223,12 @@ int main(int argc, char** argv) {
     std::optional<int> wsPort;
     app.add_option("--ws-port", wsPort, "The --server's WebSocket port, where a page in the other seat is met (its "
                                         "UDP port + 1 when not given)")->type_name("PORT");
+    std::string webSocketText, webSocketCa;
+    app.add_option("--web-socket", webSocketText, "The --server's WebSocket as ws[s]://HOST[:PORT]/PATH, where a page "
+                                                  "in the other seat is met (instead of --ws-port)")
+        ->type_name("URL");
+    app.add_option("--web-socket-ca", webSocketCa, "Trust the CA certificates in FILE too for a wss:// --web-socket")
+        ->type_name("FILE");
     app.add_flag("--relay-only", relayOnly, "In a room, send nothing directly: the duel goes through the relay");
     app.add_option("--keys", keys, "This machine's player's keys, a key script")->required();
     app.add_option("--stream", streamFile, "Write the agreed stream here, as a key script")->required();
@@ -282,8 +289,12 @@ int main(int argc, char** argv) {
         if (!carrier) return Say(error, kDuelNotConnected);
         if (hosting) std::cerr << "spaceduel-net-side: the room is " << carrier->Code() << "\n";
         if (wsPort && (*wsPort < 1 || *wsPort > 65535)) return Say("--ws-port needs a port from 1 to 65535", 2);
-        auto seat = RoomSeatLink::Over(std::move(carrier), hosting, build, where->host,
-                                       static_cast<uint16_t>(wsPort.value_or(where->port + kDefaultRoomWebSocketPort - kDefaultRoomPort)), error);
+        const int webSocketPort = wsPort.value_or(where->port + kDefaultRoomWebSocketPort - kDefaultRoomPort);
+        std::optional<WebSocketAddress> webSocket =
+            WebSocketAddress{false, where->host, static_cast<uint16_t>(webSocketPort), "/"};
+        if (!webSocketText.empty()) webSocket = ParseWebSocketAddress(webSocketText, error);
+        if (!webSocket) return Say("--web-socket: " + error, 2);
+        auto seat = RoomSeatLink::Over(std::move(carrier), hosting, build, *webSocket, webSocketCa, error);
         meeting = seat.get();
         link = std::move(seat);
     } else if (hostPort) {

@@ -1,7 +1,10 @@
 #pragma once
 // The window's connection to the room server's WebSocket port, as a page
 // has it: binary messages, one room message each, so a window's seat can
-// speak to a page through the same relay. It runs on no thread of its own:
+// speak to a page through the same relay. Over wss:// (a TLS proxy in
+// front of the port) the server's certificate must be signed by a CA the
+// machine trusts, or by the deployment's own CA file, and name the host;
+// a certificate refused ends the connection with a line saying why. It runs on no thread of its own:
 // its work is done while the game looks (Take, Wait), and what is sent
 // before the connection is open goes once it opens. Nothing the server
 // sends is taken past a room message's bound, and a flood or a text
@@ -13,13 +16,17 @@
 #include <vector>
 
 #include "platform/net/room_channel.h"
+#include "platform/net/web_socket_address.h"
 
 namespace spaceduel {
 
 class NativeWebSocketChannel : public RoomChannel {
 public:
-    // A connection to `host` (a name or an address) at `port` on its way;
-    // a bad name or a refused connection closes it with its line.
+    // A connection to `where` on its way, trusting the certificates in
+    // `caFile` too when it names one; a bad name, a refused connection or
+    // certificate, or a CA file that cannot be read closes it with its line.
+    static std::unique_ptr<NativeWebSocketChannel> Open(const WebSocketAddress& where, const std::string& caFile);
+    // ws://host:port/
     static std::unique_ptr<NativeWebSocketChannel> Open(const std::string& host, uint16_t port);
     ~NativeWebSocketChannel() override;
     NativeWebSocketChannel(const NativeWebSocketChannel&) = delete;

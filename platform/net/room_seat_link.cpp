@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/printable_text.h"
 #include "platform/net/enet_link.h"
 #include "platform/net/native_web_socket_channel.h"
 #include "platform/net/relay_link.h"
@@ -10,23 +11,23 @@
 namespace spaceduel {
 
 std::unique_ptr<RoomSeatLink> RoomSeatLink::Over(std::unique_ptr<RoomCarrier> carrier, bool hosting, uint32_t build,
-                                                 const std::string& webSocketHost, uint16_t webSocketPort,
+                                                 const WebSocketAddress& webSocket, const std::string& caFile,
                                                  std::string& error) {
     RoomCarrier& seat = *carrier;
     std::unique_ptr<EnetLink> enet = EnetLink::Over(std::move(carrier), RoomCarrier::kOtherSeat, hosting, build, error);
     if (!enet) return nullptr;
     return std::unique_ptr<RoomSeatLink>(
-        new RoomSeatLink(std::move(enet), seat, hosting, build, webSocketHost, webSocketPort));
+        new RoomSeatLink(std::move(enet), seat, hosting, build, webSocket, caFile));
 }
 
 RoomSeatLink::RoomSeatLink(std::unique_ptr<EnetLink> enet, RoomCarrier& carrier, bool hosting, uint32_t build,
-                           std::string webSocketHost, uint16_t webSocketPort)
+                           WebSocketAddress webSocket, std::string caFile)
     : enet_(std::move(enet)),
       carrier_(carrier),
       hosting_(hosting),
       build_(build),
-      webSocketHost_(std::move(webSocketHost)),
-      webSocketPort_(webSocketPort) {}
+      webSocket_(std::move(webSocket)),
+      caFile_(std::move(caFile)) {}
 
 RoomSeatLink::~RoomSeatLink() = default;
 
@@ -35,10 +36,11 @@ NetLink& RoomSeatLink::Now() { return relay_ ? static_cast<NetLink&>(*relay_) : 
 const NetLink& RoomSeatLink::Now() const { return relay_ ? static_cast<const NetLink&>(*relay_) : *enet_; }
 
 void RoomSeatLink::MoveToPage() {
-    socket_ = NativeWebSocketChannel::Open(webSocketHost_, webSocketPort_);
+    socket_ = NativeWebSocketChannel::Open(webSocket_, caFile_);
     relay_ = std::make_unique<RelayLink>(*socket_, build_);
     relay_->MoveSeat(hosting_, *carrier_.RoomCodeOf(), *carrier_.Token());
-    notices_.push_back("the other player is on a page: the duel goes through the room server's WebSocket");
+    notices_.push_back("the other player is on a page: the duel goes through the room server's WebSocket at " +
+                       PrintableText(WebSocketAddressText(webSocket_)));
 }
 
 void RoomSeatLink::Service(int waitMs) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/net/net_link.h"
+#include "platform/net/web_socket_address.h"
 
 namespace spaceduel {
 
@@ -25,11 +26,11 @@ class RoomStreamSender;
 class RoomSeatLink : public NetLink {
 public:
     // The seat `carrier` holds (the host's when `hosting`); a page in the
-    // other seat is met through the server's WebSocket at
-    // `webSocketHost`:`webSocketPort`. Nothing, and one line in `error`,
-    // when ENet cannot be had.
+    // other seat is met through the server's WebSocket at `webSocket`,
+    // trusting the certificates in `caFile` too for a wss:// one. Nothing,
+    // and one line in `error`, when ENet cannot be had.
     static std::unique_ptr<RoomSeatLink> Over(std::unique_ptr<RoomCarrier> carrier, bool hosting, uint32_t build,
-                                              const std::string& webSocketHost, uint16_t webSocketPort,
+                                              const WebSocketAddress& webSocket, const std::string& caFile,
                                               std::string& error);
     ~RoomSeatLink() override;
     RoomSeatLink(const RoomSeatLink&) = delete;
@@ -67,7 +68,7 @@ public:
 
 private:
     RoomSeatLink(std::unique_ptr<EnetLink> enet, RoomCarrier& carrier, bool hosting, uint32_t build,
-                 std::string webSocketHost, uint16_t webSocketPort);
+                 WebSocketAddress webSocket, std::string caFile);
     void MoveToPage();
     NetLink& Now();
     const NetLink& Now() const;
@@ -76,8 +77,8 @@ private:
     RoomCarrier& carrier_;
     bool hosting_;
     uint32_t build_;
-    std::string webSocketHost_;
-    uint16_t webSocketPort_;
+    WebSocketAddress webSocket_;
+    std::string caFile_;
     std::unique_ptr<NativeWebSocketChannel> socket_;
     std::unique_ptr<RelayLink> relay_;
     std::vector<std::string> notices_;

@@ -192,6 +192,13 @@ TEST(CommandLine, RefusalsAreOneLineNamingTheFault) {
         {{"--server", "rooms", "--join", "HJK7MN"}, "--join: an invitation is the room's code and the duel's"},
         {{"--join", "rooms/HJK7M0/K7Q-4MZ"}, "--join: a room's code is six letters and digits such as HJK7MN"},
         {{"--server", "--computer", "2"}, "--computer and a network duel do not go together"},
+        {{"--web-socket", "wss://rooms/rooms"}, "--web-socket goes with a duel in a room"},
+        {{"--host", "5000", "--web-socket", "wss://rooms/rooms"}, "--web-socket goes with a duel in a room"},
+        {{"--join", "pc", "K7Q-4MZ", "--web-socket", "wss://pc/"}, "--web-socket goes with a duel in a room"},
+        {{"--server", "--web-socket", "ws://pc/"}, "the game's own room server, whose WebSocket the game knows"},
+        {{"--server", "rooms", "--web-socket", "https://rooms/rooms"}, "--web-socket: a WebSocket address"},
+        {{"--server", "rooms", "--web-socket", "wss://rooms:0/"}, "not '0'"},
+        {{"--server", "rooms", "--web-socket"}, "--web-socket needs a WebSocket address"},
         {{"--join", "pc", "K7Q-4MZ", "--watch", "a.rec"}, "--watch and a network duel do not go together"},
         {{"--computer", "3"}, "--computer wants 1, 2 or both, not '3'"},
         {{"--computer", "Both"}, "--computer wants 1, 2 or both, not 'Both'"},
@@ -335,6 +342,19 @@ TEST(CommandLine, RoomDuels) {
         EXPECT_EQ(parsed.options.joinServer, c.joinServer);
         EXPECT_FALSE(parsed.options.joinHost);
     }
+}
+
+TEST(CommandLine, TheRoomServersWebSocketForThisRun) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--server", "rooms", "--web-socket", "wss://rooms.example.org/rooms"},
+          {"--join", "rooms/HJK7MN/K7Q-4MZ", "--web-socket=wss://rooms.example.org/rooms"},
+          {"--host", "--web-socket", "wss://rooms.example.org/rooms"}}) {
+        SCOPED_TRACE(Joined(args));
+        const ParsedCommandLine parsed = Parse(args);
+        ASSERT_EQ(parsed.action, CommandAction::Run) << parsed.text;
+        EXPECT_EQ(parsed.options.webSocket, (WebSocketAddress{true, "rooms.example.org", 443, "/rooms"}));
+    }
+    EXPECT_FALSE(Parse({"--server", "rooms"}).options.webSocket);
 }
 
 TEST(CommandLine, Version) {

@@ -84,6 +84,13 @@ Settings RoomServer(const std::string& server) {
     return s;
 }
 
+Settings RoomWebSocket(const std::string& webSocket, const std::string& ca) {
+    Settings s = RoomServer("rooms.example.org");
+    s.network.webSocket = webSocket;
+    s.network.webSocketCa = ca;
+    return s;
+}
+
 struct FileCase {
     const char* name;
     std::string text;
@@ -129,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ARoomServerThatIsNoAddress", "[network]\nserver = rooms:http\n", {},
                  {"line 2: [network] server 'rooms:http' is not a room server's HOST or HOST:PORT; the game uses its "
                   "default"}},
+        FileCase{"TheRoomServersWebSocketBehindItsProxy",
+                 "[network]\nserver = rooms.example.org\nweb_socket = wss://rooms.example.org/rooms\n"
+                 "web_socket_ca = /etc/spaceduel/rooms-ca.pem\n",
+                 RoomWebSocket("wss://rooms.example.org/rooms", "/etc/spaceduel/rooms-ca.pem"), {}},
+        FileCase{"AWebSocketThatIsNoAddress",
+                 "[network]\nserver = rooms.example.org\nweb_socket = https://rooms.example.org/rooms\n"
+                 "web_socket_ca = ca.pem\n",
+                 RoomWebSocket("", "ca.pem"),
+                 {"line 3: [network] web_socket 'https://rooms.example.org/rooms' is not a WebSocket address, "
+                  "ws://HOST[:PORT]/PATH or wss://HOST[:PORT]/PATH; the game uses its default"}},
+        FileCase{"AWebSocketGivenTwice",
+                 "[network]\nserver = rooms.example.org\nweb_socket = ws://a/\nweb_socket = ws://b/\n",
+                 RoomServer("rooms.example.org"),
+                 {"line 3: [network] web_socket is given more than once"}},
         FileCase{"MisspeltNamesAndSections",
                  "[display]\nscael = 2\nFulscreen = true\nscale = 1\n[sonud]\nvolume = 5\n",
                  Display(false, 1),

@@ -74,8 +74,8 @@ WindowAndPage Meet(const LoopbackServer& server, bool windowHosts, uint16_t wind
         EXPECT_TRUE(carrier) << error;
         if (!carrier) return w;
     }
-    w.window = RoomSeatLink::Over(std::move(carrier), windowHosts, kBuild, "127.0.0.1",
-                                  windowWsPort != 0 ? windowWsPort : server.WsPort(), error);
+    const WebSocketAddress webSocket{false, "127.0.0.1", windowWsPort != 0 ? windowWsPort : server.WsPort(), "/"};
+    w.window = RoomSeatLink::Over(std::move(carrier), windowHosts, kBuild, webSocket, "", error);
     EXPECT_TRUE(w.window) << error;
     return w;
 }
@@ -151,7 +151,7 @@ TEST(NativeWebSocketChannel, ANoServerClosesWithALine) {
     while (!c->Closed() && Clock::now() < end) c->Wait(50);
     EXPECT_TRUE(c->Closed());
     EXPECT_FALSE(c->IsOpen());
-    EXPECT_NE(c->Failure().find("port " + std::to_string(port)), std::string::npos) << c->Failure();
+    EXPECT_NE(c->Failure().find("ws://127.0.0.1:" + std::to_string(port) + "/"), std::string::npos) << c->Failure();
     EXPECT_TRUE(c->Take().empty());
 }
 
