@@ -18,9 +18,9 @@ cd "$(dirname "$0")"
 # What the game (and its room server) needs to build and run, and what only
 # the tests need on top.
 game_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev libcli11-dev libinih-dev libenet-dev
-    libsodium-dev libboost-dev libhiredis-dev)
+    libsodium-dev libboost-dev libhiredis-dev libssl-dev)
 test_packages=(libgtest-dev libx11-dev libxtst-dev xvfb xdotool imagemagick desktop-file-utils groff-base man-db dpkg-dev time x11-utils x11-xkb-utils
-    lintian appstream librsvg2-bin binutils redis-server systemd iproute2 nftables)
+    lintian appstream librsvg2-bin binutils redis-server systemd iproute2 nftables nginx openssl)
 fuzz_packages=(clang libclang-rt-14-dev)
 # The page's libsodium is built from Debian's source package: apt fetches it,
 # dpkg-dev unpacks it, the autotools make its configure.
@@ -104,15 +104,18 @@ webtest() {
     node tests/web/room_duel_test.js build-web/site build/spaceduel-server "$scratch/room-duel"
     node tests/web/page_window_test.js build-web/site build/spaceduel-server build/spaceduel-net-side \
         "$scratch/page-window"
+    node tests/web/page_window_test.js build-web/site build/spaceduel-server build/spaceduel-net-side \
+        "$scratch/page-window-tls" tests/net/tls_proxy.sh
     # The page's recordings play in the replay tool to the page's end, on the
     # picture the page ended on (a watched recording's, the computer's duel,
     # the run through back and forward, the duels of two pages through a room
     # server, and of a page and a window through one, either making the
-    # room); those played by touch and with keys of one's own to their end.
+    # room, the server's WebSocket port reached as it is and behind a TLS
+    # proxy); those played by touch and with keys of one's own to their end.
     mv "$scratch/recording.keys.rgb" "$scratch/recording.rgb"
     local run
     for run in recording life-computer life-back touch-400x800 touch-844x390 page-menu-keys room-duel \
-        page-window-page-hosts page-window-window-hosts; do
+        page-window-page-hosts page-window-window-hosts page-window-tls-page-hosts page-window-tls-window-hosts; do
         ./build/spaceduel-replay "$scratch/$run.keys" --state "$scratch/$run.json" --screen "$scratch/$run.png"
         grep -q '"phase": "exit"' "$scratch/$run.json"
         if [ -f "$scratch/$run.rgb" ]; then

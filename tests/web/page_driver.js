@@ -35,12 +35,13 @@ function serve(siteDir, options = {}) {
 }
 
 // Sound plays without a gesture and is muted; the window has room for the
-// picture at twice its size.
-function launch() {
+// picture at twice its size. `args`: the browser's own, on top.
+function launch(args = []) {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
-    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--mute-audio", "--window-size=1400,1100"],
+    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--mute-audio", "--window-size=1400,1100",
+           ...args],
   });
 }
 

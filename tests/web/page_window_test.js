@@ -7,24 +7,34 @@
 // room, the window joins it; the window makes it, the page joins) the two
 // must record the same run to the byte and end on the same picture.
 //
-//   node page_window_test.js SITE_DIR SPACEDUEL_SERVER SPACEDUEL_NET_SIDE OUT
+//   node page_window_test.js SITE_DIR SPACEDUEL_SERVER SPACEDUEL_NET_SIDE OUT [TLS_PROXY]
 //
 // OUT-page-hosts and OUT-window-hosts .keys and .rgb are each run and its
 // last picture, for the replay tool to play to the same end.
+//
+// With TLS_PROXY (tests/net/tls_proxy.sh) the server is deployed as the
+// README has it: its WebSocket port on the loopback behind nginx, which
+// terminates TLS at /rooms and serves the page over https, under a CA made
+// for the run. The page takes its own default, wss://HOST/rooms; the
+// window is given that address and the CA's file, and the proxy's log
+// shows its seat there. A window that cannot trust the certificate (a CA
+// that signed nothing of the proxy's, or an address the certificate does
+// not name) ends the duel with one line saying so.
 "use strict";
 
 const { spawn, execFileSync } = require("child_process");
+const crypto = require("crypto");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { check, finish, serve, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
 
-const [siteDir, serverProgram, netSide, out] = process.argv.slice(2);
+const [siteDir, serverProgram, netSide, out, tlsProxy] = process.argv.slice(2);
 const duelCode = "K7Q-4MZ";
 
 // The server on ports of its own, and the ports it says it took.
-function startServer() {
-  const server = spawn(serverProgram, ["--bind", "127.0.0.1", "--port", "0", "--ws-port", "0"],
+function startServer(extra) {
+  const server = spawn(serverProgram, ["--bind", "127.0.0.1", "--port", "0", "--ws-port", "0", ...extra],
                        { stdio: ["ignore", "ignore", "pipe"] });
   let log = "";
   return new Promise((resolve, reject) => {
@@ -98,21 +108,29 @@ async function compare(page, window, what, to) {
   fs.rmSync(window.dir, { recursive: true, force: true });
 }
 
-// The page makes the room from the title menu's "play a friend"; the
-// window, player 2, joins it by its code.
-async function pageHosts(browser, base, server, serverWord) {
+// The page's address with these words after its '?', those that are any.
+const pageLink = (place, ...words) => place.base + "?" + words.filter((w) => w).join("&");
+
+// A page that has made a room from the title menu's "play a friend", and
+// the room's invitation.
+async function pageWithRoom(browser, place) {
   const host = await openPage(browser);
-  await host.goto(base + "?" + serverWord);
+  await host.goto(pageLink(place, place.serverWord));
   await waitFor(host, () => SpaceduelPage.events !== undefined, 10000);
   await sleep(1000);
   for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter", "Enter"]) await press(host, key);
   check(await waitFor(host, () => SpaceduelPage.invitation !== undefined, 30000), "the page makes a room");
-  const invitation = await host.evaluate(() => SpaceduelPage.invitation);
+  return { host, invitation: await host.evaluate(() => SpaceduelPage.invitation) };
+}
+
+// The page makes the room; the window, player 2, joins it by its code.
+async function pageHosts(browser, place, server) {
+  const { host, invitation } = await pageWithRoom(browser, place);
   // Player 2: a ship once the page's player has chosen, straight to Done,
   // then a second into the duel some thrust, a shot and a turn.
   const window = startWindow(server, ["# ms 1000", "0 Space", "# ms 1500", "0 w",
                                       "90001 w w w", "150001 e", "200001 a a a", ""].join("\n"),
-                             "window", ["--room", invitation.room, "--code", invitation.duel]);
+                             "window", ["--room", invitation.room, "--code", invitation.duel, ...place.windowWords]);
   check(await waitFor(host, recording, 30000), "page hosts: the window joins the page's room and they meet");
   await sleep(500);
   await press(host, "Enter");
@@ -129,19 +147,20 @@ async function pageHosts(browser, base, server, serverWord) {
   await compare(host, window, "page hosts", out + "-page-hosts");
   check(/room [A-Z2-9]{6}: the guest is back from ws /.test(server.log()),
         "page hosts: the window's seat moved to its WebSocket");
+  place.seatsThrough("page hosts");
   await host.close();
 }
 
 // The window, player 1, makes the room; the page opens its link.
-async function windowHosts(browser, base, server, serverWord) {
+async function windowHosts(browser, place, server) {
   const window = startWindow(server, ["# ms 1500", "0 Enter", "# ms 2500", "0 Up", "# ms 2000", "0 Esc",
                                       "90001 Up Up Up", "120001 PgUp", "200001 Left Left", "450001 Ctrl-Q", ""].join("\n"),
-                             "window", ["--code", duelCode]);
+                             "window", ["--code", duelCode, ...place.windowWords]);
   check(await until(() => /the room is ([A-Z2-9]{6})/.test(window.log()), 10000),
         "the window makes a room");
   const room = /the room is ([A-Z2-9]{6})/.exec(window.log())[1];
   const guest = await openPage(browser);
-  await guest.goto(base + "?room=" + room + "&" + serverWord + "#" + duelCode);
+  await guest.goto(pageLink(place, "room=" + room, place.serverWord) + "#" + duelCode);
   check(await waitFor(guest, recording, 30000), "window hosts: the page joins the window's room and they meet");
   await sleep(500);
   await press(guest, "Space");
@@ -154,26 +173,97 @@ async function windowHosts(browser, base, server, serverWord) {
   await compare(guest, window, "window hosts", out + "-window-hosts");
   check(/room [A-Z2-9]{6}: the host is back from ws /.test(server.log()),
         "window hosts: the window's seat moved to its WebSocket");
+  place.seatsThrough("window hosts");
   await guest.close();
 }
 
-async function main() {
-  const server = await startServer();
+// The window joins a page's room but cannot trust the proxy's certificate:
+// when it would move its seat it ends with one line that says why, and
+// neither crashes nor hangs.
+async function refused(browser, place, server, what, windowWords, why) {
+  const { host, invitation } = await pageWithRoom(browser, place);
+  const window = startWindow(server, "# ms 1000\n0 Space\n", "window",
+                             ["--room", invitation.room, "--code", invitation.duel, ...windowWords]);
+  const status = await Promise.race([window.ended, sleep(30000).then(() => "still running")]);
+  check(status === 3, what + ": the window ends as a duel that could not connect (" + status + ")");
+  const lines = window.log().split("\n").filter((line) => /certificate/.test(line));
+  check(lines.length === 1 && lines[0].includes("its certificate is refused (" + why + ")"),
+        what + ": one line says the certificate is refused: " + JSON.stringify(lines));
+  if (status === "still running") window.process.kill("SIGKILL");
+  fs.rmSync(window.dir, { recursive: true, force: true });
+  await host.close();
+}
+
+// The page on a plain server of its own, the server's WebSocket port
+// reached as it is.
+async function plainPlace(server) {
   const site = await serve(siteDir);
-  const base = "http://127.0.0.1:" + site.address().port + "/site/";
-  const serverWord = "server=" + encodeURIComponent("ws://127.0.0.1:" + server.ws + "/");
-  const browser = await launch();
+  return {
+    base: "http://127.0.0.1:" + site.address().port + "/site/",
+    serverWord: "server=" + encodeURIComponent("ws://127.0.0.1:" + server.ws + "/"),
+    windowWords: [],
+    browserWords: [],
+    seatsThrough: () => {},
+    close: () => site.close(),
+  };
+}
+
+// The page and its server behind nginx, as deployed.
+function proxiedPlace(server) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "page-window-tls-"));
+  const port = execFileSync("bash", [tlsProxy, dir, String(server.ws), siteDir], { encoding: "utf8" }).trim();
+  // The browser trusts the proxy's key alone, as it would a real CA's certificate.
+  const key = new crypto.X509Certificate(fs.readFileSync(path.join(dir, "proxy.pem"))).publicKey;
+  const pin = crypto.createHash("sha256").update(key.export({ type: "spki", format: "der" })).digest("base64");
+  const webSocket = "wss://localhost:" + port + "/rooms";
+  const seats = (agent) => fs.readFileSync(path.join(dir, "access.log"), "utf8").split("\n")
+    .filter((line) => line.includes('"GET /rooms HTTP/1.1" 101 "' + agent)).length;
+  let windowSeats = 0;
+  return {
+    base: "https://localhost:" + port + "/site/",
+    serverWord: "",
+    windowWords: ["--web-socket", webSocket, "--web-socket-ca", path.join(dir, "ca.pem")],
+    browserWords: ["--ignore-certificate-errors-spki-list=" + pin],
+    port,
+    dir,
+    seatsThrough: (what) => {
+      check(seats("spaceduel\"") === windowSeats + 1, what + ": the window's seat went through the TLS proxy");
+      check(seats("Mozilla") >= 1, what + ": the page's seats went through the TLS proxy");
+      windowSeats = seats("spaceduel\"");
+    },
+    close: () => {
+      process.kill(Number(fs.readFileSync(path.join(dir, "nginx.pid"), "utf8")), "SIGTERM");
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+async function main() {
+  const behindProxy = tlsProxy !== undefined;
+  const server = await startServer(behindProxy ? ["--ws-bind", "127.0.0.1", "--ws-proxy", "127.0.0.1"] : []);
+  const place = behindProxy ? proxiedPlace(server) : await plainPlace(server);
+  const browser = await launch(place.browserWords);
   try {
-    await pageHosts(browser, base, server, serverWord);
-    await windowHosts(browser, base, server, serverWord);
+    await pageHosts(browser, place, server);
+    await windowHosts(browser, place, server);
+    if (behindProxy) {
+      await refused(browser, place, server, "a CA the window does not trust",
+                    ["--web-socket", "wss://localhost:" + place.port + "/rooms",
+                     "--web-socket-ca", path.join(place.dir, "stranger-ca.pem")],
+                    "unable to get local issuer certificate");
+      await refused(browser, place, server, "an address the certificate does not name",
+                    ["--web-socket", "wss://127.0.0.1:" + place.port + "/rooms",
+                     "--web-socket-ca", path.join(place.dir, "ca.pem")],
+                    "IP address mismatch");
+    }
     check(!server.log().includes(duelCode) && !server.log().includes(duelCode.replace("-", "")),
           "the server never heard the duel's code");
   } finally {
     await browser.close();
-    site.close();
+    place.close();
     server.process.kill("SIGTERM");
   }
-  finish("page against window");
+  finish(behindProxy ? "page against window behind a TLS proxy" : "page against window");
 }
 
 main().catch((err) => {
