@@ -106,6 +106,8 @@ webtest() {
         "$scratch/page-window"
     node tests/web/page_window_test.js build-web/site build/spaceduel-server build/spaceduel-net-side \
         "$scratch/page-window-tls" tests/net/tls_proxy.sh
+    node tests/web/page_real_window_test.js build-web/site build/spaceduel-server build/spaceduel \
+        build/spaceduel-replay tests/net/tls_proxy.sh
     # The page's recordings play in the replay tool to the page's end, on the
     # picture the page ended on (a watched recording's, the computer's duel,
     # the run through back and forward, the duels of two pages through a room
