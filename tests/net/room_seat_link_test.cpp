@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <signal.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +45,10 @@ struct WindowAndPage {
     }
 };
 
-// `windowWsPort`: where the window looks for the server's WebSocket (0: where it is).
-WindowAndPage Meet(const LoopbackServer& server, bool windowHosts, uint16_t windowWsPort = 0) {
+// `windowWsPort`: where the window looks for the server's WebSocket (0: where it is);
+// `windowWebSocket`, trusting `caFile`: the same, at any address.
+WindowAndPage Meet(const LoopbackServer& server, bool windowHosts, uint16_t windowWsPort = 0,
+                   std::optional<WebSocketAddress> windowWebSocket = std::nullopt, const std::string& caFile = "") {
     WindowAndPage w;
     std::string error;
     w.pageSocket = NativeWebSocketChannel::Open("127.0.0.1", server.WsPort());
@@ -74,8 +82,9 @@ WindowAndPage Meet(const LoopbackServer& server, bool windowHosts, uint16_t wind
         EXPECT_TRUE(carrier) << error;
         if (!carrier) return w;
     }
-    const WebSocketAddress webSocket{false, "127.0.0.1", windowWsPort != 0 ? windowWsPort : server.WsPort(), "/"};
-    w.window = RoomSeatLink::Over(std::move(carrier), windowHosts, kBuild, webSocket, "", error);
+    const WebSocketAddress webSocket = windowWebSocket.value_or(
+        WebSocketAddress{false, "127.0.0.1", windowWsPort != 0 ? windowWsPort : server.WsPort(), "/"});
+    w.window = RoomSeatLink::Over(std::move(carrier), windowHosts, kBuild, webSocket, caFile, error);
     EXPECT_TRUE(w.window) << error;
     return w;
 }
@@ -153,6 +162,105 @@ TEST(NativeWebSocketChannel, ANoServerClosesWithALine) {
     EXPECT_FALSE(c->IsOpen());
     EXPECT_NE(c->Failure().find("ws://127.0.0.1:" + std::to_string(port) + "/"), std::string::npos) << c->Failure();
     EXPECT_TRUE(c->Take().empty());
+}
+
+// The server's WebSocket port behind nginx, terminating TLS at /rooms as
+// the README deploys it, under a CA made for the test (tls_proxy.sh).
+class BehindTlsProxy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("spaceduel-tls-" + std::to_string(::getpid()));
+        const std::string command = std::string("bash ") + SPACEDUEL_TLS_PROXY + " " + dir_.string() + " " +
+                                    std::to_string(server_.WsPort()) + " 2>&1";
+        std::FILE* told = ::popen(command.c_str(), "r");
+        ASSERT_NE(told, nullptr);
+        char line[512] = {};
+        const bool said = std::fgets(line, sizeof line, told) != nullptr;
+        const int status = ::pclose(told);
+        ASSERT_TRUE(said && status == 0) << "the TLS proxy did not start: " << line;
+        port_ = static_cast<uint16_t>(std::stoi(line));
+    }
+    void TearDown() override {
+        std::ifstream pid(dir_ / "nginx.pid");
+        if (int nginx = 0; pid >> nginx && nginx > 0) ::kill(nginx, SIGTERM);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    WebSocketAddress At(const std::string& host) const { return {true, host, port_, "/rooms"}; }
+    std::string File(const char* name) const { return (dir_ / name).string(); }
+    // The window's WebSocket upgrades the proxy passed on, by their user agent.
+    int WindowSeats() const {
+        std::ifstream log(dir_ / "access.log");
+        int seats = 0;
+        for (std::string line; std::getline(log, line);)
+            seats += line.find("\"GET /rooms HTTP/1.1\" 101 \"spaceduel\"") != std::string::npos;
+        return seats;
+    }
+
+    LoopbackServer server_;
+    std::filesystem::path dir_;
+    uint16_t port_ = 0;
+};
+
+TEST_F(BehindTlsProxy, TheWindowsSeatMovesToItsWssAddressAndTheDuelGoesThere) {
+    WindowAndPage w = Meet(server_, true, 0, At("localhost"), File("ca.pem"));
+    ASSERT_TRUE(w.window);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.window->HasPartner() && w.page->HasPartner(); }))
+        << w.window->GoneReason();
+    EXPECT_TRUE(w.window->WithPage());
+    const SealedMessage sealed{false, std::vector<uint8_t>(kMaxSealedBytes, 0x33)};
+    w.window->Send(sealed);
+    w.page->Send(sealed);
+    std::vector<NetMessage> atPage, atWindow;
+    w.PumpUntil([&] {
+        for (NetMessage& m : Heard(*w.page)) atPage.push_back(m);
+        for (NetMessage& m : Heard(*w.window)) atWindow.push_back(m);
+        return !atPage.empty() && !atWindow.empty();
+    });
+    EXPECT_EQ(atPage, std::vector<NetMessage>{sealed});
+    EXPECT_EQ(atWindow, std::vector<NetMessage>{sealed});
+    // The proxy logs an upgrade once its connection ends.
+    w.window->Bye();
+    EXPECT_TRUE(w.PumpUntil([&] { return w.page->PartnerGone(); }));
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while (WindowSeats() == 0 && Clock::now() < end) w.PumpUntil(nullptr, 50);
+    EXPECT_EQ(WindowSeats(), 1);
+}
+
+struct Refusal {
+    const char* name;
+    const char* host;
+    const char* caFile;  // in the proxy's folder; "" for the machine's trust alone
+    const char* why;
+};
+
+TEST_F(BehindTlsProxy, ACertificateTheWindowCannotTrustClosesWithOneLineSayingWhy) {
+    const Refusal cases[] = {
+        {"a CA that signed nothing of the proxy's", "localhost", "stranger-ca.pem",
+         "its certificate is refused (unable to get local issuer certificate)"},
+        {"the machine's CAs alone", "localhost", "", "its certificate is refused (unable to get local issuer"},
+        {"an address the certificate does not name", "127.0.0.1", "ca.pem",
+         "its certificate is refused (IP address mismatch)"},
+        {"a CA file that is no certificates", "localhost", "nginx.conf", "cannot be read as certificates"},
+        {"a CA file that is not there", "localhost", "none.pem", "cannot be read as certificates"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string caFile = *c.caFile != 0 ? File(c.caFile) : "";
+        std::unique_ptr<NativeWebSocketChannel> socket = NativeWebSocketChannel::Open(At(c.host), caFile);
+        const uint8_t request[] = {1};
+        socket->Send(request);
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (!socket->Closed() && Clock::now() < end) socket->Wait(50);
+        EXPECT_TRUE(socket->Closed());
+        EXPECT_FALSE(socket->IsOpen());
+        EXPECT_NE(socket->Failure().find(c.why), std::string::npos) << socket->Failure();
+        EXPECT_NE(socket->Failure().find("wss://" + std::string(c.host) + ":" + std::to_string(port_) + "/rooms"),
+                  std::string::npos) << socket->Failure();
+        EXPECT_EQ(socket->Failure().find('\n'), std::string::npos);
+        EXPECT_TRUE(socket->Take().empty());
+    }
+    EXPECT_EQ(WindowSeats(), 0);
 }
 
 }  // namespace
