@@ -4,8 +4,11 @@
 // NODE_PATH must reach puppeteer-core; CHROMIUM may name the browser.
 "use strict";
 
+const { execFileSync } = require("child_process");
+const crypto = require("crypto");
 const fs = require("fs");
 const http = require("http");
+const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
 
@@ -32,6 +35,35 @@ function serve(siteDir, options = {}) {
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// A room server's deployment on the loopback (tests/net/tls_proxy.sh at
+// `script`): nginx in front of the WebSocket port `wsPort` at /rooms and
+// serving `siteDir` at /site/, over https under a CA made for the run. The
+// browser, launched with `browserWords`, trusts the proxy's key alone, as
+// it would a real CA's certificate; `windowSeats` counts the upgrades the
+// proxy passed on for the game's windows (each logged once it has ended).
+function startTlsProxy(script, wsPort, siteDir) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tls-proxy-"));
+  const port = execFileSync("bash", [script, dir, String(wsPort), siteDir], { encoding: "utf8" }).trim();
+  const key = new crypto.X509Certificate(fs.readFileSync(path.join(dir, "proxy.pem"))).publicKey;
+  const pin = crypto.createHash("sha256").update(key.export({ type: "spki", format: "der" })).digest("base64");
+  const seats = (agent) => fs.readFileSync(path.join(dir, "access.log"), "utf8").split("\n")
+    .filter((line) => line.includes('"GET /rooms HTTP/1.1" 101 "' + agent)).length;
+  return {
+    port,
+    base: "https://localhost:" + port + "/site/",
+    webSocket: "wss://localhost:" + port + "/rooms",
+    ca: path.join(dir, "ca.pem"),
+    strangerCa: path.join(dir, "stranger-ca.pem"),
+    browserWords: ["--ignore-certificate-errors-spki-list=" + pin],
+    windowSeats: () => seats('spaceduel"'),
+    pageSeats: () => seats("Mozilla"),
+    close: () => {
+      process.kill(Number(fs.readFileSync(path.join(dir, "nginx.pid"), "utf8")), "SIGTERM");
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
 }
 
 // Sound plays without a gesture and is muted; the window has room for the
@@ -114,4 +146,4 @@ async function duelFigures(page, ms) {
   return { ticks: (after[0] - before[0]) / 3000 / seconds, busy: (busyAfter - busyBefore) / seconds };
 }
 
-module.exports = { check, finish, serve, launch, openPage, sleep, waitFor, canvasRgb, playToDuel, duelFigures };
+module.exports = { check, finish, serve, startTlsProxy, launch, openPage, sleep, waitFor, canvasRgb, playToDuel, duelFigures };

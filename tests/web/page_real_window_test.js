@@ -15,11 +15,10 @@
 "use strict";
 
 const { spawn, execFileSync } = require("child_process");
-const crypto = require("crypto");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { check, finish, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
+const { check, finish, startTlsProxy, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
 
 const [siteDir, serverProgram, game, replay, tlsProxy] = process.argv.slice(2);
 
@@ -180,28 +179,16 @@ async function aRefusal(browser, base, server, display, proxy) {
 
 async function main() {
   const server = await startServer();
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "page-real-window-tls-"));
-  const port = execFileSync("bash", [tlsProxy, dir, String(server.ws), siteDir], { encoding: "utf8" }).trim();
-  const key = new crypto.X509Certificate(fs.readFileSync(path.join(dir, "proxy.pem"))).publicKey;
-  const pin = crypto.createHash("sha256").update(key.export({ type: "spki", format: "der" })).digest("base64");
-  const proxy = {
-    port,
-    webSocket: "wss://localhost:" + port + "/rooms",
-    ca: path.join(dir, "ca.pem"),
-    strangerCa: path.join(dir, "stranger-ca.pem"),
-    windowSeats: () => fs.readFileSync(path.join(dir, "access.log"), "utf8").split("\n")
-      .filter((line) => line.includes('"GET /rooms HTTP/1.1" 101 "spaceduel"')).length,
-  };
+  const proxy = startTlsProxy(tlsProxy, server.ws, siteDir);
   const x = await startDisplay();
-  const browser = await launch(["--ignore-certificate-errors-spki-list=" + pin]);
+  const browser = await launch(proxy.browserWords);
   try {
-    await aDuel(browser, "https://localhost:" + port + "/site/", server, x.display, proxy);
-    await aRefusal(browser, "https://localhost:" + port + "/site/", server, x.display, proxy);
+    await aDuel(browser, proxy.base, server, x.display, proxy);
+    await aRefusal(browser, proxy.base, server, x.display, proxy);
   } finally {
     await browser.close();
     x.process.kill("SIGTERM");
-    process.kill(Number(fs.readFileSync(path.join(dir, "nginx.pid"), "utf8")), "SIGTERM");
-    fs.rmSync(dir, { recursive: true, force: true });
+    proxy.close();
     server.process.kill("SIGTERM");
   }
   finish("page against a real window behind a TLS proxy");

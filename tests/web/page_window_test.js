@@ -23,11 +23,10 @@
 "use strict";
 
 const { spawn, execFileSync } = require("child_process");
-const crypto = require("crypto");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { check, finish, serve, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
+const { check, finish, serve, startTlsProxy, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
 
 const [siteDir, serverProgram, netSide, out, tlsProxy] = process.argv.slice(2);
 const duelCode = "K7Q-4MZ";
@@ -210,32 +209,17 @@ async function plainPlace(server) {
 
 // The page and its server behind nginx, as deployed.
 function proxiedPlace(server) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "page-window-tls-"));
-  const port = execFileSync("bash", [tlsProxy, dir, String(server.ws), siteDir], { encoding: "utf8" }).trim();
-  // The browser trusts the proxy's key alone, as it would a real CA's certificate.
-  const key = new crypto.X509Certificate(fs.readFileSync(path.join(dir, "proxy.pem"))).publicKey;
-  const pin = crypto.createHash("sha256").update(key.export({ type: "spki", format: "der" })).digest("base64");
-  const webSocket = "wss://localhost:" + port + "/rooms";
-  const seats = (agent) => fs.readFileSync(path.join(dir, "access.log"), "utf8").split("\n")
-    .filter((line) => line.includes('"GET /rooms HTTP/1.1" 101 "' + agent)).length;
+  const proxy = startTlsProxy(tlsProxy, server.ws, siteDir);
   let windowSeats = 0;
-  return {
-    base: "https://localhost:" + port + "/site/",
+  return Object.assign({}, proxy, {
     serverWord: "",
-    windowWords: ["--web-socket", webSocket, "--web-socket-ca", path.join(dir, "ca.pem")],
-    browserWords: ["--ignore-certificate-errors-spki-list=" + pin],
-    port,
-    dir,
+    windowWords: ["--web-socket", proxy.webSocket, "--web-socket-ca", proxy.ca],
     seatsThrough: (what) => {
-      check(seats("spaceduel\"") === windowSeats + 1, what + ": the window's seat went through the TLS proxy");
-      check(seats("Mozilla") >= 1, what + ": the page's seats went through the TLS proxy");
-      windowSeats = seats("spaceduel\"");
+      check(proxy.windowSeats() === windowSeats + 1, what + ": the window's seat went through the TLS proxy");
+      check(proxy.pageSeats() >= 1, what + ": the page's seats went through the TLS proxy");
+      windowSeats = proxy.windowSeats();
     },
-    close: () => {
-      process.kill(Number(fs.readFileSync(path.join(dir, "nginx.pid"), "utf8")), "SIGTERM");
-      fs.rmSync(dir, { recursive: true, force: true });
-    },
-  };
+  });
 }
 
 async function main() {
@@ -248,12 +232,10 @@ async function main() {
     await windowHosts(browser, place, server);
     if (behindProxy) {
       await refused(browser, place, server, "a CA the window does not trust",
-                    ["--web-socket", "wss://localhost:" + place.port + "/rooms",
-                     "--web-socket-ca", path.join(place.dir, "stranger-ca.pem")],
+                    ["--web-socket", place.webSocket, "--web-socket-ca", place.strangerCa],
                     "unable to get local issuer certificate");
       await refused(browser, place, server, "an address the certificate does not name",
-                    ["--web-socket", "wss://127.0.0.1:" + place.port + "/rooms",
-                     "--web-socket-ca", path.join(place.dir, "ca.pem")],
+                    ["--web-socket", "wss://127.0.0.1:" + place.port + "/rooms", "--web-socket-ca", place.ca],
                     "IP address mismatch");
     }
     check(!server.log().includes(duelCode) && !server.log().includes(duelCode.replace("-", "")),
