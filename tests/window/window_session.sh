@@ -59,6 +59,24 @@ past_the_menu() {
     sleep 0.3
 }
 
+# The games opened from now on are in a network of their own, its loopback
+# alone: a duel on the game's own port (the menu's host takes it) never
+# meets another run's on this machine. Without root the network comes with
+# a user namespace of its own. The displays are reached by their sockets'
+# files, which every network shares.
+in_network=()
+own_network() {
+    require_tools unshare nsenter ip
+    local user=()
+    [ "$(id -u)" -eq 0 ] || user=(--user --map-root-user)
+    unshare "${user[@]}" --net sh -c 'ip link set lo up && echo up && exec sleep infinity' >"$work/network" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do grep -q '^up$' "$work/network" && break; sleep 0.1; done
+    grep -q '^up$' "$work/network" || fail "cannot make a network of the test's own: $(cat "$work/network")"
+    in_network=(nsenter --target "${pids[-1]}" --net)
+    [ "$(id -u)" -eq 0 ] || in_network=(nsenter --target "${pids[-1]}" --user --net --preserve-credentials)
+}
+
 # open_game RUN [ARGS...]: the game ($game) with ARGS on $DISPLAY, in the
 # background as if from a terminal (a script's background job starts with
 # SIGINT ignored, and the game would keep it ignored), its standard output
@@ -68,7 +86,7 @@ past_the_menu() {
 open_game() {
     local run=$1; shift
     SDL_AUDIODRIVER=${audio:-dummy} SDL_DISKAUDIOFILE="$work/$run.raw" \
-        env --default-signal=INT "$game" "$@" </dev/null >"$work/$run.out" 2>"$work/$run.err" &
+        "${in_network[@]}" env --default-signal=INT "$game" "$@" </dev/null >"$work/$run.out" 2>"$work/$run.err" &
     game_pid=$!
     window=$(timeout 30 xdotool search --sync --all --pid "$game_pid" --name '^spaceduel$' 2>/dev/null | head -n1)
     [ -n "$window" ] || fail "run $run: no window titled spaceduel appeared"
