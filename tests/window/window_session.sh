@@ -156,15 +156,14 @@ start_two_displays() {
     one=${shown[0]} two=${shown[1]}
 }
 
-# host NAME [ARGS...]: a host on display one at $port, with ARGS, recording
-# to $work/NAME-one.keys; its pid in hostpid, its code, once it is told, in
+# host NAME: a host on display one at $port, recording to
+# $work/NAME-one.keys; its pid in hostpid, its code, once it is told, in
 # code.
 host() {
-    local name=$1; shift
-    DISPLAY=$one open_game "$name-one" --host "$port" --scale 1 --record "$work/$name-one.keys" "$@"
+    DISPLAY=$one open_game "$1-one" --host "$port" --scale 1 --record "$work/$1-one.keys"
     hostpid=$game_pid
     pids+=($hostpid)
-    code=$(duel_code "$work/$name-one.out") || fail "the host told no code"
+    code=$(duel_code "$work/$1-one.out") || fail "the host told no code"
 }
 # guest NAME [CODE]: a guest on display two calling the host at $joinport
 # ($port unless set), with the host's code unless told, recording to
