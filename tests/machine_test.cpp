@@ -312,6 +312,31 @@ TEST_F(MachineTest, ARecordingPlaysItsDuelKeysAtTheirPollsAndItsOtherKeysAfterTh
     EXPECT_EQ(port_->runsOver, 1);
 }
 
+// A recording's end line is the polls its run answered: watched, the duel
+// answers every one of them, as a replay does, and ends at the next; with
+// no end line it ends at the first poll past its last key.
+TEST_F(MachineTest, AWatchedRecordingAnswersThePollsOfItsEndLine) {
+    struct Case {
+        int64_t endPolls;
+        int64_t answered;
+    } const cases[] = {{0, 5}, {5, 5}, {6, 6}, {400, 400}};
+    for (const Case& c : cases) {
+        Machine machine(std::make_unique<FakePort>(), MachineOptions{});
+        PlatformInstall install(machine);
+        machine.OpenScreen();
+        machine.Watch(KeyList({{5, 'w', 0}}), c.endPolls);
+        const auto pollOn = [&machine](int64_t most) {
+            for (int64_t n = 0; n < most; ++n) {
+                if (machine.KeyWaiting()) {
+                    EXPECT_EQ(machine.WaitKey(), 'w');
+                }
+            }
+        };
+        EXPECT_THROW(pollOn(1000), RunOverThrown) << "end polls " << c.endPolls;
+        EXPECT_EQ(machine.Polls(), c.answered) << "end polls " << c.endPolls;
+    }
+}
+
 TEST_F(MachineTest, TheWatchingIsFasterWithTabHeldAndEndsWithEsc) {
     machine_->Watch(KeyList({{1, 'x', 0}, {1, 'y', 800}, {1, 'z', 1600}}), 0);
     EXPECT_EQ(machine_->WaitKey(), 'x');

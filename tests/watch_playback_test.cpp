@@ -42,7 +42,8 @@ TEST(WatchPlayback, DuelKeysAtTheirPollsAndBlockingKeysAfterTheRecordedPause) {
 
     EXPECT_TRUE(playback.UsedUp());
     EXPECT_FALSE(playback.Over(899));  // the duel went on after its last key
-    EXPECT_TRUE(playback.Over(900));
+    EXPECT_FALSE(playback.Over(900));  // to the last poll its run answered
+    EXPECT_TRUE(playback.Over(901));
 }
 
 // A recording's times are outside input: the largest and smallest make a
@@ -77,7 +78,7 @@ TEST(WatchPlayback, ReadsEachKeyOnlyWhenTheOneBeforeIsGiven) {
     EXPECT_EQ(playback.Take(0), 'b');
     EXPECT_EQ(playback.Take(0), 'c');
     EXPECT_EQ(read, 3u);
-    EXPECT_TRUE(playback.Over(20));
+    EXPECT_TRUE(playback.Over(21));
 }
 
 TEST(WatchPlayback, APauseStopsTheRecordingsTime) {

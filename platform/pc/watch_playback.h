@@ -85,10 +85,12 @@ public:
     // The recorded time of the key last given.
     int64_t LastGivenMs() const { return lastGivenMs_; }
 
-    // Every key has been given, and the duel has polled as far as the
-    // recording went.
+    // Every key has been given.
     bool UsedUp() const { return !next_; }
-    bool Over(int64_t poll) const { return UsedUp() && poll >= endPoll_; }
+    // Used up, and the poll asked is past the polls the recorded run
+    // answered: the duel has polled as far as the recording went, as a
+    // replay of it does.
+    bool Over(int64_t poll) const { return UsedUp() && poll > endPoll_; }
 
     // The duel's poll `poll`: whether the next key was read by then.
     bool DueByPoll(int64_t poll);

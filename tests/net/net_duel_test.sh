@@ -39,33 +39,16 @@
 # usage: net_duel_test.sh NET_SIDE RELAY REPLAY BAD_PEER CASE [ARG]
 set -euo pipefail
 side=$1 relay=$2 replay=$3 badpeer=$4 case=$5 arg=${6:-}
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    for f in "$work"/*.err; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
-    exit 1
-}
-
-port=$((20000 + RANDOM % 20000))
+source "$(dirname "$0")/net_session.sh"
 relayport=$((port + 1))
 
-code=K7Q-4MZ
-
-# start NAME SEAT KEYS [more options]: one side in the background.
+# start NAME SEAT [more options]: one side in the background, the host or
+# the guest calling $joinport.
 start() {
-    local name=$1 seat=$2 keys=$3; shift 3
+    local name=$1 seat=$2; shift 2
     local where=(--host "$port" --code "$code")
     [ "$seat" = 2 ] && where=(--join "127.0.0.1:$joinport" --code "$code")
-    "$side" "${where[@]}" --keys "$keys" --stream "$work/$name.keys" --state "$work/$name.json" \
-        --screen "$work/$name.png" --sound "$work/$name.tones" "$@" 2>"$work/$name.err" &
-    pids+=($!)
+    start_side "$name" "$seat" "${where[@]}" "$@"
 }
 
 # A key script's time to run, in ms of real time, from a report line.
@@ -88,7 +71,7 @@ same-run | bad-peers | stall | ahead)
     [ "$case" = stall ] && pace=(--paced)
     # A silent caller holds its slot 10 s before it is refused.
     [ "$case" = bad-peers ] && pace=(--connect-timeout 30000)
-    start host 1 "$here/round_player1.keys" "${pace[@]}" "${ahead[@]}"
+    start host 1 "${pace[@]}" "${ahead[@]}"
     hostpid=${pids[-1]}
     if [ "$case" = bad-peers ]; then
         sleep 0.3
@@ -96,7 +79,7 @@ same-run | bad-peers | stall | ahead)
     fi
     sleep 0.2
     [ "$case" = bad-peers ] && pace=()
-    start guest 2 "$here/round_player2.keys" "${pace[@]}" "${ahead[@]}"
+    start guest 2 "${pace[@]}" "${ahead[@]}"
     guestpid=${pids[-1]}
     if [ "$case" = bad-peers ]; then
         sleep 2
@@ -110,21 +93,13 @@ same-run | bad-peers | stall | ahead)
     fi
     wait "$hostpid" || fail "the host ended with status $?"
     wait "$guestpid" || fail "the guest ended with status $?"
-    for f in keys json png tones; do
-        cmp -s "$work/host.$f" "$work/guest.$f" || fail "the two sides' $f differ"
-    done
+    same_run_replayed
     # The scripts' duel keys at the polls they name, whatever D the line
     # called for: the run is the one the scripts were written for.
     if grep -h "came after the polls it names" "$work/host.err" "$work/guest.err"; then
         fail "keys of a script were read after their polls"
     fi
-    "$replay" "$work/host.keys" --state "$work/replay.json" --screen "$work/replay.png" --sound "$work/replay.tones" \
-        || fail "the agreed stream does not replay"
-    for f in json png tones; do
-        cmp -s "$work/host.$f" "$work/replay.$f" || fail "the replay's $f differs from the played run's"
-    done
     grep -q '"round": 2' "$work/host.json" || fail "the run did not reach round 2: $(cat "$work/host.json")"
-    grep -q '"phase": "exit"' "$work/host.json" || fail "the run did not end with Ctrl-Q"
     if [ "$case" = bad-peers ]; then
         grep -q "refused a caller that does not speak spaceduel" "$work/host.err" || fail "no refusal of a stranger"
         grep -q "refused a caller running another version" "$work/host.err" || fail "no refusal of another version"
@@ -146,9 +121,9 @@ same-run | bad-peers | stall | ahead)
 diverge)
     ahead=()
     [ "$arg" = ahead ] && ahead=(--rollback 8)
-    start host 1 "$here/round_player1.keys" "${ahead[@]}"
+    start host 1 "${ahead[@]}"
     sleep 0.2
-    start guest 2 "$here/round_player2.keys" --diverge-at-poll 100000 "${ahead[@]}"
+    start guest 2 --diverge-at-poll 100000 "${ahead[@]}"
     status=0
     wait "${pids[0]}" || status=$?
     [ $status = 5 ] || fail "the host ended with status $status, not 5"
@@ -167,9 +142,9 @@ diverge)
     grep -h "different ways" "$work/host.err" "$work/guest.err"
     ;;
 kill | goodbye)
-    start host 1 "$here/round_player1.keys"
+    start host 1
     sleep 0.2
-    start guest 2 "$here/round_player2.keys"
+    start guest 2
     victim=${pids[0]} survivor=${pids[1]} name=guest
     [ "$arg" = guest ] && { victim=${pids[1]}; survivor=${pids[0]}; name=host; }
     # Into the duel: the hangar takes the scripts' waits, about 3 seconds.
@@ -196,7 +171,7 @@ bad-host)
     "$badpeer" --as-host "$port" "$code" &
     pids+=($!)
     sleep 0.2
-    start guest 2 "$here/round_player2.keys"
+    start guest 2
     status=0
     wait "${pids[-1]}" || status=$?
     [ $status = 4 ] || fail "the guest ended with status $status, not 4"
@@ -209,16 +184,16 @@ bad-host)
     grep -c "dropped" "$work/guest.err"
     ;;
 wrong-code)
-    start host 1 "$here/round_player1.keys"
+    start host 1
     hostpid=${pids[-1]}
     sleep 0.2
-    code=ABC-DEF start wrong 2 "$here/round_player2.keys"
+    code=ABC-DEF start wrong 2
     status=0
     wait "${pids[-1]}" || status=$?
     [ $status = 3 ] || fail "the guest with the wrong code ended with status $status, not 3"
     grep -q "the code is wrong" "$work/wrong.err" || fail "the guest did not say its code is wrong"
     grep -q "^0 " "$work/wrong.keys" && fail "the guest with the wrong code read keys: $(cat "$work/wrong.keys")"
-    start guest 2 "$here/round_player2.keys"
+    start guest 2
     guestpid=${pids[-1]}
     wait "$hostpid" || fail "the host ended with status $?"
     wait "$guestpid" || fail "the guest ended with status $?"
@@ -227,12 +202,12 @@ wrong-code)
     grep -h "wrong" "$work/host.err" "$work/wrong.err"
     ;;
 flood)
-    start host 1 "$here/round_player1.keys"
+    start host 1
     hostpid=${pids[-1]}
     sleep 0.3
     "$badpeer" --flood "$port" 100
     begun=$(ms_now)
-    start guest 2 "$here/round_player2.keys"
+    start guest 2
     guestpid=${pids[-1]}
     until grep -q "round trip" "$work/guest.err"; do
         [ $(($(ms_now) - begun)) -le 5000 ] || fail "the guest did not get in"
@@ -247,7 +222,7 @@ flood)
     ;;
 no-answer)
     begun=$(ms_now)
-    start guest 2 "$here/round_player2.keys" --connect-timeout 5000
+    start guest 2 --connect-timeout 5000
     until grep -q "no answer from 127.0.0.1:$port yet" "$work/guest.err"; do
         [ $(($(ms_now) - begun)) -le 4500 ] || fail "no line that nobody answers"
         sleep 0.05
@@ -260,20 +235,16 @@ no-answer)
     echo "said nobody answers after $took ms"
     ;;
 port-taken)
-    start host 1 "$here/round_player1.keys" --connect-timeout 3000
+    start host 1 --connect-timeout 3000
     sleep 0.3
-    status=0
-    "$side" --host "$port" --keys "$here/round_player1.keys" --stream "$work/second.keys" 2>"$work/second.err" ||
-        status=$?
-    [ $status = 3 ] || fail "the second host ended with status $status, not 3"
-    grep -q "cannot listen on port $port" "$work/second.err" || fail "the second host did not say why"
+    second_host_refused
     cat "$work/second.err"
     ;;
 by-name)
-    start host 1 "$here/round_player1.keys"
+    start host 1
     hostpid=${pids[-1]}
-    "$side" --join "localhost:$port" --code "$code" --keys "$here/round_player2.keys" --stream "$work/guest.keys" \
-        2>"$work/guest.err" || fail "the guest calling localhost ended with status $?"
+    start_side guest 2 --join "localhost:$port" --code "$code"
+    wait "$side_pid" || fail "the guest calling localhost ended with status $?"
     wait "$hostpid" || fail "the host ended with status $?"
     cmp -s "$work/host.keys" "$work/guest.keys" || fail "the two sides' streams differ"
     ;;

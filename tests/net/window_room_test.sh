@@ -10,32 +10,10 @@
 set -uo pipefail
 game=$1
 source "$(dirname "$0")/../window/window_session.sh"
-pids=()
-trap 'for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; cleanup' EXIT
 require_tools Xvfb xdotool
 export SDL_AUDIODRIVER=dummy
 
-displays=()
-for n in 1 2; do
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display$n" >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display$n" ] && break; sleep 0.1; done
-    [ -s "$work/display$n" ] || fail "Xvfb did not start"
-    displays+=(":$(head -n1 "$work/display$n")")
-done
-one=${displays[0]} two=${displays[1]}
-
-exits() {
-    exited=timeout
-    for _ in $(seq "$2"); do
-        if ! kill -0 "$1" 2>/dev/null; then
-            exited=0
-            wait "$1" || exited=$?
-            return
-        fi
-        sleep 0.1
-    done
-}
+start_two_displays
 
 DISPLAY=$one "$game" --server --scale 1 --record "$work/one.keys" >"$work/one.out" 2>"$work/one.err" &
 hostpid=$!

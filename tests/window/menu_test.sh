@@ -14,7 +14,8 @@
 #     keys it recorded are those of the run without it;
 #   - a friend on this network: one window hosts from the menu, another on
 #     a second display joins the address and code typed on its menu, and
-#     both play the same selection screen.
+#     both play the same selection screen (in a network of their own, where
+#     the game's port is free whatever else runs on the machine).
 #   menu_test.sh GAME REPLAY
 set -uo pipefail
 
@@ -173,6 +174,9 @@ cmp <(head -n $(( common - 1 )) "$work/reduced.lines") <(head -n $(( common - 1 
 echo "ok: reduced flashing: at most $reduced pixels of a flash in a grab (without it $flashing), the same $common keys recorded"
 
 # ---- host and join ---------------------------------------------------------------------
+# The menu's host takes the game's own port, 47474: the two windows meet in
+# a network of their own, where no other run holds it.
+own_network
 # The second window on a display of its own; the host's is on the first.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display2" >/dev/null 2>&1 &
 second_xvfb=$!
