@@ -67,10 +67,19 @@ ComputerPilot::Skill ComputerPilot::SkillOf(Level level) {
 }
 
 ComputerPilot::ComputerPilot(int player, Level level, uint32_t seed)
-    : Pilot(player, seed), skill_(SkillOf(level)), reflexes_(ReflexesOf(level)) {}
+    : Pilot(player, seed),
+      skill_(SkillOf(level)),
+      reflexes_(ReflexesOf(level)),
+      hangar_({skill_.shops, skill_.closesIn}) {}
+
+int ComputerPilot::ClassOfItsOwn() {
+    // It chooses only when its ship was lost (or in the first round).
+    hangar_.ShipLost();
+    return hangar_.ClassToBuy(game.Purses[Player()].money, [this](int n) { return Draw(n); });
+}
 
 std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
-    return ShoppingListFor({skill_.shops, skill_.closesIn}, ship, Opponent(), money);
+    return hangar_.ShoppingList(ship, Opponent(), money);
 }
 
 int ComputerPilot::ReactionTicks() const { return static_cast<int>(reflexes_.reactionPolls / kPollsPerTick); }
@@ -483,6 +492,7 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
 }
 
 void ComputerPilot::DuelBegins(int64_t poll) {
+    hangar_.DuelBegins(Own(), Opponent());
     begunRound_ = game.runStatus.round;
     begunAt_ = poll;
     NewDuelIfNew(poll + 1);
@@ -537,6 +547,7 @@ void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
     const int16 kind = WeaponOn(foe, mount);
     const int16 price = kind == WeaponLaser ? kLaserEnergy : kind == WeaponLauncher ? kLauncherEnergy : kFutonEnergy;
     if (kind == WeaponNone || foe.energy < price || foe.mode == ModeStunned) return;
+    hangar_.FoeFires(kind);
     NewDuelIfNew(poll);
     if (kind == WeaponLauncher && foe.missileLife != -1) return;
     if (kind == WeaponFuton && foe.futonLife > 0) return;
@@ -544,6 +555,7 @@ void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
 }
 
 void ComputerPilot::OpponentSpecial(int which, int64_t poll) {
+    hangar_.FoeSpecial(Opponent(), which);
     NewDuelIfNew(poll);
     if (which == 2) foeWatch_.ShieldKeyAt(poll);
 }
