@@ -48,11 +48,14 @@ void HangarChoices::ShipLost() {
     lastClass_ = ClassNone;
 }
 
+bool HangarChoices::Homes(const Ship* foe) const {
+    return seen_.homes || (foe && (Holds(*foe, WeaponLauncher) || Holds(*foe, WeaponFuton)));
+}
+
 bool HangarChoices::HardToAimAt(const Ship* foe) const {
     // What it has been seen to do, not what its class could: most ships
     // that could hide or shield fight on in the open.
-    if (seen_.hides || seen_.shields || seen_.homes) return true;
-    return foe && (Holds(*foe, WeaponLauncher) || Holds(*foe, WeaponFuton));
+    return seen_.hides || seen_.shields || Homes(foe);
 }
 
 int HangarChoices::ClassToBuy(int16 money, const std::function<int(int)>& draw) const {
@@ -114,25 +117,35 @@ std::vector<int16> HangarChoices::ShoppingList(const Ship& ship, const Ship& foe
             return Purchases(ship, cls, money,
                              {ItemWeaponRange, ItemWeaponRange, ItemWeaponRange, ItemRecharge, ItemLeftLauncher,
                               ItemWeaponRange, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
-        case ClassBattler:
+        case ClassBattler: {
             // Against an equal laser, one step of reach gives it the stretch
             // the other cannot hit. Against a shorter laser (or none) reach
             // only thins the shot out: a quicker start. Against a longer one
             // it buys nothing: a quicker start to a pilot quick enough to
             // fight close in, else the hull to outlast it.
-            if (Holds(foe, WeaponLaser) && foe.weaponRange >= ship.weaponRange &&
+            // Reach buys nothing against a shield either, nor against homing
+            // weapons fired from out of reach: hull, to outlast them.
+            const bool outlasts = !skill_.closesIn && (seen_.shields || Homes(&foe));
+            if (!outlasts && Holds(foe, WeaponLaser) && foe.weaponRange >= ship.weaponRange &&
                 foe.weaponRange < RangeAfterUpgrade(ship, cls))
                 return Purchases(ship, cls, money,
                                  {ItemWeaponRange, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
                                   ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
-            if (skill_.closesIn || !Holds(foe, WeaponLaser) || foe.weaponRange < ship.weaponRange)
+            if (!outlasts && (skill_.closesIn || !Holds(foe, WeaponLaser) || foe.weaponRange < ship.weaponRange))
                 return Purchases(ship, cls, money,
                                  {ItemAcceleration, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
                                   ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
             return Purchases(ship, cls, money,
                              {ItemMaxHull, ItemRecharge, ItemLeftLauncher, ItemAcceleration, ItemMaxHull, ItemRecharge,
                               ItemWeaponRange, ItemMaxEnergy});
+        }
         default:
+            // Missiles take a fixed bite, and a ship that fires them from out
+            // of reach keeps out of a longer laser's reach too: hull first.
+            if (Homes(&foe))
+                return Purchases(
+                    ship, cls, money,
+                    {ItemMaxHull, ItemMaxHull, ItemLeftLauncher, ItemRecharge, ItemRecharge, ItemMaxEnergy});
             return Purchases(ship, cls, money,
                              {ItemWeaponRange, ItemAcceleration, ItemLeftLauncher, ItemRecharge, ItemRecharge,
                               ItemMaxHull, ItemMaxHull, ItemMaxEnergy});

@@ -55,6 +55,8 @@ private:
     // has been seen to go unseen or to shield, or it homes on the own ship
     // from out of reach (its mounts show a launcher or a futon in the shop).
     bool HardToAimAt(const Ship* foe) const;
+    // Whether it has been seen to fire homing weapons, or its mounts show one.
+    bool Homes(const Ship* foe) const;
 
     HangarSkill skill_;
     FoeSeen seen_;

@@ -985,85 +985,51 @@ TEST_F(ComputerHangar, WhatTheDuelShowedMovesTheClassChosen) {
 // Shopping for its class and the other ship, across rounds as its money
 // grows: the first round's money, then a kept ship's 750 and more.
 TEST_F(ComputerHangar, ShopsForItsClassAndTheOtherShip) {
+    enum class Shown { Nothing, Hides, Shields, Launches };
+    // clang-format off
     const struct {
         const char* name;
         HangarSkill skill;
         int16 shipClass, foeClass;
-        bool foeHides;
+        Shown shown;
         int16 money;
         std::vector<int16> bought;
     } cases[] = {
-        {"Voyager against a laser: reach",
-         kNormal,
-         ClassSpaceVoyager,
-         ClassBattler,
-         false,
-         300,
+        {"Voyager against a laser: reach", kNormal, ClassSpaceVoyager, ClassBattler, Shown::Nothing, 300,
          {ItemWeaponRange, ItemWeaponRange}},
-        {"Voyager against a ship seen to hide: the launcher for its laser",
-         kNormal,
-         ClassSpaceVoyager,
-         ClassSpider,
-         true,
-         300,
-         {ItemRightLauncher, ItemRecharge, ItemMaxHull}},
-        {"and a futon beside it when the money grows",
-         kNormal,
-         ClassSpaceVoyager,
-         ClassSpider,
-         true,
-         750,
+        {"Voyager against a ship seen to hide: the launcher for its laser", kNormal, ClassSpaceVoyager, ClassSpider,
+         Shown::Hides, 300, {ItemRightLauncher, ItemRecharge, ItemMaxHull}},
+        {"and a futon beside it when the money grows", kNormal, ClassSpaceVoyager, ClassSpider, Shown::Hides, 750,
          {ItemRightLauncher, ItemRecharge, ItemMaxHull, ItemLeftFuton}},
-        {"Star Fighter, first round",
-         kNormal,
-         ClassStarFighter,
-         ClassSpider,
-         false,
-         250,
+        {"Voyager against a ship seen to shield", kNormal, ClassSpaceVoyager, ClassStarFighter, Shown::Shields, 300,
+         {ItemRightLauncher, ItemRecharge, ItemMaxHull}},
+        {"Star Fighter, first round", kNormal, ClassStarFighter, ClassSpider, Shown::Nothing, 250,
          {ItemRecharge, ItemAcceleration}},
-        {"Star Fighter kept: a launcher on the left",
-         kNormal,
-         ClassStarFighter,
-         ClassSpider,
-         false,
-         750,
+        {"Star Fighter kept: a launcher on the left", kNormal, ClassStarFighter, ClassSpider, Shown::Nothing, 750,
          {ItemRecharge, ItemAcceleration, ItemLeftLauncher, ItemWeaponRange}},
-        {"Battler against an equal laser: reach",
-         kNormal,
-         ClassBattler,
-         ClassStarFighter,
-         false,
-         150,
+        {"Battler against an equal laser: reach", kNormal, ClassBattler, ClassStarFighter, Shown::Nothing, 150,
          {ItemWeaponRange}},
-        {"Battler against a longer laser: hull",
-         kNormal,
-         ClassBattler,
-         ClassSpider,
-         false,
-         150,
+        {"Battler against an equal laser seen to shield: hull", kNormal, ClassBattler, ClassStarFighter,
+         Shown::Shields, 150, {ItemMaxHull, ItemAcceleration}},
+        {"Battler against a longer laser: hull", kNormal, ClassBattler, ClassSpider, Shown::Nothing, 150,
          {ItemMaxHull, ItemAcceleration}},
-        {"hard Battler against a longer laser: a quicker start",
-         kHard,
-         ClassBattler,
-         ClassSpider,
-         false,
-         150,
-         {ItemAcceleration, ItemMaxHull}},
-        {"Spider, first round",
-         kNormal,
-         ClassSpider,
-         ClassStarFighter,
-         false,
-         200,
+        {"hard Battler against a longer laser: a quicker start", kHard, ClassBattler, ClassSpider, Shown::Nothing,
+         150, {ItemAcceleration, ItemMaxHull}},
+        {"Spider, first round", kNormal, ClassSpider, ClassStarFighter, Shown::Nothing, 200,
          {ItemWeaponRange, ItemAcceleration}},
-        {"a level that does not shop", {false, false}, ClassStarFighter, ClassSpider, false, 750, {}},
+        {"Spider against a ship that fires missiles: hull", kNormal, ClassSpider, ClassSpaceVoyager,
+         Shown::Launches, 200, {ItemMaxHull, ItemMaxHull}},
+        {"a level that does not shop", {false, false}, ClassStarFighter, ClassSpider, Shown::Nothing, 750, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NewShip(1, c.foeClass);
         NewShip(2, c.shipClass);
         HangarChoices hangar(c.skill);
-        if (c.foeHides) hangar.FoeSpecial(one, 1);
+        if (c.shown == Shown::Hides) hangar.FoeSpecial(one, 1);
+        if (c.shown == Shown::Shields) hangar.FoeSpecial(one, 2);
+        if (c.shown == Shown::Launches) hangar.FoeFires(WeaponLauncher);
         EXPECT_EQ(Shop(hangar, two, one, c.money), c.bought);
     }
 }
