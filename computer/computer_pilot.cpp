@@ -6,12 +6,11 @@
 #include <memory>
 #include <numbers>
 
-#include "computer/shop_plan.h"
+#include "computer/hangar_choices.h"
 #include "core/duel_pace.h"
 #include "core/duel_rules.h"
 #include "core/game_maths.h"
 #include "core/game_state.h"
-#include "core/shop_purchase.h"
 
 namespace spaceduel {
 
@@ -51,14 +50,6 @@ constexpr WeaponMount kMounts[] = {MountRight, MountLeft};
 // The laser range the opponent fights with, 0 when it has no laser.
 int LaserRangeOf(const Ship& ship) { return Holds(ship, WeaponLaser) ? ship.weaponRange : 0; }
 
-// The weapon range one more upgrade would give the ship, by the shop's own rule.
-int RangeAfterUpgrade(const Ship& ship, const ShipClass& cls) {
-    Ship probe = ship;
-    int16 money = kMoneyCeiling;
-    ApplyPurchase(probe, cls, money, ItemWeaponRange);
-    return probe.weaponRange;
-}
-
 Plan Turn(int turn, int turningSpeed, int most) {
     const int steps = std::clamp((std::abs(turn) + turningSpeed / 2) / std::max(turningSpeed, 1), 1, most);
     return {turn > 0 ? Action::TurnLeft : Action::TurnRight, steps};
@@ -76,42 +67,19 @@ ComputerPilot::Skill ComputerPilot::SkillOf(Level level) {
 }
 
 ComputerPilot::ComputerPilot(int player, Level level, uint32_t seed)
-    : Pilot(player, seed), skill_(SkillOf(level)), reflexes_(ReflexesOf(level)) {}
+    : Pilot(player, seed),
+      skill_(SkillOf(level)),
+      reflexes_(ReflexesOf(level)),
+      hangar_({skill_.shops, skill_.closesIn}) {}
+
+int ComputerPilot::ClassOfItsOwn() {
+    // It chooses only when its ship was lost (or in the first round).
+    hangar_.ShipLost();
+    return hangar_.ClassToBuy(game.Purses[Player()].money, [this](int n) { return Draw(n); });
+}
 
 std::vector<int16> ComputerPilot::ShoppingList(const Ship& ship, int16 money) {
-    if (!skill_.shops) return {};
-    const ShipClass& cls = game.ShipClasses[ship.shipClass];
-    // Reach first (a longer laser hits from where the other cannot), but the
-    // Star Fighter lives on its shield, which wants recharge.
-    // Never a quicker turn: its coarser steps leave fewer lines to fire on.
-    switch (ship.shipClass) {
-        case ClassStarFighter:
-            return Purchases(ship, cls, money,
-                             {ItemRecharge, ItemAcceleration, ItemWeaponRange, ItemRecharge, ItemWeaponRange,
-                              ItemLeftLauncher, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
-        case ClassSpaceVoyager:
-            return Purchases(ship, cls, money,
-                             {ItemWeaponRange, ItemWeaponRange, ItemWeaponRange, ItemRecharge, ItemLeftLauncher,
-                              ItemWeaponRange, ItemMaxHull, ItemMaxHull, ItemRecharge, ItemMaxEnergy});
-        case ClassBattler:
-            // Against a shorter laser (or none) reach only thins the shot out,
-            // and against one that a step of reach does not outreach it buys
-            // nothing to a pilot quick enough to fight close in: a quicker
-            // start to close in first. Against an equal laser, reach gives it
-            // the stretch the other cannot hit.
-            if (Opponent().weaponRange < ship.weaponRange || !Holds(Opponent(), WeaponLaser) ||
-                (skill_.closesIn && Opponent().weaponRange >= RangeAfterUpgrade(ship, cls)))
-                return Purchases(ship, cls, money,
-                                 {ItemAcceleration, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
-                                  ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
-            return Purchases(ship, cls, money,
-                             {ItemWeaponRange, ItemRecharge, ItemWeaponRange, ItemLeftLauncher, ItemRecharge,
-                              ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
-        default:
-            return Purchases(ship, cls, money,
-                             {ItemWeaponRange, ItemAcceleration, ItemRecharge, ItemLeftLauncher, ItemRecharge,
-                              ItemMaxHull, ItemMaxHull, ItemMaxEnergy});
-    }
+    return hangar_.ShoppingList(ship, Opponent(), money);
 }
 
 int ComputerPilot::ReactionTicks() const { return static_cast<int>(reflexes_.reactionPolls / kPollsPerTick); }
@@ -524,6 +492,7 @@ std::optional<Plan> ComputerPilot::ToFiringSpot(const Ship& me, Point meThen, Po
 }
 
 void ComputerPilot::DuelBegins(int64_t poll) {
+    hangar_.DuelBegins(Own(), Opponent());
     begunRound_ = game.runStatus.round;
     begunAt_ = poll;
     NewDuelIfNew(poll + 1);
@@ -578,6 +547,7 @@ void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
     const int16 kind = WeaponOn(foe, mount);
     const int16 price = kind == WeaponLaser ? kLaserEnergy : kind == WeaponLauncher ? kLauncherEnergy : kFutonEnergy;
     if (kind == WeaponNone || foe.energy < price || foe.mode == ModeStunned) return;
+    hangar_.FoeFires(kind);
     NewDuelIfNew(poll);
     if (kind == WeaponLauncher && foe.missileLife != -1) return;
     if (kind == WeaponFuton && foe.futonLife > 0) return;
@@ -585,6 +555,7 @@ void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
 }
 
 void ComputerPilot::OpponentSpecial(int which, int64_t poll) {
+    hangar_.FoeSpecial(Opponent(), which);
     NewDuelIfNew(poll);
     if (which == 2) foeWatch_.ShieldKeyAt(poll);
 }

@@ -12,6 +12,7 @@
 #include "computer/computer_options.h"
 #include "computer/computer_platform.h"
 #include "computer/duel_sight.h"
+#include "computer/hangar_choices.h"
 #include "computer/pilot.h"
 
 namespace spaceduel {
@@ -28,6 +29,7 @@ public:
     void OpponentSpecial(int which, int64_t poll) override;
 
 protected:
+    int ClassOfItsOwn() override;
     std::vector<int16> ShoppingList(const Ship& ship, int16 money) override;
 
 private:
@@ -97,6 +99,7 @@ private:
     std::optional<OwnShot> ownShot_;
     bool closeIn_ = false;  // the duel has gone on long: no more standing off
     double nearer_ = 0;     // how much nearer than the standoff the last looks found the gun bearing
+    HangarChoices hangar_;  // its class and shopping, from what it has seen of the other ship
 };
 
 // Seats a computer of the options' level in each seat they name.

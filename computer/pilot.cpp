@@ -41,7 +41,7 @@ int64_t Pilot::GapPolls() {
 
 int Pilot::ChosenClass() {
     if (wantedClass_ >= ClassStarFighter && wantedClass_ <= ClassSpider) return wantedClass_;
-    return ClassStarFighter + Draw(kClassCount);
+    return ClassOfItsOwn();
 }
 
 void Pilot::NoteScreen() {

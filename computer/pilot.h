@@ -81,8 +81,11 @@ public:
 
 protected:
     // The class the pilot would buy, before money is looked at: the one
-    // wanted, else one of its own chance.
+    // wanted, else one of its own.
     int ChosenClass();
+    // The class it chooses when none is wanted, once per selection screen:
+    // one of its own chance.
+    virtual int ClassOfItsOwn() { return ClassStarFighter + Draw(kClassCount); }
     // The items to buy, in order, for the ship as it enters the shop.
     virtual std::vector<int16> ShoppingList(const Ship& ship, int16 money) = 0;
 

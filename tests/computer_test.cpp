@@ -15,6 +15,7 @@
 #include "computer/computer_pilot.h"
 #include "computer/computer_platform.h"
 #include "computer/fixed_pilots.h"
+#include "computer/hangar_choices.h"
 #include "computer/pilot.h"
 #include "computer/shop_plan.h"
 #include "core/duel_pace.h"
@@ -893,6 +894,173 @@ TEST(ComputerMatch, FixedStrategiesPlayThroughTheHangar) {
         EXPECT_TRUE(game.runStatus.phase == Phase::Battle || game.runStatus.round >= 2);
         EXPECT_NE(game.Purses[2].keptClass, ClassNone);
     }
+}
+
+// The hangar's choices: the class it buys and what it shops for, from what
+// it has seen of the other ship.
+class ComputerHangar : public DuelTest {
+protected:
+    static constexpr HangarSkill kNormal{true, false}, kHard{true, true};
+
+    // How often each class is chosen over a thousand even draws.
+    static std::vector<int> Chosen(const HangarChoices& hangar, int16 money) {
+        std::vector<int> times(kClassCount + 1, 0);
+        for (int i = 0; i < 1000; ++i) ++times[hangar.ClassToBuy(money, [i](int n) { return i * n / 1000; })];
+        return times;
+    }
+    static std::vector<int16> Shop(const HangarChoices& hangar, const Ship& ship, const Ship& foe, int16 money) {
+        return hangar.ShoppingList(ship, foe, money);
+    }
+};
+
+TEST_F(ComputerHangar, ChoosesAmongEveryClassItCanAffordTheStarFighterMost) {
+    const HangarChoices hangar(kNormal);
+    const std::vector<int> times = Chosen(hangar, 750);
+    for (int c = ClassStarFighter; c <= ClassSpider; ++c) EXPECT_GT(times[c], 50) << c;
+    for (int c = ClassSpaceVoyager; c <= ClassSpider; ++c) EXPECT_GT(times[ClassStarFighter], times[c]) << c;
+    // With 500 only the Star Fighter and the Voyager are sold.
+    const std::vector<int> poor = Chosen(hangar, 500);
+    EXPECT_EQ(poor[ClassBattler] + poor[ClassSpider], 0);
+    EXPECT_GT(poor[ClassSpaceVoyager], 0);
+    EXPECT_GT(poor[ClassStarFighter], 0);
+}
+
+// What the duel showed moves the choice: a ship seen to go unseen, to
+// shield or to fire missiles makes the missile-firing Voyager the first
+// choice; a class the other ship destroyed is chosen less.
+TEST_F(ComputerHangar, WhatTheDuelShowedMovesTheClassChosen) {
+    NewShip(1, ClassSpider);
+    NewShip(2, ClassStarFighter);
+    const std::vector<int> fresh = Chosen(HangarChoices(kNormal), 750);
+    const struct {
+        const char* name;
+        void (*show)(HangarChoices& h, Ship& foe);
+        int16 favoured;
+    } cases[] = {
+        {"it went unseen", [](HangarChoices& h, Ship& foe) { h.FoeSpecial(foe, 1); }, ClassSpaceVoyager},
+        {"it shielded",
+         [](HangarChoices& h, Ship& foe) {
+             foe.shipClass = ClassStarFighter;
+             h.FoeSpecial(foe, 2);
+         },
+         ClassSpaceVoyager},
+        {"it fired missiles", [](HangarChoices& h, Ship&) { h.FoeFires(WeaponLauncher); }, ClassSpaceVoyager},
+        {"its shop showed a launcher",
+         [](HangarChoices& h, Ship& foe) {
+             foe.rightWeapon = WeaponLauncher;
+             h.DuelBegins(game.Players[2], foe);
+         },
+         ClassSpaceVoyager},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewShip(1, ClassSpider);
+        HangarChoices hangar(kNormal);
+        c.show(hangar, one);
+        const std::vector<int> times = Chosen(hangar, 750);
+        for (int k = ClassStarFighter; k <= ClassSpider; ++k)
+            if (k != c.favoured) {
+                EXPECT_GT(times[c.favoured], times[k]) << k;
+            }
+        EXPECT_GT(times[c.favoured], fresh[c.favoured]);
+    }
+    // A press without the energy for it does nothing, and shows nothing.
+    NewShip(1, ClassSpider);
+    one.energy = kDisappearEnergy - 1;
+    HangarChoices weak(kNormal);
+    weak.FoeSpecial(one, 1);
+    EXPECT_FALSE(weak.Seen().hides);
+    // Two Star Fighters lost: the Star Fighter is no longer the favourite.
+    HangarChoices lost(kNormal);
+    for (int i = 0; i < 2; ++i) {
+        lost.DuelBegins(two, one);
+        lost.ShipLost();
+    }
+    EXPECT_EQ(lost.Seen().lostWith[ClassStarFighter], 2);
+    const std::vector<int> after = Chosen(lost, 750);
+    EXPECT_LT(after[ClassStarFighter], after[ClassSpaceVoyager]);
+    EXPECT_LT(after[ClassStarFighter], fresh[ClassStarFighter] / 2);
+}
+
+// Shopping for its class and the other ship, across rounds as its money
+// grows: the first round's money, then a kept ship's 750 and more.
+TEST_F(ComputerHangar, ShopsForItsClassAndTheOtherShip) {
+    enum class Shown { Nothing, Hides, Shields, Launches };
+    // clang-format off
+    const struct {
+        const char* name;
+        HangarSkill skill;
+        int16 shipClass, foeClass;
+        Shown shown;
+        int16 money;
+        std::vector<int16> bought;
+    } cases[] = {
+        {"Voyager against a laser: reach", kNormal, ClassSpaceVoyager, ClassBattler, Shown::Nothing, 300,
+         {ItemWeaponRange, ItemWeaponRange}},
+        {"Voyager against a ship seen to hide: the launcher for its laser", kNormal, ClassSpaceVoyager, ClassSpider,
+         Shown::Hides, 300, {ItemRightLauncher, ItemRecharge, ItemMaxHull}},
+        {"and a futon beside it when the money grows", kNormal, ClassSpaceVoyager, ClassSpider, Shown::Hides, 750,
+         {ItemRightLauncher, ItemRecharge, ItemMaxHull, ItemLeftFuton}},
+        {"Voyager against a ship seen to shield", kNormal, ClassSpaceVoyager, ClassStarFighter, Shown::Shields, 300,
+         {ItemRightLauncher, ItemRecharge, ItemMaxHull}},
+        {"Star Fighter, first round", kNormal, ClassStarFighter, ClassSpider, Shown::Nothing, 250,
+         {ItemRecharge, ItemAcceleration}},
+        {"Star Fighter kept: a launcher on the left", kNormal, ClassStarFighter, ClassSpider, Shown::Nothing, 750,
+         {ItemRecharge, ItemAcceleration, ItemLeftLauncher, ItemWeaponRange}},
+        {"Battler against an equal laser: reach", kNormal, ClassBattler, ClassStarFighter, Shown::Nothing, 150,
+         {ItemWeaponRange}},
+        {"Battler against an equal laser seen to shield: hull", kNormal, ClassBattler, ClassStarFighter,
+         Shown::Shields, 150, {ItemMaxHull, ItemAcceleration}},
+        {"Battler against a longer laser: hull", kNormal, ClassBattler, ClassSpider, Shown::Nothing, 150,
+         {ItemMaxHull, ItemAcceleration}},
+        {"hard Battler against a longer laser: a quicker start", kHard, ClassBattler, ClassSpider, Shown::Nothing,
+         150, {ItemAcceleration, ItemMaxHull}},
+        {"Spider, first round", kNormal, ClassSpider, ClassStarFighter, Shown::Nothing, 200,
+         {ItemWeaponRange, ItemAcceleration}},
+        {"Spider against a ship that fires missiles: hull", kNormal, ClassSpider, ClassSpaceVoyager,
+         Shown::Launches, 200, {ItemMaxHull, ItemMaxHull}},
+        {"a level that does not shop", {false, false}, ClassStarFighter, ClassSpider, Shown::Nothing, 750, {}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewShip(1, c.foeClass);
+        NewShip(2, c.shipClass);
+        HangarChoices hangar(c.skill);
+        if (c.shown == Shown::Hides) hangar.FoeSpecial(one, 1);
+        if (c.shown == Shown::Shields) hangar.FoeSpecial(one, 2);
+        if (c.shown == Shown::Launches) hangar.FoeFires(WeaponLauncher);
+        EXPECT_EQ(Shop(hangar, two, one, c.money), c.bought);
+    }
+}
+
+// In a match the computer that loses its ship chooses again, and not
+// always the same class.
+TEST(ComputerMatch, ALostShipIsChosenAgainNotAlwaysTheSame) {
+    int changed = 0, rebought = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        ResetGameData();
+        HeadlessPlatform behind({}, 2 * kFiveMinutes);
+        ComputerPlatform front(behind);
+        front.Seat(std::make_unique<ComputerPilot>(2, Level::Normal, seed));
+        front.Seat(std::make_unique<FixedPilot>(1, Strategy::CloakAndClose, seed));
+        struct Classes : KeyListener {
+            std::vector<int16> bought;
+            void KeyRead(int64_t, uint8_t) override {
+                if (game.runStatus.phase == Phase::Shop &&
+                    (bought.empty() || game.runStatus.round != static_cast<int>(bought.size())))
+                    bought.push_back(game.Purses[2].keptClass);
+            }
+        } classes;
+        front.ListenToKeys(&classes);
+        PlayMatchOn(front);
+        for (size_t r = 1; r < classes.bought.size(); ++r) {
+            ++rebought;
+            if (classes.bought[r] != classes.bought[r - 1]) ++changed;
+        }
+    }
+    ASSERT_GT(rebought, 0);
+    EXPECT_GT(changed, 0);
 }
 
 }  // namespace

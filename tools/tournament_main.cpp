@@ -148,7 +148,7 @@ struct Tally {
     }
 };
 
-const char* kClassNames[] = {"", "fighter", "voyager", "battler", "spider"};
+const char* kClassNames[] = {"own", "fighter", "voyager", "battler", "spider"};
 
 struct Totals {
     double gameSeconds = 0;
@@ -230,6 +230,7 @@ int main(int argc, char** argv) {
     double capMinutes = 10;
     std::vector<std::string> levels{"easy", "normal", "hard"};
     bool perClass = true;
+    bool ownClass = false;
     bool trace = false;
     std::string only;
     std::vector<std::string> against;
@@ -242,6 +243,8 @@ int main(int argc, char** argv) {
         ->delimiter(',')
         ->check(CLI::IsMember({"easy", "normal", "hard"}));
     app.add_flag("!--no-classes", perClass, "Print only each opponent's total, not every pair of classes");
+    app.add_flag("--own-class", ownClass,
+                 "The computer chooses its own class in each hangar, as in a game, rather than playing every class");
     app.add_flag("--trace", trace, "Print the ships twice a second of every duel");
     app.add_option("--against", against, "Only these opponents")->delimiter(',')->check([](const std::string& name) {
         return name == "computer" || StrategyNamed(name) ? std::string() : "no opponent " + name;
@@ -265,7 +268,7 @@ int main(int argc, char** argv) {
             if (!against.empty() && std::find(against.begin(), against.end(), opponent.name) == against.end()) continue;
             Tally all;
             const int needed = opponent.strategy ? StrategyClass(*opponent.strategy) : ClassNone;
-            for (int mine = 1; mine <= kClassCount; ++mine) {
+            for (int mine = ownClass ? ClassNone : 1; mine <= (ownClass ? ClassNone : kClassCount); ++mine) {
                 for (int theirs = needed != ClassNone ? needed : 1;
                      theirs <= (needed != ClassNone ? needed : kClassCount); ++theirs) {
                     if (!only.empty() &&
