@@ -4,10 +4,11 @@
 // player on their own page. Both pages must record the same run to the
 // byte and end on the same picture; a bad server address and a room that
 // is not there are refused in one line. With "cut", the friend's page
-// reaches the server through a proxy of the test's own, which cuts its
-// connection for some seconds in the middle of the duel and lets none
-// through meanwhile: the page comes back into its seat, and the duel goes
-// on to the same end.
+// reaches the server through a proxy of the test's own, which in the
+// middle of the duel cuts its connection for some seconds and lets none
+// through meanwhile, and later passes nothing on for some seconds, as a
+// line gone silent: the page comes back into its seat each time, and the
+// duel goes on to the same end.
 //
 //   node room_duel_test.js SITE_DIR SPACEDUEL_SERVER OUT [cut]
 //
@@ -49,10 +50,12 @@ function startServer() {
 }
 
 // A TCP proxy to the server's WebSocket port that can cut every connection
-// through it and take no new one for a while, as a line that drops does.
+// through it and take no new one for a while, as a line that drops does, or
+// pass nothing on for a while, as one that goes silent.
 function startProxy(port) {
   const pairs = new Set();
   let refusingUntil = 0;
+  let silentUntil = 0;
   const proxy = net.createServer((page) => {
     if (Date.now() < refusingUntil) return page.destroy();
     const server = net.connect(port, "127.0.0.1");
@@ -65,8 +68,8 @@ function startProxy(port) {
     };
     page.on("error", end).on("close", end);
     server.on("error", end).on("close", end);
-    page.pipe(server);
-    server.pipe(page);
+    page.on("data", (d) => Date.now() >= silentUntil && server.write(d));
+    server.on("data", (d) => Date.now() >= silentUntil && page.write(d));
   });
   return new Promise((resolve) => {
     proxy.listen(0, "127.0.0.1", () => resolve({
@@ -78,15 +81,19 @@ function startProxy(port) {
           server.destroy();
         }
       },
+      silence: (ms) => { silentUntil = Date.now() + ms; },
       close: () => proxy.close(),
     }));
   });
 }
 
-// Whether the server logs a line like `pattern` within `ms`.
-async function logged(server, pattern, ms) {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) if (pattern.test(server.log())) return true;
-  return pattern.test(server.log());
+// How many lines of the server's log are like `pattern`.
+const lines = (server, pattern) => (server.log().match(new RegExp(pattern, "g")) || []).length;
+
+// Whether the server's log has more than `before` lines like `pattern` within `ms`.
+async function logged(server, pattern, before, ms) {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) if (lines(server, pattern) > before) return true;
+  return lines(server, pattern) > before;
 }
 
 // A key held for a moment, as a player presses it.
@@ -169,13 +176,23 @@ async function main() {
       await sleep(6000);
       check(/dropped ws \S+: (closed|the connection failed)/.test(server.log()),
             "the server saw the friend's connection go");
-      check(await logged(server, /the guest is back from ws /, 10000),
+      check(await logged(server, /the guest is back from ws /, 0, 10000),
             "the friend's page comes back into its seat after its line dropped");
       check(!/the guest was not heard for too long|the guest left/.test(server.log()),
             "and the server kept the seat meanwhile");
     }
     await press(host, "ArrowUp", 600);
     await press(guest, "KeyW", 600);
+    if (cutting) {
+      // Later its line passes nothing for 6 s: the page hears no answer to
+      // its stays, and takes a new connection once the line is back.
+      const before = lines(server, /the guest is back from ws /);
+      proxy.silence(6000);
+      await press(host, "PageUp");
+      await sleep(6000);
+      check(await logged(server, /the guest is back from ws /, before, 10000),
+            "the friend's page comes back into its seat after its line went silent");
+    }
     await press(host, "PageUp");
     await press(guest, "KeyE");
     await press(guest, "KeyA", 400);
