@@ -203,8 +203,13 @@ void RelayLink::TakePiece(const std::vector<uint8_t>& payload) {
     }
     const uint8_t flags = payload[0];
     const uint32_t number = NumberAt(payload, 1);
-    Taken(NumberAt(payload, 5));
-    if (flags & kSendAgain) SendAgain();
+    const uint32_t taken = NumberAt(payload, 5);
+    Taken(taken);
+    // Asked once for each count taken, as this link asks: no more.
+    if ((flags & kSendAgain) && resentFor_ != taken) {
+        resentFor_ = taken;
+        SendAgain();
+    }
     if (flags & kOnlyTaken) return;
     if (Past(number, taken_) < 0) return;  // had before
     if (Past(number, taken_) > 0) {
@@ -341,6 +346,7 @@ void RelayLink::ForgetPieces() {
     untakenBytes_ = 0;
     nextNumber_ = taken_ = toldTaken_ = 0;
     askedAgainAt_.reset();
+    resentFor_.reset();
     assembling_.clear();
     overlong_ = false;
 }

@@ -146,7 +146,8 @@ private:
     uint32_t nextNumber_ = 0;    // the next piece sent
     uint32_t taken_ = 0;         // the other side's pieces taken, in order
     uint32_t toldTaken_ = 0;     // as the other side was last told
-    std::optional<uint32_t> askedAgainAt_;
+    std::optional<uint32_t> askedAgainAt_;  // this side's count when it last asked for pieces again
+    std::optional<uint32_t> resentFor_;     // the other side's, when it last did
     bool dropped_ = false;
     int unansweredStays_ = 0;
     int64_t heardServerNs_ = 0;

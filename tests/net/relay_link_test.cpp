@@ -143,6 +143,23 @@ public:
         return got;
     }
 
+    // A host's room whose other seat is the test's own, speaking the room's
+    // messages itself; its token comes back in `token`.
+    MemoryChannel& HostAndStranger(RoomToken& token) {
+        host = std::make_unique<RelayLink>(room.Connect(), kBuild);
+        links = {host.get()};
+        host->MakeRoom();
+        Settle();
+        MemoryChannel& stranger = room.Connect();
+        stranger.Send(EncodeRoomMessage(JoinRoomRequest{*host->Code()}));
+        Settle();
+        for (const std::vector<uint8_t>& bytes : stranger.Take()) {
+            const std::optional<RoomMessage> m = DecodeRoomMessage(bytes);
+            if (m && std::holds_alternative<JoinedReply>(*m)) token = std::get<JoinedReply>(*m).token;
+        }
+        return stranger;
+    }
+
     // The guest's line drops, and comes back on a new connection with its seat.
     void GuestComesBack() {
         ASSERT_TRUE(guest->Dropped());
@@ -255,19 +272,8 @@ TEST_F(RelayLinkTest, TheSeatsStayWhileTheDuelIsSilent) {
 }
 
 TEST_F(RelayLinkTest, APartnersMessagePastEveryBoundIsDroppedAndTheLinkGoesOn) {
-    host = std::make_unique<RelayLink>(room.Connect(), kBuild);
-    links = {host.get()};
-    host->MakeRoom();
-    Settle();
-    // The other seat is the test's own, speaking the room's messages itself.
-    MemoryChannel& stranger = room.Connect();
-    stranger.Send(EncodeRoomMessage(JoinRoomRequest{*host->Code()}));
-    Settle();
     RoomToken token{};
-    for (const std::vector<uint8_t>& bytes : stranger.Take()) {
-        const std::optional<RoomMessage> m = DecodeRoomMessage(bytes);
-        if (m && std::holds_alternative<JoinedReply>(*m)) token = std::get<JoinedReply>(*m).token;
-    }
+    MemoryChannel& stranger = HostAndStranger(token);
     // Each piece numbered, as a link numbers them: more, number, taken.
     uint8_t number = 0;
     const auto relay = [&](uint8_t more, const std::vector<uint8_t>& bytes) {
@@ -413,6 +419,27 @@ TEST_F(RelayLinkTest, ALineNotBackWhileTheServerKeepsTheSeatIsLost) {
         EXPECT_EQ(guest->GoneReason(), c.reason);
         EXPECT_TRUE(host->PartnerGone());
     }
+}
+
+TEST_F(RelayLinkTest, AskedAgainAndAgainForTheSameCountItSendsItsPiecesOnce) {
+    RoomToken token{};
+    MemoryChannel& stranger = HostAndStranger(token);
+    const std::vector<uint8_t> hello = EncodeMessage(HelloMessage{kNetMagic, kNetProtocol, kBuild});
+    RelayRequest first{token, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    first.payload.insert(first.payload.end(), hello.begin(), hello.end());
+    stranger.Send(EncodeRoomMessage(first));
+    Settle();
+    ASSERT_TRUE(host->HasPartner());
+    host->Send(PauseMessage{true});
+    // Having taken none of the host's pieces, it asks three times.
+    for (int i = 0; i < 3; ++i) stranger.Send(EncodeRoomMessage(RelayRequest{token, {2 | 4, 1, 0, 0, 0, 0, 0, 0, 0}}));
+    Settle();
+    int pieces = 0;
+    for (const std::vector<uint8_t>& bytes : stranger.Take()) {
+        const std::optional<RoomMessage> m = DecodeRoomMessage(bytes);
+        if (const auto* r = m ? std::get_if<RelayedReply>(&*m) : nullptr; r && (r->payload[0] & 2) == 0) ++pieces;
+    }
+    EXPECT_EQ(pieces, 2) << "the piece, and once again";
 }
 
 }  // namespace
