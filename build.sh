@@ -102,6 +102,7 @@ webtest() {
     node tests/web/page_menu_test.js build-web/site "$scratch/page"
     python3 tests/web/serve_site_test.py build-web/site
     node tests/web/room_duel_test.js build-web/site build/spaceduel-server "$scratch/room-duel"
+    node tests/web/room_duel_test.js build-web/site build/spaceduel-server "$scratch/room-return" cut
     node tests/web/page_window_test.js build-web/site build/spaceduel-server build/spaceduel-net-side \
         "$scratch/page-window"
     node tests/web/page_window_test.js build-web/site build/spaceduel-server build/spaceduel-net-side \
@@ -111,12 +112,13 @@ webtest() {
     # The page's recordings play in the replay tool to the page's end, on the
     # picture the page ended on (a watched recording's, the computer's duel,
     # the run through back and forward, the duels of two pages through a room
-    # server, and of a page and a window through one, either making the
-    # room, the server's WebSocket port reached as it is and behind a TLS
-    # proxy); those played by touch and with keys of one's own to their end.
+    # server, one of them with a line that dropped, and of a page and a
+    # window through one, either making the room, the server's WebSocket port
+    # reached as it is and behind a TLS proxy); those played by touch and
+    # with keys of one's own to their end.
     mv "$scratch/recording.keys.rgb" "$scratch/recording.rgb"
     local run
-    for run in recording life-computer life-back touch-400x800 touch-844x390 page-menu-keys room-duel \
+    for run in recording life-computer life-back touch-400x800 touch-844x390 page-menu-keys room-duel room-return \
         page-window-page-hosts page-window-window-hosts page-window-tls-page-hosts page-window-tls-window-hosts; do
         ./build/spaceduel-replay "$scratch/$run.keys" --state "$scratch/$run.json" --screen "$scratch/$run.png"
         grep -q '"phase": "exit"' "$scratch/$run.json"

@@ -4,11 +4,13 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <span>
 
 namespace spaceduel {
 
@@ -36,12 +38,15 @@ PublicAddress AddressOf(const asio::ip::address& ip, uint16_t port, Transport tr
 
 // Datagrams come and go in batches, one system call for many, so a busy
 // server spends its time on rooms rather than on calls.
+// Each carries the address it came to, or is to leave from.
 struct RoomServer::UdpBatch {
     static constexpr int kSize = 64;
+    static constexpr size_t kControlBytes = CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(in6_pktinfo));
     std::array<std::array<uint8_t, kMaxRoomMessageBytes + 1>, kSize> buffers;
     std::array<sockaddr_storage, kSize> names;
     std::array<iovec, kSize> iov;
     std::array<mmsghdr, kSize> headers;
+    alignas(cmsghdr) std::array<std::array<uint8_t, kControlBytes>, kSize> controls;
 };
 
 // One WebSocket connection: binary messages in, a bounded queue out.
@@ -187,6 +192,7 @@ RoomServer::RoomServer(asio::io_context& io, ServerOptions options, RoomDirector
     udp_.bind(u);
     udp_.non_blocking(true);
     udpV4_ = bind.is_v4();
+    AnswerFromWhereAsked();
     if (!options_.wsProxy.empty()) {
         proxy_ = AddressOf(asio::ip::make_address(options_.wsProxy), 0, Transport::WebSocket);
     }
@@ -242,7 +248,70 @@ socklen_t NameOf(const PublicAddress& a, bool v4, sockaddr_storage& name) {
     return sizeof v;
 }
 
+// The address a datagram came to, from its control messages.
+std::optional<AnswerAddresses::Ip> LocalOf(msghdr& header) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+        AnswerAddresses::Ip ip{};
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            ip[10] = ip[11] = 0xff;
+            std::memcpy(ip.data() + 12, &info.ipi_addr, 4);
+            return ip;
+        }
+        if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO) {
+            in6_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            std::memcpy(ip.data(), &info.ipi6_addr, 16);
+            return ip;
+        }
+    }
+    return std::nullopt;
+}
+
+bool Mapped(const AnswerAddresses::Ip& ip) {
+    return std::all_of(ip.begin(), ip.begin() + 10, [](uint8_t b) { return b == 0; }) && ip[10] == 0xff &&
+           ip[11] == 0xff;
+}
+
+// Names the address a datagram leaves from: an IPv4 one for an IPv4
+// client, even on a socket of both families.
+socklen_t LeaveFrom(const AnswerAddresses::Ip& local, std::span<uint8_t> control) {
+    std::fill(control.begin(), control.end(), 0);
+    auto* c = reinterpret_cast<cmsghdr*>(control.data());
+    if (Mapped(local)) {
+        in_pktinfo info{};
+        std::memcpy(&info.ipi_spec_dst, local.data() + 12, 4);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof info);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        return CMSG_SPACE(sizeof info);
+    }
+    in6_pktinfo info{};
+    std::memcpy(&info.ipi6_addr, local.data(), 16);
+    c->cmsg_level = IPPROTO_IPV6;
+    c->cmsg_type = IPV6_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof info);
+    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    return CMSG_SPACE(sizeof info);
+}
+
 }  // namespace
+
+void RoomServer::AnswerFromWhereAsked() {
+    answerFromAsked_ = udp_.local_endpoint().address().is_unspecified();
+    if (!answerFromAsked_) return;
+    const int on = 1;
+    const int fd = udp_.native_handle();
+    // A socket of both families hears IPv4 clients too.
+    bool told = ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) == 0;
+    if (!udpV4_) told = ::setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on) == 0 && told;
+    if (!told) {
+        answerFromAsked_ = false;
+        log_("replies leave from the address the system picks: no IP_PKTINFO here");
+    }
+}
 
 void RoomServer::ReceiveUdp() {
     udp_.async_wait(udp::socket::wait_read, [this, alive = std::weak_ptr<bool>(alive_)](beast::error_code ec) {
@@ -256,6 +325,10 @@ void RoomServer::ReceiveUdp() {
                 b.headers[i].msg_hdr.msg_namelen = sizeof b.names[i];
                 b.headers[i].msg_hdr.msg_iov = &b.iov[i];
                 b.headers[i].msg_hdr.msg_iovlen = 1;
+                if (answerFromAsked_) {
+                    b.headers[i].msg_hdr.msg_control = b.controls[i].data();
+                    b.headers[i].msg_hdr.msg_controllen = b.controls[i].size();
+                }
             }
             const int got = ::recvmmsg(udp_.native_handle(), b.headers.data(), UdpBatch::kSize, MSG_DONTWAIT, nullptr);
             if (got <= 0) break;
@@ -265,6 +338,8 @@ void RoomServer::ReceiveUdp() {
                 const size_t size =
                     (b.headers[i].msg_hdr.msg_flags & MSG_TRUNC) ? b.buffers[i].size() : b.headers[i].msg_len;
                 const Peer peer{AddressOfName(b.names[i]), 0};
+                if (answerFromAsked_)
+                    if (const auto local = LocalOf(b.headers[i].msg_hdr)) answerFrom_.Heard(peer.address, *local, now);
                 table_.Receive(peer, {b.buffers[i].data(), size}, now, out_);
             }
             Deliver(out_);
@@ -317,6 +392,7 @@ void RoomServer::Gone(uint64_t id) {
 void RoomServer::Tick() {
     const auto now = std::chrono::steady_clock::now();
     table_.Tick(now, out_);
+    answerFrom_.Forget(now);
     Deliver(out_);
     std::vector<std::shared_ptr<Session>> silent;
     for (const auto& [id, s] : sessions_)
@@ -348,6 +424,12 @@ void RoomServer::Deliver(std::vector<Outgoing>& out) {
             b.headers[queued].msg_hdr.msg_namelen = NameOf(o.to.address, udpV4_, b.names[queued]);
             b.headers[queued].msg_hdr.msg_iov = &b.iov[queued];
             b.headers[queued].msg_hdr.msg_iovlen = 1;
+            if (answerFromAsked_) {
+                if (const auto local = answerFrom_.For(o.to.address)) {
+                    b.headers[queued].msg_hdr.msg_control = b.controls[queued].data();
+                    b.headers[queued].msg_hdr.msg_controllen = LeaveFrom(*local, b.controls[queued]);
+                }
+            }
             if (++queued == UdpBatch::kSize) flush();
         } else if (const auto it = sessions_.find(o.to.connection); it != sessions_.end()) {
             // Dropping a slow session delivers too, through this same batch.

@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "rooms/answer_addresses.h"
 #include "rooms/room_table.h"
 
 namespace spaceduel {
@@ -49,6 +50,7 @@ private:
     class Session;
     struct UdpBatch;
     void ReceiveUdp();
+    void AnswerFromWhereAsked();
     void Accept();
     void Tick();
     void Deliver(std::vector<Outgoing>& out);
@@ -62,6 +64,9 @@ private:
     RoomTable::Log log_;
     boost::asio::ip::udp::socket udp_;
     bool udpV4_ = false;
+    // Bound to every address: each reply names the one its client wrote to.
+    bool answerFromAsked_ = false;
+    AnswerAddresses answerFrom_{std::chrono::seconds(30), 1 << 18};
     std::optional<PublicAddress> proxy_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer tick_;

@@ -8,13 +8,16 @@
 # The same duels sent straight from side to side give the floor of the
 # simulated players themselves: the relay adds the difference.
 #   tools/bench_server.sh [ROOMS ...]   (default: 500 2000)
-#   SECONDS_EACH (10), CPU (the core the server is pinned to, 1)
+#   SECONDS_EACH (10), CPU (the core the server is pinned to, 1),
+#   BIND (the server's --bind, 127.0.0.1; 0.0.0.0 or :: to measure the
+#   answers from the address each datagram came to)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build >/dev/null
 cmake --build build -j 4 --target spaceduel-server spaceduel-bench-rooms >/dev/null
 seconds=${SECONDS_EACH:-10}
 cpu=${CPU:-1}
+bind=${BIND:-127.0.0.1}
 work=$(mktemp -d)
 server=
 cleanup() {
@@ -34,7 +37,7 @@ printf "%6s %7s %9s %10s %12s %12s %12s %12s %7s\n" rooms "cpu %" "KiB/room" "af
     "relayed p99" "direct p50" "direct p99" "lost %"
 for rooms in "${rows[@]}"; do
     port=$((20000 + RANDOM % 20000))
-    taskset -c "$cpu" ./build/spaceduel-server --bind 127.0.0.1 --port "$port" --ws-port $((port + 1)) \
+    taskset -c "$cpu" ./build/spaceduel-server --bind "$bind" --port "$port" --ws-port $((port + 1)) \
         --max-rooms $((rooms * 2)) 2>"$work/server.log" &
     server=$!
     sleep 0.3

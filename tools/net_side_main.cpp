@@ -352,7 +352,10 @@ int main(int argc, char** argv) {
             if (copy) copy->Finish(lockstep.Polls());
         });
         try {
-            if (!lockstep.Connect()) return Say("cancelled", kDuelNotConnected);
+            if (!lockstep.Connect()) {
+                if (meeting != nullptr) meeting->Bye();
+                return Say("cancelled", kDuelNotConnected);
+            }
             started = true;
             std::cerr << "spaceduel-net-side: round trip " << lockstep.RoundTripMs() << " ms, input delay "
                       << lockstep.InputDelay() << " polls\n";
@@ -383,6 +386,7 @@ int main(int argc, char** argv) {
                 // are in the game, and each has heard the other there.
                 for (int64_t i = 0; i < kDuelPollsPerSecond; ++i) lockstep.KeyWaiting();
                 lockstep.Leave();
+                if (meeting != nullptr) meeting->Bye();
                 return 0;
             }
             RunMatch();
@@ -394,6 +398,8 @@ int main(int argc, char** argv) {
         if (copy) copy->Finish(lockstep.Polls());
         publisher.Stop();
         if (toWatchers) meeting->SendStreamOut(5000);
+        // The seat goes at once: the server need not hold it for a return.
+        if (meeting != nullptr) meeting->Bye();
         if (secure.Rejected() > 0)
             std::cerr << "spaceduel-net-side: " << secure.Rejected() << " messages failed the duel's check\n";
         if (meeting != nullptr) std::cerr << "spaceduel-net-side: the path was " << meeting->PathText() << "\n";

@@ -16,6 +16,7 @@
 #include "platform/program_end.h"
 #include "platform/recorder.h"
 #include "platform/web/page_calls.h"
+#include "web/seat_return.h"
 
 #ifndef SPACEDUEL_VERSION
 #error "SPACEDUEL_VERSION is the project's version, given by the build"
@@ -54,7 +55,8 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
         ShowUntilEsc(page, error);
         return;
     }
-    RelayLink relay(*channel, BuildTag(SPACEDUEL_VERSION));
+    SeatReturn line(words.server, std::move(channel));
+    RelayLink relay(line.Channel(), BuildTag(SPACEDUEL_VERSION));
     // The duel's code never goes to the server: only the room's does.
     const std::string code = hosting ? NewDuelCode() : words.duel;
     if (hosting)
@@ -72,6 +74,7 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
     options.say = [](const std::string& text) { page_say(text.c_str()); };
     options.keepAlive = [&] {
         page.WaitMs(2);
+        line.Look(relay);
         if (relay.Lost()) throw NetDuelOver{NetDuelOver::Why::Refused, relay.GoneReason()};
         if (hosting && !invited && relay.Code()) {
             invited = true;

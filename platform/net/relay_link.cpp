@@ -13,10 +13,33 @@ constexpr int64_t kNsPerMs = 1000000;
 constexpr int64_t kStayEveryNs = 1000 * kNsPerMs;
 // After this many bad messages, one more line says so only every so many.
 constexpr int64_t kBadMessageLines = 3;
+// The server answers every stay: three unanswered, and the line is dead.
+constexpr int kMostUnansweredStays = 3;
+// As long as the server keeps a seat it does not hear.
+constexpr int64_t kSeatKeptNs = 20000 * kNsPerMs;
+// Pieces taken before this side says so without a piece of its own.
+constexpr uint32_t kTakenUntold = 32;
+
+constexpr uint8_t kMorePieces = 1;
+constexpr uint8_t kOnlyTaken = 2;
+constexpr uint8_t kSendAgain = 4;
+
+void PutNumber(std::vector<uint8_t>& out, uint32_t n) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
+}
+
+uint32_t NumberAt(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= uint32_t{bytes[at + i]} << (8 * i);
+    return n;
+}
+
+// How far `a` is past `b`, the numbers going round.
+int32_t Past(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
 
 }  // namespace
 
-RelayLink::RelayLink(RoomChannel& channel, uint32_t build) : channel_(channel), build_(build) {}
+RelayLink::RelayLink(RoomChannel& channel, uint32_t build) : channel_(&channel), build_(build) {}
 
 void RelayLink::MakeRoom() {
     if (asked_) return;
@@ -44,9 +67,24 @@ void RelayLink::MoveSeat(bool host, const RoomCode& code, const RoomToken& token
 }
 
 void RelayLink::SendToServer(const RoomMessage& message) {
-    if (closed_) return;
+    if (closed_ || dropped_) return;
     const std::vector<uint8_t> bytes = EncodeRoomMessage(message);
-    channel_.Send(bytes);
+    channel_->Send(bytes);
+}
+
+void RelayLink::Resume(RoomChannel& channel) {
+    if (!dropped_ || lost_ || closed_) return;
+    channel_ = &channel;
+    dropped_ = false;
+    unansweredStays_ = 0;
+    lastStayNs_ = NowNs();
+    SendToServer(StayRequest{*token_, std::nullopt});
+    SendAgain();
+}
+
+void RelayLink::Drop() {
+    dropped_ = true;
+    Notice("the line to the room server dropped: coming back");
 }
 
 void RelayLink::Notice(const std::string& line) { notices_.push_back(line); }
@@ -63,23 +101,41 @@ void RelayLink::Lose(const std::string& reason) {
 void RelayLink::Service(int) {
     // Never waits: the platform's own waits hand the thread to whoever
     // brings the connection's messages (the browser's event loop).
-    for (const std::vector<uint8_t>& bytes : channel_.Take()) {
-        const std::optional<RoomMessage> message = DecodeRoomMessage(bytes);
-        if (!message) {
-            Notice("dropped a bad message from the room server");
-            continue;
-        }
-        Take(*message);
-    }
-    if (channel_.Closed() && !closed_) {
-        closed_ = true;
-        lost_ = true;
-        Lose(channel_.Failure());
-    }
     const int64_t now = NowNs();
-    if (token_ && !closed_ && now - lastStayNs_ >= kStayEveryNs) {
+    if (!dropped_) {
+        for (const std::vector<uint8_t>& bytes : channel_->Take()) {
+            heardServerNs_ = now;
+            unansweredStays_ = 0;
+            const std::optional<RoomMessage> message = DecodeRoomMessage(bytes);
+            if (!message) {
+                Notice("dropped a bad message from the room server");
+                continue;
+            }
+            Take(*message);
+        }
+    }
+    // Met, the seat may come back on a new connection; before, nothing
+    // would wait for it.
+    const bool mayReturn = met_ && token_ && !lost_ && !gone_;
+    if (!closed_ && !dropped_ && (channel_->Closed() || unansweredStays_ >= kMostUnansweredStays)) {
+        if (mayReturn) {
+            if (!channel_->Closed()) channel_->Close();
+            Drop();
+        } else {
+            closed_ = true;
+            lost_ = true;
+            Lose(channel_->Closed() ? channel_->Failure() : "the room server does not answer");
+        }
+    }
+    if (dropped_ && !lost_ && now - heardServerNs_ > kSeatKeptNs) {
+        lost_ = true;
+        Lose("the line to the room server did not come back");
+    }
+    if (token_ && !closed_ && !dropped_ && now - lastStayNs_ >= kStayEveryNs) {
         lastStayNs_ = now;
+        ++unansweredStays_;
         SendToServer(StayRequest{*token_, std::nullopt});
+        if (taken_ != toldTaken_) SendNumbered(kOnlyTaken, nextNumber_, {});
     }
 }
 
@@ -99,12 +155,12 @@ void RelayLink::Take(const RoomMessage& message) {
             } else if constexpr (std::is_same_v<T, MetReply>) {
                 if (!token_) return;
                 if (met_) {
-                    // The host has moved: a hello it has not answered went
-                    // to where it was.
+                    // The other seat has moved (a window host to its
+                    // WebSocket, a page back on a new line): what went to
+                    // where it was may not have reached it.
                     const bool moved = !(m.other == other_);
                     other_ = m.other;
-                    if (moved && !host_ && partner_ && !heardPartner_ && !gone_)
-                        Send(HelloMessage{kNetMagic, kNetProtocol, build_});
+                    if (moved && !gone_) SendAgain();
                     return;
                 }
                 met_ = true;
@@ -118,6 +174,7 @@ void RelayLink::Take(const RoomMessage& message) {
                 if (met_) TakePiece(m.payload);
             } else if constexpr (std::is_same_v<T, GoneReply>) {
                 if (!token_ || m.seat == (host_ ? 0 : 1)) return;
+                ForgetPieces();
                 if (partner_ || !host_) Lose("the other machine has left");
                 else Notice("the other player left the room before the game: make a new room");
             } else if constexpr (std::is_same_v<T, RefusedReply>) {
@@ -140,17 +197,38 @@ void RelayLink::Take(const RoomMessage& message) {
 }
 
 void RelayLink::TakePiece(const std::vector<uint8_t>& payload) {
-    if (payload.empty()) {
+    if (payload.size() < kPieceHeaderBytes) {
         ++badMessages_;
         return;
     }
-    const bool more = payload[0] != 0;
+    const uint8_t flags = payload[0];
+    const uint32_t number = NumberAt(payload, 1);
+    const uint32_t taken = NumberAt(payload, 5);
+    Taken(taken);
+    // Asked once for each count taken, as this link asks: no more.
+    if ((flags & kSendAgain) && resentFor_ != taken) {
+        resentFor_ = taken;
+        SendAgain();
+    }
+    if (flags & kOnlyTaken) return;
+    if (Past(number, taken_) < 0) return;  // had before
+    if (Past(number, taken_) > 0) {
+        // Some went missing on the way: the other side sends them again, once asked.
+        if (askedAgainAt_ != taken_) {
+            askedAgainAt_ = taken_;
+            SendNumbered(kOnlyTaken | kSendAgain, nextNumber_, {});
+        }
+        return;
+    }
+    ++taken_;
+    if (taken_ - toldTaken_ >= kTakenUntold) SendNumbered(kOnlyTaken, nextNumber_, {});
+    const bool more = (flags & kMorePieces) != 0;
     if (!overlong_) {
-        if (assembling_.size() + payload.size() - 1 > kMaxPacketBytes) {
+        if (assembling_.size() + payload.size() - kPieceHeaderBytes > kMaxPacketBytes) {
             overlong_ = true;
             assembling_.clear();
         } else {
-            assembling_.insert(assembling_.end(), payload.begin() + 1, payload.end());
+            assembling_.insert(assembling_.end(), payload.begin() + kPieceHeaderBytes, payload.end());
         }
     }
     if (more) return;
@@ -216,14 +294,61 @@ void RelayLink::Relay(const std::vector<uint8_t>& bytes) {
     size_t at = 0;
     do {
         const size_t n = std::min(kPieceBytes, bytes.size() - at);
-        RelayRequest piece{*token_, {}};
-        piece.payload.reserve(n + 1);
-        piece.payload.push_back(at + n < bytes.size() ? 1 : 0);
-        piece.payload.insert(piece.payload.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                             bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
-        SendToServer(piece);
+        std::vector<uint8_t> piece;
+        piece.reserve(n + 1);
+        piece.push_back(at + n < bytes.size() ? kMorePieces : 0);
+        piece.insert(piece.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+        SendPiece(std::move(piece));
         at += n;
     } while (at < bytes.size());
+}
+
+void RelayLink::SendPiece(std::vector<uint8_t> piece) {
+    if (gone_) return;
+    untakenBytes_ += piece.size();
+    if (untakenBytes_ > kMostUntakenBytes) {
+        Lose("the other machine has taken nothing for too long");
+        return;
+    }
+    const uint32_t number = nextNumber_++;
+    SendNumbered(piece[0], number, std::span(piece).subspan(1));
+    untaken_.push_back({number, std::move(piece)});
+}
+
+void RelayLink::SendNumbered(uint8_t flags, uint32_t number, std::span<const uint8_t> body) {
+    if (closed_ || dropped_) return;  // kept, for when the line is back
+    RelayRequest request{*token_, {}};
+    request.payload.reserve(kPieceHeaderBytes + body.size());
+    request.payload.push_back(flags);
+    PutNumber(request.payload, number);
+    PutNumber(request.payload, taken_);
+    request.payload.insert(request.payload.end(), body.begin(), body.end());
+    toldTaken_ = taken_;
+    SendToServer(request);
+}
+
+void RelayLink::Taken(uint32_t count) {
+    while (!untaken_.empty() && Past(count, untaken_.front().number) > 0) {
+        untakenBytes_ -= untaken_.front().bytes.size();
+        untaken_.pop_front();
+    }
+}
+
+void RelayLink::SendAgain() {
+    if (!token_) return;
+    for (const Piece& p : untaken_) SendNumbered(p.bytes[0], p.number, std::span(p.bytes).subspan(1));
+}
+
+void RelayLink::ForgetPieces() {
+    // Whoever sits there next starts afresh.
+    untaken_.clear();
+    untakenBytes_ = 0;
+    nextNumber_ = taken_ = toldTaken_ = 0;
+    askedAgainAt_.reset();
+    resentFor_.reset();
+    assembling_.clear();
+    overlong_ = false;
 }
 
 void RelayLink::ForgetPartner() {
@@ -240,7 +365,7 @@ void RelayLink::Close() {
     if (token_ && !closed_) SendToServer(ByeRequest{*token_});
     partner_ = false;
     closed_ = true;
-    channel_.Close();
+    channel_->Close();
 }
 
 }  // namespace spaceduel

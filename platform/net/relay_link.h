@@ -9,10 +9,22 @@
 // a SecureLink in front of this one locks the duel with its code, which the
 // server is never told.
 //
-// A relayed payload is one piece of one duel message: a first byte of 1
-// when more pieces of the same message follow, 0 on its last piece, then
-// the piece's bytes; a message longer than the relay's bound goes in
-// several pieces, and one longer than the largest duel message is dropped.
+// A relayed payload is one piece of one duel message: a byte of flags (1
+// when more pieces of the same message follow), the piece's number and how
+// many of the other side's pieces this side has taken (each four bytes,
+// little-endian), then the piece's bytes; a message longer than the relay's
+// bound goes in several pieces, and one longer than the largest duel
+// message is dropped. A payload of flags 2 carries only how many were taken;
+// with 4 too, it asks the other side to send again all it has not had
+// taken: pieces came past a gap.
+//
+// The connection to the server may drop in a duel (the page's line goes, or
+// stops answering three stays running). The seat's token brings it back on
+// a new connection while the server still keeps the seat (Resume); each
+// side keeps every piece until the other has taken it and sends again, in
+// order, what the other has not: when it comes back itself, when the server
+// says the other seat has moved, and when the other asks. A piece taken
+// before is dropped, so above this link nothing is lost or doubled.
 //
 // The wire greets as ENet's does: once the two are met the guest says
 // hello first, and the host takes the guest as its partner when that
@@ -24,6 +36,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +60,15 @@ public:
     // the seat's token, and the duel goes on here.
     void MoveSeat(bool host, const RoomCode& code, const RoomToken& token);
 
+    // The connection to the server went or stopped answering during the
+    // duel: a new one may take the seat back with Resume() while the server
+    // still keeps it (20 s after it last heard this seat); after that the
+    // link is lost.
+    bool Dropped() const { return dropped_; }
+    // The seat goes on over `channel`, which outlives this link or the next
+    // Resume; what the other side has not taken goes again.
+    void Resume(RoomChannel& channel);
+
     // The room's code, once the server has made the room (the host's), or
     // the one asked for (the guest's).
     const std::optional<RoomCode>& Code() const { return code_; }
@@ -66,13 +88,16 @@ public:
     bool HasPartner() const override { return partner_; }
     bool PartnerGone() const override { return gone_; }
     const std::string& GoneReason() const override { return goneReason_; }
-    int64_t NowNs() const override { return channel_.NowNs(); }
+    int64_t NowNs() const override { return channel_->NowNs(); }
     int64_t LastHeardNs() const override { return lastHeard_; }
     void ForgetPartner() override;
     void Close() override;
 
     // The most bytes of a duel message one relay message carries.
-    static constexpr size_t kPieceBytes = kMaxPayloadBytes - 1;
+    static constexpr size_t kPieceHeaderBytes = 9;
+    static constexpr size_t kPieceBytes = kMaxPayloadBytes - kPieceHeaderBytes;
+    // The most bytes of pieces kept for a partner that takes none.
+    static constexpr size_t kMostUntakenBytes = 4 * 1024 * 1024;
 
 private:
     void SendToServer(const RoomMessage& message);
@@ -83,8 +108,15 @@ private:
     void Refuse(RefuseReason reason, const std::string& notice);
     void Lose(const std::string& reason);
     void Notice(const std::string& line);
+    // The reliable lane under the pieces.
+    void SendPiece(std::vector<uint8_t> piece);
+    void SendNumbered(uint8_t flags, uint32_t number, std::span<const uint8_t> body);
+    void Taken(uint32_t count);
+    void SendAgain();
+    void ForgetPieces();
+    void Drop();
 
-    RoomChannel& channel_;
+    RoomChannel* channel_;
     uint32_t build_;
     bool host_ = true;
     bool asked_ = false;
@@ -105,6 +137,20 @@ private:
     bool overlong_ = false;            // the message being assembled is past every bound: dropped
     int64_t badMessages_ = 0;
     std::deque<NetMessage> inbox_;
+    struct Piece {
+        uint32_t number;
+        std::vector<uint8_t> bytes;  // the flag of more, then the piece's bytes
+    };
+    std::deque<Piece> untaken_;  // sent, not yet taken by the other side
+    size_t untakenBytes_ = 0;
+    uint32_t nextNumber_ = 0;    // the next piece sent
+    uint32_t taken_ = 0;         // the other side's pieces taken, in order
+    uint32_t toldTaken_ = 0;     // as the other side was last told
+    std::optional<uint32_t> askedAgainAt_;  // this side's count when it last asked for pieces again
+    std::optional<uint32_t> resentFor_;     // the other side's, when it last did
+    bool dropped_ = false;
+    int unansweredStays_ = 0;
+    int64_t heardServerNs_ = 0;
     std::vector<std::string> notices_;
 };
 

@@ -52,6 +52,18 @@ void RoomSeatLink::Service(int waitMs) {
     }
     socket_->Wait(waitMs);
     relay_->Service(0);
+    ReturnWhenDropped();
+}
+
+void RoomSeatLink::ReturnWhenDropped() {
+    // As the page does: a new WebSocket a second, while the server keeps the seat.
+    constexpr int64_t kTryEveryNs = 1000000000;
+    const int64_t now = NowNs();
+    if (!relay_->Dropped() || now < nextReturnNs_) return;
+    nextReturnNs_ = now + kTryEveryNs;
+    std::unique_ptr<NativeWebSocketChannel> fresh = NativeWebSocketChannel::Open(webSocketHost_, webSocketPort_);
+    relay_->Resume(*fresh);
+    socket_ = std::move(fresh);
 }
 
 std::optional<NetMessage> RoomSeatLink::Next() { return Now().Next(); }

@@ -6,7 +6,8 @@
 // moves to a WebSocket of its own to the server with its token, and the
 // duel goes there as the page's does (RelayLink): the same pieces, the
 // guest's hello first. A window host cannot know before it is met, so the
-// choice is made then; until it is made nothing of the duel is sent.
+// choice is made then; until it is made nothing of the duel is sent. A
+// WebSocket that drops is followed by a new one, as the page's is.
 
 #include <cstdint>
 #include <memory>
@@ -70,6 +71,7 @@ private:
     RoomSeatLink(std::unique_ptr<EnetLink> enet, RoomCarrier& carrier, bool hosting, uint32_t build,
                  WebSocketAddress webSocket, std::string caFile);
     void MoveToPage();
+    void ReturnWhenDropped();
     NetLink& Now();
     const NetLink& Now() const;
 
@@ -81,6 +83,7 @@ private:
     std::string caFile_;
     std::unique_ptr<NativeWebSocketChannel> socket_;
     std::unique_ptr<RelayLink> relay_;
+    int64_t nextReturnNs_ = 0;
     std::vector<std::string> notices_;
 };
 

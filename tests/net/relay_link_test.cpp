@@ -32,12 +32,14 @@ public:
         return got;
     }
     bool Closed() const override { return closed; }
+    // A line gone silent: nothing sent reaches the server, nothing comes.
     const std::string& Failure() const override { return failure; }
     void Close() override;
     int64_t NowNs() const override;
 
     std::deque<std::vector<uint8_t>> arrived;
     bool closed = false;
+    bool silent = false;
     std::string failure;
 
 private:
@@ -66,6 +68,8 @@ public:
         table_.Closed(PeerOf(connection), now, out);
         Deliver(out);
     }
+    MemoryChannel& ChannelFor(uint64_t connection) { return *channels_.at(connection); }
+    uint64_t Channels() const { return channels_.size(); }
     void Advance(std::chrono::milliseconds d) {
         now += d;
         std::vector<Outgoing> out;
@@ -91,7 +95,7 @@ private:
     void Deliver(std::vector<Outgoing>& out) {
         for (Outgoing& o : out) {
             MemoryChannel& c = *channels_.at(o.to.connection);
-            if (!c.closed) c.arrived.push_back(std::move(o.bytes));
+            if (!c.closed && !c.silent) c.arrived.push_back(std::move(o.bytes));
         }
     }
 
@@ -101,7 +105,7 @@ private:
 };
 
 void MemoryChannel::Send(std::span<const uint8_t> message) {
-    if (!closed) room_.Receive(connection_, message);
+    if (!closed && !silent) room_.Receive(connection_, message);
 }
 void MemoryChannel::Close() {
     if (closed) return;
@@ -139,10 +143,40 @@ public:
         return got;
     }
 
+    // A host's room whose other seat is the test's own, speaking the room's
+    // messages itself; its token comes back in `token`.
+    MemoryChannel& HostAndStranger(RoomToken& token) {
+        host = std::make_unique<RelayLink>(room.Connect(), kBuild);
+        links = {host.get()};
+        host->MakeRoom();
+        Settle();
+        MemoryChannel& stranger = room.Connect();
+        stranger.Send(EncodeRoomMessage(JoinRoomRequest{*host->Code()}));
+        Settle();
+        for (const std::vector<uint8_t>& bytes : stranger.Take()) {
+            const std::optional<RoomMessage> m = DecodeRoomMessage(bytes);
+            if (m && std::holds_alternative<JoinedReply>(*m)) token = std::get<JoinedReply>(*m).token;
+        }
+        return stranger;
+    }
+
+    // The guest's line drops, and comes back on a new connection with its seat.
+    void GuestComesBack() {
+        ASSERT_TRUE(guest->Dropped());
+        guest->Resume(room.Connect());
+        EXPECT_FALSE(guest->Dropped());
+    }
+
     RoomInMemory room;
     std::unique_ptr<RelayLink> host, guest;
     std::vector<NetLink*> links;
 };
+
+std::vector<NetMessage> Pings(uint32_t from, uint32_t count) {
+    std::vector<NetMessage> pings;
+    for (uint32_t i = from; i < from + count; ++i) pings.push_back(PingMessage{i, i * 3, false});
+    return pings;
+}
 
 TEST_F(RelayLinkTest, AGuestOfTheSameGameIsTheHostsPartnerAndBothLanesArriveInOrder) {
     Meet();
@@ -238,21 +272,12 @@ TEST_F(RelayLinkTest, TheSeatsStayWhileTheDuelIsSilent) {
 }
 
 TEST_F(RelayLinkTest, APartnersMessagePastEveryBoundIsDroppedAndTheLinkGoesOn) {
-    host = std::make_unique<RelayLink>(room.Connect(), kBuild);
-    links = {host.get()};
-    host->MakeRoom();
-    Settle();
-    // The other seat is the test's own, speaking the room's messages itself.
-    MemoryChannel& stranger = room.Connect();
-    stranger.Send(EncodeRoomMessage(JoinRoomRequest{*host->Code()}));
-    Settle();
     RoomToken token{};
-    for (const std::vector<uint8_t>& bytes : stranger.Take()) {
-        const std::optional<RoomMessage> m = DecodeRoomMessage(bytes);
-        if (m && std::holds_alternative<JoinedReply>(*m)) token = std::get<JoinedReply>(*m).token;
-    }
+    MemoryChannel& stranger = HostAndStranger(token);
+    // Each piece numbered, as a link numbers them: more, number, taken.
+    uint8_t number = 0;
     const auto relay = [&](uint8_t more, const std::vector<uint8_t>& bytes) {
-        RelayRequest piece{token, {more}};
+        RelayRequest piece{token, {more, number++, 0, 0, 0, 0, 0, 0, 0}};
         piece.payload.insert(piece.payload.end(), bytes.begin(), bytes.end());
         stranger.Send(EncodeRoomMessage(piece));
     };
@@ -292,6 +317,129 @@ TEST_F(RelayLinkTest, LockedWithTheDuelsCodeTheServerSeesNoneOfTheDuel) {
         const std::vector<uint8_t>& bytes = room.relayedBytes[i];
         EXPECT_EQ(std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()), bytes.end());
     }
+}
+
+TEST_F(RelayLinkTest, ALineThatDropsComesBackInItsSeatAndTheDuelLosesAndDoublesNothing) {
+    Meet();
+    SecureLink hostLock(*host, "K7Q-4MZ", true);
+    SecureLink guestLock(*guest, "K7Q-4MZ", false);
+    links = {&hostLock, &guestLock};
+    Settle(40);
+    ASSERT_TRUE(hostLock.Locked() && guestLock.Locked());
+    Drain(hostLock);
+    Drain(guestLock);
+
+    // A keys message longer than one piece goes across the gap too.
+    KeysMessage full;
+    for (size_t i = 0; i < kMaxKeysPerMessage; ++i) full.keys.push_back({i + 1, 0x48, static_cast<uint32_t>(i), i});
+    std::vector<NetMessage> toGuest = Pings(0, 3), toHost = Pings(100, 3);
+    for (const NetMessage& m : toGuest) hostLock.Send(m);
+    for (const NetMessage& m : toHost) guestLock.Send(m);
+    Settle();
+    // The guest's line drops: what either sends meanwhile reaches nobody.
+    room.ChannelFor(2).Close();  // the guest's, as Meet made it
+    for (const NetMessage& m : Pings(3, 40)) {
+        hostLock.Send(m);
+        toGuest.push_back(m);
+    }
+    hostLock.Send(full);
+    toGuest.push_back(full);
+    for (const NetMessage& m : Pings(103, 40)) {
+        guestLock.Send(m);
+        toHost.push_back(m);
+    }
+    room.Advance(std::chrono::seconds(5));
+    Settle();
+    EXPECT_FALSE(guest->PartnerGone());
+    EXPECT_FALSE(guest->Lost());
+    GuestComesBack();
+    // The host goes on before it hears where the guest is now: the guest
+    // sees a gap and asks for everything again.
+    hostLock.Send(PauseMessage{true});
+    toGuest.push_back(PauseMessage{true});
+    Settle(10);
+    const std::vector<NetMessage> atGuest = Drain(guestLock), atHost = Drain(hostLock);
+    ASSERT_EQ(atGuest.size(), toGuest.size());
+    ASSERT_EQ(atHost.size(), toHost.size());
+    EXPECT_TRUE(atGuest == toGuest);
+    EXPECT_TRUE(atHost == toHost);
+    EXPECT_EQ(hostLock.Rejected() + guestLock.Rejected(), 0);
+    EXPECT_TRUE(std::any_of(room.log.begin(), room.log.end(),
+                            [](const std::string& l) { return l.find("the guest is back from") != std::string::npos; }));
+    EXPECT_EQ(guest->TakeNotices(), std::vector<std::string>{"the line to the room server dropped: coming back"});
+
+    // And it goes on as before.
+    hostLock.Send(DelayMessage{9000, 40});
+    Settle();
+    EXPECT_EQ(Drain(guestLock), (std::vector<NetMessage>{DelayMessage{9000, 40}}));
+}
+
+TEST_F(RelayLinkTest, ALineThatStopsAnsweringIsTakenForDroppedAfterThreeStays) {
+    Meet();
+    Drain(*host);
+    MemoryChannel& line = room.ChannelFor(2);
+    line.silent = true;
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_FALSE(guest->Dropped()) << "after " << s << " unanswered stays";
+        room.Advance(std::chrono::seconds(1));
+        guest->Service(0);
+    }
+    room.Advance(std::chrono::seconds(1));
+    guest->Service(0);
+    EXPECT_TRUE(guest->Dropped());
+    EXPECT_TRUE(line.closed);  // the dead line is let go
+    GuestComesBack();
+    guest->Send(PauseMessage{false});
+    Settle();
+    EXPECT_EQ(Drain(*host), std::vector<NetMessage>{PauseMessage{false}});
+}
+
+TEST_F(RelayLinkTest, ALineNotBackWhileTheServerKeepsTheSeatIsLost) {
+    struct Case {
+        const char* name;
+        bool triesLate;  // comes back after the server let the seat go, or never
+        std::string reason;
+    };
+    for (const Case& c : {Case{"never back", false, "the line to the room server did not come back"},
+                          Case{"back too late", true, "the room server no longer keeps this seat"}}) {
+        SCOPED_TRACE(c.name);
+        Meet();
+        room.ChannelFor(room.Channels()).Close();  // the guest's
+        Settle();
+        ASSERT_TRUE(guest->Dropped());
+        for (int s = 0; s < 21; ++s) {
+            room.Advance(std::chrono::seconds(1));
+            host->Service(0);
+            if (c.triesLate && s == 20) guest->Resume(room.Connect());
+        }
+        // A seat the server lost is no one's: the host hears the guest gone.
+        Settle();
+        EXPECT_TRUE(guest->Lost());
+        EXPECT_TRUE(guest->PartnerGone());
+        EXPECT_EQ(guest->GoneReason(), c.reason);
+        EXPECT_TRUE(host->PartnerGone());
+    }
+}
+
+TEST_F(RelayLinkTest, AskedAgainAndAgainForTheSameCountItSendsItsPiecesOnce) {
+    RoomToken token{};
+    MemoryChannel& stranger = HostAndStranger(token);
+    const std::vector<uint8_t> hello = EncodeMessage(HelloMessage{kNetMagic, kNetProtocol, kBuild});
+    RelayRequest first{token, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    first.payload.insert(first.payload.end(), hello.begin(), hello.end());
+    stranger.Send(EncodeRoomMessage(first));
+    Settle();
+    ASSERT_TRUE(host->HasPartner());
+    host->Send(PauseMessage{true});
+    // Having taken none of the host's pieces, it asks three times.
+    for (int i = 0; i < 3; ++i) stranger.Send(EncodeRoomMessage(RelayRequest{token, {2 | 4, 1, 0, 0, 0, 0, 0, 0, 0}}));
+    Settle();
+    int pieces = 0;
+    for (const std::vector<uint8_t>& bytes : stranger.Take()) {
+        const std::optional<RoomMessage> m = DecodeRoomMessage(bytes);
+        if (const auto* r = m ? std::get_if<RelayedReply>(&*m) : nullptr; r && (r->payload[0] & 2) == 0) ++pieces;
+    }
+    EXPECT_EQ(pieces, 2) << "the piece, and once again";
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #   no-server  a host whose room server does not answer says so within its
 #              5 seconds, and ends with 3
 # Both sides end with the same state, screen, tone log and agreed stream,
-# and a replay of the stream gives them too.
+# and a replay of the stream gives them too; each seat says goodbye to the
+# server at its end.
 # usage: room_duel_test.sh NET_SIDE SERVER REPLAY CASE
 set -euo pipefail
 side=$1 server=$2 replay=$3 case=$4
@@ -56,5 +57,15 @@ for s in host guest; do
 done
 same_run_replayed
 grep -q "room $room joined" "$work/server.log" || fail "the server did not log the join"
+# Both seats said goodbye at their end: the server lets them go at once,
+# not when they have been silent for its 20 seconds.
+for seat in host guest; do
+    for _ in $(seq 20); do
+        grep -q "room $room: the $seat left" "$work/server.log" && break
+        sleep 0.1
+    done
+    grep -q "room $room: the $seat left" "$work/server.log" || fail "the server did not hear the $seat leave"
+done
+if grep -q "was not heard for too long" "$work/server.log"; then fail "a seat was held until it went silent"; fi
 if grep -q "no request" "$work/server.log"; then fail "the server refused the duel's bytes"; fi
 grep -h "round trip" "$work/guest.err" | head -1

@@ -11,7 +11,9 @@
 #include <optional>
 #include <signal.h>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../server/loopback_server.h"
@@ -24,6 +26,72 @@ namespace {
 
 constexpr uint32_t kBuild = 7;
 using Clock = std::chrono::steady_clock;
+
+// A TCP proxy to the server's WebSocket port that can cut every connection
+// through it and take none for a while, as a line that drops does.
+class LineToServer {
+public:
+    explicit LineToServer(uint16_t serverPort)
+        : serverPort_(serverPort), acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+        Accept();
+        thread_ = std::thread([this] { io_.run(); });
+    }
+    ~LineToServer() {
+        io_.stop();
+        thread_.join();
+    }
+    uint16_t Port() const { return acceptor_.local_endpoint().port(); }
+    void Cut(std::chrono::milliseconds refusing) {
+        boost::asio::post(io_, [this, refusing] {
+            refusingUntil_ = Clock::now() + refusing;
+            for (const auto& s : sockets_) {
+                boost::system::error_code ignored;
+                s->close(ignored);
+            }
+            sockets_.clear();
+        });
+    }
+
+private:
+    using Socket = std::shared_ptr<boost::asio::ip::tcp::socket>;
+    void Accept() {
+        acceptor_.async_accept([this](boost::system::error_code ec, boost::asio::ip::tcp::socket accepted) {
+            if (ec) return;
+            if (Clock::now() >= refusingUntil_) {
+                auto near = std::make_shared<boost::asio::ip::tcp::socket>(std::move(accepted));
+                auto far = std::make_shared<boost::asio::ip::tcp::socket>(io_);
+                boost::system::error_code refused;
+                far->connect({boost::asio::ip::make_address("127.0.0.1"), serverPort_}, refused);
+                if (!refused) {
+                    sockets_.insert(near);
+                    sockets_.insert(far);
+                    Pass(near, far);
+                    Pass(far, near);
+                }
+            }
+            Accept();
+        });
+    }
+    void Pass(const Socket& from, const Socket& to) {
+        auto buffer = std::make_shared<std::array<uint8_t, 4096>>();
+        from->async_read_some(boost::asio::buffer(*buffer), [=, this](boost::system::error_code ec, size_t n) {
+            boost::system::error_code ignored;
+            if (ec || boost::asio::write(*to, boost::asio::buffer(*buffer, n), ignored) != n) {
+                from->close(ignored);
+                to->close(ignored);
+                return;
+            }
+            Pass(from, to);
+        });
+    }
+
+    uint16_t serverPort_;
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::set<Socket> sockets_;
+    Clock::time_point refusingUntil_{};
+    std::thread thread_;
+};
 
 // A window's seat through the loopback server, and a page's beside it: its
 // RelayLink over a WebSocket, as the page has them.
@@ -131,6 +199,41 @@ TEST_P(WindowAgainstPage, TheSeatMovesToTheWebSocketAndTheDuelGoesThereInOrder) 
     // The window leaves through the WebSocket, and the page hears it.
     w.window->Bye();
     EXPECT_TRUE(w.PumpUntil([&] { return w.page->PartnerGone(); }));
+}
+
+TEST_P(WindowAgainstPage, AWindowWhoseWebSocketDropsComesBackAndTheDuelLosesNothing) {
+    LoopbackServer server;
+    LineToServer line(server.WsPort());
+    WindowAndPage w = Meet(server, GetParam(), line.Port());
+    ASSERT_TRUE(w.window);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.window->HasPartner() && w.page->HasPartner(); }));
+    w.PumpUntil(nullptr, 2500);
+    Heard(*w.window);
+    Heard(*w.page);
+
+    // The window's line drops for 2 s; both go on sending meanwhile.
+    line.Cut(std::chrono::milliseconds(2000));
+    std::vector<NetMessage> toPage, toWindow;
+    for (uint8_t i = 0; i < 3; ++i) {
+        toPage.push_back(SealedMessage{false, {i, 1}});
+        toWindow.push_back(SealedMessage{false, {i, 2}});
+    }
+    for (const NetMessage& m : toPage) w.window->Send(m);
+    w.PumpUntil(nullptr, 500);
+    for (const NetMessage& m : toWindow) w.page->Send(m);
+    std::vector<NetMessage> atPage, atWindow;
+    EXPECT_TRUE(w.PumpUntil([&] {
+        for (NetMessage& m : Heard(*w.page)) atPage.push_back(m);
+        for (NetMessage& m : Heard(*w.window)) atWindow.push_back(m);
+        return atPage.size() >= toPage.size() && atWindow.size() >= toWindow.size();
+    }, 8000));
+    w.PumpUntil(nullptr, 200);
+    for (NetMessage& m : Heard(*w.page)) atPage.push_back(m);
+    for (NetMessage& m : Heard(*w.window)) atWindow.push_back(m);
+    EXPECT_EQ(atPage, toPage);
+    EXPECT_EQ(atWindow, toWindow);
+    EXPECT_FALSE(w.window->PartnerGone());
+    EXPECT_FALSE(w.page->PartnerGone());
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherSeat, WindowAgainstPage, ::testing::Bool(),

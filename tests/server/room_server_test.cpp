@@ -4,12 +4,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <thread>
 
 #include "loopback_server.h"
 #include "platform/net/room_client.h"
@@ -332,6 +336,113 @@ TEST(RoomServer, ASeatComesBackOnANewSocketWithItsToken) {
                           [&] { return p.host->Other() && p.host->Other()->port == p.guest->LocalPort(); }));
     EXPECT_EQ(RelayBothWays(p, 20), 40);
     EXPECT_TRUE(server.Logged("the guest is back from udp 127.0.0.1:" + std::to_string(p.guest->LocalPort())));
+}
+
+// A bare UDP client that sees which address each reply comes from.
+class Datagrams {
+public:
+    explicit Datagrams(int family) : fd_(::socket(family, SOCK_DGRAM | SOCK_NONBLOCK, 0)) {}
+    ~Datagrams() { ::close(fd_); }
+    Datagrams(const Datagrams&) = delete;
+    Datagrams& operator=(const Datagrams&) = delete;
+
+    void Send(const boost::asio::ip::udp::endpoint& to, const RoomMessage& m) {
+        const std::vector<uint8_t> bytes = EncodeRoomMessage(m);
+        ::sendto(fd_, bytes.data(), bytes.size(), 0, to.data(), static_cast<socklen_t>(to.size()));
+    }
+    // What came within `ms`, and from where.
+    std::vector<std::pair<boost::asio::ip::address, RoomMessage>> Take(int ms) {
+        std::vector<std::pair<boost::asio::ip::address, RoomMessage>> got;
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            uint8_t buffer[kMaxRoomMessageBytes];
+            boost::asio::ip::udp::endpoint from;
+            socklen_t size = static_cast<socklen_t>(from.capacity());
+            const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, from.data(), &size);
+            if (n < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            from.resize(size);
+            if (auto m = DecodeRoomMessage({buffer, static_cast<size_t>(n)})) got.emplace_back(from.address(), *m);
+        }
+        return got;
+    }
+
+private:
+    int fd_;
+};
+
+template <typename T>
+std::optional<T> Find(const std::vector<std::pair<boost::asio::ip::address, RoomMessage>>& got) {
+    for (const auto& [from, m] : got)
+        if (const T* t = std::get_if<T>(&m)) return *t;
+    return std::nullopt;
+}
+
+// A host and a guest that write to two different addresses of one machine
+// hear everything from the address each wrote to: its own replies, and
+// what the other seat's datagrams make the server send it.
+void EachHearsTheAddressItWroteTo(const std::string& bind, int family, const std::string& hostTo,
+                                  const std::string& guestTo) {
+    ServerOptions options = LoopbackServer::Options();
+    options.bind = bind;
+    LoopbackServer server(options);
+    const boost::asio::ip::udp::endpoint toHost(boost::asio::ip::make_address(hostTo), server.UdpPort());
+    const boost::asio::ip::udp::endpoint toGuest(boost::asio::ip::make_address(guestTo), server.UdpPort());
+    Datagrams host(family), guest(family);
+    std::vector<std::pair<boost::asio::ip::address, RoomMessage>> atHost, atGuest;
+    const auto take = [&] {
+        for (auto& r : host.Take(100)) atHost.push_back(r);
+        for (auto& r : guest.Take(100)) atGuest.push_back(r);
+    };
+
+    host.Send(toHost, MakeRoomRequest{});
+    take();
+    const std::optional<RoomMadeReply> made = Find<RoomMadeReply>(atHost);
+    ASSERT_TRUE(made) << "no room for a host writing to " << hostTo;
+    host.Send(toHost, StayRequest{made->token, std::nullopt});
+    guest.Send(toGuest, JoinRoomRequest{made->code});
+    take();
+    const std::optional<JoinedReply> joined = Find<JoinedReply>(atGuest);
+    ASSERT_TRUE(joined) << "no seat for a guest writing to " << guestTo;
+    guest.Send(toGuest, StayRequest{joined->token, std::nullopt});
+    host.Send(toHost, StayRequest{made->token, std::nullopt});
+    take();
+    guest.Send(toGuest, RelayRequest{joined->token, {'t', 'o', 'h'}});
+    host.Send(toHost, RelayRequest{made->token, {'t', 'o', 'g'}});
+    take();
+    EXPECT_TRUE(Find<MetReply>(atHost));
+    EXPECT_TRUE(Find<RelayedReply>(atHost)) << "the guest's relayed message did not reach the host";
+    EXPECT_TRUE(Find<RelayedReply>(atGuest)) << "the host's relayed message did not reach the guest";
+    for (const auto& [from, m] : atHost) EXPECT_EQ(from.to_string(), hostTo) << "a message to the host, kind " << m.index();
+    for (const auto& [from, m] : atGuest) EXPECT_EQ(from.to_string(), guestTo) << "a message to the guest, kind " << m.index();
+}
+
+TEST(RoomServer, OnEveryAddressEachClientHearsTheOneItWroteTo) {
+    // Every 127/8 address reaches the loopback.
+    for (const char* bind : {"0.0.0.0", "::"}) {
+        SCOPED_TRACE(bind);
+        EachHearsTheAddressItWroteTo(bind, AF_INET, "127.0.0.2", "127.0.0.3");
+    }
+}
+
+TEST(RoomServer, OnEveryAddressEachIPv6ClientHearsTheOneItWroteTo) {
+    // A second IPv6 address on the loopback of a network of the test's own,
+    // made on a thread of its own: the rest of the tests keep theirs.
+    std::thread inOwnNetwork([] {
+        if (::unshare(CLONE_NEWNET) != 0) {
+            ADD_FAILURE() << "cannot make a network namespace (the test needs root): " << std::strerror(errno);
+            return;
+        }
+        if (std::system("ip link set lo up && ip addr add fd5d::2/128 dev lo") != 0) {
+            ADD_FAILURE() << "cannot give the namespace's loopback a second IPv6 address";
+            return;
+        }
+        EachHearsTheAddressItWroteTo("::", AF_INET6, "::1", "fd5d::2");
+        EachHearsTheAddressItWroteTo("::", AF_INET6, "fd5d::2", "::1");
+    });
+    inOwnNetwork.join();
 }
 
 }  // namespace

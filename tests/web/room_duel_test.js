@@ -3,9 +3,14 @@
 // that link, and the two play a scripted duel relayed by the server, each
 // player on their own page. Both pages must record the same run to the
 // byte and end on the same picture; a bad server address and a room that
-// is not there are refused in one line.
+// is not there are refused in one line. With "cut", the friend's page
+// reaches the server through a proxy of the test's own, which in the
+// middle of the duel cuts its connection for some seconds and lets none
+// through meanwhile, and later passes nothing on for some seconds, as a
+// line gone silent: the page comes back into its seat each time, and the
+// duel goes on to the same end.
 //
-//   node room_duel_test.js SITE_DIR SPACEDUEL_SERVER OUT
+//   node room_duel_test.js SITE_DIR SPACEDUEL_SERVER OUT [cut]
 //
 // OUT.keys and OUT.rgb are the run and its last picture, for the replay
 // tool to play to the same end.
@@ -13,9 +18,11 @@
 
 const { spawn } = require("child_process");
 const fs = require("fs");
+const net = require("net");
 const { serve, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
 
-const [siteDir, serverProgram, out] = process.argv.slice(2);
+const [siteDir, serverProgram, out, mode] = process.argv.slice(2);
+const cutting = mode === "cut";
 
 let failures = 0;
 function check(ok, what) {
@@ -42,6 +49,53 @@ function startServer() {
   });
 }
 
+// A TCP proxy to the server's WebSocket port that can cut every connection
+// through it and take no new one for a while, as a line that drops does, or
+// pass nothing on for a while, as one that goes silent.
+function startProxy(port) {
+  const pairs = new Set();
+  let refusingUntil = 0;
+  let silentUntil = 0;
+  const proxy = net.createServer((page) => {
+    if (Date.now() < refusingUntil) return page.destroy();
+    const server = net.connect(port, "127.0.0.1");
+    const pair = { page, server };
+    pairs.add(pair);
+    const end = () => {
+      pairs.delete(pair);
+      page.destroy();
+      server.destroy();
+    };
+    page.on("error", end).on("close", end);
+    server.on("error", end).on("close", end);
+    page.on("data", (d) => Date.now() >= silentUntil && server.write(d));
+    server.on("data", (d) => Date.now() >= silentUntil && page.write(d));
+  });
+  return new Promise((resolve) => {
+    proxy.listen(0, "127.0.0.1", () => resolve({
+      port: proxy.address().port,
+      cut: (ms) => {
+        refusingUntil = Date.now() + ms;
+        for (const { page, server } of [...pairs]) {
+          page.destroy();
+          server.destroy();
+        }
+      },
+      silence: (ms) => { silentUntil = Date.now() + ms; },
+      close: () => proxy.close(),
+    }));
+  });
+}
+
+// How many lines of the server's log are like `pattern`.
+const lines = (server, pattern) => (server.log().match(new RegExp(pattern, "g")) || []).length;
+
+// Whether the server's log has more than `before` lines like `pattern` within `ms`.
+async function logged(server, pattern, before, ms) {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) if (lines(server, pattern) > before) return true;
+  return lines(server, pattern) > before;
+}
+
 // A key held for a moment, as a player presses it.
 async function press(page, key, ms = 120) {
   await page.keyboard.down(key);
@@ -53,27 +107,34 @@ async function press(page, key, ms = 120) {
 // The page's run has its recording: the duel is on, both pages met.
 const recording = () => SpaceduelPage.recordingText() !== null;
 
+async function refusals(browser, base, serverWord) {
+  const stray = await openPage(browser);
+  await stray.goto(base + "?room=ABCDEF&" + serverWord + "#K7Q-4MZ");
+  check(await waitFor(stray, () => /no such room/.test(document.getElementById("status").textContent), 15000),
+        "a room that is not there is told in one line");
+  await press(stray, "Escape");
+  check(await waitFor(stray, () => SpaceduelPage.over, 5000), "and Esc ends the run");
+  await stray.goto(base + "?room=new&server=http%3A%2F%2Fexample");
+  check(await waitFor(stray, () => SpaceduelPage.over && SpaceduelPage.refused, 15000),
+        "a server's address that is no WebSocket's is refused");
+  await stray.close();
+}
+
 async function main() {
   const server = await startServer();
   const site = await serve(siteDir);
   const base = "http://127.0.0.1:" + site.address().port + "/site/";
   const serverWord = "server=" + encodeURIComponent("ws://127.0.0.1:" + server.ws + "/");
+  const proxy = await startProxy(server.ws);
+  const friendsServerWord = cutting ? "server=" + encodeURIComponent("ws://127.0.0.1:" + proxy.port + "/") : serverWord;
   // Each page in a browser of its own, as two players' are: a tab behind
   // another is hidden, and a hidden page pauses.
   const browser = await launch();
   const friendsBrowser = await launch();
   try {
     // A room that is not there, and an address that is no server's.
-    const stray = await openPage(browser);
-    await stray.goto(base + "?room=ABCDEF&" + serverWord + "#K7Q-4MZ");
-    check(await waitFor(stray, () => /no such room/.test(document.getElementById("status").textContent), 15000),
-          "a room that is not there is told in one line");
-    await press(stray, "Escape");
-    check(await waitFor(stray, () => SpaceduelPage.over, 5000), "and Esc ends the run");
-    await stray.goto(base + "?room=new&server=http%3A%2F%2Fexample");
-    check(await waitFor(stray, () => SpaceduelPage.over && SpaceduelPage.refused, 15000),
-          "a server's address that is no WebSocket's is refused");
-    await stray.close();
+    if (!cutting) await refusals(browser, base, serverWord);
+
 
     // The host's page keeps the server as its setting and makes the room
     // from the title menu's "play a friend".
@@ -92,7 +153,7 @@ async function main() {
 
     const guest = await openPage(friendsBrowser);
     const [path, fragment] = invitation.link.split("#");
-    await guest.goto(path + "&" + serverWord + "#" + fragment);
+    await guest.goto(path + "&" + friendsServerWord + "#" + fragment);
     check(await waitFor(host, recording, 30000) && await waitFor(guest, recording, 30000),
           "the friend's page opens the link and both pages meet");
     await sleep(500);
@@ -108,8 +169,30 @@ async function main() {
     await sleep(800);
     await press(host, "Escape");
     await sleep(1500);
+    if (cutting) {
+      // The friend's line drops for 6 s, while the host plays on.
+      proxy.cut(6000);
+      await press(host, "ArrowUp", 600);
+      await sleep(6000);
+      check(/dropped ws \S+: (closed|the connection failed)/.test(server.log()),
+            "the server saw the friend's connection go");
+      check(await logged(server, /the guest is back from ws /, 0, 10000),
+            "the friend's page comes back into its seat after its line dropped");
+      check(!/the guest was not heard for too long|the guest left/.test(server.log()),
+            "and the server kept the seat meanwhile");
+    }
     await press(host, "ArrowUp", 600);
     await press(guest, "KeyW", 600);
+    if (cutting) {
+      // Later its line passes nothing for 6 s: the page hears no answer to
+      // its stays, and takes a new connection once the line is back.
+      const before = lines(server, /the guest is back from ws /);
+      proxy.silence(6000);
+      await press(host, "PageUp");
+      await sleep(6000);
+      check(await logged(server, /the guest is back from ws /, before, 10000),
+            "the friend's page comes back into its seat after its line went silent");
+    }
     await press(host, "PageUp");
     await press(guest, "KeyE");
     await press(guest, "KeyA", 400);
@@ -132,10 +215,12 @@ async function main() {
   } finally {
     await browser.close();
     await friendsBrowser.close();
+    proxy.close();
     site.close();
     server.process.kill("SIGTERM");
   }
-  console.log((failures === 0 ? "page against page: all passed" : "page against page: " + failures + " failed"));
+  const name = cutting ? "page against page, a line cut" : "page against page";
+  console.log(name + ": " + (failures === 0 ? "all passed" : failures + " failed"));
   process.exit(failures === 0 ? 0 : 1);
 }
 
