@@ -203,21 +203,27 @@ private:
     }
 
     // Each read is the next key of one of the two streams, the game's own as
-    // the stranger heard it or one the stranger put at that place of its
-    // own; where both would do, the one stamped first (the host's where
-    // stamps are equal). A read of the game's own key not yet heard waits
-    // to be checked.
+    // the stranger heard it or the next the game took of the stranger's
+    // (each one the stranger put at that place of its own); where both
+    // would do, the one stamped first (the host's where stamps are equal).
+    // A read of the game's own key not yet heard waits to be checked.
     void CheckReads() {
         const bool ownFirstOnTies = seat_ == 1;
+        const std::vector<StreamKey>& taken = side_->OtherKeys();
         for (; checkedReads_ < reads_.size(); ++checkedReads_) {
             const Read& r = reads_[checkedReads_];
             const bool ownKnown = ownRead_ < heardStream_.size();
             std::optional<uint64_t> own, theirs;
             if (ownKnown && heardStream_[ownRead_].code == r.code && r.Fits(heardStream_[ownRead_].poll))
                 own = heardStream_[ownRead_].poll;
-            if (theirRead_ < sentAt_.size())
-                for (const StreamKey& k : sentAt_[theirRead_])
-                    if (k.code == r.code && r.Fits(k.poll) && (!theirs || k.poll < *theirs)) theirs = k.poll;
+            if (theirRead_ < taken.size() && taken[theirRead_].code == r.code && r.Fits(taken[theirRead_].poll)) {
+                const StreamKey& k = taken[theirRead_];
+                const bool said = theirRead_ < sentAt_.size() &&
+                                  std::find(sentAt_[theirRead_].begin(), sentAt_[theirRead_].end(), k) !=
+                                      sentAt_[theirRead_].end();
+                if (!said) Fault("the game took a key the stranger never put at its place");
+                theirs = k.poll;
+            }
             if (!own && !theirs) {
                 if (!ownKnown) return;
                 std::fprintf(stderr, "lockstep fuzz: key %zu, code %d %s time %lld\n", checkedReads_, r.code,

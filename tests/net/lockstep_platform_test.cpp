@@ -561,6 +561,45 @@ TEST_F(Lockstep, KeysThatDoNotFitTheOtherStreamAreDropped) {
     EXPECT_EQ(PollTo(9000), (std::vector<Read>{{1500, kEnter}, {2500, kEnter}}));
 }
 
+// Keys pressed together while the duel waits for the other machine are
+// stamped at one poll and read at the polls from it, one a poll; the other
+// machine's key of that poll comes after them (the host's first), and one
+// of the other machine's that is not its player's is refused whole and
+// never read.
+TEST_F(Lockstep, KeysPressedTogetherKeepTheirPollAndTheOtherMachinesKeyOfItFollows) {
+    ASSERT_TRUE(ConnectWith(1, WireFaults{.delayMs = 5}));
+    partner.playing = false;  // the test speaks for the guest, complete only to the delay yet
+    const auto keys = [](uint64_t sequence, std::vector<StreamKey> k) {
+        KeysMessage m;
+        m.sequence = sequence;
+        m.completeTo = 30000;
+        m.keys = std::move(k);
+        return m;
+    };
+    uint64_t stamp = 0;
+    meanwhile = [&] {
+        if (side->Waits() == 0 || stamp != 0) return;
+        stamp = static_cast<uint64_t>(side->Polls() + 1 + side->InputDelay());
+        for (int i = 0; i < 3; ++i) local.PushKeys({kExtendedPrefix, i < 2 ? kScanUp : kScanDown}, side->Polls());
+        theirs->Send(keys(1, {{stamp, kExtendedPrefix, 0}, {stamp, kScanUp, 0}}));  // player 1's thrust
+        theirs->Send(keys(2, {{stamp, 'w', 0}}));                                  // player 2's
+    };
+    const std::vector<Read> reads = PollTo(20000);
+    const auto t = static_cast<int64_t>(stamp);
+    EXPECT_EQ(reads, (std::vector<Read>{{t, kExtendedPrefix},
+                                        {t, kScanUp},
+                                        {t + 1, kExtendedPrefix},
+                                        {t + 1, kScanUp},
+                                        {t + 2, kExtendedPrefix},
+                                        {t + 2, kScanDown},
+                                        {t + 3, 'w'}}));
+    std::vector<uint64_t> stamps;
+    for (const KeysMessage& m : Heard<KeysMessage>())
+        for (const StreamKey& k : m.keys) stamps.push_back(k.poll);
+    ASSERT_FALSE(stamps.empty());
+    EXPECT_EQ(stamps, std::vector<uint64_t>(stamps.size(), stamp));
+}
+
 // ---- the delay ----------------------------------------------------------------------
 
 // The line gets slower: the host names a time of the duel for a longer
