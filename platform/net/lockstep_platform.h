@@ -360,6 +360,7 @@ private:
     int64_t replayTo_ = 0;
     int backdrop_ = 0;
     std::optional<int64_t> changedFrom_;  // the earliest time played whose keys came since
+    int64_t quietTo_ = 0;                 // the poll a quiet stretch being let pass reaches
     size_t otherPlayed_ = 0;              // keys of the other stream whose effects have been played
     std::deque<KeptMark> marks_;
     std::deque<HeldRead> heldReads_;

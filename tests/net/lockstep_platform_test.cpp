@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -471,6 +472,41 @@ TEST_F(Lockstep, AfterABlockingReadTheDuelGoesOnFromWhereTheKeyWasPressed) {
         PollTo(side->Polls() + 20000);
         EXPECT_EQ(side->Waits(), waits);
     }
+}
+
+// Playing ahead, the window lets a stretch of quiet polls pass and pauses
+// meanwhile, hearing the other machine's key for a poll inside it: the
+// duel goes back for that poll, never plays the key after the stretch.
+TEST_F(Lockstep, PlayingAheadAKeyHeardDuringAQuietStretchForAPollInsideItIsPlayedThere) {
+    std::optional<int64_t> stamp;
+    SleepingWindow window([&](int64_t most) {
+        if (stamp) return;
+        stamp = side->Polls() + most;
+        KeysMessage m;
+        m.sequence = 1;
+        m.completeTo = static_cast<uint64_t>(*stamp);
+        m.keys = {{static_cast<uint64_t>(*stamp), 'w', 0}};
+        theirs->Send(m);
+        wire->AdvanceMs(2);
+        side->PauseChanged(true);
+        side->WhilePaused();
+        side->PauseChanged(false);
+    });
+    behind = &window;
+    options.rollbackTicks = LockstepOptions::kDefaultRollbackTicks;
+    ASSERT_TRUE(ConnectWith(1, WireFaults{.delayMs = 1}));
+    partner.playing = false;  // the test speaks for the guest
+    DuelRollback* duel = side->Rollback();
+    ASSERT_NE(duel, nullptr);
+    duel->DuelBegins();
+    PollTo(10000);  // past where the guest's stream is complete, inside the window
+    for (int i = 0; i < 100 && !stamp; ++i) {
+        side->SkipQuietPolls(kForever);
+        side->KeyWaiting();
+    }
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(duel->ChangedFrom(), stamp);
+    EXPECT_FALSE(side->KeyWaiting());
 }
 
 // Every keys message carries every key the other machine has not taken:
