@@ -69,7 +69,7 @@ constexpr uint8_t kLocalKeys[] = {'w', 'a', 's', 'd', 'q', 'e', '1', '2', 'k', k
 constexpr uint8_t kExtendedKeys[] = {kScanUp, 75, 77, 80, 71, 73};
 // The windows a duel plays ahead by, in ticks: none (lockstep), short ones
 // and the game's own.
-constexpr int kWindows[] = {0, 1, 2, 4, LockstepOptions::kDefaultRollbackTicks, 8, 16, kMostRollbackTicks};
+constexpr int kWindows[] = {0, 1, 2, 4, LockstepOptions::kDefaultRollbackTicks, 12, 16, kMostRollbackTicks};
 
 [[noreturn]] void Fault(const char* what) {
     std::fprintf(stderr, "lockstep fuzz: %s\n", what);
@@ -113,7 +113,8 @@ struct Read {
 // the wire's clock, and the stranger's turn.
 class PacedByTheClock : public ForwardingPlatform {
 public:
-    PacedByTheClock(Platform& behind, std::function<void()> tick) : ForwardingPlatform(behind), tick_(std::move(tick)) {}
+    PacedByTheClock(Platform& behind, std::function<void()> tick)
+        : ForwardingPlatform(behind), tick_(std::move(tick)) {}
     bool on = false;
 
     void WaitMs(int ms) override {
@@ -162,10 +163,11 @@ public:
         options.seat = seat_;
         options.escCancels = (head & 128) != 0;
         options.connectTimeoutMs = 3000;
-        options.rollbackTicks = kWindows[ahead & 7];
+        window_ = kWindows[ahead & 7];
+        options.rollbackTicks = window_;
         for (int p = 1; p <= 2; ++p) shipClass_[p] = static_cast<int16>(1 + ((ahead >> (1 + 2 * p)) & 3));
         rightWeapon_ = (ahead & 128) ? WeaponLauncher : WeaponLaser;
-        duelNext_ = options.rollbackTicks > 0;
+        duelNext_ = window_ > 0;
         options.keepAlive = [this] { Tick(); };
         options.say = [](const std::string&) {};
         options.pauseHere = [this] {
@@ -195,8 +197,7 @@ public:
             std::fprintf(stderr,
                          "lockstep fuzz: seat %d, window %d, %s at poll %lld after %lld ms, %zu keys read, %zu sent, "
                          "%d duels ended, %lld corrections\n",
-                         seat_, side_->Rollback() != nullptr ? static_cast<int>(side_->Rollback()->WindowPolls() / kPollsPerTick) : 0,
-                         ended_ ? "ended" : "cancelled", static_cast<long long>(side_->Polls()),
+                         seat_, window_, ended_ ? "ended" : "cancelled", static_cast<long long>(side_->Polls()),
                          static_cast<long long>(wire_->NowNs() / kNsPerMs), reads_.size(), heardStream_.size(),
                          duelsEnded_, static_cast<long long>(side_->Figures().corrections));
     }
@@ -246,7 +247,7 @@ private:
                 TakeRead({side_->DuelTime(), code, false});
                 nextTickPoll = std::max(nextTickPoll, side_->Polls() + 1);
                 // The hangar's last key starts the next duel.
-                duelNext_ = side_->Rollback() != nullptr;
+                duelNext_ = window_ > 0;
                 continue;
             }
             if (quiet_) side_->SkipQuietPolls(std::max<int64_t>(1, nextTickPoll - side_->Polls()));
@@ -723,6 +724,7 @@ private:
     bool cut_ = false;
 
     // The duels played ahead.
+    int window_ = 0;  // in ticks
     int16 shipClass_[3] = {};
     int16 rightWeapon_ = WeaponLaser;
     bool duelNext_ = false;
