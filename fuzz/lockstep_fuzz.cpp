@@ -5,35 +5,48 @@
 // own player does meanwhile. A real LockstepPlatform, host or guest as the
 // first byte says, plays the game's side over a headless platform on a
 // wire in memory, its clock moving a millisecond for every millisecond of
-// polls and every wait.
+// polls and every wait. The second byte gives the window the duel plays
+// ahead by and the ships: with a window, the game's side begins with a real
+// duel, played ahead and corrected, and plays another after each blocking
+// read.
 //
 // Nothing may crash. The game's own stream, as the stranger hears it, never
 // rewrites a key, never stamps one back or where it said it was complete.
 // The game reads only the two streams merged, each key in its stream's
 // order, each one a poll finds at its stamp (or at the next poll free of
-// the key before), the one stamped first first. The duel ends one way and
-// says it once: cancelled, refused, stopped on a difference, the other
-// player left or gone; and when the script is over and the stranger falls
-// silent, it ends within the silence a partner is allowed and a few
-// seconds. LOCKSTEP_FUZZ_TELL=1 in the environment says how each run ended.
+// the key before), the one stamped first first; in a duel played ahead
+// that is the stream it passes on as agreed, and the duel ends as the
+// straight run of that stream ends it, state and picture. The duel ends
+// one way and says it once: cancelled, refused, stopped on a difference,
+// the other player left or gone; and when the script is over and the
+// stranger falls silent, it ends within the silence a partner is allowed
+// and a few seconds. LOCKSTEP_FUZZ_TELL=1 in the environment says how each
+// run ended.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "battle/corrected_duel.h"
+#include "battle/duel_step.h"
 #include "core/duel_pace.h"
+#include "core/game_data.h"
 #include "core/game_state.h"
 #include "core/key_codes.h"
+#include "platform/forwarding_platform.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/memory_wire.h"
 #include "platform/net/net_message.h"
+#include "platform/net/state_hash.h"
 #include "platform/screen.h"
 
 namespace spaceduel {
@@ -54,6 +67,9 @@ constexpr int64_t kFairEveryMs = 10;
 // both seats, and some that play nobody.
 constexpr uint8_t kLocalKeys[] = {'w', 'a', 's', 'd', 'q', 'e', '1', '2', 'k', kEsc, kEnter, kSpace, 17, 'x'};
 constexpr uint8_t kExtendedKeys[] = {kScanUp, 75, 77, 80, 71, 73};
+// The windows a duel plays ahead by, in ticks: none (lockstep), short ones
+// and the game's own.
+constexpr int kWindows[] = {0, 1, 2, 4, LockstepOptions::kDefaultRollbackTicks, 12, 16, kMostRollbackTicks};
 
 [[noreturn]] void Fault(const char* what) {
     std::fprintf(stderr, "lockstep fuzz: %s\n", what);
@@ -92,10 +108,46 @@ struct Read {
     }
 };
 
-class Duel {
+// The machine's own platform as the window is to the lockstep, in a duel:
+// every millisecond of polls and of an effect's wait is a millisecond of
+// the wire's clock, and the stranger's turn.
+class PacedByTheClock : public ForwardingPlatform {
+public:
+    PacedByTheClock(Platform& behind, std::function<void()> tick)
+        : ForwardingPlatform(behind), tick_(std::move(tick)) {}
+    bool on = false;
+
+    void WaitMs(int ms) override {
+        ForwardingPlatform::WaitMs(ms);
+        for (int i = 0; on && i < ms; ++i) tick_();
+    }
+
+protected:
+    bool KeyWaitingAt(int64_t poll) override {
+        Pass(1);
+        return BehindKeyWaitingAt(poll);
+    }
+    int64_t QuietPolls(int64_t most) override {
+        const int64_t quiet = BehindQuietPolls(most);
+        Pass(quiet);
+        return quiet;
+    }
+
+private:
+    void Pass(int64_t polls) {
+        if (!on) return;
+        for (unpaced_ += polls; unpaced_ >= kPollsPerMs; unpaced_ -= kPollsPerMs) tick_();
+    }
+
+    std::function<void()> tick_;
+    int64_t unpaced_ = 0;
+};
+
+class Duel : private KeyListener {
 public:
     Duel(const uint8_t* data, size_t size) : script_(data, size) {
         const uint8_t head = script_.Byte();
+        const uint8_t ahead = script_.Byte();
         seat_ = (head & 1) ? 2 : 1;
         constexpr int kDelays[] = {0, 3, 20, 80};
         WireFaults faults;
@@ -111,12 +163,17 @@ public:
         options.seat = seat_;
         options.escCancels = (head & 128) != 0;
         options.connectTimeoutMs = 3000;
+        window_ = kWindows[ahead & 7];
+        options.rollbackTicks = window_;
+        for (int p = 1; p <= 2; ++p) shipClass_[p] = static_cast<int16>(1 + ((ahead >> (1 + 2 * p)) & 3));
+        rightWeapon_ = (ahead & 128) ? WeaponLauncher : WeaponLaser;
+        duelNext_ = window_ > 0;
         options.keepAlive = [this] { Tick(); };
         options.say = [](const std::string&) {};
         options.pauseHere = [this] {
             while (side_->WhilePaused()) Tick();
         };
-        side_ = std::make_unique<LockstepPlatform>(local_, *mine_, options);
+        side_ = std::make_unique<LockstepPlatform>(paced_, *mine_, options);
     }
 
     void Run() {
@@ -137,9 +194,12 @@ public:
         }
         Check();
         if (std::getenv("LOCKSTEP_FUZZ_TELL") != nullptr)
-            std::fprintf(stderr, "lockstep fuzz: seat %d, %s at poll %lld after %lld ms, %zu keys read, %zu sent\n",
-                         seat_, ended_ ? "ended" : "cancelled", static_cast<long long>(side_->Polls()),
-                         static_cast<long long>(wire_->NowNs() / kNsPerMs), reads_.size(), heardStream_.size());
+            std::fprintf(stderr,
+                         "lockstep fuzz: seat %d, window %d, %s at poll %lld after %lld ms, %zu keys read, %zu sent, "
+                         "%d duels ended, %lld corrections\n",
+                         seat_, window_, ended_ ? "ended" : "cancelled", static_cast<long long>(side_->Polls()),
+                         static_cast<long long>(wire_->NowNs() / kNsPerMs), reads_.size(), heardStream_.size(),
+                         duelsEnded_, static_cast<long long>(side_->Figures().corrections));
     }
 
 private:
@@ -165,8 +225,15 @@ private:
     // ---- the game's side -------------------------------------------------
 
     void Play() {
+        side_->ListenToKeys(this);
         int64_t nextTickPoll = side_->Polls() + kPollsPerMs;
         while (!ended_) {
+            if (duelNext_) {
+                duelNext_ = false;
+                PlayDuel();
+                nextTickPoll = std::max(nextTickPoll, side_->Polls() + 1);
+                continue;
+            }
             if (leave_) {
                 leave_ = false;
                 heardLeave_ = !cut_ && mine_->HasPartner() && theirs_->HasPartner();
@@ -179,6 +246,8 @@ private:
                 const uint8_t code = side_->WaitKey();  // may move the duel's time on to its stamp
                 TakeRead({side_->DuelTime(), code, false});
                 nextTickPoll = std::max(nextTickPoll, side_->Polls() + 1);
+                // The hangar's last key starts the next duel.
+                duelNext_ = window_ > 0;
                 continue;
             }
             if (quiet_) side_->SkipQuietPolls(std::max<int64_t>(1, nextTickPoll - side_->Polls()));
@@ -196,6 +265,78 @@ private:
         }
     }
 
+    // Both ships as the hangar leaves them, at their start places.
+    void SetUpShips() {
+        FillShipClasses();
+        for (int p = 1; p <= 2; ++p) {
+            const ShipClass& c = game.ShipClasses[shipClass_[p]];
+            const BattleStart start = kBattleStart[p];
+            game.Players[p].playerFlag = p == 1 ? 1 : 0;
+            InitShip(game.Players[p],
+                     {.firstColour = int16(p == 1 ? 4 : 2), .secondColour = int16(p == 1 ? 12 : 10),
+                      .weaponColour = 7, .maxHull = c.hull.base, .hull = c.hull.base, .rightWeapon = rightWeapon_,
+                      .leftWeapon = WeaponNone, .engineSpeed = c.engineSpeed.base,
+                      .turningSpeed = c.turningSpeed.base, .acceleration = c.acceleration.base,
+                      .breaksSpeed = c.breaksSpeed.base, .x = start.x, .y = start.y, .heading = start.heading,
+                      .speed = 0, .shipClass = shipClass_[p], .maxEnergy = c.energy.base, .energy = c.energy.base,
+                      .recharge = c.recharge.base, .weaponRange = c.weaponRange.base});
+        }
+    }
+
+    // A duel played ahead and corrected, the stranger acting at its pace;
+    // what the game passes on of it as agreed is checked as it comes, and
+    // its end against the straight run of that stream.
+    void PlayDuel() {
+        SetUpShips();
+        const GameState before = game;
+        duelStart_ = side_->Polls();
+        duelTimeOffset_ = side_->DuelTime() - duelStart_;
+        agreed_.clear();
+        secondCode_ = false;
+        struct InDuel {
+            Duel& duel;
+            explicit InDuel(Duel& d) : duel(d) { duel.inDuel_ = duel.paced_.on = true; }
+            ~InDuel() { duel.inDuel_ = duel.paced_.on = false; }
+        } inDuel(*this);
+        {
+            PlatformInstall install(*side_);
+            StartDuel();
+            RunCorrectedDuel(*side_, *side_->Rollback());
+        }
+        ++duelsEnded_;
+        const uint64_t corrected = GameStateHash();
+        const int64_t polls = side_->Polls() - duelStart_;
+        const GameState after = game;
+        IndexedFrame picture;
+        picture.Swap(Screen());
+
+        game = before;
+        Screen() = IndexedFrame{};
+        HeadlessPlatform straight(agreed_, polls + 1);
+        try {
+            PlatformInstall install(straight);
+            StartDuel();
+            while (!DuelStep(straight)) {
+            }
+        } catch (const RunStopped&) {
+            Fault("the agreed stream does not end the duel where the corrected one ended");
+        }
+        if (straight.Polls() != polls) Fault("the agreed stream ends the duel at another poll");
+        if (GameStateHash() != corrected) Fault("the corrected duel ended otherwise than the agreed stream's");
+        game = after;
+        Screen().Swap(picture);
+    }
+
+    // The keys the game passes on as read: in a duel played ahead, the
+    // agreed ones, checked as the poll loop's own reads are.
+    void KeyRead(int64_t poll, uint8_t code) override {
+        if (!inDuel_) return;
+        const bool second = secondCode_;
+        secondCode_ = !second && code == kExtendedPrefix;
+        agreed_.push_back({poll - duelStart_, code});
+        TakeRead({poll + duelTimeOffset_, code, !second});
+    }
+
     void TakeRead(Read read) {
         read.from = reads_.empty() ? 1 : reads_.back().poll + 1;
         reads_.push_back(read);
@@ -203,21 +344,27 @@ private:
     }
 
     // Each read is the next key of one of the two streams, the game's own as
-    // the stranger heard it or one the stranger put at that place of its
-    // own; where both would do, the one stamped first (the host's where
-    // stamps are equal). A read of the game's own key not yet heard waits
-    // to be checked.
+    // the stranger heard it or the next the game took of the stranger's
+    // (each one the stranger put at that place of its own); where both
+    // would do, the one stamped first (the host's where stamps are equal).
+    // A read of the game's own key not yet heard waits to be checked.
     void CheckReads() {
         const bool ownFirstOnTies = seat_ == 1;
+        const std::vector<StreamKey>& taken = side_->OtherKeys();
         for (; checkedReads_ < reads_.size(); ++checkedReads_) {
             const Read& r = reads_[checkedReads_];
             const bool ownKnown = ownRead_ < heardStream_.size();
             std::optional<uint64_t> own, theirs;
             if (ownKnown && heardStream_[ownRead_].code == r.code && r.Fits(heardStream_[ownRead_].poll))
                 own = heardStream_[ownRead_].poll;
-            if (theirRead_ < sentAt_.size())
-                for (const StreamKey& k : sentAt_[theirRead_])
-                    if (k.code == r.code && r.Fits(k.poll) && (!theirs || k.poll < *theirs)) theirs = k.poll;
+            if (theirRead_ < taken.size() && taken[theirRead_].code == r.code && r.Fits(taken[theirRead_].poll)) {
+                const StreamKey& k = taken[theirRead_];
+                const bool said = theirRead_ < sentAt_.size() &&
+                                  std::find(sentAt_[theirRead_].begin(), sentAt_[theirRead_].end(), k) !=
+                                      sentAt_[theirRead_].end();
+                if (!said) Fault("the game took a key the stranger never put at its place");
+                theirs = k.poll;
+            }
             if (!own && !theirs) {
                 if (!ownKnown) return;
                 std::fprintf(stderr, "lockstep fuzz: key %zu, code %d %s time %lld\n", checkedReads_, r.code,
@@ -531,6 +678,7 @@ private:
     int seat_ = 1;
     bool fair_ = false;
     HeadlessPlatform local_{{}, int64_t{1} << 50};
+    PacedByTheClock paced_{local_, [this] { Tick(); }};
     std::unique_ptr<MemoryWire> wire_;
     MemoryEnd* mine_ = nullptr;
     MemoryEnd* theirs_ = nullptr;
@@ -574,6 +722,18 @@ private:
     bool ended_ = false;
     bool heardLeave_ = false;  // the game's side left on a whole wire
     bool cut_ = false;
+
+    // The duels played ahead.
+    int window_ = 0;  // in ticks
+    int16 shipClass_[3] = {};
+    int16 rightWeapon_ = WeaponLaser;
+    bool duelNext_ = false;
+    bool inDuel_ = false;
+    bool secondCode_ = false;  // the next key read is an extended key's second code
+    int64_t duelStart_ = 0;
+    int64_t duelTimeOffset_ = 0;
+    std::vector<ScriptedKey> agreed_;  // by the duel's own polls
+    int duelsEnded_ = 0;
 };
 
 }  // namespace

@@ -386,9 +386,12 @@ bool LockstepPlatform::TakeKeys(uint64_t firstIndex, uint64_t completeTo, const 
     }
     for (size_t i = fresh; i < keys.size(); ++i) {
         other.keys.push_back(keys[i]);
-        // A key for a poll the duel has played: it goes back and plays it.
+        // A key for a poll the duel has played, or is letting pass as quiet
+        // (the window paused meanwhile and heard it): it goes back and
+        // plays it.
         const auto stamp = static_cast<int64_t>(keys[i].poll);
-        if (inDuel_ && stamp <= TimeAt(Polls())) changedFrom_ = std::min(changedFrom_.value_or(stamp), stamp);
+        if (inDuel_ && stamp <= TimeAt(std::max(Polls(), quietTo_)))
+            changedFrom_ = std::min(changedFrom_.value_or(stamp), stamp);
     }
     other.complete = std::max(other.complete, std::min(static_cast<int64_t>(completeTo), bound));
     return true;
@@ -687,7 +690,10 @@ int64_t LockstepPlatform::QuietPolls(int64_t most) {
     // that into the round trip.
     const int64_t n = std::min(QuietBound(most), lastNetworkPoll_ + kPollsPerNetworkLook - 1 - Polls());
     if (n <= 0) return 0;
-    return std::min(BehindQuietPolls(n), n);
+    quietTo_ = Polls() + n;
+    const int64_t counted = BehindQuietPolls(n);
+    quietTo_ = 0;
+    return std::min(counted, n);
 }
 
 // Polls played again are known to be quiet up to the next key: the duel
@@ -774,6 +780,7 @@ int64_t LockstepPlatform::WindowPolls() const { return int64_t{options_.rollback
 void LockstepPlatform::DuelBegins() {
     inDuel_ = true;
     changedFrom_.reset();
+    quietTo_ = 0;
     marks_.clear();
     agreedPoll_ = Polls();
     otherPlayed_ = std::max(otherPlayed_, Other().read);

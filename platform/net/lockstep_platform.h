@@ -165,6 +165,9 @@ public:
     // start together): how late this screen shows the other's key, but for
     // the frame.
     const std::vector<double>& OtherKeyDelaysMs() const { return otherKeyDelaysMs_; }
+    // The other machine's stream as this one has taken it: what a poll may
+    // find of the other player's keys, and nothing it refused.
+    const std::vector<StreamKey>& OtherKeys() const { return Other().keys; }
 
     // The window's pause hooks: the local player paused or went on, and a
     // look at the network while paused (false: the pause should end here,
@@ -357,6 +360,7 @@ private:
     int64_t replayTo_ = 0;
     int backdrop_ = 0;
     std::optional<int64_t> changedFrom_;  // the earliest time played whose keys came since
+    int64_t quietTo_ = 0;                 // the poll a quiet stretch being let pass reaches
     size_t otherPlayed_ = 0;              // keys of the other stream whose effects have been played
     std::deque<KeptMark> marks_;
     std::deque<HeldRead> heldReads_;

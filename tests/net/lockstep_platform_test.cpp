@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -473,6 +474,41 @@ TEST_F(Lockstep, AfterABlockingReadTheDuelGoesOnFromWhereTheKeyWasPressed) {
     }
 }
 
+// Playing ahead, the window lets a stretch of quiet polls pass and pauses
+// meanwhile, hearing the other machine's key for a poll inside it: the
+// duel goes back for that poll, never plays the key after the stretch.
+TEST_F(Lockstep, PlayingAheadAKeyHeardDuringAQuietStretchForAPollInsideItIsPlayedThere) {
+    std::optional<int64_t> stamp;
+    SleepingWindow window([&](int64_t most) {
+        if (stamp) return;
+        stamp = side->Polls() + most;
+        KeysMessage m;
+        m.sequence = 1;
+        m.completeTo = static_cast<uint64_t>(*stamp);
+        m.keys = {{static_cast<uint64_t>(*stamp), 'w', 0}};
+        theirs->Send(m);
+        wire->AdvanceMs(2);
+        side->PauseChanged(true);
+        side->WhilePaused();
+        side->PauseChanged(false);
+    });
+    behind = &window;
+    options.rollbackTicks = LockstepOptions::kDefaultRollbackTicks;
+    ASSERT_TRUE(ConnectWith(1, WireFaults{.delayMs = 1}));
+    partner.playing = false;  // the test speaks for the guest
+    DuelRollback* duel = side->Rollback();
+    ASSERT_NE(duel, nullptr);
+    duel->DuelBegins();
+    PollTo(10000);  // past where the guest's stream is complete, inside the window
+    for (int i = 0; i < 100 && !stamp; ++i) {
+        side->SkipQuietPolls(kForever);
+        side->KeyWaiting();
+    }
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(duel->ChangedFrom(), stamp);
+    EXPECT_FALSE(side->KeyWaiting());
+}
+
 // Every keys message carries every key the other machine has not taken:
 // one lost costs nothing, and once taken a key is sent no more.
 TEST_F(Lockstep, EveryKeysMessageCarriesWhatTheOtherMachineHasNotTaken) {
@@ -559,6 +595,45 @@ TEST_F(Lockstep, KeysThatDoNotFitTheOtherStreamAreDropped) {
     theirs->Send(keys(0, 3000, {{1500, kEnter, 0}, {2500, kEnter, 0}}));
     theirs->Send(keys(2, 9000, {}));
     EXPECT_EQ(PollTo(9000), (std::vector<Read>{{1500, kEnter}, {2500, kEnter}}));
+}
+
+// Keys pressed together while the duel waits for the other machine are
+// stamped at one poll and read at the polls from it, one a poll; the other
+// machine's key of that poll comes after them (the host's first), and one
+// of the other machine's that is not its player's is refused whole and
+// never read.
+TEST_F(Lockstep, KeysPressedTogetherKeepTheirPollAndTheOtherMachinesKeyOfItFollows) {
+    ASSERT_TRUE(ConnectWith(1, WireFaults{.delayMs = 5}));
+    partner.playing = false;  // the test speaks for the guest, complete only to the delay yet
+    const auto keys = [](uint64_t sequence, std::vector<StreamKey> k) {
+        KeysMessage m;
+        m.sequence = sequence;
+        m.completeTo = 30000;
+        m.keys = std::move(k);
+        return m;
+    };
+    uint64_t stamp = 0;
+    meanwhile = [&] {
+        if (side->Waits() == 0 || stamp != 0) return;
+        stamp = static_cast<uint64_t>(side->Polls() + 1 + side->InputDelay());
+        for (int i = 0; i < 3; ++i) local.PushKeys({kExtendedPrefix, i < 2 ? kScanUp : kScanDown}, side->Polls());
+        theirs->Send(keys(1, {{stamp, kExtendedPrefix, 0}, {stamp, kScanUp, 0}}));  // player 1's thrust
+        theirs->Send(keys(2, {{stamp, 'w', 0}}));                                  // player 2's
+    };
+    const std::vector<Read> reads = PollTo(20000);
+    const auto t = static_cast<int64_t>(stamp);
+    EXPECT_EQ(reads, (std::vector<Read>{{t, kExtendedPrefix},
+                                        {t, kScanUp},
+                                        {t + 1, kExtendedPrefix},
+                                        {t + 1, kScanUp},
+                                        {t + 2, kExtendedPrefix},
+                                        {t + 2, kScanDown},
+                                        {t + 3, 'w'}}));
+    std::vector<uint64_t> stamps;
+    for (const KeysMessage& m : Heard<KeysMessage>())
+        for (const StreamKey& k : m.keys) stamps.push_back(k.poll);
+    ASSERT_FALSE(stamps.empty());
+    EXPECT_EQ(stamps, std::vector<uint64_t>(stamps.size(), stamp));
 }
 
 // ---- the delay ----------------------------------------------------------------------
