@@ -84,14 +84,16 @@ void LoopbackBridge::Keep(uint16_t standIn) {
     for (Far& f : fars_) f.kept = f.port == standIn;
 }
 
-void LoopbackBridge::FromCarrier(const std::vector<CarriedDatagram>& got) {
+bool LoopbackBridge::FromCarrier(const std::vector<CarriedDatagram>& got) {
+    bool passed = false;
     for (const CarriedDatagram& d : got) {
         auto it = std::find_if(fars_.begin(), fars_.end(), [&d](const Far& f) { return f.address == d.from; });
         Far* far = it != fars_.end() ? &*it : takesStrangers_ ? Make(d.from) : nullptr;
         if (far == nullptr) continue;
         far->lastHeard = ++heard_;
-        ::send(far->fd, d.bytes.data(), d.bytes.size(), 0);
+        passed = ::send(far->fd, d.bytes.data(), d.bytes.size(), 0) >= 0 || passed;
     }
+    return passed;
 }
 
 void LoopbackBridge::FromEnet() {
@@ -113,8 +115,10 @@ void LoopbackBridge::FromEnet() {
 
 void LoopbackBridge::Pump() {
     FromEnet();
-    FromCarrier(carrier_->Take(0));
+    PassIn();
 }
+
+bool LoopbackBridge::PassIn() { return FromCarrier(carrier_->Take(0)); }
 
 void LoopbackBridge::Wait(int waitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);

@@ -37,6 +37,10 @@ public:
 
     // Passes on what waits either way; nothing waits.
     void Pump();
+    // Passes on what the carrier brought, and says whether anything came;
+    // or what ENet sent. Neither waits.
+    bool PassIn();
+    void PassOut() { FromEnet(); }
     // Waits at most `waitMs` for the carrier, passing on what comes.
     void Wait(int waitMs);
 
@@ -51,7 +55,7 @@ private:
         uint64_t lastHeard = 0;  // by the bridge's own count of datagrams
         bool kept = false;
     };
-    void FromCarrier(const std::vector<CarriedDatagram>& got);
+    bool FromCarrier(const std::vector<CarriedDatagram>& got);
     void FromEnet();
     Far* Make(const UdpAddress& far);
 
