@@ -84,16 +84,14 @@ void LoopbackBridge::Keep(uint16_t standIn) {
     for (Far& f : fars_) f.kept = f.port == standIn;
 }
 
-bool LoopbackBridge::FromCarrier(const std::vector<CarriedDatagram>& got) {
-    bool passed = false;
+void LoopbackBridge::FromCarrier(const std::vector<CarriedDatagram>& got) {
     for (const CarriedDatagram& d : got) {
         auto it = std::find_if(fars_.begin(), fars_.end(), [&d](const Far& f) { return f.address == d.from; });
         Far* far = it != fars_.end() ? &*it : takesStrangers_ ? Make(d.from) : nullptr;
         if (far == nullptr) continue;
         far->lastHeard = ++heard_;
-        passed = ::send(far->fd, d.bytes.data(), d.bytes.size(), 0) >= 0 || passed;
+        ::send(far->fd, d.bytes.data(), d.bytes.size(), 0);
     }
-    return passed;
 }
 
 void LoopbackBridge::FromEnet() {
@@ -118,7 +116,7 @@ void LoopbackBridge::Pump() {
     PassIn();
 }
 
-bool LoopbackBridge::PassIn() { return FromCarrier(carrier_->Take(0)); }
+void LoopbackBridge::PassIn() { FromCarrier(carrier_->Take(0)); }
 
 void LoopbackBridge::Wait(int waitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);

@@ -37,9 +37,9 @@ public:
 
     // Passes on what waits either way; nothing waits.
     void Pump();
-    // Passes on what the carrier brought, and says whether anything came;
-    // or what ENet sent. Neither waits.
-    bool PassIn();
+    // Passes on only what the carrier brought, or only what ENet sent;
+    // neither waits.
+    void PassIn();
     void PassOut() { FromEnet(); }
     // Waits at most `waitMs` for the carrier, passing on what comes.
     void Wait(int waitMs);
@@ -55,7 +55,7 @@ private:
         uint64_t lastHeard = 0;  // by the bridge's own count of datagrams
         bool kept = false;
     };
-    bool FromCarrier(const std::vector<CarriedDatagram>& got);
+    void FromCarrier(const std::vector<CarriedDatagram>& got);
     void FromEnet();
     Far* Make(const UdpAddress& far);
 
