@@ -16,6 +16,7 @@
 # screen at most one tick (33 ms) and the one-way time behind; in the
 # lockstep, both at most D and one display frame.
 #   tools/bench_window_delay.sh [PRESSES] [TICKS]   (20 and the game's own)
+# With 0 presses only the processor time is measured.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build >/dev/null
@@ -124,8 +125,10 @@ header() {
         "host's, other" "guest's, other"
 }
 ticks=${2:-the default}
-echo "Key to screen, ms (the duel played $ticks ticks ahead)"
-header
+if [ "$presses" -gt 0 ]; then
+    echo "Key to screen, ms (the duel played $ticks ticks ahead)"
+    header
+fi
 
 # One PC: both players at one window, in the duel.
 DISPLAY=$one open_game onepc --scale 1 --no-record
@@ -134,7 +137,7 @@ press "$one" Return        # the menu's first line: two players
 sleep 0.5
 press "$one" Return space Up w Escape
 sleep 1.5
-local_delay=$(delay "$one" "$window" "${box1[@]}" -- Left Right)
+[ "$presses" -gt 0 ] && local_delay=$(delay "$one" "$window" "${box1[@]}" -- Left Right)
 busy_pids=()
 busy $((busy_seconds + 2)) "$one" "${busy_keys1[@]}" -- "$one" "${busy_keys2[@]}"
 sleep 1
@@ -191,6 +194,7 @@ end_duel() {
 }
 
 for oneway in 0 10 50 125; do
+    [ "$presses" -gt 0 ] || break
     duel "$oneway"
     hostdelay=$(delay "$one" "$hostwindow" "${box1[@]}" -- Left Right)
     guestdelay=$(delay "$two" "$guestwindow" "${box2[@]}" -- a d)
@@ -200,7 +204,8 @@ for oneway in 0 10 50 125; do
         "$guestdelay" "$hostother" "$guestother"
     end_duel
 done
-echo "(medians of $presses presses, and how many of them were seen; \"other\": on the other player's window)"
+[ "$presses" -gt 0 ] &&
+    echo "(medians of $presses presses, and how many of them were seen; \"other\": on the other player's window)"
 
 echo
 echo "A busy duel's processor time, % of one core (over $busy_seconds s, ten keys a second from each player)"

@@ -158,15 +158,24 @@ void EnetLink::Call() {
 int EnetLink::Turn(ENetEvent* event, int waitMs) {
     const int64_t until = NowNs() + int64_t{waitMs} * 1000000;
     for (;;) {
-        bridge_->Pump();
-        const int got = enet_host_service(host_, event, 0);
-        // What ENet sent just now goes on at once.
-        bridge_->Pump();
+        bridge_->PassIn();
+        const int got = ServiceEnet(event);
         const int64_t left = until - NowNs();
         if (got != 0 || left <= 0) return got;
         bridge_->Wait(static_cast<int>((left + 999999) / 1000000));
     }
 }
+
+// ENet sends only in its service and its flush: the bridge looks for its
+// datagrams only after one that sent some.
+int EnetLink::ServiceEnet(ENetEvent* event) {
+    const enet_uint32 sent = host_->totalSentPackets;
+    const int got = event != nullptr ? enet_host_service(host_, event, 0) : (enet_host_flush(host_), 0);
+    if (host_->totalSentPackets != sent) bridge_->PassOut();
+    return got;
+}
+
+void EnetLink::Flush() { ServiceEnet(nullptr); }
 
 void EnetLink::Notice(const std::string& line) { notices_.push_back(line); }
 
@@ -225,9 +234,11 @@ void EnetLink::Received(ENetPeer* peer, enet_uint8 channel, const uint8_t* data,
 
 void EnetLink::Service(int waitMs) {
     ENetEvent event;
-    int wait = waitMs < 0 ? 0 : waitMs;
-    while (Turn(&event, wait) > 0) {
-        wait = 0;
+    // One turn of the network; the events it brought are taken one by one
+    // without another.
+    int got = Turn(&event, waitMs < 0 ? 0 : waitMs);
+    const bool any = got > 0;
+    for (; got > 0; got = enet_host_check_events(host_, &event)) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 event.peer->data = nullptr;  // a slot of ENet's may be used again
@@ -266,6 +277,8 @@ void EnetLink::Service(int waitMs) {
                 break;
         }
     }
+    // What the events called for (a greeting, a refusal) goes at once.
+    if (any) Flush();
     const int64_t now = NowNs();
     if (listening_) DropHalfOpen(now);
     if (!listening_ && partner_ == nullptr && !saidNoAnswer_ && now - callStart_ > kNoAnswerNs) {

@@ -47,6 +47,7 @@ public:
     void Service(int waitMs) override;
     std::optional<NetMessage> Next() override;
     void Send(const NetMessage& message) override;
+    void Flush() override;
     std::vector<std::string> TakeNotices() override;
     bool HasPartner() const override { return partner_ != nullptr; }
     bool PartnerGone() const override { return gone_; }
@@ -68,6 +69,8 @@ private:
                                              uint32_t build, std::string& error);
     // ENet's turn: the bridge passes on what waits, ENet takes it and sends.
     int Turn(ENetEvent* event, int waitMs);
+    // ENet's own service, or its flush: what it sent goes on at once.
+    int ServiceEnet(ENetEvent* event);
     void Received(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t length);
     void Refuse(ENetPeer* peer, RefuseReason reason, const std::string& notice);
     void Notice(const std::string& line);

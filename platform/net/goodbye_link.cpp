@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace spaceduel {
 
@@ -91,27 +92,45 @@ void GoodbyeLink::Service(int waitMs) {
     {
         const SignalsHeld held;
         inner_.Service(0);
+        TakeOver();
     }
     if (waitMs <= 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     const SignalsHeld held;
     inner_.Service(0);
+    TakeOver();
+}
+
+// Messages come only in a service; notices in any call.
+void GoodbyeLink::TakeOver() {
+    while (std::optional<NetMessage> m = inner_.Next()) inbox_.push_back(std::move(*m));
+    TakeNoticesOver();
+}
+
+void GoodbyeLink::TakeNoticesOver() {
+    for (std::string& line : inner_.TakeNotices()) notices_.push_back(std::move(line));
 }
 
 std::optional<NetMessage> GoodbyeLink::Next() {
-    const SignalsHeld held;
-    return inner_.Next();
+    if (inbox_.empty()) return std::nullopt;
+    NetMessage m = std::move(inbox_.front());
+    inbox_.pop_front();
+    return m;
 }
 
 void GoodbyeLink::Send(const NetMessage& message) {
     const SignalsHeld held;
     inner_.Send(message);
+    TakeNoticesOver();
 }
 
-std::vector<std::string> GoodbyeLink::TakeNotices() {
+void GoodbyeLink::Flush() {
     const SignalsHeld held;
-    return inner_.TakeNotices();
+    inner_.Flush();
+    TakeNoticesOver();
 }
+
+std::vector<std::string> GoodbyeLink::TakeNotices() { return std::exchange(notices_, {}); }
 
 bool GoodbyeLink::HasPartner() const { return inner_.HasPartner(); }
 bool GoodbyeLink::PartnerGone() const { return inner_.PartnerGone(); }
@@ -122,11 +141,14 @@ int64_t GoodbyeLink::LastHeardNs() const { return inner_.LastHeardNs(); }
 void GoodbyeLink::ForgetPartner() {
     const SignalsHeld held;
     inner_.ForgetPartner();
+    inbox_.clear();
+    TakeNoticesOver();
 }
 
 void GoodbyeLink::Close() {
     const SignalsHeld held;
     inner_.Close();
+    TakeNoticesOver();
 }
 
 }  // namespace spaceduel

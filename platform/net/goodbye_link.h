@@ -10,7 +10,10 @@
 // the other machine plays what was sent and then says the other player
 // has left.
 
+#include <deque>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/net/net_link.h"
 #include "platform/program_end.h"
@@ -27,6 +30,7 @@ public:
     void Service(int waitMs) override;
     std::optional<NetMessage> Next() override;
     void Send(const NetMessage& message) override;
+    void Flush() override;
     std::vector<std::string> TakeNotices() override;
     bool HasPartner() const override;
     bool PartnerGone() const override;
@@ -39,8 +43,14 @@ public:
 private:
     void SayGoodbye();  // the thread's work
     void AtEnd();       // the end's step: async-signal-safe
+    // What the link behind has for the game, taken over inside a hold, so
+    // that the game reads it without one.
+    void TakeOver();
+    void TakeNoticesOver();
 
     NetLink& inner_;
+    std::deque<NetMessage> inbox_;
+    std::vector<std::string> notices_;
     int wake_[2] = {-1, -1};
     int done_[2] = {-1, -1};
     std::thread thread_;

@@ -24,9 +24,9 @@ constexpr int64_t kCountdownAfterNs = 1000 * kNsPerMs;
 // further, and at least this often while nothing moves.
 constexpr int64_t kSendEveryPolls = 4 * kPollsPerMs;
 constexpr int64_t kBeatNs = 100 * kNsPerMs;
-// The network is looked at every so many polls of the duel (a few a
-// millisecond), and at every wait.
-constexpr int64_t kPollsPerNetworkLook = 64;
+// The network is looked at as often as the stream is sent, so that each
+// look sends it, and at every wait.
+constexpr int64_t kPollsPerNetworkLook = kSendEveryPolls;
 // The game's state is compared twice a second of duel, and at every key a
 // blocking screen reads.
 constexpr int64_t kHashEvery = kDuelPollsPerSecond / 2;
@@ -336,6 +336,8 @@ void LockstepPlatform::SendKeys(bool now) {
     int64_t completeTo = 0;
     FillKeys(m, completeTo);
     link_.Send(m);
+    // Out at once, with whatever else waits, not at the next look.
+    link_.Flush();
     sentKeys_ = m.firstIndex + m.keys.size();
     sentComplete_ = completeTo;
     lastSendNs_ = ns;

@@ -113,8 +113,10 @@ void LoopbackBridge::FromEnet() {
 
 void LoopbackBridge::Pump() {
     FromEnet();
-    FromCarrier(carrier_->Take(0));
+    PassIn();
 }
+
+void LoopbackBridge::PassIn() { FromCarrier(carrier_->Take(0)); }
 
 void LoopbackBridge::Wait(int waitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);

@@ -37,6 +37,10 @@ public:
 
     // Passes on what waits either way; nothing waits.
     void Pump();
+    // Passes on only what the carrier brought, or only what ENet sent;
+    // neither waits.
+    void PassIn();
+    void PassOut() { FromEnet(); }
     // Waits at most `waitMs` for the carrier, passing on what comes.
     void Wait(int waitMs);
 

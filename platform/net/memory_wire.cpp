@@ -30,7 +30,7 @@ void MemoryWire::CallSaying(std::vector<uint8_t> firstWord) {
 
 void MemoryWire::Cut() {
     cut_ = true;
-    onTheWay_.clear();
+    std::erase_if(onTheWay_, [this](const Packet& p) { return p.arrivesNs > nowNs_; });
 }
 
 void MemoryWire::Put(int from, std::optional<std::vector<uint8_t>> bytes, bool loose) {

@@ -87,7 +87,8 @@ public:
     // A call whose first word is these bytes (a stranger's, or another
     // version's hello).
     void CallSaying(std::vector<uint8_t> firstWord);
-    // The cable is pulled: what is on the way and everything after is lost.
+    // The cable is pulled: what is on the way and everything after is lost
+    // (what has arrived is the machine's, however seldom it looks).
     void Cut();
     // The line changes from now on (a longer route, a worse link).
     void Change(const WireFaults& faults) { faults_ = faults; }

@@ -31,6 +31,9 @@ public:
     // To the partner, reliably and in order (a heartbeat: at once, and may
     // be lost); nothing before there is a partner.
     virtual void Send(const NetMessage& message) = 0;
+    // What was sent goes out now, without waiting for the next Service;
+    // nothing is taken in. A link that sends at once has nothing to do.
+    virtual void Flush() {}
     // What the player should be told (refusals, bad messages), oldest first.
     virtual std::vector<std::string> TakeNotices() = 0;
 

@@ -70,6 +70,8 @@ std::optional<NetMessage> RoomSeatLink::Next() { return Now().Next(); }
 
 void RoomSeatLink::Send(const NetMessage& message) { Now().Send(message); }
 
+void RoomSeatLink::Flush() { Now().Flush(); }
+
 std::vector<std::string> RoomSeatLink::TakeNotices() {
     std::vector<std::string> lines = std::exchange(notices_, {});
     for (std::string& line : enet_->TakeNotices()) lines.push_back(std::move(line));

@@ -40,6 +40,7 @@ public:
     void Service(int waitMs) override;
     std::optional<NetMessage> Next() override;
     void Send(const NetMessage& message) override;
+    void Flush() override;
     std::vector<std::string> TakeNotices() override;
     bool HasPartner() const override;
     bool PartnerGone() const override;

@@ -35,6 +35,7 @@ public:
     void Service(int waitMs) override;
     std::optional<NetMessage> Next() override;
     void Send(const NetMessage& message) override;
+    void Flush() override { inner_.Flush(); }
     std::vector<std::string> TakeNotices() override;
     bool HasPartner() const override { return inner_.HasPartner(); }
     bool PartnerGone() const override { return wrongCode_ || inner_.PartnerGone(); }

@@ -92,8 +92,10 @@ void UdpCarrier::Send(const UdpAddress& to, std::span<const uint8_t> bytes) {
 
 std::vector<CarriedDatagram> UdpCarrier::Take(int waitMs) {
     std::vector<CarriedDatagram> got;
+    // The socket never blocks: a look that waits for nothing is the read
+    // itself.
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, waitMs < 0 ? 0 : waitMs) <= 0) return got;
+    if (waitMs > 0 && ::poll(&p, 1, waitMs) <= 0) return got;
     uint8_t buffer[kMaxDatagramBytes];
     // A flood is taken a batch at a time, so the duel still gets its turns.
     for (int taken = 0; taken < kMostAtOnce; ++taken) {
