@@ -61,7 +61,7 @@ void RoomSeatLink::ReturnWhenDropped() {
     const int64_t now = NowNs();
     if (!relay_->Dropped() || now < nextReturnNs_) return;
     nextReturnNs_ = now + kTryEveryNs;
-    std::unique_ptr<NativeWebSocketChannel> fresh = NativeWebSocketChannel::Open(webSocketHost_, webSocketPort_);
+    std::unique_ptr<NativeWebSocketChannel> fresh = NativeWebSocketChannel::Open(webSocket_, caFile_);
     relay_->Resume(*fresh);
     socket_ = std::move(fresh);
 }
