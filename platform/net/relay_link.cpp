@@ -1,8 +1,11 @@
 #include "platform/net/relay_link.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <variant>
+
+#include "platform/net/room_stream.h"
 
 namespace spaceduel {
 
@@ -13,6 +16,8 @@ constexpr int64_t kNsPerMs = 1000000;
 constexpr int64_t kStayEveryNs = 1000 * kNsPerMs;
 // After this many bad messages, one more line says so only every so many.
 constexpr int64_t kBadMessageLines = 3;
+// The watchers' stream goes this often, as a window's seat sends it.
+constexpr int64_t kPumpEveryNs = 50 * kNsPerMs;
 
 }  // namespace
 
@@ -69,6 +74,7 @@ void RelayLink::Service(int) {
             Notice("dropped a bad message from the room server");
             continue;
         }
+        if (sender_ != nullptr) sender_->Heard(*message);
         Take(*message);
     }
     if (channel_.Closed() && !closed_) {
@@ -80,6 +86,14 @@ void RelayLink::Service(int) {
     if (token_ && !closed_ && now - lastStayNs_ >= kStayEveryNs) {
         lastStayNs_ = now;
         SendToServer(StayRequest{*token_, std::nullopt});
+    }
+    if (sender_ != nullptr && token_ && !closed_ && now >= nextPumpNs_) {
+        nextPumpNs_ = now + kPumpEveryNs;
+        sender_->Pump(
+            [this](uint32_t offset, std::span<const uint8_t> piece) {
+                SendToServer(RecordRequest{*token_, offset, {piece.begin(), piece.end()}});
+            },
+            now / kNsPerMs);
     }
 }
 
@@ -115,7 +129,7 @@ void RelayLink::Take(const RoomMessage& message) {
                     Send(HelloMessage{kNetMagic, kNetProtocol, build_});
                 }
             } else if constexpr (std::is_same_v<T, RelayedReply>) {
-                if (met_) TakePiece(m.payload);
+                if (met_ && !leaving_) TakePiece(m.payload);
             } else if constexpr (std::is_same_v<T, GoneReply>) {
                 if (!token_ || m.seat == (host_ ? 0 : 1)) return;
                 if (partner_ || !host_) Lose("the other machine has left");
@@ -235,10 +249,14 @@ void RelayLink::ForgetPartner() {
 }
 
 void RelayLink::Close() {
+    partner_ = false;
+    if (sender_ != nullptr) {
+        leaving_ = true;
+        return;
+    }
     // The connection is ordered: the goodbye reaches the server after
     // everything sent before it, and the server tells the other seat.
     if (token_ && !closed_) SendToServer(ByeRequest{*token_});
-    partner_ = false;
     closed_ = true;
     channel_.Close();
 }

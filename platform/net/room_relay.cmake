@@ -3,7 +3,7 @@
 spaceduel_layer(spaceduel_relay_link platform/net
   HEADERS room_channel.h relay_link.h
   SOURCES relay_link.cpp
-  USES spaceduel_lockstep spaceduel_room_client spaceduel_core)
+  USES spaceduel_lockstep spaceduel_room_stream spaceduel_room_client spaceduel_core)
 if(EMSCRIPTEN)
   spaceduel_layer(spaceduel_web_socket platform/net
     HEADERS web_socket_channel.h
