@@ -16,6 +16,12 @@
 
 namespace spaceduel {
 
+// Where a watcher's reading goes.
+struct RoomStreamSink {
+    std::function<void(std::span<const uint8_t>)> bytes;  // the stream's next bytes
+    std::function<void(const std::string&)> cut;          // nothing more comes, and why
+};
+
 // The line for a server that will not let `room` be watched.
 std::string CannotWatchText(const std::string& room, RefusedReason why);
 // The line for a room that another server keeps.

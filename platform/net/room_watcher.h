@@ -19,10 +19,7 @@
 
 namespace spaceduel {
 
-struct RoomWatcherSink {
-    std::function<void(std::span<const uint8_t>)> bytes;  // the stream's next bytes
-    std::function<void(const std::string&)> cut;          // nothing more comes, and why
-};
+using RoomWatcherSink = RoomStreamSink;
 
 class RoomWatcher {
 public:
