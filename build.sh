@@ -103,7 +103,7 @@ webtest() {
     python3 tests/web/serve_site_test.py build-web/site
     node tests/web/room_duel_test.js build-web/site build/spaceduel-server "$scratch/room-duel"
     node tests/web/page_window_test.js build-web/site build/spaceduel-server build/spaceduel-net-side \
-        "$scratch/page-window"
+        build/spaceduel-watch-side "$scratch/page-window"
     # The page's recordings play in the replay tool to the page's end, on the
     # picture the page ended on (a watched recording's, the computer's duel,
     # the run through back and forward, the duels of two pages through a room

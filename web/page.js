@@ -156,7 +156,8 @@ var SpaceduelPage = (() => {
       if (refused) {
         status.className = "error";  // the game's own line says why
       } else if (!run.complaint) {
-        say(run.watching ? "the recording is over: Play again to play" :
+        say(run.watchText !== null ? "the recording is over: Play again to play" :
+            run.watching ? "the watched duel is over: Play again to play" :
                            "the game is over: save the recording, or play again");
       }
       keepRun(run);  // after the line above, so that a storage too full to keep it says so

@@ -123,16 +123,16 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
     const auto finish = [&] {
         if (recorder) recorder->Finish(duel.Polls());
     };
-    // The page going away ends the duel as a closed window does: the
-    // friend is told, the recording finished.
+    // The match's end, or the page going away, ends the duel as a closed
+    // window does: the friend is told, the recording finished.
     bool over = false;
     const AtProgramEnd leaving([&] {
         finish();
         if (!over) {
             over = true;
             link.Send(ByeMessage{});
-            // No time is left for the stream's last lines: the seat leaves now.
-            relay.StreamTo(nullptr);
+            // While the room's stream goes, the seat stays for its last
+            // lines, sent once the match is over.
             link.Close();
         }
     });

@@ -5,9 +5,13 @@
 // window's seat moves to a WebSocket of its own, since a page speaks no
 // datagrams, and the duel is relayed. Both ways round (the page makes the
 // room, the window joins it; the window makes it, the page joins) the two
-// must record the same run to the byte and end on the same picture.
+// must record the same run to the byte and end on the same picture. The
+// host's stream goes to the room's watchers whichever side hosts: watchers
+// that join late (the window's, spaceduel-watch-side, and a page's, by the
+// room's ?watch= link) catch up and end on the players' last picture. A
+// room that is not there is refused to a watching page in one line.
 //
-//   node page_window_test.js SITE_DIR SPACEDUEL_SERVER SPACEDUEL_NET_SIDE OUT
+//   node page_window_test.js SITE_DIR SPACEDUEL_SERVER SPACEDUEL_NET_SIDE SPACEDUEL_WATCH_SIDE OUT
 //
 // OUT-page-hosts and OUT-window-hosts .keys and .rgb are each run and its
 // last picture, for the replay tool to play to the same end.
@@ -19,7 +23,7 @@ const os = require("os");
 const path = require("path");
 const { check, finish, serve, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
 
-const [siteDir, serverProgram, netSide, out] = process.argv.slice(2);
+const [siteDir, serverProgram, netSide, watchSide, out] = process.argv.slice(2);
 const duelCode = "K7Q-4MZ";
 
 // The server on ports of its own, and the ports it says it took.
@@ -60,6 +64,47 @@ function startWindow(server, keys, name, extra) {
   return files;
 }
 
+// The window's watcher of a room, headless: its last picture as PNG.
+function startWindowWatcher(server, room) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "page-window-watch-"));
+  const screen = path.join(dir, "screen.png");
+  const watcher = spawn(watchSide, ["--server", "127.0.0.1", "--port", String(server.udp), "--room", room,
+                                    "--screen", screen], { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  watcher.stderr.on("data", (d) => { log += d; });
+  const ended = new Promise((resolve) => watcher.on("exit", (code) => resolve(code)));
+  return {
+    name: "the window's watcher",
+    picture: async () => {
+      const status = await Promise.race([ended, sleep(30000).then(() => "still running")]);
+      if (status !== 0) console.log(log);
+      const rgb = status === 0 && fs.existsSync(screen) ? execFileSync("convert", [screen, "rgb:-"]) : null;
+      fs.rmSync(dir, { recursive: true, force: true });
+      return rgb;
+    },
+  };
+}
+
+// A page watching a room by the link the host's page shows, in a browser of
+// its own (a page behind another is hidden, and a hidden page pauses).
+async function startPageWatcher(browser, base, room, serverWord) {
+  const page = await openPage(browser);
+  await page.goto(base + "?watch=" + room + "&" + serverWord);
+  return {
+    name: "the page's watcher",
+    page: page,
+    picture: async () => {
+      const over = await waitFor(page, () => SpaceduelPage.over, 30000);
+      const watched = await page.evaluate(() => SpaceduelPage.watching && !SpaceduelPage.refused &&
+                                                SpaceduelPage.recordingText() === null);
+      check(watched, "the page's watcher watched, recording nothing of its own");
+      const rgb = over ? await canvasRgb(page) : null;
+      await page.close();
+      return rgb;
+    },
+  };
+}
+
 // True once `test` holds here in node, false after `ms`.
 async function until(test, ms) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) if (test()) return true;
@@ -77,8 +122,9 @@ async function press(page, key, ms = 120) {
 // The page's run has its recording: the duel is on, both seats met.
 const recording = () => SpaceduelPage.recordingText() !== null;
 
-// The page and the window played one duel: the same run, the same end.
-async function compare(page, window, what, to) {
+// The page and the window played one duel: the same run, the same end,
+// which each of the room's watchers ends on too.
+async function compare(page, window, what, to, watchers) {
   const status = await Promise.race([window.ended, sleep(30000).then(() => "still running")]);
   check(status === 0, what + ": the window's side ended the duel as played (" + status + ")");
   check(await waitFor(page, () => SpaceduelPage.over, 20000), what + ": the page's run is over");
@@ -92,6 +138,11 @@ async function compare(page, window, what, to) {
   let windowPicture = Buffer.alloc(0);
   if (fs.existsSync(window.screen)) windowPicture = execFileSync("convert", [window.screen, "rgb:-"]);
   check(pagePicture.equals(windowPicture), what + ": page and window end on the same picture");
+  check(pageKeys !== null && /^# polls \d+$/m.test(pageKeys), what + ": the run marks its agreed polls for the watchers");
+  for (const watcher of watchers) {
+    const picture = await watcher.picture();
+    check(picture !== null && picture.equals(pagePicture), what + ": " + watcher.name + " ends on the players' last picture");
+  }
   if (pageKeys !== null) fs.writeFileSync(to + ".keys", pageKeys);
   fs.writeFileSync(to + ".rgb", pagePicture);
   if (status !== 0) console.log(window.log());
@@ -100,7 +151,7 @@ async function compare(page, window, what, to) {
 
 // The page makes the room from the title menu's "play a friend"; the
 // window, player 2, joins it by its code.
-async function pageHosts(browser, base, server, serverWord) {
+async function pageHosts(browser, watchBrowser, base, server, serverWord) {
   const host = await openPage(browser);
   await host.goto(base + "?" + serverWord);
   await waitFor(host, () => SpaceduelPage.events !== undefined, 10000);
@@ -118,6 +169,9 @@ async function pageHosts(browser, base, server, serverWord) {
   await press(host, "Enter");
   await sleep(2000);
   await press(host, "ArrowUp");
+  // The watchers come late, into the hangar.
+  const watchers = [startWindowWatcher(server, invitation.room),
+                    await startPageWatcher(watchBrowser, base, invitation.room, serverWord)];
   await sleep(2000);
   await press(host, "Escape");
   await sleep(1500);
@@ -126,14 +180,14 @@ async function pageHosts(browser, base, server, serverWord) {
   await press(host, "ArrowLeft", 300);
   await sleep(2500);
   await press(host, "F10");
-  await compare(host, window, "page hosts", out + "-page-hosts");
+  await compare(host, window, "page hosts", out + "-page-hosts", watchers);
   check(/room [A-Z2-9]{6}: the guest is back from ws /.test(server.log()),
         "page hosts: the window's seat moved to its WebSocket");
   await host.close();
 }
 
 // The window, player 1, makes the room; the page opens its link.
-async function windowHosts(browser, base, server, serverWord) {
+async function windowHosts(browser, watchBrowser, base, server, serverWord) {
   const window = startWindow(server, ["# ms 1500", "0 Enter", "# ms 2500", "0 Up", "# ms 2000", "0 Esc",
                                       "90001 Up Up Up", "120001 PgUp", "200001 Left Left", "450001 Ctrl-Q", ""].join("\n"),
                              "window", ["--code", duelCode]);
@@ -147,11 +201,14 @@ async function windowHosts(browser, base, server, serverWord) {
   await press(guest, "Space");
   await sleep(2500);
   await press(guest, "KeyW");
-  await sleep(4000);
+  // A page watches the window's room from well into the duel.
+  await sleep(2500);
+  const watchers = [await startPageWatcher(watchBrowser, base, room, serverWord)];
+  await sleep(1500);
   await press(guest, "KeyW", 600);
   await press(guest, "KeyE");
   await press(guest, "KeyD", 300);
-  await compare(guest, window, "window hosts", out + "-window-hosts");
+  await compare(guest, window, "window hosts", out + "-window-hosts", watchers);
   check(/room [A-Z2-9]{6}: the host is back from ws /.test(server.log()),
         "window hosts: the window's seat moved to its WebSocket");
   await guest.close();
@@ -163,13 +220,22 @@ async function main() {
   const base = "http://127.0.0.1:" + site.address().port + "/site/";
   const serverWord = "server=" + encodeURIComponent("ws://127.0.0.1:" + server.ws + "/");
   const browser = await launch();
+  const watchBrowser = await launch();
   try {
-    await pageHosts(browser, base, server, serverWord);
-    await windowHosts(browser, base, server, serverWord);
+    // A room that is not there cannot be watched: one line, and the run refused.
+    const stray = await openPage(watchBrowser);
+    await stray.goto(base + "?watch=ABCDEF&" + serverWord);
+    check(await waitFor(stray, () => SpaceduelPage.over && SpaceduelPage.refused &&
+                                     /cannot watch room ABCDEF: .*no such room/.test(document.getElementById("status").textContent),
+                        15000), "a room that is not there is refused to a watcher in one line");
+    await stray.close();
+    await pageHosts(browser, watchBrowser, base, server, serverWord);
+    await windowHosts(browser, watchBrowser, base, server, serverWord);
     check(!server.log().includes(duelCode) && !server.log().includes(duelCode.replace("-", "")),
           "the server never heard the duel's code");
   } finally {
     await browser.close();
+    await watchBrowser.close();
     site.close();
     server.process.kill("SIGTERM");
   }
