@@ -36,7 +36,8 @@ std::string ServerAt(std::string_view pageServer, const std::string& host) {
     return server.substr(0, at) + host + (path == std::string::npos ? "/" : server.substr(path));
 }
 
-// The room and the server it is on (empty: the page's), of [SERVER/]ROOM.
+// The room and the server it is on (empty: the page's), of [SERVER/]ROOM,
+// or of a whole invitation, [SERVER/]ROOM/DUEL, which names its room too.
 struct TypedRoom {
     std::string server;
     RoomCode room{};
@@ -45,6 +46,16 @@ std::optional<TypedRoom> WatchedRoomOf(std::string_view typed, std::string& erro
     while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
     while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
     const size_t slash = typed.rfind('/');
+    if (slash != std::string_view::npos) {
+        const std::string_view before = typed.substr(0, slash);
+        const size_t roomSlash = before.rfind('/');
+        const std::string_view last = roomSlash == std::string_view::npos ? before : before.substr(roomSlash + 1);
+        if (ParseRoomCode(std::string(last))) {
+            const std::optional<RoomInvitation> invitation = ParseRoomInvitation(typed, error);
+            if (!invitation) return std::nullopt;
+            return TypedRoom{invitation->server, invitation->room};
+        }
+    }
     const std::string_view roomText = slash == std::string_view::npos ? typed : typed.substr(slash + 1);
     const std::optional<RoomCode> room = ParseRoomCode(std::string(roomText));
     if (!room) {

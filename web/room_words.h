@@ -36,8 +36,9 @@ std::string InvitationTrouble(const std::string& typed);
 
 // What the page's words say of watching a room: "watch=ROOM" (the page's
 // link) or "watch=SERVER/ROOM" (typed in the menu: an invitation's words
-// without the duel's code, which a watcher is never given), its server
-// reached as the page reaches its own (`pageServer`).
+// without the duel's code, which a watcher needs not; a whole invitation
+// names its room as well), its server reached as the page reaches its own
+// (`pageServer`).
 struct RoomWatchWords {
     std::string server;
     RoomCode room{};

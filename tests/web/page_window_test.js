@@ -85,11 +85,22 @@ function startWindowWatcher(server, room) {
   };
 }
 
-// A page watching a room by the link the host's page shows, in a browser of
-// its own (a page behind another is hidden, and a hidden page pauses).
-async function startPageWatcher(browser, base, room, serverWord) {
+// A page watching a room, in a browser of its own (a page behind another is
+// hidden, and a hidden page pauses): by the link the host's page shows, or
+// by the room's code typed on the title menu's "play a friend".
+async function startPageWatcher(browser, base, room, serverWord, byMenu) {
   const page = await openPage(browser);
-  await page.goto(base + "?watch=" + room + "&" + serverWord);
+  if (byMenu) {
+    await page.goto(base + "?" + serverWord);
+    await waitFor(page, () => SpaceduelPage.events !== undefined, 10000);
+    await sleep(1000);
+    for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter", "ArrowDown", "ArrowDown", "Enter"])
+      await press(page, key);
+    await page.keyboard.type(room.toLowerCase(), { delay: 30 });
+    await press(page, "Enter");
+  } else {
+    await page.goto(base + "?watch=" + room + "&" + serverWord);
+  }
   return {
     name: "the page's watcher",
     page: page,
@@ -201,9 +212,10 @@ async function windowHosts(browser, watchBrowser, base, server, serverWord) {
   await press(guest, "Space");
   await sleep(2500);
   await press(guest, "KeyW");
-  // A page watches the window's room from well into the duel.
+  // A page watches the window's room from well into the duel, its code
+  // typed on the menu.
   await sleep(2500);
-  const watchers = [await startPageWatcher(watchBrowser, base, room, serverWord)];
+  const watchers = [await startPageWatcher(watchBrowser, base, room, serverWord, true)];
   await sleep(1500);
   await press(guest, "KeyW", 600);
   await press(guest, "KeyE");
