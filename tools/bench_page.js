@@ -101,14 +101,17 @@ function startRooms(program) {
   });
 }
 
-// The window's side of a room duel: its ship taken and Done at once, then
-// quiet until the page's Ctrl-Q ends the match.
-function startWindowSide(netSide, rooms, extra) {
+// The window's side of a room duel: its ship taken and Done at once (with
+// player 1's keys where it hosts, else player 2's), then quiet until the
+// page's Ctrl-Q ends the match.
+function startWindowSide(netSide, rooms, hosting, extra) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "bench-page-room-"));
-  fs.writeFileSync(path.join(dir, "keys"), ["# ms 1000", "0 Space", "# ms 1500", "0 w", ""].join("\n"));
+  const keys = hosting ? ["# ms 1500", "0 Enter", "# ms 2500", "0 Up", "# ms 2000", "0 Esc", ""]
+                       : ["# ms 1000", "0 Space", "# ms 1500", "0 w", ""];
+  fs.writeFileSync(path.join(dir, "keys"), keys.join("\n"));
   const side = spawn(netSide, ["--server", "127.0.0.1:" + rooms.udp, "--ws-port", String(rooms.ws),
                                "--keys", path.join(dir, "keys"), "--stream", path.join(dir, "stream"),
-                               "--code", "K7Q-4MZ", "--connect-timeout", "60000", ...extra],
+                               "--connect-timeout", "60000", ...extra],
                      { stdio: ["ignore", "ignore", "pipe"] });
   let log = "";
   side.stderr.on("data", (d) => { log += d; });
@@ -128,20 +131,26 @@ async function roomDuel(browser, watchBrowser, base, rooms, netSide, pageHosts) 
     if (!(await waitFor(page, () => SpaceduelPage.invitation !== undefined, 30000))) throw new Error("no room made");
     const invitation = await page.evaluate(() => SpaceduelPage.invitation);
     room = invitation.room;
-    side = startWindowSide(netSide, rooms, ["--room", room, "--code", invitation.duel]);
+    side = startWindowSide(netSide, rooms, false, ["--room", room, "--code", invitation.duel]);
   } else {
-    side = startWindowSide(netSide, rooms, []);
+    side = startWindowSide(netSide, rooms, true, ["--code", "K7Q-4MZ"]);
     for (const end = Date.now() + 10000; Date.now() < end && !room; await sleep(50))
       room = (/the room is ([A-Z2-9]{6})/.exec(side.log()) || [])[1];
     if (!room) throw new Error("the window made no room");
     await page.goto(base + "?room=" + room + "&" + serverWord + "#K7Q-4MZ");
   }
-  if (!(await waitFor(page, () => SpaceduelPage.recordingText() !== null, 30000))) throw new Error("no duel met");
-  await sleep(1000);
-  for (const key of [pageHosts ? "Enter" : "Space", pageHosts ? "ArrowUp" : "KeyW", pageHosts ? "Escape" : "KeyW"]) {
-    await page.keyboard.press(key);
-    await sleep(700);
+  if (!(await waitFor(page, () => SpaceduelPage.recordingText() !== null, 30000)))
+    throw new Error("no duel met: " + side.log());
+  await sleep(500);
+  // The page's player takes a ship and walks to Done as the window's does,
+  // a couple of seconds a step.
+  for (const key of pageHosts ? ["Enter", "ArrowUp", "Escape"] : ["Space", "KeyW"]) {
+    await page.keyboard.down(key);
+    await sleep(120);
+    await page.keyboard.up(key);
+    await sleep(2500);
   }
+  if (!(await waitFor(page, () => SpaceduelPage.polls > 30000, 20000))) throw new Error("the duel does not run");
   const watcher = await openPage(watchBrowser);
   await watcher.goto(base + "?watch=" + room + "&" + serverWord);
   await sleep(12000);
