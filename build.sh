@@ -104,9 +104,9 @@ webtest() {
     node tests/web/room_duel_test.js build-web/site build/spaceduel-server "$scratch/room-duel"
     node tests/web/room_duel_test.js build-web/site build/spaceduel-server "$scratch/room-return" cut
     node tests/web/page_window_test.js build-web/site build/spaceduel-server build/spaceduel-net-side \
-        "$scratch/page-window"
+        build/spaceduel-watch-side "$scratch/page-window"
     node tests/web/page_window_test.js build-web/site build/spaceduel-server build/spaceduel-net-side \
-        "$scratch/page-window-tls" tests/net/tls_proxy.sh
+        build/spaceduel-watch-side "$scratch/page-window-tls" tests/net/tls_proxy.sh
     node tests/web/page_real_window_test.js build-web/site build/spaceduel-server build/spaceduel \
         build/spaceduel-replay tests/net/tls_proxy.sh
     # The page's recordings play in the replay tool to the page's end, on the

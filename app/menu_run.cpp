@@ -26,6 +26,7 @@ std::vector<std::string> WayToPlayArguments(const MenuResult& result) {
         case MenuMode::Watch: return {"--watch", result.watchFile};
         case MenuMode::MakeRoom:
         case MenuMode::JoinRoom:  // the window's menu offers no rooms
+        case MenuMode::WatchRoom:
         case MenuMode::TwoPlayers:
         case MenuMode::Quit: break;
     }

@@ -260,10 +260,9 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
                 recording, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
             if (!recorder) std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
         }
-        if (roomSeat && !roomSeat->WithPage()) {
+        if (roomSeat) {
             // Both machines mark the same polls, so their recordings stay the
             // same file; the host's goes to the room, recorded here or not.
-            // A page keeps no marks, and its room has no watchers' stream.
             duel.MarkPollsEvery(kRecordingMarkPolls);
             if (hosting) {
                 if (!recorder) recorder = Recorder::OpenCopyOnly([&duel] { return duel.LastKeyMs(); }, std::time_t(duel.StartTime()));

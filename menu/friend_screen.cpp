@@ -6,15 +6,17 @@
 
 namespace spaceduel {
 
-FriendChoice ChooseFriendWay(const MenuDevice& device, const std::function<std::string(const std::string&)>& check) {
-    constexpr int kMake = 0, kJoin = 1, kBack = 2;
+FriendChoice ChooseFriendWay(const MenuDevice& device) {
+    // The rows; "join a room" (1) and "watch a room" each type a line.
+    constexpr int kMake = 0, kWatch = 2, kBack = 3;
     MenuPage page;
     page.title = "play a friend";
     page.rows = {{"make a room", "for your friend"},
                  {"join a room", "type the invitation"},
+                 {"watch a room", "type the room's code"},
                  {"back", ""}};
     page.hint = "up and down choose - enter or space takes it - esc goes back";
-    std::string typed;
+    std::string typed[kBack];  // each typing row's line, as last typed
     for (;;) {
         DrawMenuPage(page);
         const MenuKey key = ReadMenuKey();
@@ -26,16 +28,20 @@ FriendChoice ChooseFriendWay(const MenuDevice& device, const std::function<std::
             case MenuMove::Back: return {FriendChoice::End::Back, {}};
             case MenuMove::Quit: return {FriendChoice::End::Quit, {}};
             case MenuMove::Take: {
-                if (page.lit == kBack) return {FriendChoice::End::Back, {}};
-                if (page.lit == kMake) return {FriendChoice::End::MakeRoom, {}};
-                page.rows[kJoin].value.clear();
-                const TypedLine line = TypeLine(page, typed, device);
-                page.rows[kJoin].value = "type the invitation";
+                const int row = page.lit;
+                if (row == kBack) return {FriendChoice::End::Back, {}};
+                if (row == kMake) return {FriendChoice::End::MakeRoom, {}};
+                const std::string shown = page.rows[row].value;
+                page.rows[row].value.clear();
+                const TypedLine line = TypeLine(page, typed[row], device);
+                page.rows[row].value = shown;
                 if (line.end == TypedLine::End::Quit) return {FriendChoice::End::Quit, {}};
                 if (line.end != TypedLine::End::Taken) break;
-                typed = line.text;
-                page.notice = check(typed);
-                if (page.notice.empty()) return {FriendChoice::End::Join, typed};
+                typed[row] = line.text;
+                const bool watching = row == kWatch;
+                page.notice = (watching ? device.checkWatchedRoom : device.checkInvitation)(typed[row]);
+                if (page.notice.empty())
+                    return {watching ? FriendChoice::End::WatchRoom : FriendChoice::End::Join, typed[row]};
                 break;
             }
             default: break;

@@ -1,9 +1,8 @@
 #pragma once
 // The menu's screen for a duel against a friend through a room server:
-// make a room (the friend is then given its invitation), or join the room
-// of an invitation typed on the screen.
+// make a room (the friend is then given its invitation), join the room of
+// an invitation typed on the screen, or watch a room by its code.
 
-#include <functional>
 #include <string>
 
 #include "menu/menu_device.h"
@@ -11,12 +10,13 @@
 namespace spaceduel {
 
 struct FriendChoice {
-    enum class End { MakeRoom, Join, Back, Quit } end = End::Back;
-    std::string invitation;  // for Join, as typed
+    enum class End { MakeRoom, Join, WatchRoom, Back, Quit } end = End::Back;
+    std::string typed;  // for Join the invitation, for WatchRoom the room, as typed
 };
 
-// `check` reads a typed invitation: empty when it is one, else the line
-// saying why not, shown under the screen.
-FriendChoice ChooseFriendWay(const MenuDevice& device, const std::function<std::string(const std::string&)>& check);
+// A typed line is read by the device's check for its row (checkInvitation,
+// checkWatchedRoom): the line saying why it cannot be taken is shown under
+// the screen.
+FriendChoice ChooseFriendWay(const MenuDevice& device);
 
 }  // namespace spaceduel

@@ -12,8 +12,9 @@
 namespace spaceduel {
 
 // The ways to play a run, and leaving the game.
-// Host and Join are on this network; MakeRoom and JoinRoom through a room server.
-enum class MenuMode { TwoPlayers, Computer, Host, Join, MakeRoom, JoinRoom, Watch, Quit };
+// Host and Join are on this network; MakeRoom, JoinRoom and WatchRoom through
+// a room server.
+enum class MenuMode { TwoPlayers, Computer, Host, Join, MakeRoom, JoinRoom, WatchRoom, Watch, Quit };
 
 // The ways to play as the settings name them ("two_players", "computer",
 // "host", "join", "watch"; any case), and back; Quit has no name.
@@ -73,6 +74,7 @@ struct MenuResult {
     bool reducedFlashing = false;
     std::string watchFile;   // for Watch; empty where the machine picks it
     std::string invitation;  // for JoinRoom, as typed
+    std::string watchedRoom;  // for WatchRoom, as typed
     ActionKeys keys = DefaultKeys();  // as the keys screen left them (and kept them)
     ActionKeys padButtons = DefaultPadButtons();
 };

@@ -22,6 +22,8 @@ struct MenuDevice {
     // Reads a typed invitation to a friend's room: empty when it is one,
     // else the line saying why not.
     std::function<std::string(const std::string& typed)> checkInvitation;
+    // Reads a typed room to watch ([SERVER/]ROOM) the same way.
+    std::function<std::string(const std::string& typed)> checkWatchedRoom;
 };
 
 }  // namespace spaceduel

@@ -44,7 +44,8 @@ TitleLine LineOf(MenuMode mode) {
         case MenuMode::Host: return TitleLine::Host;
         case MenuMode::Join: return TitleLine::Join;
         case MenuMode::MakeRoom:
-        case MenuMode::JoinRoom: return TitleLine::Friend;
+        case MenuMode::JoinRoom:
+        case MenuMode::WatchRoom: return TitleLine::Friend;
         case MenuMode::Watch: return TitleLine::Watch;
         case MenuMode::Quit: return TitleLine::Quit;
     }
@@ -171,13 +172,14 @@ private:
                 return true;
             }
             case TitleLine::Friend: {
-                const FriendChoice choice = ChooseFriendWay(device_, device_.checkInvitation);
+                const FriendChoice choice = ChooseFriendWay(device_);
                 if (choice.end == FriendChoice::End::Quit) {
                     Leave();
                     return true;
                 }
                 if (choice.end == FriendChoice::End::MakeRoom) Play(MenuMode::MakeRoom);
-                if (choice.end == FriendChoice::End::Join) Play(MenuMode::JoinRoom).invitation = choice.invitation;
+                if (choice.end == FriendChoice::End::Join) Play(MenuMode::JoinRoom).invitation = choice.typed;
+                if (choice.end == FriendChoice::End::WatchRoom) Play(MenuMode::WatchRoom).watchedRoom = choice.typed;
                 return choice.end != FriendChoice::End::Back;
             }
             case TitleLine::Watch: {

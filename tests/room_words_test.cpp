@@ -1,5 +1,5 @@
 // The page's words for a duel against a friend: which name a room that can
-// be played, and the one line for those that do not.
+// be played or watched, and the one line for those that do not.
 
 #include "web/room_words.h"
 
@@ -76,6 +76,42 @@ TEST(RoomWords, ATypedInvitationsServerIsReachedAsThePageReachesItsOwn) {
     std::string error;
     EXPECT_FALSE(RoomWordsOfInvitation("nothing", kServer, error).has_value());
     EXPECT_FALSE(error.empty());
+}
+
+TEST(RoomWords, ARoomToWatchIsItsCodeOnThePagesServerOrOneTyped) {
+    struct Case {
+        const char* watch;
+        const char* pageServer;
+        const char* server;  // none: refused
+        const char* error;   // a piece of the line
+    };
+    const std::vector<Case> cases = {
+        {"HJK7MN", kServer, kServer, ""},
+        {" hjk-7mn ", kServer, kServer, ""},
+        {"rooms.example.org/HJK7MN", "wss://spaceduel.example/rooms", "wss://rooms.example.org/rooms", ""},
+        {"[::1]:9000/HJK7MN", "ws://127.0.0.1:47476", "ws://[::1]:9000/", ""},
+        {"HJK7M", kServer, nullptr, "a room to watch is its code"},
+        {"HJK7MN/K7Q-4MZ", kServer, kServer, ""},  // a whole invitation names its room too
+        {"rooms.example.org/HJK7MN/K7Q-4MZ", kServer, "ws://rooms.example.org/", ""},
+        {"HJK7MN/K7Q", kServer, nullptr, "a duel's code is six letters and digits"},
+        {"host:99999/HJK7MN", kServer, nullptr, "the room's server: "},
+        {"HJK7MN", "http://example", nullptr, "server= wants a room server's address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.watch);
+        std::string error;
+        const std::optional<RoomWatchWords> words = RoomWatchWordsFrom(c.watch, c.pageServer, error);
+        if (c.server == nullptr) {
+            EXPECT_FALSE(words.has_value());
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(words.has_value()) << error;
+        EXPECT_EQ(words->server, c.server);
+        EXPECT_EQ(CodeText(words->room), "HJK7MN");
+    }
+    EXPECT_TRUE(WatchedRoomTrouble("rooms.example.org/HJK7MN").empty());
+    EXPECT_NE(WatchedRoomTrouble("nope"), "");
 }
 
 }  // namespace

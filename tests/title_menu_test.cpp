@@ -223,6 +223,30 @@ TEST_F(TitleMenuTest, AFriendsRoomIsMadeOrJoinedByAnInvitationThatReads) {
     EXPECT_EQ(Run().mode, MenuMode::Quit);
 }
 
+TEST_F(TitleMenuTest, AFriendsRoomIsWatchedByARoomThatReads) {
+    input.offers.rooms = true;
+    input.choices.mode = MenuMode::MakeRoom;
+    device.checkInvitation = [](const std::string&) { return std::string("not an invitation's row"); };
+    device.checkWatchedRoom = [](const std::string& typed) {
+        return typed == "HJK7MN" ? std::string() : std::string("no room");
+    };
+    // "watch a room" is the third row; one that does not read is told, and
+    // typed again from where it was.
+    Keys({kEnter, Ext(kDown), Ext(kDown), kEnter});
+    Type("nope");
+    Keys({kEnter, kEnter, 8, 8, 8, 8});
+    Type("HJK7MN");
+    Keys({kEnter});
+    const MenuResult watched = Run();
+    EXPECT_EQ(watched.mode, MenuMode::WatchRoom);
+    EXPECT_EQ(watched.choices.mode, MenuMode::WatchRoom);
+    EXPECT_EQ(watched.watchedRoom, "HJK7MN");
+    EXPECT_TRUE(watched.invitation.empty());
+    // Up from the first row wraps round to "back", the last.
+    Keys({kEnter, Ext(kUp), kEnter, kCtrlQ});
+    EXPECT_EQ(Run().mode, MenuMode::Quit);
+}
+
 TEST_F(TitleMenuTest, ANoticeIsShownUntilTheNextKey) {
     input.notice = "that recording cannot be watched";
     Keys({});

@@ -2,12 +2,17 @@
 // ticks a second and the CPU of the page's renderer process, quiet, with
 // both players holding keys, and quiet with a pad shown to the page; and
 // how many of twenty short taps of a pad on the selection screen reach the
-// game; and how soon the page paints its first picture. Run by
-// tools/bench_page.sh.
-//   node bench_page.js SITE_DIR
+// game; and how soon the page paints its first picture. Given a room
+// server and the window's headless duel, also the page in a room duel
+// against the window: as the host, which sends the room's watchers their
+// stream, and as the guest, which sends none; and a page watching it. Run
+// by tools/bench_page.sh.
+//   node bench_page.js SITE_DIR [SPACEDUEL_SERVER SPACEDUEL_NET_SIDE]
 "use strict";
 
+const { spawn } = require("child_process");
 const fs = require("fs");
+const os = require("os");
 const path = require("path");
 const { serve, launch, openPage, sleep, waitFor, playToDuel, duelFigures } =
     require(path.join(__dirname, "..", "tests", "web", "page_driver.js"));
@@ -76,6 +81,109 @@ async function firstPaints(browser, url) {
   }
   console.log(`first picture: ${median(cold).toFixed(0)} ms on a first visit, ${median(warm).toFixed(0)} ms ` +
               `from the page's cache (medians of 5)`);
+}
+
+// A room server on ports of its own, and the ports it says it took.
+function startRooms(program) {
+  const rooms = spawn(program, ["--bind", "127.0.0.1", "--port", "0", "--ws-port", "0"],
+                      { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("the room server said no ports: " + log)), 10000);
+    rooms.stderr.on("data", (d) => {
+      log += d;
+      const m = /UDP port (\d+) and WebSocket port (\d+)/.exec(log);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ process: rooms, udp: Number(m[1]), ws: Number(m[2]), log: () => log });
+      }
+    });
+  });
+}
+
+// The window's side of a room duel: its ship taken and Done at once (with
+// player 1's keys where it hosts, else player 2's), then quiet until the
+// page's Ctrl-Q ends the match.
+function startWindowSide(netSide, rooms, hosting, extra) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "bench-page-room-"));
+  const keys = hosting ? ["# ms 1500", "0 Enter", "# ms 2500", "0 Up", "# ms 2000", "0 Esc", ""]
+                       : ["# ms 1000", "0 Space", "# ms 1500", "0 w", ""];
+  fs.writeFileSync(path.join(dir, "keys"), keys.join("\n"));
+  const side = spawn(netSide, ["--server", "127.0.0.1:" + rooms.udp, "--ws-port", String(rooms.ws),
+                               "--keys", path.join(dir, "keys"), "--stream", path.join(dir, "stream"),
+                               "--connect-timeout", "60000", ...extra],
+                     { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  side.stderr.on("data", (d) => { log += d; });
+  return { process: side, log: () => log, dir: dir };
+}
+
+// The page in a room duel against the window, hosting or joining, its CPU
+// in the duel once the browser has compiled its hot code again; with a page
+// watching the room beside it, the watcher's too.
+async function roomDuel(browser, watchBrowser, base, rooms, netSide, pageHosts) {
+  const serverWord = "server=" + encodeURIComponent("ws://127.0.0.1:" + rooms.ws + "/");
+  const page = await openPage(browser);
+  let side = null;
+  let room = null;
+  if (pageHosts) {
+    await page.goto(base + "?room=new&" + serverWord);
+    if (!(await waitFor(page, () => SpaceduelPage.invitation !== undefined, 30000))) throw new Error("no room made");
+    const invitation = await page.evaluate(() => SpaceduelPage.invitation);
+    room = invitation.room;
+    side = startWindowSide(netSide, rooms, false, ["--room", room, "--code", invitation.duel]);
+  } else {
+    side = startWindowSide(netSide, rooms, true, ["--code", "K7Q-4MZ"]);
+    for (const end = Date.now() + 10000; Date.now() < end && !room; await sleep(50))
+      room = (/the room is ([A-Z2-9]{6})/.exec(side.log()) || [])[1];
+    if (!room) throw new Error("the window made no room");
+    await page.goto(base + "?room=" + room + "&" + serverWord + "#K7Q-4MZ");
+  }
+  if (!(await waitFor(page, () => SpaceduelPage.recordingText() !== null, 30000)))
+    throw new Error("no duel met: " + side.log());
+  await sleep(500);
+  // The page's player takes a ship and walks to Done as the window's does,
+  // a couple of seconds a step.
+  for (const key of pageHosts ? ["Enter", "ArrowUp", "Escape"] : ["Space", "KeyW"]) {
+    await page.keyboard.down(key);
+    await sleep(120);
+    await page.keyboard.up(key);
+    await sleep(2500);
+  }
+  if (!(await waitFor(page, () => SpaceduelPage.polls > 30000, 20000))) throw new Error("the duel does not run");
+  const watcher = await openPage(watchBrowser);
+  await watcher.goto(base + "?watch=" + room + "&" + serverWord);
+  await sleep(12000);
+  const pid = browser.process().pid;
+  const f = await figures(page, pid, 10000);
+  const w = await figures(watcher, watchBrowser.process().pid, 10000);
+  await page.keyboard.press("F10");
+  await Promise.race([new Promise((r) => side.process.on("exit", r)), sleep(20000)]);
+  const marks = ((await page.evaluate(() => SpaceduelPage.recordingText())) || "").match(/^# polls /gm) || [];
+  console.log(`page in a room duel as the ${pageHosts ? "host, sending the watchers' stream" : "guest"}: ` +
+              `${f.ticks.toFixed(2)} ticks a second, renderer CPU ${(100 * f.cpu).toFixed(1)}% of a core, ` +
+              `the page's thread busy ${(100 * f.busy).toFixed(1)}% (${marks.length} poll marks recorded)`);
+  console.log(`  a page watching that room: ${w.ticks.toFixed(2)} ticks a second, renderer CPU ` +
+              `${(100 * w.cpu).toFixed(1)}% of a core`);
+  await watcher.close();
+  await page.close();
+  side.process.kill("SIGTERM");
+  fs.rmSync(side.dir, { recursive: true, force: true });
+}
+
+async function roomDuels(site, serverProgram, netSide) {
+  const rooms = await startRooms(serverProgram);
+  const browser = await launch();
+  const watchBrowser = await launch();
+  try {
+    const base = "http://127.0.0.1:" + site.address().port + "/site/";
+    await roomDuel(browser, watchBrowser, base, rooms, netSide, true);
+    await roomDuel(browser, watchBrowser, base, rooms, netSide, false);
+  } finally {
+    await browser.close();
+    await watchBrowser.close();
+    rooms.process.kill("SIGTERM");
+  }
 }
 
 async function main() {
@@ -150,6 +258,10 @@ async function main() {
     console.log(`a blank page woken 30 times a second: renderer CPU ${(100 * floor).toFixed(1)}% of a core`);
   } finally {
     await browser.close();
+  }
+  try {
+    if (process.argv[4]) await roomDuels(server, process.argv[3], process.argv[4]);
+  } finally {
     server.close();
   }
 }

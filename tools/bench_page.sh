@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Prints the page's figures beside the window's, in one run on this
 # machine: the duel's pace and CPU in Debian's headless Chromium and in an
-# SDL window under Xvfb, quiet and with keys held, and the pad taps the
-# page's selection screen takes. Needs the browser tests' tooling (run
+# SDL window under Xvfb, quiet and with keys held, the pad taps the page's
+# selection screen takes, and the page in a room duel against the window
+# (hosting, so sending the watchers' stream, and joining) with a page
+# watching it. Needs the browser tests' tooling (run
 # ./build.sh webtest once first).
 #   tools/bench_page.sh [SITE_DIR BENCH_PACE]   another build's page and
 #                                               spaceduel-bench-pace, e.g. an older one's
@@ -24,7 +26,8 @@ if [ -z "$bench" ]; then
     bench=build/spaceduel-bench-pace
 fi
 
-NODE_PATH="$PWD/$tooling" node tools/bench_page.js "$site"
+cmake --build build -j "$(nproc)" --target spaceduel-server spaceduel-net-side >/dev/null
+NODE_PATH="$PWD/$tooling" node tools/bench_page.js "$site" build/spaceduel-server build/spaceduel-net-side
 
 echo "the window (spaceduel-bench-pace):"
 BENCH_PACE=$bench tools/bench.sh 2>/dev/null | sed -n '/^paced duel/,/^blocked/p' | grep -v '^blocked'

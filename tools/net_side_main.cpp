@@ -365,14 +365,14 @@ int main(int argc, char** argv) {
                 if (!copy) return Say(error, 1);
                 writer.Also(copy.get());
             }
-            // A page in the other seat keeps no marks: the recordings stay the
-            // same file, and the room's stream is the windows' only.
-            if (!publishTo.empty() || (meeting != nullptr && hosting && !meeting->WithPage())) {
+            // Both seats of a room mark the same polls, so the recordings
+            // stay the same file; the host's goes to the room's watchers.
+            if (!publishTo.empty() || meeting != nullptr) lockstep.MarkPollsEvery(kRecordingMarkPolls);
+            if (!publishTo.empty() || (meeting != nullptr && hosting)) {
                 if (!copy) {
                     copy = Recorder::OpenCopyOnly([&lockstep] { return lockstep.LastKeyMs(); }, lockstep.StartTime());
                     writer.Also(copy.get());
                 }
-                lockstep.MarkPollsEvery(kRecordingMarkPolls);
                 if (!publishTo.empty()) {
                     publisher.Start(*copy);
                 } else {

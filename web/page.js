@@ -49,10 +49,11 @@ var SpaceduelPage = (() => {
     return Array.from(new URLSearchParams(location.search), ([name, value]) => name + "=" + value);
   }
 
+  // A run watches a recording chosen (its text) or a friend's room (watch=CODE).
   function newRun(words, watchText) {
     const run = {
       words: words,
-      watching: watchText !== null,
+      watching: watchText !== null || words.some((w) => w.startsWith("watch=")),
       watchText: watchText,
       events: [],
       polls: 0,
@@ -155,7 +156,8 @@ var SpaceduelPage = (() => {
       if (refused) {
         status.className = "error";  // the game's own line says why
       } else if (!run.complaint) {
-        say(run.watching ? "the recording is over: Play again to play" :
+        say(run.watchText !== null ? "the recording is over: Play again to play" :
+            run.watching ? "the watched duel is over: Play again to play" :
                            "the game is over: save the recording, or play again");
       }
       keepRun(run);  // after the line above, so that a storage too full to keep it says so
@@ -224,13 +226,14 @@ var SpaceduelPage = (() => {
                                             "ws://" + location.hostname + ":47476/";
   }
   // A duel in a room gets the server, and a link's duel code from its
-  // fragment (#K7Q-4MZ), which the browser never sends to anyone.
-  // A server= alone is only kept, for the rooms of the runs after.
+  // fragment (#K7Q-4MZ), which the browser never sends to anyone; a room
+  // watched gets the server alone. A server= alone is only kept, for the
+  // rooms of the runs after.
   function withRoom(words) {
     const given = words.find((w) => w.startsWith("server="));
     const server = roomServer(given ? given.slice(7) : null);
     const room = words.filter((w) => !w.startsWith("server="));
-    if (!words.some((w) => w.startsWith("room=") || w.startsWith("invitation="))) return room;
+    if (!words.some((w) => w.startsWith("room=") || w.startsWith("invitation=") || w.startsWith("watch="))) return room;
     room.push("server=" + server);
     const joining = words.some((w) => w.startsWith("room=") && w !== "room=new");
     if (joining && !words.some((w) => w.startsWith("duel=")) && location.hash.length > 1) {
@@ -238,11 +241,13 @@ var SpaceduelPage = (() => {
     }
     return room;
   }
-  // The room is made: the friend's link, and the two codes to type instead.
+  // The room is made: the friend's link, and the two codes to type instead;
+  // and the link for anyone else, who may watch.
   function showInvitation(room, duel) {
     const link = location.origin + location.pathname + "?room=" + room + "#" + duel;
-    page.invitation = { room: room, duel: duel, link: link };
-    say("your friend joins at " + link + " (or types " + room + "/" + duel + ")");
+    const watch = location.origin + location.pathname + "?watch=" + room;
+    page.invitation = { room: room, duel: duel, link: link, watch: watch };
+    say("your friend joins at " + link + " (or types " + room + "/" + duel + "); others watch at " + watch);
   }
 
   // ---- loading the game -----------------------------------------------------
@@ -304,6 +309,7 @@ var SpaceduelPage = (() => {
     run.words = withRoom(run.words);
     const shown = run.words.filter((w) => !w.startsWith("duel="));
     if (!run.watching) say(shown.length > 0 ? "playing: " + shown.join(" ") : "the title menu: choose with the keys");
+    else if (run.watchText === null) say("watching a friend's room: Esc ends it");
     else say("watching a recording: Esc ends it");
     try {
       compiled = compiled || compileGame();
@@ -334,7 +340,7 @@ var SpaceduelPage = (() => {
       return fail(err.message);
     }
     const args = run.words.slice();
-    if (run.watching) {
+    if (run.watchText !== null) {
       try {
         run.instance.FS.writeFile("/watch.keys", run.watchText);
       } catch (err) {

@@ -11,6 +11,7 @@
 #include "platform/net/duel_code.h"
 #include "platform/net/lockstep_platform.h"
 #include "platform/net/relay_link.h"
+#include "platform/net/room_stream.h"
 #include "platform/net/secure_link.h"
 #include "platform/net/web_socket_channel.h"
 #include "platform/program_end.h"
@@ -35,6 +36,39 @@ void ShowUntilEsc(WebPlatform& page, const std::string& text) {
     }
 }
 
+// After the duel, what the server has not taken of the room's stream yet
+// goes, for this long at most, so that the watchers see the end too.
+constexpr int64_t kStreamOutNs = 5000 * int64_t{1000000};
+
+// Both seats mark the same polls, so their recordings stay the same file;
+// the host's goes to the room for its watchers as it is written, whether
+// this page keeps a recording or not.
+std::unique_ptr<RoomStreamSender> StreamToWatchers(LockstepPlatform& duel, std::unique_ptr<Recorder>& recorder,
+                                                   RelayLink& relay, bool hosting) {
+    duel.MarkPollsEvery(kRecordingMarkPolls);
+    if (!hosting) return nullptr;
+    if (!recorder)
+        recorder = Recorder::OpenCopyOnly([&duel] { return duel.LastKeyMs(); }, std::time_t(duel.StartTime()));
+    auto sender = std::make_unique<RoomStreamSender>();
+    recorder->CopyTo(sender.get());
+    relay.StreamTo(sender.get());
+    return sender;
+}
+
+// The stream's last lines (the run's end among them) go before the seat
+// leaves the room.
+void SendStreamOut(WebPlatform& page, RelayLink& relay, RoomChannel& channel, const RoomStreamSender* sender) {
+    if (sender != nullptr) {
+        for (const int64_t until = channel.NowNs() + kStreamOutNs;
+             !sender->AllTaken() && !channel.Closed() && channel.NowNs() < until;) {
+            relay.Service(0);
+            page.WaitMs(20);
+        }
+    }
+    relay.StreamTo(nullptr);
+    relay.Close();
+}
+
 }  // namespace
 
 MachineOptions RoomDuelPause() {
@@ -55,6 +89,8 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
         ShowUntilEsc(page, error);
         return;
     }
+    // The host's stream for the room's watchers; it outlives the link.
+    std::unique_ptr<RoomStreamSender> toWatchers;
     SeatReturn line(words.server, std::move(channel));
     RelayLink relay(line.Channel(), BuildTag(SPACEDUEL_VERSION));
     // The duel's code never goes to the server: only the room's does.
@@ -90,14 +126,16 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
     const auto finish = [&] {
         if (recorder) recorder->Finish(duel.Polls());
     };
-    // The page going away ends the duel as a closed window does: the
-    // friend is told, the recording finished.
+    // The match's end, or the page going away, ends the duel as a closed
+    // window does: the friend is told, the recording finished.
     bool over = false;
     const AtProgramEnd leaving([&] {
         finish();
         if (!over) {
             over = true;
             link.Send(ByeMessage{});
+            // While the room's stream goes, the seat stays for its last
+            // lines, sent once the match is over.
             link.Close();
         }
     });
@@ -115,10 +153,9 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
         // their machines stamped them, under the host's start.
         recorder = Recorder::Open(
             recordingPath, [&duel] { return duel.LastKeyMs(); }, error, std::time_t(duel.StartTime()));
-        if (recorder)
-            duel.ListenToKeys(recorder.get());
-        else
-            std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
+        if (!recorder) std::fprintf(stderr, "spaceduel: %s; the run is not recorded\n", error.c_str());
+        toWatchers = StreamToWatchers(duel, recorder, relay, hosting);
+        if (recorder) duel.ListenToKeys(recorder.get());
         RunMatch();
         over = true;
         duel.Leave();
@@ -126,10 +163,13 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
         over = true;
         playing = nullptr;
         finish();
+        SendStreamOut(page, relay, line.Channel(), toWatchers.get());
         ShowUntilEsc(page, ended.message);
+        return;
     }
     playing = nullptr;
     finish();
+    SendStreamOut(page, relay, line.Channel(), toWatchers.get());
 }
 
 }  // namespace spaceduel

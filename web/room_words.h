@@ -34,4 +34,18 @@ std::optional<RoomWords> RoomWordsOfInvitation(std::string_view typed, std::stri
 // Empty when `typed` is an invitation; else the line saying why not.
 std::string InvitationTrouble(const std::string& typed);
 
+// What the page's words say of watching a room: "watch=ROOM" (the page's
+// link) or "watch=SERVER/ROOM" (typed in the menu: an invitation's words
+// without the duel's code, which a watcher needs not; a whole invitation
+// names its room as well), its server reached as the page reaches its own
+// (`pageServer`).
+struct RoomWatchWords {
+    std::string server;
+    RoomCode room{};
+};
+std::optional<RoomWatchWords> RoomWatchWordsFrom(std::string_view watch, std::string_view pageServer,
+                                                 std::string& error);
+// Empty when `typed` names a room to watch; else the line saying why not.
+std::string WatchedRoomTrouble(const std::string& typed);
+
 }  // namespace spaceduel

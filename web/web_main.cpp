@@ -34,6 +34,7 @@
 #include "platform/web/web_platform.h"
 #include "web/page_memory.h"
 #include "web/room_duel.h"
+#include "web/room_watch.h"
 
 using namespace spaceduel;
 
@@ -53,6 +54,7 @@ struct PageMode {
     ComputerOptions computer;
     std::optional<bool> reducedFlashing;  // for this run; none: as the menu left it
     std::optional<RoomWords> room;  // a duel against a friend through a room server
+    std::optional<RoomWatchWords> watchRoom;  // a friend's room watched
 };
 
 // The run's words (the address's, or the page's own --watch FILE) as a
@@ -61,7 +63,7 @@ struct PageMode {
 std::optional<PageMode> ModeOf(int argc, char** argv) {
     PageMode mode;
     std::optional<Level> level;
-    std::optional<std::string> room, duel, server, invitation;
+    std::optional<std::string> room, duel, server, invitation, watch;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         const size_t equals = word.find('=');
@@ -91,8 +93,12 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
             }
             mode.computer.seats = *seats;
             mode.named = true;
-        } else if (name == "room" || name == "duel" || name == "server" || name == "invitation") {
-            (name == "room" ? room : name == "duel" ? duel : name == "server" ? server : invitation) = std::string(value);
+        } else if (name == "room" || name == "duel" || name == "server" || name == "invitation" || name == "watch") {
+            (name == "room"         ? room
+             : name == "duel"       ? duel
+             : name == "server"     ? server
+             : name == "invitation" ? invitation
+                                    : watch) = std::string(value);
         } else if (name == "level") {
             level = LevelNamed(value);
             if (!level) {
@@ -104,6 +110,19 @@ std::optional<PageMode> ModeOf(int argc, char** argv) {
         }
     }
     if (duel && !room) Say("duel= is for joining a room (room=CODE); it is left out");
+    if (watch && (room || invitation)) {
+        Say("watch= watches a friend's room and room= plays in one: the address wants one of them");
+        return std::nullopt;
+    }
+    if (watch) {
+        std::string error;
+        mode.watchRoom = RoomWatchWordsFrom(*watch, server.value_or(""), error);
+        if (!mode.watchRoom) {
+            Say(error);
+            return std::nullopt;
+        }
+        mode.named = true;
+    }
     if (room || invitation) {
         std::string error;
         mode.room = invitation ? RoomWordsOfInvitation(*invitation, server.value_or(""), error)
@@ -146,6 +165,7 @@ std::string MenuWords(const MenuResult& result) {
         case MenuMode::Watch: words = "watch\n"; break;
         case MenuMode::MakeRoom: words = "room=new\n"; break;
         case MenuMode::JoinRoom: words = "invitation=" + result.invitation + "\n"; break;
+        case MenuMode::WatchRoom: words = "watch=" + result.watchedRoom + "\n"; break;
         case MenuMode::Host:
         case MenuMode::Join:
         case MenuMode::Quit: break;
@@ -172,6 +192,7 @@ int ChooseInMenu(WebPlatform& pf, MenuMemory memory, bool reducedFlashing) {
         return KeepPageMemory(memory);
     };
     device.checkInvitation = InvitationTrouble;
+    device.checkWatchedRoom = WatchedRoomTrouble;
     MenuInput input;
     input.offers.network = false;
     input.offers.recordingList = false;
@@ -207,6 +228,12 @@ int main(int argc, char** argv) {
     page_volume(memory.volume);
     if (!mode->named) return ChooseInMenu(pf, memory, reducedFlashing);
     pf.SetReducedFlashing(reducedFlashing);
+    if (mode->watchRoom) {
+        const bool watched = WatchRoom(pf, *mode->watchRoom);
+        RunProgramEnd();
+        pf.Finish(!watched);
+        return watched ? 0 : 2;
+    }
     if (!mode->watchFile && memory.controls != ControlSettings{}) page_own_keys();
     if (mode->room) {
         PlayRoomDuel(pf, *mode->room, kRecordingPath);

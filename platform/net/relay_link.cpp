@@ -1,8 +1,11 @@
 #include "platform/net/relay_link.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <variant>
+
+#include "platform/net/room_stream.h"
 
 namespace spaceduel {
 
@@ -36,6 +39,8 @@ uint32_t NumberAt(const std::vector<uint8_t>& bytes, size_t at) {
 
 // How far `a` is past `b`, the numbers going round.
 int32_t Past(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
+// The watchers' stream goes this often, as a window's seat sends it.
+constexpr int64_t kPumpEveryNs = 50 * kNsPerMs;
 
 }  // namespace
 
@@ -111,6 +116,7 @@ void RelayLink::Service(int) {
                 Notice("dropped a bad message from the room server");
                 continue;
             }
+            if (sender_ != nullptr) sender_->Heard(*message);
             Take(*message);
         }
     }
@@ -136,6 +142,14 @@ void RelayLink::Service(int) {
         ++unansweredStays_;
         SendToServer(StayRequest{*token_, std::nullopt});
         if (taken_ != toldTaken_) SendNumbered(kOnlyTaken, nextNumber_, {});
+    }
+    if (sender_ != nullptr && token_ && !closed_ && !dropped_ && now >= nextPumpNs_) {
+        nextPumpNs_ = now + kPumpEveryNs;
+        sender_->Pump(
+            [this](uint32_t offset, std::span<const uint8_t> piece) {
+                SendToServer(RecordRequest{*token_, offset, {piece.begin(), piece.end()}});
+            },
+            now / kNsPerMs);
     }
 }
 
@@ -171,7 +185,7 @@ void RelayLink::Take(const RoomMessage& message) {
                     Send(HelloMessage{kNetMagic, kNetProtocol, build_});
                 }
             } else if constexpr (std::is_same_v<T, RelayedReply>) {
-                if (met_) TakePiece(m.payload);
+                if (met_ && !leaving_) TakePiece(m.payload);
             } else if constexpr (std::is_same_v<T, GoneReply>) {
                 if (!token_ || m.seat == (host_ ? 0 : 1)) return;
                 ForgetPieces();
@@ -360,10 +374,14 @@ void RelayLink::ForgetPartner() {
 }
 
 void RelayLink::Close() {
+    partner_ = false;
+    if (sender_ != nullptr) {
+        leaving_ = true;
+        return;
+    }
     // The connection is ordered: the goodbye reaches the server after
     // everything sent before it, and the server tells the other seat.
     if (token_ && !closed_) SendToServer(ByeRequest{*token_});
-    partner_ = false;
     closed_ = true;
     channel_->Close();
 }

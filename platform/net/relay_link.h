@@ -31,7 +31,8 @@
 // hello is of this game and version, or refuses it; a guest the host has
 // not answered yet says it again when the host moves to another way to the
 // server (a window host turns to its WebSocket once it meets a page). The
-// seat says it is still there every second, as the server asks.
+// seat says it is still there every second, as the server asks. The host's
+// room stream for its watchers may go along on the same connection.
 
 #include <cstdint>
 #include <deque>
@@ -45,6 +46,8 @@
 #include "platform/net/room_message.h"
 
 namespace spaceduel {
+
+class RoomStreamSender;
 
 class RelayLink : public NetLink {
 public:
@@ -93,6 +96,14 @@ public:
     void ForgetPartner() override;
     void Close() override;
 
+    // From now on the run's recording, as `sender` copies it, goes to the
+    // room for its watchers, a few pieces at each Service; the server's
+    // answers about it go back to `sender`. While a stream goes, Close ends
+    // the duel but keeps the seat's connection for the stream's last lines
+    // (written once the duel is over); it closes once the stream is let go
+    // (StreamTo(nullptr)) and Close is asked again.
+    void StreamTo(RoomStreamSender* sender) { sender_ = sender; }
+
     // The most bytes of a duel message one relay message carries.
     static constexpr size_t kPieceHeaderBytes = 9;
     static constexpr size_t kPieceBytes = kMaxPayloadBytes - kPieceHeaderBytes;
@@ -130,6 +141,7 @@ private:
     bool gone_ = false;
     bool closed_ = false;
     bool lost_ = false;
+    bool leaving_ = false;  // the duel is closed, the stream still goes
     std::string goneReason_;
     int64_t lastHeard_ = 0;
     int64_t lastStayNs_ = 0;
@@ -152,6 +164,8 @@ private:
     int unansweredStays_ = 0;
     int64_t heardServerNs_ = 0;
     std::vector<std::string> notices_;
+    RoomStreamSender* sender_ = nullptr;
+    int64_t nextPumpNs_ = 0;
 };
 
 }  // namespace spaceduel

@@ -7,10 +7,18 @@ spaceduel_layer(spaceduel_room_client platform/net
   USES spaceduel_net_codes spaceduel_core)
 
 # A room's stream: the host's copy of the run's recording for the room's
-# watchers, and a watcher's reading of it.
+# watchers, and a watcher's reading of it, over whatever carries the
+# server's messages (the page's too).
 spaceduel_layer(spaceduel_room_stream platform/net
-  HEADERS room_stream.h room_watcher.h
-  SOURCES room_stream.cpp room_watcher.cpp
+  HEADERS room_stream.h room_stream_reader.h
+  SOURCES room_stream.cpp room_stream_reader.cpp
   USES spaceduel_room_client spaceduel_platform spaceduel_core)
-find_package(Threads REQUIRED)
-target_link_libraries(spaceduel_room_stream PRIVATE Threads::Threads)
+# The window's watcher, reading over UDP on a thread of its own.
+if(NOT EMSCRIPTEN)
+  spaceduel_layer(spaceduel_room_watcher platform/net
+    HEADERS room_watcher.h
+    SOURCES room_watcher.cpp
+    USES spaceduel_room_stream spaceduel_room_client spaceduel_core)
+  find_package(Threads REQUIRED)
+  target_link_libraries(spaceduel_room_watcher PRIVATE Threads::Threads)
+endif()

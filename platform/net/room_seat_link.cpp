@@ -7,6 +7,7 @@
 #include "platform/net/native_web_socket_channel.h"
 #include "platform/net/relay_link.h"
 #include "platform/net/room_carrier.h"
+#include "platform/net/room_stream.h"
 
 namespace spaceduel {
 
@@ -109,18 +110,30 @@ bool RoomSeatLink::Unanswered() const { return !relay_ && enet_->Unanswered(); }
 std::string RoomSeatLink::Calling() const { return enet_->Calling(); }
 
 void RoomSeatLink::StreamTo(RoomStreamSender* sender) {
-    if (!WithPage()) carrier_.StreamTo(sender);
+    sender_ = sender;
+    if (WithPage())
+        relay_->StreamTo(sender);
+    else
+        carrier_.StreamTo(sender);
 }
 
 void RoomSeatLink::SendStreamOut(int mostMs) {
-    if (!WithPage()) carrier_.SendStreamOut(mostMs);
+    if (!WithPage()) return carrier_.SendStreamOut(mostMs);
+    if (sender_ == nullptr) return;
+    const int64_t until = NowNs() + int64_t{mostMs} * 1000000;
+    while (!sender_->AllTaken() && !socket_->Closed() && NowNs() < until) {
+        socket_->Wait(20);
+        relay_->Service(0);
+    }
 }
 
 void RoomSeatLink::Bye() {
-    if (relay_)
+    if (relay_) {
+        relay_->StreamTo(nullptr);
         relay_->Close();
-    else
+    } else {
         carrier_.Bye();
+    }
 }
 
 }  // namespace spaceduel

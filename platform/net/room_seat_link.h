@@ -60,9 +60,9 @@ public:
     bool Unanswered() const;
     std::string Calling() const;
     // The room's watchers' stream, as `sender` copies the run, goes along
-    // with the seat's datagrams; a seat moved to a page's WebSocket sends
-    // none. After the duel, what the server has not taken yet goes, for up
-    // to `mostMs`.
+    // with the seat's datagrams, or on its WebSocket once it moved there.
+    // After the duel, what the server has not taken yet goes, for up to
+    // `mostMs`.
     void StreamTo(RoomStreamSender* sender);
     void SendStreamOut(int mostMs);
     // Tells the server this seat leaves.
@@ -85,6 +85,7 @@ private:
     std::unique_ptr<NativeWebSocketChannel> socket_;
     std::unique_ptr<RelayLink> relay_;
     int64_t nextReturnNs_ = 0;
+    RoomStreamSender* sender_ = nullptr;
     std::vector<std::string> notices_;
 };
 

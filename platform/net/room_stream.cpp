@@ -49,6 +49,10 @@ void RoomStreamSender::Heard(const RoomMessage& message) {
 }
 
 void RoomStreamSender::Pump(RoomClient& client, int64_t nowMs) {
+    Pump([&client](uint32_t offset, std::span<const uint8_t> piece) { client.Record(offset, piece); }, nowMs);
+}
+
+void RoomStreamSender::Pump(const StreamPieceSend& send, int64_t nowMs) {
     if (Full() && !toldFull_) {
         toldFull_ = true;
         std::fprintf(stderr, "spaceduel: the room's stream is full (%zu bytes): its watchers see the duel up to here\n",
@@ -68,8 +72,7 @@ void RoomStreamSender::Pump(RoomClient& client, int64_t nowMs) {
     sent_ = std::max(sent_, taken);
     for (int piece = 0; piece < kPiecesPerPump && sent_ < size; ++piece) {
         const size_t n = std::min(size - sent_, kMaxPayloadBytes);
-        client.Record(static_cast<uint32_t>(sent_),
-                      std::span(reinterpret_cast<const uint8_t*>(bytes_.get() + sent_), n));
+        send(static_cast<uint32_t>(sent_), std::span(reinterpret_cast<const uint8_t*>(bytes_.get() + sent_), n));
         sent_ += n;
     }
 }

@@ -8,13 +8,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 
 #include "platform/net/room_client.h"
 #include "platform/net/room_message.h"
 #include "platform/recorder.h"
 
 namespace spaceduel {
+
+// Sends one piece of the stream, at its offset, to the server.
+using StreamPieceSend = std::function<void(uint32_t offset, std::span<const uint8_t> piece)>;
 
 class RoomStreamSender : public RecordingCopy {
 public:
@@ -27,6 +32,8 @@ public:
     // it a few times a second at least. Only sends: whoever reads the
     // client's socket gives the server's answers to Heard.
     void Pump(RoomClient& client, int64_t nowMs);
+    // The same over any way to the server (a seat's WebSocket).
+    void Pump(const StreamPieceSend& send, int64_t nowMs);
     // An answer of the server: how far it holds the stream, or that it is
     // full.
     void Heard(const RoomMessage& message);

@@ -15,13 +15,11 @@
 
 #include "platform/net/room_client.h"
 #include "platform/net/room_message.h"
+#include "platform/net/room_stream_reader.h"
 
 namespace spaceduel {
 
-struct RoomWatcherSink {
-    std::function<void(std::span<const uint8_t>)> bytes;  // the stream's next bytes
-    std::function<void(const std::string&)> cut;          // nothing more comes, and why
-};
+using RoomWatcherSink = RoomStreamSink;
 
 class RoomWatcher {
 public:
@@ -39,19 +37,12 @@ public:
 private:
     RoomWatcher(std::unique_ptr<RoomClient> client, std::string room);
     void Run();
-    void Take(const RoomMessage& m);
 
     std::unique_ptr<RoomClient> client_;
     std::string room_;  // the code, for the lines
     RoomWatcherSink sink_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    // The thread's own.
-    uint32_t have_ = 0;   // bytes of the stream handed on
-    uint32_t total_ = 0;  // how long the server said it is
-    bool hostGone_ = false;
-    std::string cutWhy_;
-    int64_t heardMs_ = 0;  // the server last answered
 };
 
 }  // namespace spaceduel

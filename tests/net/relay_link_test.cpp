@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/room_channel_watcher.h"
+#include "platform/net/room_stream.h"
 #include "platform/net/secure_link.h"
 #include "rooms/room_table.h"
 
@@ -440,6 +442,166 @@ TEST_F(RelayLinkTest, AskedAgainAndAgainForTheSameCountItSendsItsPiecesOnce) {
         if (const auto* r = m ? std::get_if<RelayedReply>(&*m) : nullptr; r && (r->payload[0] & 2) == 0) ++pieces;
     }
     EXPECT_EQ(pieces, 2) << "the piece, and once again";
+}
+
+// A room's watcher on a connection of its own, as a page watches: what it
+// handed on, and why it was cut.
+struct Watching {
+    Watching(RoomChannel& channel, const RoomCode& code) : watcher(channel, code) {}
+    void Look() {
+        watcher.Service({[this](std::span<const uint8_t> b) { stream.append(b.begin(), b.end()); },
+                         [this](const std::string& why) { cut.push_back(why); }});
+    }
+    RoomChannelWatcher watcher;
+    std::string stream;
+    std::vector<std::string> cut;
+};
+
+TEST_F(RelayLinkTest, TheHostsStreamGoesToItsWatchersOnTheSeatsConnectionToItsLastLine) {
+    Meet();
+    RoomStreamSender sender;
+    host->StreamTo(&sender);
+    const std::string code = CodeText(*host->Code());
+    Watching w(room.Connect(), *host->Code());
+    const auto settle = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            room.Advance(std::chrono::milliseconds(20));
+            host->Service(0);
+            guest->Service(0);
+            w.Look();
+        }
+    };
+    settle(3);
+    ASSERT_TRUE(w.watcher.Watching());
+    // More than one piece of the stream, so the watcher reads on.
+    std::string duel = "# ms 0\n0 Enter\n";
+    while (duel.size() < 3 * kMaxPayloadBytes) duel += "# polls " + std::to_string(duel.size()) + "\n";
+    sender.Wrote(duel.data(), duel.size());
+    settle(10);
+    EXPECT_EQ(w.stream, duel);
+
+    // The duel is over: its goodbye goes, and the seat stays for the
+    // stream's last line, written after it.
+    Drain(*guest);
+    host->Send(ByeMessage{});
+    host->Close();
+    const std::string end = "# end polls 9000\n";
+    sender.Wrote(end.data(), end.size());
+    settle(10);
+    EXPECT_EQ(Drain(*guest), std::vector<NetMessage>{ByeMessage{}});
+    EXPECT_EQ(w.stream, duel + end);
+    EXPECT_TRUE(sender.AllTaken());
+    EXPECT_TRUE(w.cut.empty());
+    // Let go, the seat leaves: the watcher has all of it, and is told.
+    host->StreamTo(nullptr);
+    host->Close();
+    settle(3);
+    EXPECT_EQ(w.cut, std::vector<std::string>{"the host has left room " + code});
+    EXPECT_TRUE(guest->PartnerGone());
+    EXPECT_EQ(w.stream, duel + end);
+}
+
+// The server's side of a watcher's connection, as the test scripts it.
+class ScriptedChannel : public RoomChannel {
+public:
+    void Send(std::span<const uint8_t> message) override { sent.emplace_back(message.begin(), message.end()); }
+    std::vector<std::vector<uint8_t>> Take() override { return std::exchange(arrived, {}); }
+    bool Closed() const override { return closed; }
+    const std::string& Failure() const override { return failure; }
+    void Close() override { closed = true; }
+    int64_t NowNs() const override { return nowMs * 1000000; }
+
+    std::vector<std::vector<uint8_t>> arrived, sent;
+    bool closed = false;
+    std::string failure = "closed";
+    int64_t nowMs = 1000;
+};
+
+TEST_F(RelayLinkTest, ARoomThatCannotBeWatchedIsToldInOneLine) {
+    {
+        Watching w(room.Connect(), *ParseRoomCode("ABCDEF"));
+        Settle();
+        w.Look();
+        EXPECT_FALSE(w.watcher.Watching());
+        EXPECT_EQ(w.watcher.Refusal(), "cannot watch room ABCDEF: no such room");
+    }
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedChannel&)> server;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"no server there",
+         [](ScriptedChannel& c) {
+             c.closed = true;
+             c.failure = "cannot reach the room server at ws://x";
+         },
+         "cannot reach the room server at ws://x"},
+        {"a server silent", [](ScriptedChannel& c) { c.nowMs += 10001; }, "no answer from the room server"},
+        {"a room kept elsewhere",
+         [](ScriptedChannel& c) { c.arrived.push_back(EncodeRoomMessage(ElsewhereReply{"rooms2.example.org"})); },
+         "room ABCDEF is kept by rooms2.example.org"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedChannel channel;
+        Watching w(channel, *ParseRoomCode("ABCDEF"));
+        w.Look();
+        EXPECT_FALSE(w.watcher.Refusal().has_value());
+        c.server(channel);
+        w.Look();
+        EXPECT_EQ(w.watcher.Refusal(), c.refusal);
+        EXPECT_TRUE(channel.closed);
+    }
+}
+
+TEST_F(RelayLinkTest, AWatchedStreamIsCutOnceWithWhyAndOnlyReadsWereSent) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedChannel&)> server;
+        std::string cut;
+        std::string stream = "# ms ";  // all that was handed on
+    };
+    const std::vector<Case> cases = {
+        {"the room's end", [](ScriptedChannel& c) { c.arrived.push_back(EncodeRoomMessage(RefusedReply{RefusedReason::NotYours})); },
+         "room ABCDEF has ended"},
+        {"a server silent", [](ScriptedChannel& c) { c.nowMs += 20001; }, "the room server has gone silent"},
+        {"the connection lost",
+         [](ScriptedChannel& c) {
+             c.closed = true;
+             c.failure = "the connection to the room server at ws://x failed";
+         },
+         "the connection to the room server at ws://x failed"},
+        {"the host gone, after all it sent",
+         [](ScriptedChannel& c) {
+             c.arrived.push_back(EncodeRoomMessage(GoneReply{0}));
+             c.arrived.push_back(EncodeRoomMessage(StreamReply{5, 7, {'1', '\n'}}));
+         },
+         "the host has left room ABCDEF", "# ms 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedChannel channel;
+        Watching w(channel, *ParseRoomCode("ABCDEF"));
+        const RoomToken token{9, 9, 9};
+        channel.arrived.push_back(EncodeRoomMessage(WatchingReply{token}));
+        channel.arrived.push_back(EncodeRoomMessage(StreamReply{0, 7, {'#', ' ', 'm', 's', ' '}}));
+        w.Look();
+        ASSERT_TRUE(w.watcher.Watching());
+        c.server(channel);
+        for (int i = 0; i < 3; ++i) w.Look();
+        EXPECT_EQ(w.cut, std::vector<std::string>{c.cut});
+        EXPECT_EQ(w.stream, c.stream);
+        EXPECT_TRUE(channel.closed);
+        // A watcher asks to watch, then only reads from where it stands.
+        ASSERT_GE(channel.sent.size(), 2u);
+        EXPECT_TRUE(std::holds_alternative<WatchRoomRequest>(*DecodeRoomMessage(channel.sent[0])));
+        for (size_t i = 1; i < channel.sent.size(); ++i) {
+            const std::optional<RoomMessage> m = DecodeRoomMessage(channel.sent[i]);
+            ASSERT_TRUE(m && std::holds_alternative<ReadRequest>(*m));
+            EXPECT_EQ(std::get<ReadRequest>(*m).token, token);
+        }
+    }
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 // window's seat moves to a WebSocket of its own, since a page speaks no
 // datagrams, and the duel is relayed. Both ways round (the page makes the
 // room, the window joins it; the window makes it, the page joins) the two
-// must record the same run to the byte and end on the same picture.
+// must record the same run to the byte and end on the same picture. The
+// host's stream goes to the room's watchers whichever side hosts: watchers
+// that join late (the window's, spaceduel-watch-side, and a page's, by the
+// room's ?watch= link) catch up and end on the players' last picture. A
+// room that is not there is refused to a watching page in one line.
 //
-//   node page_window_test.js SITE_DIR SPACEDUEL_SERVER SPACEDUEL_NET_SIDE OUT [TLS_PROXY]
+//   node page_window_test.js SITE_DIR SPACEDUEL_SERVER SPACEDUEL_NET_SIDE SPACEDUEL_WATCH_SIDE OUT [TLS_PROXY]
 //
 // OUT-page-hosts and OUT-window-hosts .keys and .rgb are each run and its
 // last picture, for the replay tool to play to the same end.
@@ -28,7 +32,7 @@ const os = require("os");
 const path = require("path");
 const { check, finish, serve, startTlsProxy, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
 
-const [siteDir, serverProgram, netSide, out, tlsProxy] = process.argv.slice(2);
+const [siteDir, serverProgram, netSide, watchSide, out, tlsProxy] = process.argv.slice(2);
 const duelCode = "K7Q-4MZ";
 
 // The server on ports of its own, and the ports it says it took.
@@ -48,6 +52,9 @@ function startServer(extra) {
     });
   });
 }
+
+// The page's address with these words after its '?', those that are any.
+const pageLink = (place, ...words) => place.base + "?" + words.filter((w) => w).join("&");
 
 // The window's side: its keys written as a key script, its run recorded as
 // the window records a network duel, its last picture as PNG.
@@ -69,6 +76,58 @@ function startWindow(server, keys, name, extra) {
   return files;
 }
 
+// The window's watcher of a room, headless: its last picture as PNG.
+function startWindowWatcher(server, room) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "page-window-watch-"));
+  const screen = path.join(dir, "screen.png");
+  const watcher = spawn(watchSide, ["--server", "127.0.0.1", "--port", String(server.udp), "--room", room,
+                                    "--screen", screen], { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  watcher.stderr.on("data", (d) => { log += d; });
+  const ended = new Promise((resolve) => watcher.on("exit", (code) => resolve(code)));
+  return {
+    name: "the window's watcher",
+    picture: async () => {
+      const status = await Promise.race([ended, sleep(30000).then(() => "still running")]);
+      if (status !== 0) console.log(log);
+      const rgb = status === 0 && fs.existsSync(screen) ? execFileSync("convert", [screen, "rgb:-"]) : null;
+      fs.rmSync(dir, { recursive: true, force: true });
+      return rgb;
+    },
+  };
+}
+
+// A page watching a room, in a browser of its own (a page behind another is
+// hidden, and a hidden page pauses): by the link the host's page shows, or
+// by the room's code typed on the title menu's "play a friend".
+async function startPageWatcher(browser, place, room, byMenu) {
+  const page = await openPage(browser);
+  if (byMenu) {
+    await page.goto(pageLink(place, place.serverWord));
+    await waitFor(page, () => SpaceduelPage.events !== undefined, 10000);
+    await sleep(1000);
+    for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter", "ArrowDown", "ArrowDown", "Enter"])
+      await press(page, key);
+    await page.keyboard.type(room.toLowerCase(), { delay: 30 });
+    await press(page, "Enter");
+  } else {
+    await page.goto(pageLink(place, "watch=" + room, place.serverWord));
+  }
+  return {
+    name: "the page's watcher",
+    page: page,
+    picture: async () => {
+      const over = await waitFor(page, () => SpaceduelPage.over, 30000);
+      const watched = await page.evaluate(() => SpaceduelPage.watching && !SpaceduelPage.refused &&
+                                                SpaceduelPage.recordingText() === null);
+      check(watched, "the page's watcher watched, recording nothing of its own");
+      const rgb = over ? await canvasRgb(page) : null;
+      await page.close();
+      return rgb;
+    },
+  };
+}
+
 // True once `test` holds here in node, false after `ms`.
 async function until(test, ms) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) if (test()) return true;
@@ -86,8 +145,9 @@ async function press(page, key, ms = 120) {
 // The page's run has its recording: the duel is on, both seats met.
 const recording = () => SpaceduelPage.recordingText() !== null;
 
-// The page and the window played one duel: the same run, the same end.
-async function compare(page, window, what, to) {
+// The page and the window played one duel: the same run, the same end,
+// which each of the room's watchers ends on too.
+async function compare(page, window, what, to, watchers) {
   const status = await Promise.race([window.ended, sleep(30000).then(() => "still running")]);
   check(status === 0, what + ": the window's side ended the duel as played (" + status + ")");
   check(await waitFor(page, () => SpaceduelPage.over, 20000), what + ": the page's run is over");
@@ -101,14 +161,16 @@ async function compare(page, window, what, to) {
   let windowPicture = Buffer.alloc(0);
   if (fs.existsSync(window.screen)) windowPicture = execFileSync("convert", [window.screen, "rgb:-"]);
   check(pagePicture.equals(windowPicture), what + ": page and window end on the same picture");
+  check(pageKeys !== null && /^# polls \d+$/m.test(pageKeys), what + ": the run marks its agreed polls for the watchers");
+  for (const watcher of watchers) {
+    const picture = await watcher.picture();
+    check(picture !== null && picture.equals(pagePicture), what + ": " + watcher.name + " ends on the players' last picture");
+  }
   if (pageKeys !== null) fs.writeFileSync(to + ".keys", pageKeys);
   fs.writeFileSync(to + ".rgb", pagePicture);
   if (status !== 0) console.log(window.log());
   fs.rmSync(window.dir, { recursive: true, force: true });
 }
-
-// The page's address with these words after its '?', those that are any.
-const pageLink = (place, ...words) => place.base + "?" + words.filter((w) => w).join("&");
 
 // A page that has made a room from the title menu's "play a friend", and
 // the room's invitation.
@@ -123,7 +185,7 @@ async function pageWithRoom(browser, place) {
 }
 
 // The page makes the room; the window, player 2, joins it by its code.
-async function pageHosts(browser, place, server) {
+async function pageHosts(browser, watchBrowser, place, server) {
   const { host, invitation } = await pageWithRoom(browser, place);
   // Player 2: a ship once the page's player has chosen, straight to Done,
   // then a second into the duel some thrust, a shot and a turn.
@@ -135,6 +197,9 @@ async function pageHosts(browser, place, server) {
   await press(host, "Enter");
   await sleep(2000);
   await press(host, "ArrowUp");
+  // The watchers come late, into the hangar.
+  const watchers = [startWindowWatcher(server, invitation.room),
+                    await startPageWatcher(watchBrowser, place, invitation.room)];
   await sleep(2000);
   await press(host, "Escape");
   await sleep(1500);
@@ -143,7 +208,7 @@ async function pageHosts(browser, place, server) {
   await press(host, "ArrowLeft", 300);
   await sleep(2500);
   await press(host, "F10");
-  await compare(host, window, "page hosts", out + "-page-hosts");
+  await compare(host, window, "page hosts", out + "-page-hosts", watchers);
   check(/room [A-Z2-9]{6}: the guest is back from ws /.test(server.log()),
         "page hosts: the window's seat moved to its WebSocket");
   place.seatsThrough("page hosts");
@@ -151,7 +216,7 @@ async function pageHosts(browser, place, server) {
 }
 
 // The window, player 1, makes the room; the page opens its link.
-async function windowHosts(browser, place, server) {
+async function windowHosts(browser, watchBrowser, place, server) {
   const window = startWindow(server, ["# ms 1500", "0 Enter", "# ms 2500", "0 Up", "# ms 2000", "0 Esc",
                                       "90001 Up Up Up", "120001 PgUp", "200001 Left Left", "450001 Ctrl-Q", ""].join("\n"),
                              "window", ["--code", duelCode, ...place.windowWords]);
@@ -165,11 +230,15 @@ async function windowHosts(browser, place, server) {
   await press(guest, "Space");
   await sleep(2500);
   await press(guest, "KeyW");
-  await sleep(4000);
+  // A page watches the window's room from well into the duel, its code
+  // typed on the menu.
+  await sleep(2500);
+  const watchers = [await startPageWatcher(watchBrowser, place, room, true)];
+  await sleep(1500);
   await press(guest, "KeyW", 600);
   await press(guest, "KeyE");
   await press(guest, "KeyD", 300);
-  await compare(guest, window, "window hosts", out + "-window-hosts");
+  await compare(guest, window, "window hosts", out + "-window-hosts", watchers);
   check(/room [A-Z2-9]{6}: the host is back from ws /.test(server.log()),
         "window hosts: the window's seat moved to its WebSocket");
   place.seatsThrough("window hosts");
@@ -227,9 +296,17 @@ async function main() {
   const server = await startServer(behindProxy ? ["--ws-bind", "127.0.0.1", "--ws-proxy", "127.0.0.1"] : []);
   const place = behindProxy ? proxiedPlace(server) : await plainPlace(server);
   const browser = await launch(place.browserWords);
+  const watchBrowser = await launch(place.browserWords);
   try {
-    await pageHosts(browser, place, server);
-    await windowHosts(browser, place, server);
+    // A room that is not there cannot be watched: one line, and the run refused.
+    const stray = await openPage(watchBrowser);
+    await stray.goto(pageLink(place, "watch=ABCDEF", place.serverWord));
+    check(await waitFor(stray, () => SpaceduelPage.over && SpaceduelPage.refused &&
+                                     /cannot watch room ABCDEF: .*no such room/.test(document.getElementById("status").textContent),
+                        15000), "a room that is not there is refused to a watcher in one line");
+    await stray.close();
+    await pageHosts(browser, watchBrowser, place, server);
+    await windowHosts(browser, watchBrowser, place, server);
     if (behindProxy) {
       await refused(browser, place, server, "a CA the window does not trust",
                     ["--web-socket", place.webSocket, "--web-socket-ca", place.strangerCa],
@@ -242,6 +319,7 @@ async function main() {
           "the server never heard the duel's code");
   } finally {
     await browser.close();
+    await watchBrowser.close();
     place.close();
     server.process.kill("SIGTERM");
   }
