@@ -546,6 +546,9 @@ void ComputerPilot::NewDuelIfNew(int64_t poll) {
     lastTurnAt_ = -1;
     lastFired_ = duelStart_;
     ownShot_.reset();
+    ownMissile_.reset();
+    ownFuton_.reset();
+    foeHullSeen_ = Opponent().hull;
 }
 
 void ComputerPilot::Pressed(Action act, int64_t poll) {
@@ -570,6 +573,30 @@ void ComputerPilot::NoteOwnHit(int64_t poll) {
     const bool projectileOut = Own().missileLife != -1 || Own().futonLife > 0;
     if (Opponent().hull < shot.foeHull && !(shot.projectileOut && !projectileOut))
         foeWatch_.HitBy(shot.ship, shot.mount, poll);
+}
+
+void ComputerPilot::NoteOwnProjectiles(int64_t poll) {
+    const Ship& own = Own();
+    const bool hullFell = Opponent().hull <= foeHullSeen_ - kProjectileDamage;
+    auto follow = [&](std::optional<Homing>& last, bool drawn, int16 x, int16 y, int16 life, int step) {
+        const Point at{double(x), double(y)};
+        if (drawn) {
+            if (last) foeWatch_.HomedOn(last->at, at, step);
+            last = Homing{at, life, poll};
+            return;
+        }
+        if (!last) return;
+        // Gone before its life ran out, with the hull bar a projectile's bite lower: it hit.
+        const double ticks = double(poll - last->poll) / kPollsPerTick;
+        if (hullFell && ticks < last->life) foeWatch_.HomedHit(last->at, step, ticks, poll);
+        last.reset();
+    };
+    // A projectile shows from its first step on.
+    follow(ownMissile_, own.missileLife != -1 && own.missileLife < kProjectileLife, own.missileX, own.missileY,
+           own.missileLife, kMissileStep);
+    follow(ownFuton_, own.futonLife > 0 && own.futonLife < kProjectileLife, own.futonX, own.futonY, own.futonLife,
+           kFutonStep);
+    foeHullSeen_ = Opponent().hull;
 }
 
 void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
@@ -638,6 +665,7 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     NewDuelIfNew(poll);
     foeWatch_.Look(Opponent(), poll);
     NoteOwnHit(poll);
+    NoteOwnProjectiles(poll);
     poll_ = poll;
     me_ = SeenSelf(poll);
     foe_ = SeenFoe();
