@@ -307,7 +307,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         const double standoff = NearerStandoff(me, foe);
         const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
         const bool runner = foeWatch_.Speed() >= 1.5;
-        if (skill_.keepsDistance && me.speed > 0 && distance - stopping < standoff && distance >= 30 && !runner)
+        // Not on its way out to a spot farther off: braking there leaves it
+        // creeping away with its back to the other's gun.
+        const bool closing = CosOfDegrees(TurnBetween(me.heading, HeadingTowards(meThen, target))) > 0;
+        if (skill_.keepsDistance && me.speed > 0 && distance - stopping < standoff && distance >= 30 && !runner &&
+            closing)
             return Plan{Action::Brake, me.speed};
     }
 

@@ -323,6 +323,30 @@ TEST_F(ComputerDuel, FiresWhereItsOwnMissileWasSeenToLand) {
     }
 }
 
+// Nearer a still ship than it would fight from, it brakes only while it
+// closes in: on its way out to a spot farther off it flies on.
+TEST_F(ComputerDuel, BrakesShortOfItsStandoffOnlyWhileClosingIn) {
+    const struct {
+        const char* name;
+        int16 heading;
+        bool brakes;
+    } courses[] = {
+        {"flying at it", 0, true},
+        {"flying off at an angle", 150, false},
+        {"flying straight away", 180, false},
+    };
+    for (const auto& c : courses) {
+        SCOPED_TRACE(c.name);
+        NewShip(1, ClassStarFighter);
+        NewShip(2, ClassBattler);
+        Place(one, 260, 200, 180);  // still, facing it, 60 px off
+        Place(two, 200, 200, c.heading);
+        two.speed = 1;
+        const std::optional<Plan> plan = Decide(ClassBattler);
+        EXPECT_EQ(plan && plan->act == Action::Brake, c.brakes);
+    }
+}
+
 // A runner that crosses the arena's edge is chased across it, the short way.
 TEST_F(ComputerDuel, ChasesARunnerTheShortWayRoundTheWrap) {
     const struct {
