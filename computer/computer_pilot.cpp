@@ -425,7 +425,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const bool shielded = foeWatch_.ShieldDropsAt(poll_) >= 0;
     const bool bearsHere =
         gunBears && std::abs(bestTurn) <= 2 && (shielded || poll_ - lastFired_ < kBearingPolls);
-    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5 && !bearsHere)
+    // Well inside the other's reach a walk out is a turned back under its
+    // gun: the fight is from here.
+    const bool underItsGun =
+        LaserRangeOf(foe) > 0 && distance < LaserReach(LaserRangeOf(foe)) - 10 && distance < standoff - 20;
+    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5 && !bearsHere && !underItsGun)
         return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
     // A moving one that comes on is waited for where it passes; one that
     // keeps away is cut off where it will be, the short way round the wrap.

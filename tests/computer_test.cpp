@@ -323,8 +323,9 @@ TEST_F(ComputerDuel, FiresWhereItsOwnMissileWasSeenToLand) {
     }
 }
 
-// Nearer a still ship than it would fight from, it brakes only while it
-// closes in: on its way out to a spot farther off it flies on.
+// Nearer a still ship than it would fight from, but not deep in its reach,
+// it brakes only while it closes in: on its way out to a spot farther off
+// it flies on.
 TEST_F(ComputerDuel, BrakesShortOfItsStandoffOnlyWhileClosingIn) {
     const struct {
         const char* name;
@@ -339,7 +340,8 @@ TEST_F(ComputerDuel, BrakesShortOfItsStandoffOnlyWhileClosingIn) {
         SCOPED_TRACE(c.name);
         NewShip(1, ClassStarFighter);
         NewShip(2, ClassBattler);
-        Place(one, 260, 200, 180);  // still, facing it, 60 px off
+        one.weaponRange = 30;       // a short laser, that only just reaches it
+        Place(one, 275, 200, 180);  // still, facing it, 75 px off
         Place(two, 200, 200, c.heading);
         two.speed = 1;
         const std::optional<Plan> plan = Decide(ClassBattler);
