@@ -275,7 +275,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         const double standoff = NearerStandoff(me, foe);
         const double stopping = me.speed * (me.speed + 1) / 2.0 * GapTicks() + me.speed * ReactionTicks();
         const bool runner = foeWatch_.Speed() >= 1.5;
-        if (skill_.keepsDistance && me.speed > 0 && distance - stopping < standoff && distance >= 30 && !runner)
+        // Not on its way out to a spot farther off: braking there leaves it
+        // creeping away with its back to the other's gun.
+        const bool closing = CosOfDegrees(TurnBetween(me.heading, HeadingTowards(meThen, target))) > 0;
+        if (skill_.keepsDistance && me.speed > 0 && distance - stopping < standoff && distance >= 30 && !runner &&
+            closing)
             return Plan{Action::Brake, me.speed};
     }
 
@@ -389,7 +393,11 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     const bool shielded = foeWatch_.ShieldDropsAt(poll_) >= 0;
     const bool bearsHere =
         gunBears && std::abs(bestTurn) <= 2 && (shielded || poll_ - lastFired_ < kBearingPolls);
-    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5 && !bearsHere)
+    // Well inside the other's reach a walk out is a turned back under its
+    // gun: the fight is from here.
+    const bool underItsGun =
+        LaserRangeOf(foe) > 0 && distance < LaserReach(LaserRangeOf(foe)) - 10 && distance < standoff - 20;
+    if (skill_.keepsDistance && slop_ == 0 && foeWatch_.Speed() < 0.5 && !bearsHere && !underItsGun)
         return ToFiringSpot(me, meThen, target, standoff, stopping, mostTurns);
     // A moving one that comes on is waited for where it passes; one that
     // keeps away is cut off where it will be, the short way round the wrap.
@@ -515,6 +523,9 @@ void ComputerPilot::NewDuelIfNew(int64_t poll) {
     lastTurnAt_ = -1;
     lastFired_ = duelStart_;
     ownShot_.reset();
+    ownMissile_.reset();
+    ownFuton_.reset();
+    foeHullSeen_ = Opponent().hull;
 }
 
 void ComputerPilot::Pressed(Action act, int64_t poll) {
@@ -539,6 +550,30 @@ void ComputerPilot::NoteOwnHit(int64_t poll) {
     const bool projectileOut = Own().missileLife != -1 || Own().futonLife > 0;
     if (Opponent().hull < shot.foeHull && !(shot.projectileOut && !projectileOut))
         foeWatch_.HitBy(shot.ship, shot.mount, poll);
+}
+
+void ComputerPilot::NoteOwnProjectiles(int64_t poll) {
+    const Ship& own = Own();
+    const bool hullFell = Opponent().hull <= foeHullSeen_ - kProjectileDamage;
+    auto follow = [&](std::optional<Homing>& last, bool drawn, int16 x, int16 y, int16 life, int step) {
+        const Point at{double(x), double(y)};
+        if (drawn) {
+            if (last) foeWatch_.HomedOn(last->at, at, step);
+            last = Homing{at, life, poll};
+            return;
+        }
+        if (!last) return;
+        // Gone before its life ran out, with the hull bar a projectile's bite lower: it hit.
+        const double ticks = double(poll - last->poll) / kPollsPerTick;
+        if (hullFell && ticks < last->life) foeWatch_.HomedHit(last->at, step, ticks, poll);
+        last.reset();
+    };
+    // A projectile shows from its first step on.
+    follow(ownMissile_, own.missileLife != -1 && own.missileLife < kProjectileLife, own.missileX, own.missileY,
+           own.missileLife, kMissileStep);
+    follow(ownFuton_, own.futonLife > 0 && own.futonLife < kProjectileLife, own.futonX, own.futonY, own.futonLife,
+           kFutonStep);
+    foeHullSeen_ = Opponent().hull;
 }
 
 void ComputerPilot::OpponentFires(WeaponMount mount, int64_t poll) {
@@ -609,6 +644,7 @@ std::optional<Plan> ComputerPilot::DuelAct(int64_t poll) {
     NewDuelIfNew(poll);
     foeWatch_.Look(Opponent(), poll);
     NoteOwnHit(poll);
+    NoteOwnProjectiles(poll);
     poll_ = poll;
     me_ = SeenSelf(poll);
     foe_ = SeenFoe();

@@ -56,6 +56,9 @@ private:
     void NewDuelIfNew(int64_t poll);
     // A shot of its own that the hull bar shows landed places an unseen opponent.
     void NoteOwnHit(int64_t poll);
+    // Its own missile and futon home on the opponent's centre: their drawn
+    // steps and a hit they make show where an unseen opponent is.
+    void NoteOwnProjectiles(int64_t poll);
     int ReactionTicks() const;
     int GapTicks() const;
     std::optional<Plan> Dodge(const Ship& me, Point meThen);
@@ -97,6 +100,15 @@ private:
         int64_t poll;
     };
     std::optional<OwnShot> ownShot_;
+    // Where its own missile and futon were last drawn, their lives then,
+    // and the opponent's hull bar at that look.
+    struct Homing {
+        Point at;
+        int life;
+        int64_t poll;
+    };
+    std::optional<Homing> ownMissile_, ownFuton_;
+    int16 foeHullSeen_ = 0;
     bool closeIn_ = false;  // the duel has gone on long: no more standing off
     double nearer_ = 0;     // how much nearer than the standoff the last looks found the gun bearing
     HangarChoices hangar_;  // its class and shopping, from what it has seen of the other ship

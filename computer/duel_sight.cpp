@@ -104,6 +104,46 @@ void ShipWatch::HitBy(const Ship& shooter, WeaponMount mount, int64_t poll) {
     placed_ = poll;
 }
 
+void ShipWatch::HomedOn(Point from, Point to, int step) {
+    if (visible_ || step <= 0) return;  // a drawn ship is seen anyway
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    if (dx == 0 && dy == 0) return;
+    const double sx = dx > 0 ? 1 : dx < 0 ? -1 : 0, sy = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+    double x = x_, y = y_;
+    if (sy == 0 || sx == 0) {
+        // Steps along one axis only: the ship lies in the quarter ahead of
+        // where the last one began, no farther off that axis than along it.
+        const double ax = sx, ay = sy;   // the step's direction
+        const double bx = -ay, by = ax;  // and square to it
+        const Point apex{to.x - ax * step, to.y - ay * step};
+        const double a = (x - apex.x) * ax + (y - apex.y) * ay, b = (x - apex.x) * bx + (y - apex.y) * by;
+        const double u = std::max(a + b, 0.0), v = std::max(a - b, 0.0);
+        x = apex.x + (u + v) / 2 * ax + (u - v) / 2 * bx;
+        y = apex.y + (u + v) / 2 * ay + (u - v) / 2 * by;
+    } else {
+        // Steps along both axes: it lies beyond the last step on each.
+        if ((x - (to.x - sx * step)) * sx < 0) x = to.x - sx * step;
+        if ((y - (to.y - sy * step)) * sy < 0) y = to.y - sy * step;
+    }
+    if (std::hypot(x - x_, y - y_) > 1) speed_ = 0;  // the course it was reckoned on is wrong
+    x_ = x, y_ = y;
+    seen_ = true;
+}
+
+void ShipWatch::HomedHit(Point at, int step, double ticks, int64_t poll) {
+    if (visible_) return;
+    const double within = kHitRadius + step * std::max(ticks, 1.0);
+    const double off = std::hypot(x_ - at.x, y_ - at.y);
+    if (off > within) {
+        x_ = at.x + (x_ - at.x) * within / off;
+        y_ = at.y + (y_ - at.y) * within / off;
+        speed_ = 0;
+    }
+    seen_ = true;
+    seenX_ = x_, seenY_ = y_;
+    placed_ = poll;
+}
+
 double ShipWatch::TicksUnseen(int64_t poll) const { return double(poll - placed_) / kPollsPerTick; }
 
 int64_t ShipWatch::ShieldDropsAt(int64_t poll) const {

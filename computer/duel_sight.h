@@ -33,6 +33,15 @@ public:
     // A laser shot `shooter` fired from `mount` at duel poll `poll` was seen
     // to land (the flash, the hull bar): the ship, shown or not, was on its line.
     void HitBy(const Ship& shooter, WeaponMount mount, int64_t poll);
+    // A homing projectile of the watcher's own, steered at this ship's
+    // centre, was drawn at `from` and then at `to`, `step` pixels a step:
+    // each step closes the larger gap, so an unseen ship lies where the
+    // last one heads.
+    void HomedOn(Point from, Point to, int step);
+    // That projectile, last drawn at `at` `ticks` ticks ago, was seen to
+    // land (the flash, the hull bar) at duel poll `poll`: the ship, shown
+    // or not, was within its hit circle of where the projectile went on to.
+    void HomedHit(Point at, int step, double ticks, int64_t poll);
     // The ship's shield key was read at duel poll `poll`: a shield that
     // shows at the next look went up then.
     void ShieldKeyAt(int64_t poll) { shieldKey_ = poll; }

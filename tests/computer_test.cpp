@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/hits.h"
+#include "battle/homing_projectiles.h"
 #include "battle/ship_motion.h"
 #include "battle/weapons_fire.h"
 #include "computer/computer_pilot.h"
@@ -301,6 +302,54 @@ TEST_F(ComputerDuel, FiresBackAlongItsShotWhenTheHullBarShowsItLanded) {
     }
 }
 
+// Its own missile gone with the hull bar a missile's bite lower shows a
+// cloaked ship where the missile was, and it fires there; one that ran out
+// of life shows nothing.
+TEST_F(ComputerDuel, FiresWhereItsOwnMissileWasSeenToLand) {
+    for (const bool landed : {true, false}) {
+        SCOPED_TRACE(landed ? "the hull bar fell" : "the missile's life ran out");
+        NewShip(1, ClassSpider);
+        NewShip(2, ClassStarFighter);
+        Place(two, 200, 200, 0);  // facing right
+        one.mode = ModeCloaked;
+        Place(one, 300, 200, 0);  // unseen, straight ahead within reach
+        ComputerPilot pilot(2, Level::Hard, 0);
+        two.missileLife = landed ? 90 : 1;
+        two.missileX = 280, two.missileY = 200;
+        pilot.DuelAct(1);  // reckoned where the duel started it, low on the right
+        two.missileLife = -1;
+        if (landed) one.hull -= kProjectileDamage;
+        const std::optional<Plan> plan = pilot.DuelAct(3 * kPollsPerTick);
+        EXPECT_EQ(plan && plan->act == Action::RightWeapon, landed);
+    }
+}
+
+// Nearer a still ship than it would fight from, but not deep in its reach,
+// it brakes only while it closes in: on its way out to a spot farther off
+// it flies on.
+TEST_F(ComputerDuel, BrakesShortOfItsStandoffOnlyWhileClosingIn) {
+    const struct {
+        const char* name;
+        int16 heading;
+        bool brakes;
+    } courses[] = {
+        {"flying at it", 0, true},
+        {"flying off at an angle", 150, false},
+        {"flying straight away", 180, false},
+    };
+    for (const auto& c : courses) {
+        SCOPED_TRACE(c.name);
+        NewShip(1, ClassStarFighter);
+        NewShip(2, ClassBattler);
+        one.weaponRange = 30;       // a short laser, that only just reaches it
+        Place(one, 275, 200, 180);  // still, facing it, 75 px off
+        Place(two, 200, 200, c.heading);
+        two.speed = 1;
+        const std::optional<Plan> plan = Decide(ClassBattler);
+        EXPECT_EQ(plan && plan->act == Action::Brake, c.brakes);
+    }
+}
+
 // A runner that crosses the arena's edge is chased across it, the short way.
 TEST_F(ComputerDuel, ChasesARunnerTheShortWayRoundTheWrap) {
     const struct {
@@ -568,6 +617,60 @@ TEST_F(ComputerSight, ACourseAheadIsWhereMotionTakesTheShip) {
         for (int tick = 0; tick < 60; ++tick) MoveShip(one);
         EXPECT_NEAR(ahead.x, one.exactX, 1e-9);
         EXPECT_NEAR(ahead.y, one.exactY, 1e-9);
+    }
+}
+
+// Its own missile homes on the cloaked ship's centre: the steps the duel
+// draws bring a wrong reckoning towards the ship, and a reckoning they
+// agree with stays; the hit puts it within the hit circle.
+TEST_F(ComputerSight, ItsOwnMissilesStepsAndHitShowWhereAnUnseenShipIs) {
+    const struct {
+        const char* name;
+        int16 shipX, shipY;  // where the cloaked ship really is
+        Point reckoned;      // where the watch had it
+        int16 missileX, missileY;
+    } cases[] = {
+        {"far off, across its path", 400, 200, {150, 380}, 100, 220},
+        {"behind the missile", 300, 100, {80, 300}, 200, 300},
+        {"on a diagonal", 500, 380, {560, 60}, 300, 200},
+        {"already right", 350, 250, {352, 248}, 150, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewShip(1, ClassSpider);
+        NewShip(2, ClassStarFighter);
+        Place(one, c.shipX, c.shipY, 0);
+        one.mode = ModeCloaked;
+        ShipWatch watch;
+        watch.StartAt(c.reckoned, 0);
+        watch.Look(one, 0);
+        two.missileLife = kProjectileLife;
+        two.missileX = c.missileX, two.missileY = c.missileY;
+        const double before = DistanceBetween(c.reckoned, {one.exactX, one.exactY});
+        Point drawn{double(two.missileX), double(two.missileY)};
+        double lastStep = before;
+        int ticks = 0;
+        while (two.missileLife != -1) {
+            const int16 hull = one.hull;
+            StepProjectile(two, ProjectileMissile);
+            ++ticks;
+            watch.Look(one, ticks * kPollsPerTick);
+            if (one.hull < hull) {
+                watch.HomedHit(drawn, kMissileStep, 1, ticks * kPollsPerTick);
+                break;
+            }
+            const Point now{double(two.missileX), double(two.missileY)};
+            watch.HomedOn(drawn, now, kMissileStep);
+            drawn = now;
+            // No step moves the reckoning away from the ship.
+            lastStep = DistanceBetween({watch.X(), watch.Y()}, {one.exactX, one.exactY});
+            EXPECT_LE(lastStep, before + 1e-9);
+        }
+        EXPECT_EQ(two.missileLife, -1) << "the missile hit";
+        // The steps alone, before the hit, had brought it most of the way.
+        EXPECT_LE(lastStep, std::max(before / 2, 2 * kHitRadius));
+        EXPECT_LE(DistanceBetween({watch.X(), watch.Y()}, {one.exactX, one.exactY}), kHitRadius + kMissileStep);
+        EXPECT_DOUBLE_EQ(watch.TicksUnseen(ticks * kPollsPerTick), 0);
     }
 }
 
