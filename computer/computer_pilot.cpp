@@ -334,6 +334,13 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
             LaserRangeOf(foe) + 15 < me.weaponRange && distance < theirReach - 10 && foeWatch_.Visible() &&
             me.energy >= kHyperSpaceJumpEnergy + 2 * kLaserEnergy)
             return Plan{Action::Special1};
+        // Close under a shielded ship's laser as long as its own, the
+        // Voyager trades shots it cannot land for ones that do: it jumps
+        // away and comes on again from the distance it fights from.
+        if (me.shipClass == ClassSpaceVoyager && me.mode == ModeNormal && theirReach > 0 &&
+            LaserRangeOf(foe) + 15 >= me.weaponRange && distance < theirReach - 70 && foeWatch_.Visible() &&
+            foeWatch_.ShieldDropsAt(poll_) >= 0 && me.energy >= kHyperSpaceJumpEnergy + 2 * kLaserEnergy)
+            return Plan{Action::Special1};
         // Energy the recharge would lose buys the Voyager a borrowed shape,
         // out of reach and where its jump is not wanted.
         if (me.shipClass == ClassSpaceVoyager && me.mode == ModeNormal && me.energy >= me.maxEnergy &&
