@@ -1166,5 +1166,39 @@ TEST(ComputerMatch, ALostShipIsChosenAgainNotAlwaysTheSame) {
     EXPECT_GT(changed, 0);
 }
 
+// Close under a shielded ship whose laser is as long as its own, the
+// Voyager's shots cannot land while the other's do: it jumps clear. Not
+// at the distance it fights from, not at an unshielded ship, and not
+// without the energy left for the jump and two shots after it.
+TEST_F(ComputerDuel, TheVoyagerJumpsClearWhenCloseUnderAShieldedLaser) {
+    const struct {
+        const char* name;
+        int16 apart;
+        bool shielded;
+        int16 energy;
+        bool jumps;
+    } cases[] = {
+        {"close under a shield", 50, true, 100, true},
+        {"close, no shield", 50, false, 100, false},
+        {"at its distance, under a shield", 125, true, 100, false},
+        {"close under a shield, short of energy", 50, true, 45, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewShip(1, ClassStarFighter);
+        NewShip(2, ClassSpaceVoyager);
+        two.weaponRange = one.weaponRange;
+        two.energy = c.energy;
+        Place(one, int16(200 + c.apart), 200, 180);
+        Place(two, 200, 200, 0);
+        one.mode = c.shielded ? ModeShielded : ModeNormal;
+        ComputerPilot pilot(2, Level::Hard, 0);
+        pilot.DuelBegins(0);
+        if (c.shielded) pilot.OpponentSpecial(2, 10);
+        const std::optional<Plan> plan = pilot.DuelAct(kPollsPerTick + 1);
+        EXPECT_EQ(plan && plan->act == Action::Special1, c.jumps);
+    }
+}
+
 }  // namespace
 }  // namespace spaceduel
