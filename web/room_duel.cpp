@@ -56,11 +56,12 @@ std::unique_ptr<RoomStreamSender> StreamToWatchers(LockstepPlatform& duel, std::
 }
 
 // The stream's last lines (the run's end among them) go before the seat
-// leaves the room.
-void SendStreamOut(WebPlatform& page, RelayLink& relay, RoomChannel& channel, const RoomStreamSender* sender) {
+// leaves the room; a line that drops meanwhile comes back for them.
+void SendStreamOut(WebPlatform& page, RelayLink& relay, SeatReturn& line, const RoomStreamSender* sender) {
     if (sender != nullptr) {
-        for (const int64_t until = channel.NowNs() + kStreamOutNs;
-             !sender->AllTaken() && !channel.Closed() && channel.NowNs() < until;) {
+        for (const int64_t until = relay.NowNs() + kStreamOutNs;
+             !sender->AllTaken() && !relay.Lost() && relay.NowNs() < until;) {
+            line.Look(relay);
             relay.Service(0);
             page.WaitMs(20);
         }
@@ -126,18 +127,18 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
     const auto finish = [&] {
         if (recorder) recorder->Finish(duel.Polls());
     };
-    // The match's end, or the page going away, ends the duel as a closed
-    // window does: the friend is told, the recording finished.
+    // The page going away ends the duel as a closed window does: the
+    // recording finished, the friend told, and the seat leaves the room at
+    // once, with what of the stream can go first, since nothing of the page
+    // runs after.
     bool over = false;
     const AtProgramEnd leaving([&] {
         finish();
         if (!over) {
             over = true;
             link.Send(ByeMessage{});
-            // While the room's stream goes, the seat stays for its last
-            // lines, sent once the match is over.
-            link.Close();
         }
+        relay.LeaveNow();
     });
 
     options.say(waiting);
@@ -163,13 +164,13 @@ void PlayRoomDuel(WebPlatform& page, const RoomWords& words, const std::string& 
         over = true;
         playing = nullptr;
         finish();
-        SendStreamOut(page, relay, line.Channel(), toWatchers.get());
+        SendStreamOut(page, relay, line, toWatchers.get());
         ShowUntilEsc(page, ended.message);
         return;
     }
     playing = nullptr;
     finish();
-    SendStreamOut(page, relay, line.Channel(), toWatchers.get());
+    SendStreamOut(page, relay, line, toWatchers.get());
 }
 
 }  // namespace spaceduel

@@ -120,9 +120,9 @@ void RelayLink::Service(int) {
             Take(*message);
         }
     }
-    // Met, the seat may come back on a new connection; before, nothing
-    // would wait for it.
-    const bool mayReturn = met_ && token_ && !lost_ && !gone_;
+    // Met, the seat may come back on a new connection, for the duel or for
+    // its stream's last lines; before, nothing would wait for it.
+    const bool mayReturn = met_ && token_ && !lost_ && (!gone_ || sender_ != nullptr);
     if (!closed_ && !dropped_ && (channel_->Closed() || unansweredStays_ >= kMostUnansweredStays)) {
         if (mayReturn) {
             if (!channel_->Closed()) channel_->Close();
@@ -145,12 +145,13 @@ void RelayLink::Service(int) {
     }
     if (sender_ != nullptr && token_ && !closed_ && !dropped_ && now >= nextPumpNs_) {
         nextPumpNs_ = now + kPumpEveryNs;
-        sender_->Pump(
-            [this](uint32_t offset, std::span<const uint8_t> piece) {
-                SendToServer(RecordRequest{*token_, offset, {piece.begin(), piece.end()}});
-            },
-            now / kNsPerMs);
+        sender_->Pump([this](uint32_t offset, std::span<const uint8_t> piece) { SendStreamPiece(offset, piece); },
+                      now / kNsPerMs);
     }
+}
+
+void RelayLink::SendStreamPiece(uint32_t offset, std::span<const uint8_t> piece) {
+    SendToServer(RecordRequest{*token_, offset, {piece.begin(), piece.end()}});
 }
 
 void RelayLink::Take(const RoomMessage& message) {
@@ -371,6 +372,15 @@ void RelayLink::ForgetPartner() {
     if (lost_) return;  // nobody can come any more
     gone_ = false;
     goneReason_.clear();
+}
+
+void RelayLink::LeaveNow() {
+    // The connection is ordered: the stream's pieces reach the server
+    // before the goodbye.
+    if (sender_ != nullptr && token_ && !closed_ && !dropped_)
+        sender_->SendRest([this](uint32_t offset, std::span<const uint8_t> piece) { SendStreamPiece(offset, piece); });
+    sender_ = nullptr;
+    Close();
 }
 
 void RelayLink::Close() {

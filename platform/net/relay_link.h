@@ -101,8 +101,14 @@ public:
     // answers about it go back to `sender`. While a stream goes, Close ends
     // the duel but keeps the seat's connection for the stream's last lines
     // (written once the duel is over); it closes once the stream is let go
-    // (StreamTo(nullptr)) and Close is asked again.
+    // (StreamTo(nullptr)) and Close is asked again. A seat whose stream goes
+    // may come back on a new connection (Resume) for those lines even once
+    // the other seat has left.
     void StreamTo(RoomStreamSender* sender) { sender_ = sender; }
+    // The machine goes away now (the page closed): what the server has not
+    // taken of the stream goes at once, with no wait for its answers, then
+    // the seat's goodbye, so the other seat and the watchers hear of it now.
+    void LeaveNow();
 
     // The most bytes of a duel message one relay message carries.
     static constexpr size_t kPieceHeaderBytes = 9;
@@ -118,6 +124,7 @@ private:
     void Relay(const std::vector<uint8_t>& bytes);
     void Refuse(RefuseReason reason, const std::string& notice);
     void Lose(const std::string& reason);
+    void SendStreamPiece(uint32_t offset, std::span<const uint8_t> piece);
     void Notice(const std::string& line);
     // The reliable lane under the pieces.
     void SendPiece(std::vector<uint8_t> piece);

@@ -1,5 +1,8 @@
 #include "platform/net/room_seat_link.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/printable_text.h"
@@ -10,6 +13,12 @@
 #include "platform/net/room_stream.h"
 
 namespace spaceduel {
+
+namespace {
+
+constexpr int64_t kNsPerMs = 1000000;
+
+}  // namespace
 
 std::unique_ptr<RoomSeatLink> RoomSeatLink::Over(std::unique_ptr<RoomCarrier> carrier, bool hosting, uint32_t build,
                                                  const WebSocketAddress& webSocket, const std::string& caFile,
@@ -51,14 +60,23 @@ void RoomSeatLink::Service(int waitMs) {
         MoveToPage();
         waitMs = 0;
     }
-    socket_->Wait(waitMs);
+    WaitOnLine(waitMs);
     relay_->Service(0);
     ReturnWhenDropped();
 }
 
+void RoomSeatLink::WaitOnLine(int waitMs) {
+    if (!socket_->Closed()) return socket_->Wait(waitMs);
+    // A closed socket has nothing to wait on: the seat waits on its own,
+    // until its next try to come back at most.
+    int64_t ns = int64_t{std::max(waitMs, 0)} * kNsPerMs;
+    if (!relay_->Lost()) ns = std::min(ns, nextReturnNs_ - NowNs());
+    if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
 void RoomSeatLink::ReturnWhenDropped() {
     // As the page does: a new WebSocket a second, while the server keeps the seat.
-    constexpr int64_t kTryEveryNs = 1000000000;
+    constexpr int64_t kTryEveryNs = 1000 * kNsPerMs;
     const int64_t now = NowNs();
     if (!relay_->Dropped() || now < nextReturnNs_) return;
     nextReturnNs_ = now + kTryEveryNs;
@@ -120,11 +138,9 @@ void RoomSeatLink::StreamTo(RoomStreamSender* sender) {
 void RoomSeatLink::SendStreamOut(int mostMs) {
     if (!WithPage()) return carrier_.SendStreamOut(mostMs);
     if (sender_ == nullptr) return;
-    const int64_t until = NowNs() + int64_t{mostMs} * 1000000;
-    while (!sender_->AllTaken() && !socket_->Closed() && NowNs() < until) {
-        socket_->Wait(20);
-        relay_->Service(0);
-    }
+    // A line that drops meanwhile comes back for the stream's last lines.
+    const int64_t until = NowNs() + int64_t{mostMs} * kNsPerMs;
+    while (!sender_->AllTaken() && !relay_->Lost() && NowNs() < until) Service(20);
 }
 
 void RoomSeatLink::Bye() {

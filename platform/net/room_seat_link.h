@@ -62,7 +62,7 @@ public:
     // The room's watchers' stream, as `sender` copies the run, goes along
     // with the seat's datagrams, or on its WebSocket once it moved there.
     // After the duel, what the server has not taken yet goes, for up to
-    // `mostMs`.
+    // `mostMs`, the WebSocket coming back meanwhile if it drops.
     void StreamTo(RoomStreamSender* sender);
     void SendStreamOut(int mostMs);
     // Tells the server this seat leaves.
@@ -73,6 +73,8 @@ private:
                  WebSocketAddress webSocket, std::string caFile);
     void MoveToPage();
     void ReturnWhenDropped();
+    // The wait of a Service, on the socket or, while it is closed, on the clock.
+    void WaitOnLine(int waitMs);
     NetLink& Now();
     const NetLink& Now() const;
 

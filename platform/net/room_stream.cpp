@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <span>
 
 namespace spaceduel {
@@ -70,7 +71,20 @@ void RoomStreamSender::Pump(const StreamPieceSend& send, int64_t nowMs) {
         progressMs_ = nowMs;
     }
     sent_ = std::max(sent_, taken);
-    for (int piece = 0; piece < kPiecesPerPump && sent_ < size; ++piece) {
+    SendOn(send, size, kPiecesPerPump);
+}
+
+// Pieces that went and were not taken may have gone down a line that
+// dropped since: they go again, and the server keeps each byte once.
+void RoomStreamSender::SendRest(const StreamPieceSend& send) {
+    if (refused_.load(std::memory_order_acquire)) return;
+    const size_t size = std::min(Size(), limit_);
+    sent_ = std::min(Taken(), size);
+    SendOn(send, size, std::numeric_limits<int>::max());
+}
+
+void RoomStreamSender::SendOn(const StreamPieceSend& send, size_t size, int most) {
+    for (int piece = 0; piece < most && sent_ < size; ++piece) {
         const size_t n = std::min(size - sent_, kMaxPayloadBytes);
         send(static_cast<uint32_t>(sent_), std::span(reinterpret_cast<const uint8_t*>(bytes_.get() + sent_), n));
         sent_ += n;

@@ -34,6 +34,9 @@ public:
     void Pump(RoomClient& client, int64_t nowMs);
     // The same over any way to the server (a seat's WebSocket).
     void Pump(const StreamPieceSend& send, int64_t nowMs);
+    // The host is going away: everything the server has not said it took
+    // goes now, in one go, with no wait for its answers.
+    void SendRest(const StreamPieceSend& send);
     // An answer of the server: how far it holds the stream, or that it is
     // full.
     void Heard(const RoomMessage& message);
@@ -45,6 +48,9 @@ public:
     bool Full() const { return full_.load(std::memory_order_acquire); }
 
 private:
+    // Pieces from where the last went, up to `size`, at most `most` of them.
+    void SendOn(const StreamPieceSend& send, size_t size, int most);
+
     size_t limit_;
     std::unique_ptr<char[]> bytes_;  // the whole bound, so a write never allocates
     std::atomic<size_t> size_{0};

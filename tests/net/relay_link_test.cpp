@@ -501,6 +501,96 @@ TEST_F(RelayLinkTest, TheHostsStreamGoesToItsWatchersOnTheSeatsConnectionToItsLa
     EXPECT_EQ(w.stream, duel + end);
 }
 
+// A host streaming to a watcher of its room, and its guest.
+class RelayStreamTest : public RelayLinkTest {
+public:
+    void SetUp() override {
+        Meet();
+        host->StreamTo(&sender);
+        watching = std::make_unique<Watching>(room.Connect(), *host->Code());
+        Look(3);
+        ASSERT_TRUE(watching->watcher.Watching());
+        sender.Wrote(duel.data(), duel.size());
+        Look(3);
+        ASSERT_EQ(watching->stream, duel);
+        Drain(*guest);
+    }
+    // Rounds of 20 ms in which `links` and the watcher look.
+    void Look(int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            room.Advance(std::chrono::milliseconds(20));
+            for (NetLink* l : links) l->Service(0);
+            watching->Look();
+        }
+    }
+    std::string HostLeft() const { return "the host has left room " + CodeText(*host->Code()); }
+
+    RoomStreamSender sender;
+    std::unique_ptr<Watching> watching;
+    const std::string duel = "# ms 0\n0 Enter\n";
+};
+
+TEST_F(RelayStreamTest, AHostGoingAwayMidDuelLeavesAtOnceAfterWhatOfItsStreamCanGo) {
+    // The page closes: its run's end is written, more than a look's pieces
+    // behind, its friend is told, and nothing of the page runs after.
+    std::string end;
+    while (end.size() < 20 * kMaxPayloadBytes) end += "# polls " + std::to_string(end.size()) + "\n";
+    end += "# end polls 9000\n";
+    sender.Wrote(end.data(), end.size());
+    host->Send(ByeMessage{});
+    host->Close();
+    host->LeaveNow();
+    links = {guest.get()};
+    Look(3);
+    EXPECT_EQ(Drain(*guest), std::vector<NetMessage>{ByeMessage{}});
+    EXPECT_TRUE(guest->PartnerGone());
+    EXPECT_EQ(guest->GoneReason(), "the other machine has left");
+    EXPECT_EQ(watching->stream, duel + end);
+    EXPECT_EQ(watching->cut, std::vector<std::string>{HostLeft()});
+}
+
+TEST_F(RelayStreamTest, AHostWhoseLineGoesSilentMidDuelComesBackAndItsWatchersLoseNoLine) {
+    room.ChannelFor(1).silent = true;  // the host's, as Meet made it
+    std::string more;
+    for (int s = 0; s < 5 && !host->Dropped(); ++s) {
+        const std::string line = std::to_string(s * 1000) + " Space\n";
+        sender.Wrote(line.data(), line.size());
+        more += line;
+        room.Advance(std::chrono::seconds(1));
+        host->Service(0);
+    }
+    ASSERT_TRUE(host->Dropped());
+    EXPECT_EQ(watching->stream, duel);
+    host->Resume(room.Connect());
+    Look(40);
+    EXPECT_EQ(watching->stream, duel + more);
+    EXPECT_TRUE(sender.AllTaken());
+    EXPECT_TRUE(watching->cut.empty());
+}
+
+TEST_F(RelayStreamTest, AHostWhoseLineDropsAfterItsFriendLeftComesBackForItsStreamsLastLines) {
+    guest->Send(ByeMessage{});
+    guest->Close();
+    links = {host.get()};
+    Look(3);
+    ASSERT_TRUE(host->PartnerGone());
+    room.ChannelFor(1).Close();  // the host's
+    const std::string end = "# end polls 9000\n";
+    sender.Wrote(end.data(), end.size());
+    Look(1);
+    ASSERT_TRUE(host->Dropped());
+    EXPECT_FALSE(host->Lost());
+    host->Resume(room.Connect());
+    Look(40);
+    EXPECT_EQ(watching->stream, duel + end);
+    EXPECT_TRUE(sender.AllTaken());
+    EXPECT_TRUE(watching->cut.empty());
+    host->StreamTo(nullptr);
+    host->Close();
+    Look(3);
+    EXPECT_EQ(watching->cut, std::vector<std::string>{HostLeft()});
+}
+
 // The server's side of a watcher's connection, as the test scripts it.
 class ScriptedChannel : public RoomChannel {
 public:

@@ -20,6 +20,7 @@
 #include "platform/net/native_web_socket_channel.h"
 #include "platform/net/relay_link.h"
 #include "platform/net/room_carrier.h"
+#include "platform/net/room_stream.h"
 
 namespace spaceduel {
 namespace {
@@ -234,6 +235,33 @@ TEST_P(WindowAgainstPage, AWindowWhoseWebSocketDropsComesBackAndTheDuelLosesNoth
     EXPECT_EQ(atWindow, toWindow);
     EXPECT_FALSE(w.window->PartnerGone());
     EXPECT_FALSE(w.page->PartnerGone());
+}
+
+TEST(WindowAgainstPage, AWindowHostWhoseWebSocketDropsAfterTheDuelComesBackForItsStreamsLastLines) {
+    LoopbackServer server;
+    LineToServer line(server.WsPort());
+    WindowAndPage w = Meet(server, true, line.Port());
+    ASSERT_TRUE(w.window);
+    ASSERT_TRUE(w.PumpUntil([&] { return w.window->HasPartner() && w.page->HasPartner(); }));
+    RoomStreamSender sender;
+    w.window->StreamTo(&sender);
+    const std::string duel = "# ms 0\n0 Enter\n";
+    sender.Wrote(duel.data(), duel.size());
+    ASSERT_TRUE(w.PumpUntil([&] { return sender.AllTaken(); }));
+
+    // The duel is over, and the window's line drops before the run's end goes.
+    w.window->Send(ByeMessage{});
+    w.window->Close();
+    line.Cut(std::chrono::milliseconds(1500));
+    const std::string end = "# end polls 9000\n";
+    sender.Wrote(end.data(), end.size());
+    w.window->SendStreamOut(8000);
+    EXPECT_TRUE(sender.AllTaken());
+    EXPECT_TRUE(server.Logged("the host is back from ws"));
+    // Its goodbye goes on the line that came back.
+    w.window->Bye();
+    EXPECT_TRUE(w.PumpUntil([&] { return w.page->PartnerGone(); }));
+    EXPECT_EQ(w.page->GoneReason(), "the other machine has left");
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherSeat, WindowAgainstPage, ::testing::Bool(),

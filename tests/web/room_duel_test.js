@@ -3,7 +3,9 @@
 // that link, and the two play a scripted duel relayed by the server, each
 // player on their own page. Both pages must record the same run to the
 // byte and end on the same picture; a bad server address and a room that
-// is not there are refused in one line. With "cut", the friend's page
+// is not there are refused in one line. A host's page closed in the
+// middle of a later duel leaves its seat at once: its friend is told, and
+// its watcher sees the stream to the run's end. With "cut", the friend's page
 // reaches the server through a proxy of the test's own, which in the
 // middle of the duel cuts its connection for some seconds and lets none
 // through meanwhile, and later passes nothing on for some seconds, as a
@@ -120,6 +122,46 @@ async function refusals(browser, base, serverWord) {
   await stray.close();
 }
 
+// The host's page closed in the middle of a duel: its seat leaves the room
+// at once, with a goodbye, so its friend hears of it now rather than when
+// the server gives up on a seat it no longer hears.
+async function hostGoesAway(browser, friendsBrowser, watchBrowser, base, serverWord, server) {
+  const host = await openPage(browser);
+  await host.goto(base + "?room=new&" + serverWord);
+  check(await waitFor(host, () => SpaceduelPage.invitation !== undefined, 30000), "a second host's page makes a room");
+  const invitation = await host.evaluate(() => SpaceduelPage.invitation);
+  const guest = await openPage(friendsBrowser);
+  const [path, fragment] = invitation.link.split("#");
+  await guest.goto(path + "&" + serverWord + "#" + fragment);
+  check(await waitFor(host, recording, 30000) && await waitFor(guest, recording, 30000), "and its friend meets it");
+  const watcher = await openPage(watchBrowser);
+  await watcher.goto(base + "?watch=" + invitation.room + "&" + serverWord);
+  check(await waitFor(watcher, () => /watching room/.test(document.getElementById("status").textContent), 15000),
+        "a watcher watches the room");
+  await press(host, "Enter");
+  await press(guest, "Space");
+  await sleep(500);
+  const closed = Date.now();
+  await host.close();
+  const hasLeft = () => /has left/.test(document.getElementById("status").textContent);
+  const friendTold = await waitFor(guest, hasLeft, 20000);
+  const friendMs = Date.now() - closed;
+  check(friendTold && friendMs < 5000, "the host's page closed mid-duel, its friend is told at once (in " + friendMs + " ms)");
+  check(lines(server, "room " + invitation.room + ": the host left") === 1 &&
+        lines(server, "room " + invitation.room + ": the host was not heard") === 0,
+        "the server heard the host's seat leave, not go silent");
+  // The stream's last line, the run's end, reached the room before the
+  // goodbye: the watcher plays to it and says the duel is over, rather than
+  // that the host has left.
+  const watcherEnded = await waitFor(watcher, () => /the duel is over|has left/.test(document.getElementById("status").textContent), 30000);
+  const watcherMs = Date.now() - closed;
+  const watcherSaid = await watcher.evaluate(() => document.getElementById("status").textContent);
+  check(watcherEnded && /the duel is over/.test(watcherSaid) && watcherMs < 15000,
+        "and its watcher sees the duel to its end (in " + watcherMs + " ms: " + watcherSaid + ")");
+  await guest.close();
+  await watcher.close();
+}
+
 async function main() {
   const server = await startServer();
   const site = await serve(siteDir);
@@ -212,6 +254,16 @@ async function main() {
     if (hostKeys !== null) fs.writeFileSync(out + ".keys", hostKeys);
     fs.writeFileSync(out + ".rgb", hostPicture);
     check(/room [A-Z2-9]{6} joined by ws /.test(server.log()), "the server logged the room's guest");
+    if (!cutting) {
+      await host.close();
+      await guest.close();
+      const watchBrowser = await launch();
+      try {
+        await hostGoesAway(browser, friendsBrowser, watchBrowser, base, serverWord, server);
+      } finally {
+        await watchBrowser.close();
+      }
+    }
   } finally {
     await browser.close();
     await friendsBrowser.close();
