@@ -523,7 +523,6 @@ void LockstepPlatform::ApplyDelaySwitch(int64_t time) {
 
 // ---- keeping in step ----------------------------------------------------------
 
-// Holds this machine back for its lead over the other, once it is clear.
 // This machine's lead over the other, once it is clear and worth a hold.
 std::optional<int64_t> LockstepPlatform::LeadToHold() const {
     if (leads_.size() < kLeadsNeeded || link_.NowNs() < noHoldBeforeNs_) return std::nullopt;
@@ -534,6 +533,7 @@ std::optional<int64_t> LockstepPlatform::LeadToHold() const {
     return lead;
 }
 
+// Holds this machine back for its lead over the other, once it is clear.
 void LockstepPlatform::HoldIfAhead() {
     holdDue_ = false;
     const std::optional<int64_t> lead = LeadToHold();
