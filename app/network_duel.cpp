@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/duel_pace.h"
@@ -221,6 +223,11 @@ int PlayNetworkDuel(SdlPlatform& window, const CommandLine& line, const Recordin
             toldNoAnswer = true;
             options.say("no answer from " + (direct ? direct->Calling() : roomSeat->Calling()) + " yet - Esc cancels");
         }
+    };
+    // The window looks at the line through the duel's quiet stretches
+    // without waking for its own events each time.
+    options.lookWhileQuiet = [&window](int64_t periodNs, std::function<bool(int64_t)> look) {
+        window.LookWhileQuiet(periodNs, std::move(look));
     };
     options.say = [](const std::string& text) {
         saying = text;

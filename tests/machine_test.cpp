@@ -88,7 +88,10 @@ public:
         At(at, e);
     }
 
+    int gathers = 0;  // looks at the port's events
+
     Nanos Now() override { return now; }
+    void Gather() override { ++gathers; }
     void Sleep(Nanos span) override {
         if (span <= 0) return;
         ++sleeps;
@@ -215,6 +218,53 @@ TEST_F(MachineTest, AQuietStretchSleepsThroughAndAKeyCutsItShort) {
     EXPECT_EQ(machine_->SkipQuietPolls(kDuelPollsPerSecond), 0);  // a key waits
     EXPECT_TRUE(machine_->KeyWaiting());
     EXPECT_EQ(machine_->WaitKey(), 'a');
+}
+
+TEST_F(MachineTest, AQuietStretchDoesTheTimedLooksOfWhoeverStandsInFrontWithoutLookingAtTheEvents) {
+    std::vector<std::pair<Nanos, int64_t>> looks;  // when, and the polls passed by then
+    int64_t endAfter = -1;                         // the look that ends the stretch
+    machine_->LookWhileQuiet(4 * kMs, [&](int64_t passed) {
+        looks.push_back({port_->now, passed});
+        return static_cast<int64_t>(looks.size()) == endAfter;
+    });
+
+    const int gathersBefore = port_->gathers;
+    EXPECT_EQ(machine_->SkipQuietPolls(kDuelPollsPerSecond), kDuelPollsPerSecond);
+    EXPECT_NEAR(static_cast<double>(Elapsed()), 1e9, 1e6);
+    ASSERT_NEAR(static_cast<double>(looks.size()), 250, 2);
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const Nanos since = looks[i].first - start_;
+        EXPECT_NEAR(static_cast<double>(since), 4e6 * static_cast<double>(i + 1), 1e6) << i;
+        EXPECT_NEAR(static_cast<double>(looks[i].second), static_cast<double>(since) * kDuelPollsPerSecond / 1e9, 2)
+            << i;
+    }
+    EXPECT_LE(port_->gathers - gathersBefore, 3);
+
+    // A key still wakes it at once; and a look may end it where it is.
+    looks.clear();
+    Nanos from = port_->now;
+    port_->KeyAt(from + 10 * kMs + 300'000, kUsageA, U'a');
+    EXPECT_NEAR(static_cast<double>(machine_->SkipQuietPolls(kDuelPollsPerSecond)), kDuelPollsPerSecond * 0.0103, 2);
+    EXPECT_EQ(port_->now - from, 10 * kMs + 300'000);
+    EXPECT_EQ(looks.size(), 2u);
+    EXPECT_EQ(machine_->WaitKey(), 'a');
+
+    looks.clear();
+    endAfter = 3;
+    from = port_->now;
+    const int64_t quiet = machine_->SkipQuietPolls(kDuelPollsPerSecond);
+    ASSERT_EQ(looks.size(), 3u);
+    EXPECT_EQ(port_->now, looks.back().first);
+    EXPECT_EQ(quiet, looks.back().second);
+    // The looks keep their period across the stretches.
+    EXPECT_EQ(looks.back().first - looks.front().first, 8 * kMs);
+    EXPECT_LT(looks.front().first - from, 4 * kMs);
+
+    // Gone, the stretch runs as without it.
+    machine_->LookWhileQuiet(0, {});
+    looks.clear();
+    EXPECT_EQ(machine_->SkipQuietPolls(kDuelPollsPerSecond), kDuelPollsPerSecond);
+    EXPECT_TRUE(looks.empty());
 }
 
 TEST_F(MachineTest, AnEffectsShortWaitsStampItsTonesOnItsOwnClock) {

@@ -607,12 +607,23 @@ int64_t Machine::QuietPolls(int64_t most) {
     const Nanos start = port_->Now();
     const Nanos from = PaceFrom(start);
     const Nanos until = from + pace_.Poll(from, most);
+    // The looks keep their period from one stretch to the next.
+    const auto nextLook = [&] { return quietLook_ ? nextQuietLook_ : Port::kNever; };
     for (Nanos now = start;; now = port_->Now()) {
-        Pump(now);
-        if (!typeAhead_.Empty()) return pace_.CutShort(port_->Now(), until, most);
-        now = port_->Now();
+        if (now >= nextLook()) {
+            // Woken for the look alone: the port's events wait for the next
+            // wake, which an event makes at once.
+            nextQuietLook_ += quietLookPeriod_;
+            if (nextQuietLook_ <= now) nextQuietLook_ = now + quietLookPeriod_;
+            if (quietLook_(pace_.DueBy(now, until, most))) return pace_.CutShort(port_->Now(), until, most);
+            now = port_->Now();
+        } else {
+            Pump(now);
+            if (!typeAhead_.Empty()) return pace_.CutShort(port_->Now(), until, most);
+            now = port_->Now();
+        }
         if (now >= until) return most;
-        const Nanos wake = std::min(until, NextWake());
+        const Nanos wake = std::min({until, NextWake(), nextLook()});
         if (wake - now < kNanosPerMs) {
             port_->Sleep(wake - now);  // the last of it, finer than Await
             continue;
@@ -642,6 +653,12 @@ uint8_t Machine::NextKey() {
         // Sleep until an event or whatever else is due.
         port_->Await(now + WholeMsUpTo(now, NextWake()));
     }
+}
+
+void Machine::LookWhileQuiet(Nanos period, std::function<bool(int64_t passed)> look) {
+    quietLookPeriod_ = period;
+    quietLook_ = std::move(look);
+    nextQuietLook_ = port_->Now() + period;
 }
 
 void Machine::UseKeys(const ActionKeys& keys, const ActionKeys& padButtons) {

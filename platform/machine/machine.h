@@ -92,6 +92,13 @@ public:
     // on it (the computer in that seat).
     void LabelSeat(int player, const std::string& text);
 
+    // Timed work of a platform in front of the machine (a network duel's
+    // look at the line), done every `period` through the duel's quiet
+    // stretches without looking at the port's events: it is told how many
+    // of the stretch's polls have passed by then, and true ends the stretch
+    // there. Empty: none.
+    void LookWhileQuiet(Nanos period, std::function<bool(int64_t passed)> look);
+
     // For the benchmark: how many times the duel's schedule started afresh,
     // and a frame put on the screen at once.
     int64_t PaceRestarts() const { return pace_.Restarts(); }
@@ -198,6 +205,10 @@ private:
     int64_t quietBelow_ = 0;     // its polls known to be quiet, as last asked
     int64_t givenPoll_ = 0;      // the poll of the watched key last given
     int catchUpTone_ = 0;        // the tone the game would sound, for when the catching up ends
+
+    Nanos quietLookPeriod_ = 0;
+    std::function<bool(int64_t)> quietLook_;
+    Nanos nextQuietLook_ = 0;
 
     bool reducedFlashing_ = false;
     IndexedFrame framed_;  // the picture with the flash's frame, while a flash shows

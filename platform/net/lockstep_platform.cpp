@@ -23,6 +23,9 @@ constexpr int64_t kCountdownAfterNs = 1000 * kNsPerMs;
 // The stream is sent whenever it has a new key or is complete this much
 // further, and at least this often while nothing moves.
 constexpr int64_t kSendEveryPolls = 4 * kPollsPerMs;
+// A look a little short of that (a window's clock, not its polls, times
+// it) still sends.
+constexpr int64_t kSendEarlyPolls = kPollsPerMs / 2;
 constexpr int64_t kBeatNs = 100 * kNsPerMs;
 // The network is looked at as often as the stream is sent, so that each
 // look sends it, and at every wait.
@@ -81,7 +84,14 @@ int64_t InputDelayFor(double roundTripMs, double jitterMs) {
 }
 
 LockstepPlatform::LockstepPlatform(Platform& behind, NetLink& link, LockstepOptions options)
-    : ForwardingPlatform(behind), link_(link), options_(std::move(options)) {}
+    : ForwardingPlatform(behind), link_(link), options_(std::move(options)) {
+    if (options_.lookWhileQuiet)
+        options_.lookWhileQuiet(PollsToNs(kPollsPerNetworkLook), [this](int64_t passed) { return LookWhileQuiet(passed); });
+}
+
+LockstepPlatform::~LockstepPlatform() {
+    if (options_.lookWhileQuiet) options_.lookWhileQuiet(0, {});
+}
 
 // ---- before the game ----------------------------------------------------
 
@@ -324,7 +334,7 @@ void LockstepPlatform::SendKeys(bool now) {
     const int64_t ns = link_.NowNs();
     MoveOwnComplete();
     const Stream& own = Own();
-    const bool news = sentKeys_ < own.keys.size() || own.complete - sentComplete_ >= kSendEveryPolls;
+    const bool news = sentKeys_ < own.keys.size() || own.complete - sentComplete_ >= kSendEveryPolls - kSendEarlyPolls;
     if (!now && !news && ns - lastSendNs_ < kBeatNs) return;
     KeysMessage m;
     m.sequence = ++sequence_;
@@ -513,15 +523,23 @@ void LockstepPlatform::ApplyDelaySwitch(int64_t time) {
 
 // ---- keeping in step ----------------------------------------------------------
 
-// Holds this machine back for its lead over the other, once it is clear.
-void LockstepPlatform::HoldIfAhead() {
-    const int64_t now = link_.NowNs();
-    if (leads_.size() < kLeadsNeeded || now < noHoldBeforeNs_) return;
+// This machine's lead over the other, once it is clear and worth a hold.
+std::optional<int64_t> LockstepPlatform::LeadToHold() const {
+    if (leads_.size() < kLeadsNeeded || link_.NowNs() < noHoldBeforeNs_) return std::nullopt;
     std::vector<int64_t> leads(leads_.begin(), leads_.end());
     std::nth_element(leads.begin(), leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 2), leads.end());
     const int64_t lead = std::min(leads[leads.size() / 2], kLongestHold);
-    if (lead < kHoldAbove) return;
-    const int64_t until = now + PollsToNs(lead);
+    if (lead < kHoldAbove) return std::nullopt;
+    return lead;
+}
+
+// Holds this machine back for its lead over the other, once it is clear.
+void LockstepPlatform::HoldIfAhead() {
+    holdDue_ = false;
+    const std::optional<int64_t> lead = LeadToHold();
+    if (!lead) return;
+    const int64_t now = link_.NowNs();
+    const int64_t until = now + PollsToNs(*lead);
     while (link_.NowNs() < until) {
         LookAtTheLink(1);
         ReadLocal(Polls());
@@ -552,6 +570,26 @@ void LockstepPlatform::Pump(bool network) {
         lastFiguresNs_ = now;
         options_.figuresChanged();
     }
+}
+
+// A look at the network from inside a quiet stretch the platform behind
+// lets pass, `passed` of its polls on: what this machine sends is as
+// complete as the stretch has come, and the polls' looks go on from there.
+// It ends the stretch where the other machine's keys fall in what the
+// stretch lets pass, for the duel to go back for them, where the other
+// player has left, and where this machine is to hold back for its lead.
+bool LockstepPlatform::LookWhileQuiet(int64_t passed) {
+    quietAt_ = Polls() + passed;
+    try {
+        Pump(true);
+    } catch (...) {
+        quietAt_ = 0;
+        throw;
+    }
+    lastNetworkPoll_ = quietAt_;
+    quietAt_ = 0;
+    holdDue_ = LeadToHold().has_value();
+    return changedFrom_.has_value() || partnerLeft_ || holdDue_;
 }
 
 // A silence past the line's usual unevenness is counted down for the
@@ -618,7 +656,7 @@ bool LockstepPlatform::KeyWaitingAt(int64_t poll) {
         waitedNs_ += link_.NowNs() - start;
         ForgetLeads();
         SayCountdown();
-    } else if (poll == lastNetworkPoll_ && !replaying_) {
+    } else if ((poll == lastNetworkPoll_ || holdDue_) && !replaying_) {
         HoldIfAhead();
     }
     if (Predicting() && !replaying_) PassAgreed();
@@ -687,10 +725,12 @@ int64_t LockstepPlatform::QuietPolls(int64_t most) {
     if (nextHashPoll_ == 0) nextHashPoll_ = kHashEvery;
     audible_ = false;
     if (replaying_) return std::max<int64_t>(0, std::min(QuietBound(most), replayTo_ - Polls() - 1));
-    // The stretch ends where the network is looked at next: a window that
-    // slept on through it would hear the other machine late, and measure
-    // that into the round trip.
-    const int64_t n = std::min(QuietBound(most), lastNetworkPoll_ + kPollsPerNetworkLook - 1 - Polls());
+    // The stretch ends where the network is looked at next, unless the
+    // platform behind looks at it on the way: a window that slept on
+    // through it would hear the other machine late, and measure that into
+    // the round trip.
+    int64_t n = QuietBound(most);
+    if (!options_.lookWhileQuiet) n = std::min(n, lastNetworkPoll_ + kPollsPerNetworkLook - 1 - Polls());
     if (n <= 0) return 0;
     quietTo_ = Polls() + n;
     const int64_t counted = BehindQuietPolls(n);

@@ -93,6 +93,12 @@ struct LockstepOptions {
     std::function<void()> pauseHere;
     // Twice a second of the duel, for whoever shows its figures.
     std::function<void()> figuresChanged;
+    // Where set (the window), the platform behind does the duel's looks at
+    // the network itself, every `periodNs` through its quiet stretches,
+    // rather than have each look end the stretch: it is handed the look
+    // (told how many of the stretch's polls have passed; true ends the
+    // stretch there), and an empty one once the duel is gone.
+    std::function<void(int64_t periodNs, std::function<bool(int64_t passed)> look)> lookWhileQuiet;
     // Esc cancels the wait for the other machine; a machine with no player
     // at its keyboard leaves its keys alone until the game starts.
     bool escCancels = true;
@@ -124,6 +130,9 @@ struct NetFigures {
 class LockstepPlatform : public ForwardingPlatform, private DuelRollback {
 public:
     LockstepPlatform(Platform& behind, NetLink& link, LockstepOptions options);
+    ~LockstepPlatform() override;
+    LockstepPlatform(const LockstepPlatform&) = delete;
+    LockstepPlatform& operator=(const LockstepPlatform&) = delete;
 
     // Before the game: waits for the other machine, measures the round trip
     // and agrees on D. False when the player cancelled; NetDuelOver when the
@@ -241,7 +250,7 @@ private:
     bool Predicting() const { return inDuel_; }
     bool Silent() const { return replaying_ && !audible_; }
     // The poll the duel has played to: while it plays again, where it goes.
-    int64_t PresentPoll() const { return replaying_ ? replayTo_ : Polls(); }
+    int64_t PresentPoll() const { return replaying_ ? replayTo_ : std::max(Polls(), quietAt_); }
     int64_t PollAt(int64_t time) const { return time - base_ + basePoll_; }
     // The delay the own keys take: in the duel only the part of the input
     // delay the window cannot take up.
@@ -273,6 +282,7 @@ private:
     std::optional<int> NextStream() const;
 
     void Pump(bool network);
+    bool LookWhileQuiet(int64_t passed);
     void LookAtTheLink(int sleepMs);
     void WaitOnce();
     void SayCountdown();
@@ -288,6 +298,7 @@ private:
     void MeasureTrip(int64_t rttNs);
     void AdaptDelay();
     void ApplyDelaySwitch(int64_t time);
+    std::optional<int64_t> LeadToHold() const;
     void HoldIfAhead();
     void ForgetLeads();
     void Hash(int64_t poll);
@@ -335,6 +346,7 @@ private:
     int64_t advantage_ = 0;       // this machine's lead as the latest keys message found it
     std::deque<int64_t> leads_;   // half the difference of the two machines' advantages
     int64_t noHoldBeforeNs_ = 0;
+    bool holdDue_ = false;  // a look inside a quiet stretch found a hold due
     uint64_t theirFirstSequence_ = 0;
     uint64_t theirLastSequence_ = 0;
     uint64_t theirRecent_ = 0;  // the 64 sequence numbers up to the last, as bits
@@ -361,6 +373,7 @@ private:
     int backdrop_ = 0;
     std::optional<int64_t> changedFrom_;  // the earliest time played whose keys came since
     int64_t quietTo_ = 0;                 // the poll a quiet stretch being let pass reaches
+    int64_t quietAt_ = 0;                 // and, in a look on its way, the poll it has come to
     size_t otherPlayed_ = 0;              // keys of the other stream whose effects have been played
     std::deque<KeptMark> marks_;
     std::deque<HeldRead> heldReads_;

@@ -15,10 +15,14 @@ void PaceSchedule::Restart(Nanos now) {
     polls_ = 0;
 }
 
-int64_t PaceSchedule::CutShort(Nanos now, Nanos until, int64_t polls) {
-    Restart(now);
+int64_t PaceSchedule::DueBy(Nanos now, Nanos until, int64_t polls) const {
     const int64_t due = polls - (until - now) * pollsPerSecond_ / kNanosPerSecond;
     return std::clamp<int64_t>(due, 0, polls);
+}
+
+int64_t PaceSchedule::CutShort(Nanos now, Nanos until, int64_t polls) {
+    Restart(now);
+    return DueBy(now, until, polls);
 }
 
 Nanos PaceSchedule::Poll(Nanos now, int64_t polls) {

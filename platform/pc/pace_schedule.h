@@ -21,6 +21,9 @@ public:
     // had fallen due by then, the time the loop was behind included. The
     // schedule goes on afresh from now.
     int64_t CutShort(Nanos now, Nanos until, int64_t polls);
+    // Of such a stretch, how many polls have fallen due by `now`; the
+    // schedule stands.
+    int64_t DueBy(Nanos now, Nanos until, int64_t polls) const;
 
     int64_t Restarts() const { return restarts_; }
 

@@ -15,6 +15,7 @@
 #include "platform/pc/key_table.h"
 #include "platform/screen.h"
 #include "platform/sdl/display_errors.h"
+#include "platform/sdl/display_wait.h"
 #include "platform/sdl/host_clock.h"
 #include "platform/sdl/sdl_speaker.h"
 #include "platform/sdl/sdl_window.h"
@@ -101,9 +102,16 @@ public:
 
     Nanos Now() override { return HostNow(); }
     void Sleep(Nanos span) override { SleepFor(span); }
-    // The event that ends the wait is kept for NextEvent.
+    // The event that ends the wait is kept for NextEvent. Without pads,
+    // which SDL reads only as it looks at everything, the wait is on the
+    // display alone, once SDL has nothing queued.
     void Await(Nanos until) override {
         if (pending_) return;
+        if (displayWait_.Usable() && SDL_NumJoysticks() == 0) {
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0)
+                displayWait_.Await(until - HostNow());
+            return;
+        }
         SDL_Event e;
         const int ms = static_cast<int>(std::max<Nanos>(until - HostNow(), 0) / kNanosPerMs);
         if (SDL_WaitEventTimeout(&e, ms)) pending_ = e;
@@ -160,6 +168,7 @@ private:
     bool videoStarted_ = false;
     SdlSpeaker speaker_;
     std::optional<SDL_Event> pending_;
+    DisplayWait displayWait_{nullptr};
     struct Pad {
         SDL_GameController* controller;
         SDL_JoystickID id;
@@ -202,6 +211,7 @@ bool SdlPort::Open(std::string& error) {
     window_ = SdlWindow::Open(scale_, fullscreen_, icon_, error);
     if (!window_) return false;
     CatchDisplayErrors();
+    displayWait_ = DisplayWait(window_->X11Display());
     // Keys come from the physical keys alone.
     SDL_StopTextInput();
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
@@ -218,6 +228,7 @@ void SdlPort::Close() {
     for (const Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
     pads_.clear();
     speaker_.Close();
+    displayWait_ = DisplayWait(nullptr);
     if (window_) {
         void* display = window_->X11Display();
         CloseWindowQuietly(display, [this] { window_.reset(); });

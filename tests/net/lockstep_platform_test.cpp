@@ -453,6 +453,133 @@ TEST_F(Lockstep, AWindowSleepingThroughQuietPollsHearsTheOtherMachineAtOnce) {
     EXPECT_EQ(side->Waits(), 0);
 }
 
+// A window that does the lockstep's looks at the network itself, every 4 ms
+// through each quiet stretch, letting the whole stretch pass unless a look
+// ends it; the wire's clock moves a millisecond for every 90 polls.
+class LookingWindow : public HeadlessPlatform {
+public:
+    explicit LookingWindow(std::function<void()> millisecond)
+        : HeadlessPlatform({}, kForever), millisecond_(std::move(millisecond)) {}
+
+    void Hand(int64_t periodNs, std::function<bool(int64_t)> look) {
+        periodPolls_ = periodNs / (kNsPerMs / kPollsPerMs);
+        look_ = std::move(look);
+    }
+    bool Looking() const { return static_cast<bool>(look_); }
+    int64_t stretches = 0, stretchPolls = 0, looks = 0;
+
+protected:
+    int64_t QuietPolls(int64_t most) override {
+        ++stretches;
+        int64_t passed = 0;
+        while (passed < most) {
+            const int64_t step = std::min(most - passed, kPollsPerMs);
+            passed += step;
+            if (owed_ += step; owed_ >= kPollsPerMs) {
+                owed_ -= kPollsPerMs;
+                millisecond_();
+            }
+            if (sinceLook_ += step; look_ && sinceLook_ >= periodPolls_) {
+                sinceLook_ = 0;
+                ++looks;
+                if (look_(passed)) break;
+            }
+        }
+        stretchPolls += passed;
+        return passed;
+    }
+
+private:
+    std::function<void()> millisecond_;
+    std::function<bool(int64_t)> look_;
+    int64_t periodPolls_ = 1;
+    int64_t owed_ = 0;
+    int64_t sinceLook_ = 0;  // the looks keep their period across the stretches
+};
+
+// Looked at from inside the window's quiet stretches, the network is heard
+// and told as often as when each look ended a stretch: the stretches run to
+// the duel's ticks, the round trip is the line's, the stream's completeness
+// goes out every 4 ms, and nobody waits. Playing ahead, a key of the other
+// machine heard for a poll the stretch lets pass ends it, and the duel goes
+// back for that poll.
+TEST_F(Lockstep, AWindowLookingAtTheNetworkThroughItsQuietStretchesHearsAndTellsAsOften) {
+    struct Run {
+        int64_t stretchPolls, looks, keysMessages, widestGapNs, wireNs;  // the wire's time it took
+    };
+    const auto run = [&](int ticks, bool looking) {
+        LookingWindow window([this] {
+            wire->AdvanceMs(1);
+            OtherMachine();
+        });
+        behind = &window;
+        options.rollbackTicks = ticks;
+        options.lookWhileQuiet = nullptr;
+        if (looking)
+            options.lookWhileQuiet = [&window](int64_t periodNs, std::function<bool(int64_t)> look) {
+                window.Hand(periodNs, std::move(look));
+            };
+        EXPECT_TRUE(ConnectWith(1, WireFaults{.delayMs = 10}));
+        EXPECT_EQ(window.Looking(), looking);
+        if (ticks > 0) side->Rollback()->DuelBegins();
+        const int64_t d = side->InputDelay();
+        const size_t heardBefore = heard.size();
+        const int64_t wireFrom = wire->NowNs();
+        while (side->Polls() < 3 * kDuelPollsPerSecond) {
+            side->SkipQuietPolls(kPollsPerTick);
+            side->KeyWaiting();
+        }
+        EXPECT_LE(side->RoundTripMs(), 22);
+        EXPECT_EQ(side->InputDelay(), d);
+        EXPECT_EQ(side->Waits(), 0);
+        Run r{window.stretchPolls / window.stretches, window.looks, 0, 0, wire->NowNs() - wireFrom};
+        int64_t lastNs = heard[heardBefore].first, lastComplete = 0;
+        for (size_t i = heardBefore; i < heard.size(); ++i) {
+            const KeysMessage* k = std::get_if<KeysMessage>(&heard[i].second);
+            if (k == nullptr) continue;
+            ++r.keysMessages;
+            EXPECT_GE(static_cast<int64_t>(k->completeTo), lastComplete);
+            lastComplete = static_cast<int64_t>(k->completeTo);
+            r.widestGapNs = std::max(r.widestGapNs, heard[i].first - lastNs);
+            lastNs = heard[i].first;
+        }
+        // Heard 10 ms after it went, a look at most 4 ms before.
+        EXPECT_GE(lastComplete, side->DuelTime() + side->OwnKeyLead() - 1 - 14 * kPollsPerMs);
+
+        if (looking && ticks > 0) {
+            // Playing ahead: the guest's key for a poll the next stretch
+            // would let pass, arriving 10 ms into it.
+            partner.playing = false;
+            const int64_t stamp = partner.time + partner.delay + 5 * kPollsPerMs;
+            KeysMessage m;
+            m.sequence = partner.sequence + 1;
+            m.completeTo = static_cast<uint64_t>(stamp);
+            m.keys = {{static_cast<uint64_t>(stamp), 'w', 0}};
+            theirs->Send(m);
+            const int64_t from = side->Polls(), time = side->DuelTime();
+            const int64_t quiet = side->SkipQuietPolls(10 * kPollsPerTick);
+            EXPECT_LE(quiet, 15 * kPollsPerMs);
+            EXPECT_EQ(side->Rollback()->ChangedFrom(), stamp - time + from);
+            EXPECT_FALSE(side->KeyWaiting());
+        }
+        side.reset();
+        EXPECT_FALSE(window.Looking());
+        return r;
+    };
+    for (const int ticks : {0, LockstepOptions::kDefaultRollbackTicks}) {
+        SCOPED_TRACE(ticks == 0 ? "in lockstep" : "played ahead");
+        const Run ending = run(ticks, false);
+        const Run looking = run(ticks, true);
+        EXPECT_LT(ending.stretchPolls, 4 * kPollsPerMs);
+        EXPECT_GT(looking.stretchPolls, 2000) << "the stretches ended at the looks";
+        // A look every 4 ms of the stretches (the holds take the rest), and
+        // each sends.
+        EXPECT_GE(looking.looks, looking.wireNs / (4 * kNsPerMs) * 8 / 10);
+        EXPECT_GE(looking.keysMessages, looking.looks * 97 / 100);
+        EXPECT_LE(looking.widestGapNs, ending.widestGapNs + kNsPerMs);
+    }
+}
+
 // A blocking screen takes the other machine's key once it knows nothing can
 // come before it, and the duel goes on from where that key was pressed:
 // each machine is still complete its delay ahead of there, so the duel
