@@ -416,6 +416,10 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // Its laser does not reach across the wrap: in until the real distance
     // is the standoff, the short way.
     if (!waits && distance > standoff + 15 + stopping) {
+        // A gun that bears within a turn or two on the way in is laid on,
+        // not flown past: a ship drawing away may never be nearer.
+        if (gunBears && bestTurn != 0 && std::abs(bestTurn) <= 2 && affords)
+            return Turn(bestTurn * me.turningSpeed, me.turningSpeed, mostTurns);
         const double toGo = std::max(away, distance - (standoff + 60));
         int cruise = std::clamp(1 + static_cast<int>((toGo - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
         // Nothing to fear on the way in to a ship with no laser: flat out.
