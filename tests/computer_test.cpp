@@ -1166,5 +1166,22 @@ TEST(ComputerMatch, ALostShipIsChosenAgainNotAlwaysTheSame) {
     EXPECT_GT(changed, 0);
 }
 
+// A ship with no laser drawing slowly away, still within reach of the gun:
+// a turn lays the gun on it, where the chase would thrust on past its line.
+TEST_F(ComputerDuel, LaysItsGunOnAShipDrawingAwayRatherThanFlyingPast) {
+    NewShip(1, ClassSpaceVoyager);
+    NewShip(2, ClassSpider);
+    one.rightWeapon = WeaponLauncher;  // nothing to fear on the way in
+    one.speed = 1;
+    Place(one, 350, 200, 0);                 // drawing away along the line
+    Place(two, 200, 200, two.turningSpeed);  // a turn off that line
+    ComputerPilot pilot(2, Level::Hard, 0);
+    pilot.DuelAct(1);  // first sight
+    for (int t = 0; t < 3; ++t) MoveShip(one);
+    const std::optional<Plan> plan = pilot.DuelAct(1 + 3 * kPollsPerTick);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->act, Action::TurnRight);
+}
+
 }  // namespace
 }  // namespace spaceduel
