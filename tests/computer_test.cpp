@@ -1183,5 +1183,24 @@ TEST_F(ComputerDuel, LaysItsGunOnAShipDrawingAwayRatherThanFlyingPast) {
     EXPECT_EQ(plan->act, Action::TurnRight);
 }
 
+// Closing on a ship drawing away along the gun's line, the brakes bring the
+// speed down to its own, not to a stop, and not past it.
+TEST_F(ComputerDuel, FollowsAShipDrawingAwayAtItsOwnSpeed) {
+    NewShip(1, ClassSpaceVoyager);
+    NewShip(2, ClassBattler);
+    one.rightWeapon = WeaponLauncher;
+    one.speed = 2;
+    Place(one, 290, 200, 0);
+    Place(two, 200, 200, 0);
+    two.speed = 4;
+    ComputerPilot pilot(2, Level::Hard, 0);
+    pilot.DuelAct(1);  // first sight
+    for (int t = 0; t < 3; ++t) MoveShip(one);
+    const std::optional<Plan> plan = pilot.DuelAct(1 + 3 * kPollsPerTick);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->act, Action::Brake);
+    EXPECT_EQ(plan->times, 2);
+}
+
 }  // namespace
 }  // namespace spaceduel
