@@ -138,6 +138,26 @@ double ComputerPilot::NearerStandoff(const Ship& me, const Ship& foe) const {
     return std::max(standoff - nearer_, floor);
 }
 
+// A ship seen moving off along the line from the gun opens the range
+// however slowly.
+bool ComputerPilot::DrawsAway(Point meThen, Point target) const {
+    if (!foeWatch_.Visible() || foeWatch_.Speed() < 0.5) return false;
+    const int bearing = HeadingTowards(meThen, NearestImage(meThen, target));
+    return CosOfDegrees(TurnBetween(bearing, foeWatch_.Heading())) >= kAlongTheLine;
+}
+
+// A ship drawing away is followed at its own speed once the standoff is
+// near: overtaking it brings it inside the laser's first samples.
+std::optional<Plan> ComputerPilot::FollowAtItsSpeed(const Ship& me, Point meThen, Point target, double standoff) const {
+    if (!DrawsAway(meThen, target)) return std::nullopt;
+    const int its = static_cast<int>(std::lround(foeWatch_.Speed()));
+    const int gain = me.speed - its;
+    if (gain <= 0) return std::nullopt;
+    const double stopping = gain * (gain + 1) / 2.0 * GapTicks() + gain * ReactionTicks();
+    if (DistanceBetween(meThen, target) - stopping >= standoff) return std::nullopt;
+    return Plan{Action::Brake, gain};
+}
+
 std::optional<Plan> ComputerPilot::Dodge(const Ship& me, Point meThen) {
     const Ship& foe = foe_;
     int soonest = 1 << 20;
@@ -281,6 +301,9 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
         if (skill_.keepsDistance && me.speed > 0 && distance - stopping < standoff && distance >= 30 && !runner &&
             closing)
             return Plan{Action::Brake, me.speed};
+        if (skill_.keepsDistance && runner && closing) {
+            if (std::optional<Plan> follow = FollowAtItsSpeed(me, meThen, target, standoff)) return follow;
+        }
     }
 
     // A long laser spreads its samples thin: it asks less of each shot.
@@ -423,6 +446,10 @@ std::optional<Plan> ComputerPilot::Attack(const Ship& me, const Ship& foe, Point
     // Its laser does not reach across the wrap: in until the real distance
     // is the standoff, the short way.
     if (!waits && distance > standoff + 15 + stopping) {
+        // A gun that bears within a turn or two on the way in is laid on,
+        // not flown past: a ship drawing away may never be nearer.
+        if (gunBears && bestTurn != 0 && std::abs(bestTurn) <= 2 && affords)
+            return Turn(bestTurn * me.turningSpeed, me.turningSpeed, mostTurns);
         const double toGo = std::max(away, distance - (standoff + 60));
         int cruise = std::clamp(1 + static_cast<int>((toGo - standoff - 40) / 50), 1, static_cast<int>(me.engineSpeed));
         // Nothing to fear on the way in to a ship with no laser: flat out.

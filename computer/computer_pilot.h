@@ -59,6 +59,8 @@ private:
     // Its own missile and futon home on the opponent's centre: their drawn
     // steps and a hit they make show where an unseen opponent is.
     void NoteOwnProjectiles(int64_t poll);
+    bool DrawsAway(Point meThen, Point target) const;
+    std::optional<Plan> FollowAtItsSpeed(const Ship& me, Point meThen, Point target, double standoff) const;
     int ReactionTicks() const;
     int GapTicks() const;
     std::optional<Plan> Dodge(const Ship& me, Point meThen);

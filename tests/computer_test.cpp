@@ -1200,5 +1200,41 @@ TEST_F(ComputerDuel, TheVoyagerJumpsClearWhenCloseUnderAShieldedLaser) {
     }
 }
 
+// A ship with no laser drawing slowly away, still within reach of the gun:
+// a turn lays the gun on it, where the chase would thrust on past its line.
+TEST_F(ComputerDuel, LaysItsGunOnAShipDrawingAwayRatherThanFlyingPast) {
+    NewShip(1, ClassSpaceVoyager);
+    NewShip(2, ClassSpider);
+    one.rightWeapon = WeaponLauncher;  // nothing to fear on the way in
+    one.speed = 1;
+    Place(one, 350, 200, 0);                 // drawing away along the line
+    Place(two, 200, 200, two.turningSpeed);  // a turn off that line
+    ComputerPilot pilot(2, Level::Hard, 0);
+    pilot.DuelAct(1);  // first sight
+    for (int t = 0; t < 3; ++t) MoveShip(one);
+    const std::optional<Plan> plan = pilot.DuelAct(1 + 3 * kPollsPerTick);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->act, Action::TurnRight);
+}
+
+// Closing on a ship drawing away along the gun's line, the brakes bring the
+// speed down to its own, not to a stop, and not past it.
+TEST_F(ComputerDuel, FollowsAShipDrawingAwayAtItsOwnSpeed) {
+    NewShip(1, ClassSpaceVoyager);
+    NewShip(2, ClassBattler);
+    one.rightWeapon = WeaponLauncher;
+    one.speed = 2;
+    Place(one, 290, 200, 0);
+    Place(two, 200, 200, 0);
+    two.speed = 4;
+    ComputerPilot pilot(2, Level::Hard, 0);
+    pilot.DuelAct(1);  // first sight
+    for (int t = 0; t < 3; ++t) MoveShip(one);
+    const std::optional<Plan> plan = pilot.DuelAct(1 + 3 * kPollsPerTick);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->act, Action::Brake);
+    EXPECT_EQ(plan->times, 2);
+}
+
 }  // namespace
 }  // namespace spaceduel
