@@ -44,7 +44,13 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 site_block=""
 [ -n "$site" ] && site_block="location /site/ { alias $site/; }"
 mkdir -p temp
+# Started as root, nginx's workers would drop to a user who cannot read
+# the caller's own scratch folders (the page's, the temp files): they stay
+# the caller.
+user_line=""
+[ "$(id -u)" -eq 0 ] && user_line="user $(id -un) $(id -gn);"
 cat >nginx.conf <<EOF
+$user_line
 daemon on;
 worker_processes 1;
 pid $PWD/nginx.pid;
