@@ -119,11 +119,14 @@ same-run | bad-peers | stall | ahead)
     grep -h "round trip\|polls,\|played ahead" "$work/host.err" "$work/guest.err"
     ;;
 diverge)
-    ahead=()
-    [ "$arg" = ahead ] && ahead=(--rollback 8)
+    ahead=() diverge_at=100000
+    # Played ahead, a draw made as a key is agreed can be undone by a
+    # correction that goes back past it: there the extra draw is made in
+    # the hangar, where nothing goes back, and found in the duel.
+    [ "$arg" = ahead ] && ahead=(--rollback 8) diverge_at=0
     start host 1 "${ahead[@]}"
     sleep 0.2
-    start guest 2 --diverge-at-poll 100000 "${ahead[@]}"
+    start guest 2 --diverge-at-poll "$diverge_at" "${ahead[@]}"
     status=0
     wait "${pids[0]}" || status=$?
     [ $status = 5 ] || fail "the host ended with status $status, not 5"
