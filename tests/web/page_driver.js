@@ -97,6 +97,20 @@ function finish(test) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// True once `test` holds here in node, false after `ms`.
+async function until(test, ms) {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) if (test()) return true;
+  return test();
+}
+
+// A key held for a moment, as a player presses it.
+async function press(page, key, ms = 120) {
+  await page.keyboard.down(key);
+  await sleep(ms);
+  await page.keyboard.up(key);
+  await sleep(150);
+}
+
 // True once `test` holds in the page, false after `ms`.
 async function waitFor(page, test, ms, ...args) {
   try {
@@ -146,4 +160,5 @@ async function duelFigures(page, ms) {
   return { ticks: (after[0] - before[0]) / 3000 / seconds, busy: (busyAfter - busyBefore) / seconds };
 }
 
-module.exports = { check, finish, serve, startTlsProxy, launch, openPage, sleep, waitFor, canvasRgb, playToDuel, duelFigures };
+module.exports = { check, finish, serve, startTlsProxy, launch, openPage, sleep, until, press, waitFor, canvasRgb, playToDuel,
+                   duelFigures };

@@ -18,7 +18,7 @@ const { spawn, execFileSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { check, finish, startTlsProxy, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
+const { check, finish, startTlsProxy, launch, openPage, sleep, until, press, waitFor, canvasRgb } = require("./page_driver.js");
 
 const [siteDir, serverProgram, game, replay, tlsProxy] = process.argv.slice(2);
 
@@ -27,11 +27,6 @@ function collect(stream) {
   const seen = { text: "" };
   stream.on("data", (d) => { seen.text += d; });
   return seen;
-}
-
-async function until(test, ms) {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) if (test()) return true;
-  return test();
 }
 
 // The server as deployed: its WebSocket port on the loopback for the proxy,
@@ -84,13 +79,6 @@ async function startWindow(display, invitation, settings) {
       await sleep(150);
     },
   };
-}
-
-async function press(page, key, ms = 120) {
-  await page.keyboard.down(key);
-  await sleep(ms);
-  await page.keyboard.up(key);
-  await sleep(150);
 }
 
 // The page has made a room from the title menu's "play a friend": its

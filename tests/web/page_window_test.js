@@ -30,7 +30,8 @@ const { spawn, execFileSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { check, finish, serve, startTlsProxy, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
+const { check, finish, serve, startTlsProxy, launch, openPage, sleep, until, press, waitFor, canvasRgb } =
+  require("./page_driver.js");
 
 const [siteDir, serverProgram, netSide, watchSide, out, tlsProxy] = process.argv.slice(2);
 const duelCode = "K7Q-4MZ";
@@ -126,20 +127,6 @@ async function startPageWatcher(browser, place, room, byMenu) {
       return rgb;
     },
   };
-}
-
-// True once `test` holds here in node, false after `ms`.
-async function until(test, ms) {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) if (test()) return true;
-  return test();
-}
-
-// A key held for a moment, as a player presses it.
-async function press(page, key, ms = 120) {
-  await page.keyboard.down(key);
-  await sleep(ms);
-  await page.keyboard.up(key);
-  await sleep(150);
 }
 
 // The page's run has its recording: the duel is on, both seats met.

@@ -21,7 +21,7 @@
 const { spawn } = require("child_process");
 const fs = require("fs");
 const net = require("net");
-const { serve, launch, openPage, sleep, waitFor, canvasRgb } = require("./page_driver.js");
+const { serve, launch, openPage, sleep, press, waitFor, canvasRgb } = require("./page_driver.js");
 
 const [siteDir, serverProgram, out, mode] = process.argv.slice(2);
 const cutting = mode === "cut";
@@ -96,14 +96,6 @@ const lines = (server, pattern) => (server.log().match(new RegExp(pattern, "g"))
 async function logged(server, pattern, before, ms) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) if (lines(server, pattern) > before) return true;
   return lines(server, pattern) > before;
-}
-
-// A key held for a moment, as a player presses it.
-async function press(page, key, ms = 120) {
-  await page.keyboard.down(key);
-  await sleep(ms);
-  await page.keyboard.up(key);
-  await sleep(150);
 }
 
 // The page's run has its recording: the duel is on, both pages met.
