@@ -62,6 +62,15 @@ protected:
         ComputerPilot pilot(2, Level::Hard, 0);
         return pilot.DuelAct(1);
     }
+    // A cloaked Spider unseen straight ahead of the computer's Star Fighter,
+    // within its reach.
+    void CloakedSpiderAhead() {
+        NewShip(1, ClassSpider);
+        NewShip(2, ClassStarFighter);
+        Place(two, 200, 200, 0);  // facing right
+        one.mode = ModeCloaked;
+        Place(one, 300, 200, 0);
+    }
 };
 
 struct Situation {
@@ -285,11 +294,7 @@ TEST_F(ComputerDuel, FiresBackAlongItsShotWhenTheHullBarShowsItLanded) {
     };
     for (const auto& s : shots) {
         SCOPED_TRACE(s.name);
-        NewShip(1, ClassSpider);
-        NewShip(2, ClassStarFighter);
-        Place(two, 200, 200, 0);  // facing right
-        one.mode = ModeCloaked;
-        Place(one, 300, 200, 0);  // unseen, straight ahead within reach
+        CloakedSpiderAhead();
         ComputerPilot pilot(2, Level::Hard, 0);
         pilot.DuelAct(1);  // reckoned where the duel started it, low on the right
         if (s.missileGone) two.missileLife = 5;
@@ -308,11 +313,7 @@ TEST_F(ComputerDuel, FiresBackAlongItsShotWhenTheHullBarShowsItLanded) {
 TEST_F(ComputerDuel, FiresWhereItsOwnMissileWasSeenToLand) {
     for (const bool landed : {true, false}) {
         SCOPED_TRACE(landed ? "the hull bar fell" : "the missile's life ran out");
-        NewShip(1, ClassSpider);
-        NewShip(2, ClassStarFighter);
-        Place(two, 200, 200, 0);  // facing right
-        one.mode = ModeCloaked;
-        Place(one, 300, 200, 0);  // unseen, straight ahead within reach
+        CloakedSpiderAhead();
         ComputerPilot pilot(2, Level::Hard, 0);
         two.missileLife = landed ? 90 : 1;
         two.missileX = 280, two.missileY = 200;
